@@ -650,6 +650,7 @@ inline constexpr char kZoneLinearKeyword[] = "ZONE_LINEAR";
 inline constexpr char kZoneSkyboxShader[] = "Game/Zone Skybox";
 inline constexpr char kZoneSkyboxMaterial[] = "Zone Skybox";
 inline constexpr char kZoneNoSkyboxShader[] = "EnvironmentZone: no shader \"Game/Zone Skybox\", the zone has no skybox";
+inline constexpr char kZoneNoCubemaps[] = "EnvironmentZone: no cubemap, the zone publishes black, on ";
 // The full-screen picture.
 inline constexpr char kFullScreenImageClass[] = "FullScreenImage";
 inline constexpr char kFullScreenImageBusy[] = "FullScreenImage: Show while a picture is showing, refused, on ";

@@ -637,6 +637,11 @@ void SetAdditivePassState(SerializedShaderState& state, int passIndex)
     state.rtBlend[0].destBlendAlpha.val = 1;
     state.zWrite.val = 0;
 }
+
+void SetTwoSidedState(SerializedShaderState& state, int)
+{
+    state.culling.val = 0;
+}
 } // namespace
 
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
@@ -648,10 +653,12 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
             "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties,
             shader.metal, shader.deferredPass, shader.lightTypeKeywords, nullptr, shader.renderType);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-                                     nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                     shader.stencilProperties, shader.metal, shader.deferredPass,
+                                     shader.alphaBlend ? &SetAlphaBlendState
+                                     : shader.twoSided ? &SetTwoSidedState
+                                                       : nullptr,
+                                     out, shader.queue, false, shader.requireOptions, shader.keywords, shader.floats,
+                                     shader.lightTypeVariants, nullptr, shader.shadowCasterPass, nullptr, {}, false,
+                                     nullptr, shader.stencilProperties, shader.metal, shader.deferredPass,
                                      shader.lightTypeKeywords, nullptr, shader.renderType);
 }
 

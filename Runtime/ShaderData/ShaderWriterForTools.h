@@ -112,6 +112,8 @@ struct GlslShaderForTools
     std::vector<const char*> lightTypeKeywords = {};
     // The sub-shader's "RenderType" tag, which replacement renders (the depth-and-normals texture) match.
     const char* renderType = nullptr;
+    // No face culling (one pass, not blended): a sky seen from inside its sphere.
+    bool twoSided = false;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

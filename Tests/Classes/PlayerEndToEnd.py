@@ -6516,21 +6516,47 @@ def scripts_report(output, frame):
     return re.findall(r"\[Graphs\] scene scripts check: frame %d: ([^\n]*)\n" % frame, output)
 
 
+# The scene scripts' zones (tools/datagen/content/SceneScriptsRoom.h): each one's cubemap colour and
+# light (0.25 of red, of blue) in bytes, the first zone's sky and the main camera's clear colour.
+SCRIPTS_ZONE_CUBES = ((153, 77, 26), (26, 77, 128))
+SCRIPTS_ZONE_LIGHTS = ((63.75, 0.0, 0.0), (0.0, 0.0, 63.75))
+SCRIPTS_ZONE_SKY, SCRIPTS_BACKGROUND = (40, 60, 110), (31, 26, 20)
+# The title's marker: its start's and its target's x on the screen (both at y 300).
+SCRIPTS_MARKER = (260.0, 380.0)
+
+
+def scripts_cushion(output, line, pixels, flat_frame, frame):
+    # The cushion's dent reported at that frame: in its floor, under the rub's stroke (6 +- 0.9 on
+    # its middle row); the frame there shaded otherwise than the flat cushion of flat_frame.
+    dent = re.fullmatch(r"cushion deepest z ([\d.]+) at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", line)
+    check(dent is not None and 1.4 <= float(dent.group(1)) < 2.0 and abs(float(dent.group(2)) - 6.0) <= 0.95 and
+          dent.group(3) == "-2.30", "the cushion at frame %d: %r" % (frame, line), output)
+    if pixels is not None:
+        x, y = project(tuple(float(dent.group(i)) for i in (2, 3, 4)), 640, 360, -10.0)
+        check(pixels(frame)(x, 360 - y) != pixels(flat_frame)(x, 360 - y), "the dent at frame %d does not show: %r" %
+              (frame, pixels(frame)(x, 360 - y)), output)
+
+
 def case_scene_scripts(args):
-    # The scene scripts' room played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
+    # The scene scripts' room, generated twice to the same bytes (its scripts wake at generation and
+    # keep clock readings), played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
     # past its end (2 units) turns the gear 90 degrees about the view axis (45 a unit) and lifts the
     # slide 1.5 units (0.75 a unit); the doorway's tap makes the second zone current (the first's
     # light off, its own on) and shows the white picture between two black fades; the bell's tap
     # while it shows only dismisses it (the bell is not solved), Finished is logged once, and the
-    # bell's tap after it reaches the bell. Two runs give the same log and frames; a run continued
-    # from the save after the drag has the rack, the gear and the slide where the drag left them,
-    # and the gear's saver record holds the quarter turn. The title over the top opens its white bar
-    # from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
+    # bell's tap after it reaches the bell (the fader finds its texture). Two runs give the same log
+    # and frames; a run continued from the save after the drag has the rack, the gear and the slide
+    # where the drag left them, and the gear's saver record holds the quarter turn. The title over
+    # the top opens its white bar from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
     # and the clip's softness on each side), so at frame 30 only its middle shows; the marker below
-    # it has eased onto its target by then. The doorway's solve also shakes the lamp for 0.5 s, which
+    # it is on its way at frame 10 and has eased onto its target by 30. The doorway's solve also shakes the lamp for 0.5 s, which
     # then rests where the shake left it. The gear's shader driver feeds its up direction to the
     # sphere's material, whose shader shows it as colour: mid-drag partly turned, then (-1, 0, 0).
-    folder = generate(args, "scene-scripts")
+    # Once the picture has let the input go, the cushion is rubbed and dents under the stroke. The
+    # continued run also plays the rest (the picture tapped away, Finished once, the cushion rubbed).
+    # A second sphere's shader reads the zone globals: the current zone's cubemap and intensity and
+    # its light; the first zone's skybox shows behind the room until the second (without one) takes it.
+    folder = generations_alike(args, "scene-scripts")
     replay = os.path.join(folder, "scripts.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
     gear_turned = ["rack at (-4.000, 2.000)", "gear turned (0.00, 0.00, 90.00)", "slide at (-6.000, -1.000)"]
@@ -6545,16 +6571,25 @@ def case_scene_scripts(args):
         shutil.rmtree(home, ignore_errors=True)
         frames = os.path.join(args.work, "scripts-frames-%d" % n)
         output = game_room_run(args, folder, home, "scripts-%d" % n, "--touches", replay,
-                               "--frames-at", "30,90,160,240", frames=300, frames_out=frames)
+                               "--frames-at", "10,30,90,160,240", frames=300, frames_out=frames)
         events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
         check(events == ["doorway solved at frame 101", "picture Finished at frame 187", "bell solved at frame 261"],
               "the check logged %r" % events, output)
         check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
+        check("Screen fader:" not in output, "the picture's fades lack their texture", output)
         report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
+        # The marker mid-ease at frame 10: its n-th step (from frame 1) at progress n / 60 (1/60 s
+        # at a time scale of 2 on 0.5 s) takes it that part of the way left to its target; the
+        # title, started a frame later, 9 frames into its 1 s.
+        left = functools.reduce(lambda rest, n: rest * (1 - n / 60), range(1, 11), 1.0)
+        marker_x = SCRIPTS_MARKER[1] - (SCRIPTS_MARKER[1] - SCRIPTS_MARKER[0]) * left
+        marker_mid = "marker at (%.1f, 300.0)" % marker_x
+        check(report(10)[-5:-2] == ["title at 0.150, 42.0 wide", lamp_rest, marker_mid],
+              "the marker mid-ease: %r, not %r" % (report(10), marker_mid), output)
         # Started at frame 1: 29 frames of 1/60 s into its 1 s.
-        check(report(30)[-4:-1] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
+        check(report(30)[-5:-2] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
               "the title mid-reveal: %r" % report(30), output)
-        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest),
+        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest) + ["cushion flat"],
               "after the drag: %r" % report(90), output)
         # The lamp's shake (from the doorway's solve, 0.5 s of steps of at most 0.05 a unit an axis)
         # has ended where it left the lamp, and it sleeps again.
@@ -6562,10 +6597,12 @@ def case_scene_scripts(args):
         place = re.fullmatch(r"lamp at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", shaken[0]) if shaken else None
         offsets = [abs(float(place.group(i + 1)) - rest) for i, rest in enumerate((-1.5, -2.0, 0.0))] if place else []
         check(place is not None and 0 < max(offsets) <= 32 * 0.05, "the lamp after its shake: %r" % shaken, output)
-        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open(shaken[0]),
+        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open(shaken[0]) + ["cushion flat"],
               "the picture: %r" % report(160), output)
-        check(report(240) == gear_turned + second_zone + ["picture state 0"] + title_open(shaken[0]),
+        check(report(240)[:-1] == gear_turned + second_zone + ["picture state 0"] + title_open(shaken[0]),
               "at the end: %r" % report(240), output)
+        scripts_cushion(output, report(240)[-1], written_frame_pixels(frames, output) if has_egl(output) else None, 30,
+                        240)
         if has_egl(output):
             # The gear's white pointer turned from above its middle to the left of it; the picture
             # covers the whole frame while it shows, and after its fades the room is back.
@@ -6582,9 +6619,26 @@ def case_scene_scripts(args):
             # started (screen pixels from the bottom left).
             for frame, x, y, shown in ((30, 320, 330, True), (30, 228, 330, False), (30, 412, 330, False),
                                        (90, 228, 330, True), (90, 412, 330, True), (90, 320, 330, True),
-                                       (90, 380, 300, True), (90, 260, 300, False)):
+                                       (90, 380, 300, True), (90, 260, 300, False),
+                                       (10, int(marker_x) - 2, 300, True)):
                 got = pixels(frame)(x, 360 - y)
                 check((got == white) == shown, "frame %d, the title at (%d, %d): %r" % (frame, x, y, got), output)
+            # The zone sphere's front: the current zone's cubemap times the intensity it publishes
+            # (the second's 2 gamma-encoded) plus that zone's light, the other zone's light off.
+            # Behind the room the first zone's sky; the second has none, so the camera's colour.
+            zone_front = [tuple(min(255.0, c * k + l) for c, l in zip(cube, light)) for cube, light, k in
+                          zip(SCRIPTS_ZONE_CUBES, SCRIPTS_ZONE_LIGHTS, (1.0, 2.0 ** (1 / 2.2)))]
+            for frame, zone in ((30, 0), (90, 0), (240, 1)):
+                x, y = project((6.5, 2.0, -0.8), 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(near(got, zone_front[zone], 1.5), "frame %d, the zone sphere %r, not %r" %
+                      (frame, got, zone_front[zone]), output)
+                for point in ((9.8, 0.0, 0.0), (-9.0, 4.5, 0.0)):
+                    x, y = project(point, 640, 360, -10.0)
+                    got = pixels(frame)(x, 360 - y)
+                    wanted = SCRIPTS_ZONE_SKY if zone == 0 else SCRIPTS_BACKGROUND
+                    check(got == wanted, "frame %d, behind the room at %r: %r, not %r" % (frame, point, got, wanted),
+                          output)
             # The sphere's middle in the colour of the vector logged for that frame.
             for frame in (30, 90, 240):
                 fed = [l for l in report(frame) if l.startswith("sphere fed")]
@@ -6608,11 +6662,65 @@ def case_scene_scripts(args):
     check(found is not None and re.search(r"<localRotation>\s*<x>0</x>\s*<y>0</y>\s*<z>0.7071068</z>\s*"
                                           r"<w>0.7071068</w>", found.group(1)) is not None,
           "the gear's record: %r" % (found and found.group(1)), state)
-    output = game_room_run(args, folder, home, "scripts-continued", frames=40)
+    # It plays the rest of the replay 60 frames earlier: the picture tapped away, the cushion
+    # rubbed, the bell tapped.
+    frames = os.path.join(args.work, "scripts-frames-continued")
+    output = game_room_run(args, folder, home, "scripts-continued", "--touches", os.path.join(folder, "continued.replay"),
+                           "--frames-at", "30,240", frames=250, frames_out=frames)
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
-    report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
-    check(report[:-4] == gear_turned + first_zone + ["picture state 0"] and report[-1] == turned_up,
-          "continued: %r" % report, output)
+    events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
+    check(events == ["doorway solved at frame 41", "picture Finished at frame 127", "bell solved at frame 201"],
+          "continued: the check logged %r" % events, output)
+    report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
+    check(report(30)[:-5] == gear_turned + first_zone + ["picture state 0"] and report(30)[-2:] == [turned_up, "cushion flat"],
+          "continued: %r" % report(30), output)
+    check(report(240)[:7] == gear_turned + second_zone + ["picture state 0"], "continued: %r" % report(240), output)
+    pixels = written_frame_pixels(frames, output) if has_egl(output) else None
+    scripts_cushion(output, report(240)[-1], pixels, 30, 240)
+    if pixels is not None:
+        # The gear's pointer where the restored quarter turn puts it; the picture gone, the doorway
+        # shown.
+        for point, wanted in (((-1.99, 2.0, -0.27), (255, 255, 255)), ((3.0, 2.0, -0.15), (153, 102, 51))):
+            x, y = project(point, 640, 360, -10.0)
+            check(pixels(240)(x, 360 - y) == wanted, "continued, frame 240 at %r: %r" % (point, pixels(240)(x, 360 - y)),
+                  output)
+
+
+def case_scene_scripts_broken(args):
+    # The room with parts of bad scene data out of view (a driven rotation without a driver, a zone
+    # without cubemaps, a warm-up marker of material index 9 of 2, a picture without images, a shake
+    # of NaN magnitude; the check shows the picture and shakes the lamp at the doorway): one warning
+    # each, naming its object; the replay plays the room as the good data does (the same reports and
+    # frames), the bad parts stay where they were, and no reported pose or vector is not a number.
+    good, broken = generate(args, "scene-scripts"), generate_preset(args, "scene-scripts", "broken")
+    runs = []
+    for name, folder in (("good", good), ("broken", broken)):
+        home = os.path.join(args.work, "scripts-%s-home" % name)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "scripts-%s-frames" % name)
+        output = game_room_run(args, folder, home, "scripts-" + name, "--touches",
+                               os.path.join(folder, "scripts.replay"), "--frames-at", "30,240", frames=300,
+                               frames_out=frames)
+        runs.append((output, [open(os.path.join(frames, f), "rb").read() for f in sorted(os.listdir(frames))]))
+    output = runs[1][0]
+    for name, text in (("BadGear", "Driven transform: no driver"), ("BadZone", "EnvironmentZone: no cubemap"),
+                       ("BadPicture", "FullScreenImage: Show with an index past the images"),
+                       ("BadLamp", "ShakeTrigger: a shake whose magnitude or duration is not finite"),
+                       ("BadGear", "ShaderWarmupTarget: a material index past")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Scene." + name) and l.startswith(text)]
+        check(len(lines) == 1, "Scene.%s, %r: %r" % (name, text, lines), output)
+    check(output.count("Shader warm-up: Scene.BadGear\n") == 1, "the marker's other material was not warmed up",
+          output)
+    reports = [re.findall(r"\[Graphs\] scene scripts check: ([^\n]*)\n", o) for o, _ in runs]
+    check([l for l in reports[1] if ": Scene.Bad" not in l] == reports[0], "the broken room played otherwise",
+          "\n".join(difflib.unified_diff(reports[0], reports[1], lineterm="")))
+    check(not any("nan" in l.lower() for l in reports[1]), "a pose or vector is not a number", "\n".join(reports[1]))
+    for frame in (30, 240):
+        bad = scripts_report(output, frame)[-2:]
+        check(bad == ["Scene.BadGear at (-2.000, -20.000, 0.000) turned (-0.00, 0.00, 0.00)",
+                      "Scene.BadLamp at (2.000, -20.000, 0.000) turned (-0.00, 0.00, 0.00)"],
+              "frame %d, the bad parts: %r" % (frame, bad), output)
+    check(runs[0][1] == runs[1][1], "the broken room drew other frames")
 
 
 def case_box_spinner_broken(args):

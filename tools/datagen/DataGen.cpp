@@ -3,9 +3,11 @@
 // asset and the shaders found by name, "level0" (a small scene whose root carries the check
 // script), "sharedassets0.assets" and "tarvo default resources" with the built-in error and clear
 // shaders and the built-in font.
-// Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
+// Runs are deterministic: fixed path IDs, no time stamps, a clock that does not move; the same
+// options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/GameRegistration.h"
+#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/CameraController.h"
@@ -555,10 +557,12 @@ const Variant kVariants[] = {
                       "mid-countdown, and a clock; its replay in extras.replay (--preset broken adds objects with "
                       "bad scene data)"},
     {"scene-scripts", "a main camera before a rack driving a gear (with a transform saver) and a slide, a doorway "
-                      "and a bell, two environment zones with a light each and a full-screen picture "
+                      "and a bell, two environment zones with a cubemap and a light each (the first with a sky), "
+                      "a sphere drawn from the zone globals, a full-screen picture "
                       "(tools/datagen/content/SceneScriptsRoom.h), the touch-screen controls, the save path's "
                       "services and the scene scripts check, which opens the second zone and the picture at the "
-                      "doorway and saves after the drag; its replay in scripts.replay"},
+                      "doorway and saves after the drag; its replay in scripts.replay (--preset broken adds "
+                      "objects with bad scene data)"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -3812,6 +3816,20 @@ int Generate(const Options& options)
         mapper->AddShader(blur->GetInstanceID(), Game::Names::kBlurShader);
         namedShaderObjects.push_back(blur);
     }
+    // The scene scripts' zones make their skybox material from the zone skybox shader, found by name.
+    if (v == "scene-scripts")
+    {
+        auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        namedShaderBytes.emplace_back();
+        if (sky == nullptr || !WriteGlslShaderForTools(SceneScriptsRoom::ZoneSkyShader(), namedShaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the zone skybox shader cannot be made\n");
+            return 1;
+        }
+        sky->SetName(Game::Names::kZoneSkyboxShader);
+        mapper->AddShader(sky->GetInstanceID(), Game::Names::kZoneSkyboxShader);
+        namedShaderObjects.push_back(sky);
+    }
     // The immediate-mode GUI's clipped shaders, found by name like the GUI texture's.
     std::vector<uint8_t> guiClipBytes[kGUIClipShaderCount];
     Shader* guiClip[kGUIClipShaderCount] = {};
@@ -3923,6 +3941,9 @@ int Generate(const Options& options)
     SetManagerByIndex(kPlayerSettings, player);
     SetManagerByIndex(kBuildSettings, build);
     SetManagerByIndex(kTimeManager, time);
+    // Scripts wake as their components are added and may keep a clock reading in a serialized field:
+    // the clock stays at its first frame (real time 0, one fixed local time) for the whole run.
+    InstallFixedFrameClock(1.0 / 60.0);
     SetManagerByIndex(kDelayedCallManager, calls);
     SetManagerByIndex(kPhysicsManager, physics);
     // The UI event camera reads the mouse as it wakes.
@@ -7478,8 +7499,12 @@ int Generate(const Options& options)
     if (v == "scene-scripts")
     {
         SceneScriptsRoom::Built built;
-        if (!buildTouchRoom("scene scripts", false, SceneScriptsRoom::BuildShapes, SceneScriptsRoom::ScriptClasses(),
-                            SceneScriptsRoom::Build, SceneScriptsRoom::WritePlaythrough, built))
+        if (!buildTouchRoom("scene scripts", options.preset == "broken", SceneScriptsRoom::BuildShapes,
+                            SceneScriptsRoom::ScriptClasses(), SceneScriptsRoom::Build,
+                            SceneScriptsRoom::WritePlaythrough, built))
+            return 1;
+        // Its picture fades the screen: the fader's texture, as the game's tutorial gives it.
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }
 

@@ -31,6 +31,24 @@ std::string MachinePoint(TarvoEngine::Vector3 p)
 }
 } // namespace
 
+std::string DentSummary(const qv::Ref<TouchDentMesh>& surface)
+{
+    qv::Ref<TarvoEngine::MeshFilter> filter = surface->get_gameObject()->GetComponent<TarvoEngine::MeshFilter>();
+    qv::Ref<TarvoEngine::Mesh> mesh = filter ? filter->get_mesh() : nullptr;
+    qv::Ref<qv::Array<TarvoEngine::Vector3>> vertices = mesh ? mesh->get_vertices() : nullptr;
+    int32_t deepest = -1;
+    for (int32_t i = 0; !vertices.IsNull() && i < vertices->Length(); ++i)
+        if (deepest < 0 || vertices->Data()[i].z < vertices->Data()[deepest].z)
+            deepest = i;
+    if (deepest < 0 || !(vertices->Data()[deepest].z < vertices->Data()[0].z ||
+                         vertices->Data()[deepest].z < vertices->Data()[vertices->Length() - 1].z))
+        return "flat";
+    const TarvoEngine::Vector3 local = vertices->Data()[deepest];
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "%.3f", double(local.z));
+    return std::string("deepest z ") + depth + " at " + MachinePoint(surface->get_transform()->TransformPoint(local));
+}
+
 void MachinePartsCheck::Start()
 {
     if (ropes.IsNull())
@@ -73,30 +91,8 @@ void MachinePartsCheck::Update()
         }
     if (!surfaces.IsNull())
         for (const qv::Ref<TouchDentMesh>& surface : *surfaces)
-        {
-            if (!surface)
-                continue;
-            const std::string name = surface->get_gameObject()->get_name()->ToUtf8();
-            qv::Ref<TarvoEngine::MeshFilter> filter =
-                surface->get_gameObject()->GetComponent<TarvoEngine::MeshFilter>();
-            qv::Ref<TarvoEngine::Mesh> mesh = filter ? filter->get_mesh() : nullptr;
-            qv::Ref<qv::Array<TarvoEngine::Vector3>> vertices = mesh ? mesh->get_vertices() : nullptr;
-            int32_t deepest = -1;
-            for (int32_t i = 0; !vertices.IsNull() && i < vertices->Length(); ++i)
-                if (deepest < 0 || vertices->Data()[i].z < vertices->Data()[deepest].z)
-                    deepest = i;
-            if (deepest < 0 || !(vertices->Data()[deepest].z < vertices->Data()[0].z ||
-                                 vertices->Data()[deepest].z < vertices->Data()[vertices->Length() - 1].z))
-            {
-                MachineLog("surface " + name + " flat");
-                continue;
-            }
-            const TarvoEngine::Vector3 local = vertices->Data()[deepest];
-            char depth[32];
-            std::snprintf(depth, sizeof depth, "%.3f", double(local.z));
-            MachineLog("surface " + name + " deepest z " + depth + " at " +
-                       MachinePoint(surface->get_transform()->TransformPoint(local)));
-        }
+            if (surface)
+                MachineLog("surface " + surface->get_gameObject()->get_name()->ToUtf8() + " " + DentSummary(surface));
     if (!effects.IsNull())
         for (const qv::Ref<TarvoEngine::ParticleSystem>& effect : *effects)
             if (effect)

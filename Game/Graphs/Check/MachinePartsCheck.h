@@ -10,8 +10,14 @@
 #include "Game/Camera/VerletRope.h"
 #include "Game/Scripts/Scene/TouchDentMesh.h"
 
+#include <string>
+
 namespace Game
 {
+// A dented surface's deepest vertex: "deepest z Z at (x, y, z)" (local z, world place) or "flat"
+// (also without a mesh).
+std::string DentSummary(const qv::Ref<TouchDentMesh>& surface);
+
 #define GAME_MACHINE_PARTS_CHECK_FIELDS(F)                                                                             \
     F(public, qv::Ref<qv::Array<qv::Ref<VerletRope>>>, ropes, )                                                        \
     F(public, qv::Ref<qv::Array<qv::Ref<TouchDentMesh>>>, surfaces, )                                                  \

@@ -54,6 +54,10 @@ void SceneScriptsCheck::OnDoorway(qv::Ref<System::Object>, qv::Ref<System::Event
         lamp->Shake(0);
     if (qv::IsLive(picture.get()))
         picture->Show(0, 0.0f, 0.0f, 0.0f, 1.0f, fadeSeconds);
+    if (qv::IsLive(badPicture.get()))
+        badPicture->Show(0, 0.0f, 0.0f, 0.0f, 1.0f, fadeSeconds);
+    if (qv::IsLive(badLamp.get()))
+        badLamp->Shake(0);
 }
 
 void SceneScriptsCheck::OnBell(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
@@ -142,5 +146,15 @@ void SceneScriptsCheck::Report(int32_t frame)
                       double(v.w));
         ScriptsLog(at + line);
     }
+    if (qv::IsLive(cushion.get()))
+        ScriptsLog(at + "cushion " + DentSummary(cushion));
+    for (int32_t i = 0; !others.IsNull() && i < others->Length(); ++i)
+        if (qv::Ref<TarvoEngine::Transform> t = others->Data()[i]; qv::IsLive(t.get()))
+        {
+            const TarvoEngine::Vector3 p = t->get_position(), e = t->get_localEulerAngles();
+            std::snprintf(line, sizeof line, " at (%.3f, %.3f, %.3f) turned (%.2f, %.2f, %.2f)", double(p.x),
+                          double(p.y), double(p.z), double(e.x), double(e.y), double(e.z));
+            ScriptsLog(at + t->get_gameObject()->get_name()->ToUtf8() + line);
+        }
 }
 } // namespace Game

@@ -4,9 +4,12 @@
 // logs the picture's Finished and the bell's solves with their frames, saves at saveFrame (at
 // `checkpoint`) and at each of reportFrames logs ("frame N: ...") the rack's and the slide's local
 // positions, the gear's local angles, the current zone, each zone's lights, the picture's state, the
-// title's progress and clip width, the lamp's place (and whether it shakes), the marker's place and
-// the vector the sphere's driver last fed its first material.
+// title's progress and clip width, the lamp's place (and whether it shakes), the marker's place,
+// the vector the sphere's driver last fed its first material, the cushion's deepest dent and each
+// of `others`' place and angles ("NAME at (x, y, z) turned (x, y, z)"). At the doorway it also
+// shows badPicture and shakes badLamp, when set.
 // All through the graph runtime's information log, prefixed "scene scripts check: ".
+#include "Game/Graphs/Check/MachinePartsCheck.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
@@ -32,6 +35,10 @@ namespace Game
     F(public, qv::Ref<RealtimeFollower>, marker, )                                                                     \
     F(public, qv::Ref<ShakeTrigger>, lamp, )                                                                           \
     F(public, qv::Ref<ShaderTransformDriver>, sphereFeed, )                                                            \
+    F(public, qv::Ref<TouchDentMesh>, cushion, )                                                                       \
+    F(public, qv::Ref<FullScreenImage>, badPicture, )                                                                  \
+    F(public, qv::Ref<ShakeTrigger>, badLamp, )                                                                        \
+    F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>>, others, )                                           \
     F(public, float, fadeSeconds, 0.25f)                                                                               \
     F(public, qv::Ref<System::String>, checkpoint, )                                                                   \
     F(public, int32_t, saveFrame, -1)                                                                                  \

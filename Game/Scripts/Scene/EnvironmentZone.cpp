@@ -1,6 +1,7 @@
 #include "Game/Scripts/Scene/EnvironmentZone.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Renderer.h"
@@ -66,6 +67,9 @@ void EnvironmentZone::Awake()
     if (!m_Counted)
         ++S().s_LiveZones;
     m_Counted = true;
+    // Bad scene data: the zone would light with black alone.
+    if (!qv::IsLive(cubemapA.get()) && !qv::IsLive(cubemapB.get()) && (!useSkybox || !qv::IsLive(cubemapC.get())))
+        GameDebug::AssertAndWarnNaming(this, Names::kZoneNoCubemaps);
 }
 
 void EnvironmentZone::Start()

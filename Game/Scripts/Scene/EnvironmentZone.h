@@ -5,7 +5,8 @@
 // zone current switches the previous zone's lights off, publishes this zone's values and switches
 // its own lights on. A zone activates when enabled and switches its lights off when disabled. A
 // destroyed current zone is forgotten at once; a missing cubemap publishes one shared black cubemap,
-// which the last zone destroyed takes with it.
+// which the last zone destroyed takes with it. A zone without any cubemap it publishes warns when
+// it wakes.
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"

@@ -105,6 +105,8 @@ void ClipRevealTitle::OnEnable()
     MeasureLabel();
     if (onLanguageChanged.IsNull())
         onLanguageChanged = qv::MakeDelegate<LanguageManagerHandler, &ClipRevealTitle::OnLanguageChanged>(this);
+    // Subscribed once however often it is enabled, so that one OnDisable always ends it.
+    LanguageManager::remove_LanguageChanged(onLanguageChanged);
     LanguageManager::add_LanguageChanged(onLanguageChanged);
 }
 

@@ -24,6 +24,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/datagen/content/DentSurfacePart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
@@ -41,48 +42,16 @@ constexpr float kCameraDistance = 10.0f;
 constexpr Vector3f kAnchorAt{-4.0f, 3.0f, 0.0f};
 constexpr float kLinkLength = 0.5f;
 constexpr Vector3f kNodeScale{0.25f, 0.25f, 0.25f};
-// The surfaces: 3 units wide, the grid in the local plane z = kSurfaceZ, turned half round about y so
-// that local +z faces the camera and a dent goes away from it.
-constexpr float kSurfaceSize = 3.0f;
-constexpr float kSurfaceZ = 2.0f;
+// The surfaces (tools/datagen/content/DentSurfacePart.h).
 constexpr Vector3f kSurfaceAt{2.5f, -1.5f, 0.0f};
 // The broken variant's parts, clear of the rub.
 constexpr Vector3f kBrokenRopeAt{3.5f, 3.5f, 0.0f};
 constexpr Vector3f kBadSurfaceAt{-3.0f, -2.5f, 0.0f};
-// The rub: to and fro across the surface's middle, kRubSweep frames a way, kRubReach either side.
-constexpr int kRubSweep = 6;
-constexpr float kRubReach = 0.9f;
 
 constexpr float kAnchorRgb[3] = {0.9f, 0.9f, 0.9f};
 constexpr float kNodeRgb[3] = {0.95f, 0.6f, 0.15f};
 constexpr float kSurfaceRgb[4] = {0.55f, 0.75f, 0.95f, 1.0f};
 constexpr float kDustRgb[4] = {0.95f, 0.9f, 0.75f, 1.0f};
-
-// The surface's colour lit by a fixed direction from its normal, so that a dent shows.
-const char* const kShadedEs3 = "#ifdef VERTEX\n"
-                               "#version 300 es\n"
-                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                               "uniform highp mat4 tarvo_WorldToObject;\n"
-                               "uniform highp mat4 tarvo_MatrixVP;\n"
-                               "in highp vec4 in_POSITION0;\n"
-                               "in highp vec3 in_NORMAL0;\n"
-                               "out highp vec3 worldNormal;\n"
-                               "void main() {\n"
-                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                               "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-                               "}\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "#version 300 es\n"
-                               "uniform lowp vec4 _Color;\n"
-                               "in highp vec3 worldNormal;\n"
-                               "out mediump vec4 SV_Target0;\n"
-                               "void main() {\n"
-                               "    highp vec3 l = normalize(vec3(0.6, 0.8, -0.4));\n"
-                               "    highp float d = max(dot(normalize(worldNormal), l), 0.0);\n"
-                               "    SV_Target0 = vec4(_Color.rgb * (0.25 + 0.75 * d), 1.0);\n"
-                               "}\n"
-                               "#endif\n";
 
 template <typename T> T* Make()
 {
@@ -92,76 +61,9 @@ template <typename T> T* Make()
     return o;
 }
 
-// The n x n grid in the plane z = kSurfaceZ, its normals along +z, its triangles facing +z.
-Mesh* MakeGrid(const char* name, int n)
-{
-    Mesh* mesh = Make<Mesh>();
-    if (mesh == nullptr)
-        return nullptr;
-    mesh->SetName(name);
-    std::vector<Vector3f> positions, normals;
-    const float step = kSurfaceSize / float(n - 1), half = kSurfaceSize * 0.5f;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-        {
-            positions.emplace_back(x * step - half, y * step - half, kSurfaceZ);
-            normals.emplace_back(0.0f, 0.0f, 1.0f);
-        }
-    std::vector<uint16_t> indices;
-    const Vector3f outward(0.0f, 0.0f, 1.0f);
-    auto triangle = [&](uint16_t a, uint16_t b, uint16_t c)
-    {
-        if (Dot(Cross(positions[b] - positions[a], positions[c] - positions[a]), outward) < 0.0f)
-            std::swap(b, c);
-        indices.insert(indices.end(), {a, b, c});
-    };
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x)
-        {
-            const auto at = [&](int dx, int dy) { return static_cast<uint16_t>((y + dy) * n + x + dx); };
-            triangle(at(0, 0), at(1, 0), at(1, 1));
-            triangle(at(0, 0), at(1, 1), at(0, 1));
-        }
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kMeshTopologyTriangles,
-                     kMeshIndices16Bit);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 std::string NodeName(const char* rope, int i)
 {
     return std::string(rope) + "Node" + std::to_string(i);
-}
-
-// A surface object (game object, transform, filter, renderer, and a box collider on its grid when
-// asked) with its own grid mesh and the shaded material.
-bool AddSurface(SmokeRoom::Content& out, const char* name, Vector3f at, Material* material, bool collider)
-{
-    Mesh* grid = MakeGrid(name, kSurfaceGrid);
-    if (grid == nullptr)
-        return false;
-    out.assets.push_back(grid);
-    GameObject& go = collider ? CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"})
-                              : CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
-    Transform* transform = go.QueryTransform();
-    transform->SetLocalPositionRotationAndScale(at, Quaternionf(0.0f, 1.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
-    auto* filter = go.QueryComponent<MeshFilter>();
-    auto* renderer = go.QueryComponent<MeshRenderer>();
-    filter->SetSharedMesh(grid->GetInstanceID());
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(0, material->GetInstanceID());
-    out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
-    if (collider)
-    {
-        // A slab behind the grid: its front face is the grid's plane.
-        auto* box = go.QueryComponent<BoxCollider>();
-        box->SetCenter(Vector3f(0.0f, 0.0f, kSurfaceZ - 0.5f));
-        box->SetSize(Vector3f(kSurfaceSize, kSurfaceSize, 1.0f));
-        out.scene.push_back(box);
-    }
-    return true;
 }
 
 // The dust: small unlit squares (out.shaders[0]) from a fixed seed, emitting only while the surface
@@ -237,27 +139,13 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
                                        kNodeRgb, false) == nullptr)
                 return false;
 
-    const GlslShaderForTools desc = {"MachineParts/Shaded", kShadedEs3, nullptr, "", nullptr, false};
-    out.shaderBytes.emplace_back();
-    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    auto* material = Make<Material>();
-    if (shader == nullptr || material == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
-    {
-        std::fprintf(stderr, "tarvo-datagen: the machine parts' shaded material cannot be made\n");
+    Material* material =
+        DentSurfacePart::AddShadedMaterial(out, "MachineParts/Shaded", "MachineParts.Surface", kSurfaceRgb);
+    if (material == nullptr || !AddDust(out))
         return false;
-    }
-    shader->SetName(desc.name);
-    out.shaders.push_back(shader);
-    material->SetName("MachineParts.Surface");
-    material->SetShader(shader);
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
-        ColorRGBAf(kSurfaceRgb[0], kSurfaceRgb[1], kSurfaceRgb[2], kSurfaceRgb[3]);
-    out.assets.push_back(material);
-    if (!AddDust(out))
+    if (!DentSurfacePart::AddSurface(out, "Machine.DentSurface", kSurfaceAt, material, true))
         return false;
-    if (!AddSurface(out, "Machine.DentSurface", kSurfaceAt, material, true))
-        return false;
-    if (broken && !AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false))
+    if (broken && !DentSurfacePart::AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false))
         return false;
     return TypewriterPreset::BuildShapes(out, broken);
 }
@@ -322,19 +210,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto surface = [&](const char* name) -> Game::TouchDentMesh*
     {
         GameObject* go = room.Shape(name);
-        if (go == nullptr)
-            return nullptr;
-        room.Add(*go, kTouchReceiver);
-        auto* item = room.Add<Game::PuzzleItem>(*go, kSurfaceItem);
-        auto* dent = room.Add<Game::TouchDentMesh>(*go, kDentMesh);
-        if (!room.Ok())
-            return nullptr;
-        item->SetState(2);
-        dent->depthPerSpeed = 0.03f;
-        dent->radius = 0.6f;
-        dent->floorZ = kSurfaceZ - 0.6f;
-        dent->minSpeed = 0.25f;
-        return dent;
+        return go == nullptr ? nullptr : DentSurfacePart::AddDent(room, *go, {kTouchReceiver, kSurfaceItem, kDentMesh});
     };
     Game::TouchDentMesh* dent = surface("Machine.DentSurface");
     GameObject* dust = room.Shape("Machine.Dust");
@@ -342,7 +218,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         return false;
     dent->particleObject = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(dust));
     dent->particleHeight = 0.2f;
-    built.surface = kSurfaceAt - Vector3f(0.0f, 0.0f, kSurfaceZ);
+    built.surface = DentSurfacePart::FrontCentre(kSurfaceAt);
 
     std::vector<Game::VerletRope*> ropes = {hanging};
     std::vector<Game::TouchDentMesh*> surfaces = {dent};
@@ -397,10 +273,7 @@ bool WriteRub(const Built& built, const std::string& folder, std::string& error)
     std::string lines;
     for (int i = 0; i <= kRubFrames; ++i)
     {
-        // A triangle wave from the left reach to the right one and back.
-        const int phase = i % (2 * kRubSweep);
-        const float t = float(phase < kRubSweep ? phase : 2 * kRubSweep - phase) / float(kRubSweep);
-        const Vector3f at = built.surface + Vector3f(-kRubReach + 2.0f * kRubReach * t, 0.0f, 0.0f);
+        const Vector3f at = DentSurfacePart::RubPoint(built.surface, i);
         Point p;
         if (!Project(camera, at, float(kScreenWidth), float(kScreenHeight), p))
         {

@@ -50,7 +50,6 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
 constexpr int kRopeNodes = 8;
-constexpr int kSurfaceGrid = 9;
 // The frames at which the check reports the ropes and the surfaces.
 constexpr int kReportFrames[] = {60, 120};
 

@@ -2,9 +2,12 @@
 
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/Scene/ShaderUtilities.h"
 #include "Game/Scripts/Scene/SmallSceneScripts.h"
+#include "Game/Scripts/Scene/TouchDentMesh.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/RealtimeReveal.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -13,18 +16,27 @@
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/DentSurfacePart.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/StrokeReplay.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
+#include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace SceneScriptsRoom
 {
@@ -43,6 +55,60 @@ constexpr const char* kSphereName = "Scene.Sphere";
 constexpr const char* kSphereShader = "Scene/Driven Direction";
 constexpr const char* kSphereProperty = "_DrivenUp";
 constexpr float kShakeMagnitude = 0.05f, kShakeSeconds = 0.5f;
+constexpr const char* kZoneNames[2] = {"Scene.ZoneA", "Scene.ZoneB"};
+constexpr const char* kZoneCubeNames[2] = {"Scene.ZoneA.Cube", "Scene.ZoneB.Cube"};
+constexpr const char* kZoneSkyName = "Scene.ZoneA.Sky";
+constexpr const char* kZoneSphereName = "Scene.ZoneSphere";
+constexpr const char* kCushionName = "Scene.Cushion";
+constexpr float kCushionRgb[4] = {0.85f, 0.55f, 0.65f, 1.0f};
+constexpr int kRubFirstFrame = 210, kRubFrames = 36;
+
+// The zone sphere: the current zone's first cubemap along the normal (turned by the zone's
+// rotation) times the published intensity, plus the forward loop's main light.
+const std::string kZoneLitEs3 = std::string(TARVO_WORLD_NORMAL_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                                                                          "#version 300 es\n"
+                                                                          "uniform lowp samplerCube ") +
+                                Game::Names::kZoneCubemapA + ";\nuniform highp vec4 " + Game::Names::kZoneIntensity +
+                                ";\nuniform highp mat4 " + Game::Names::kZoneRotation +
+                                ";\n"
+                                "uniform highp vec4 _LightColor0;\n"
+                                "uniform highp vec4 _WorldSpaceLightPos0;\n"
+                                "in highp vec3 worldNormal;\n"
+                                "out mediump vec4 SV_Target0;\n"
+                                "void main() {\n"
+                                "    highp vec3 n = normalize(worldNormal);\n"
+                                "    mediump vec3 zone = texture(" +
+                                Game::Names::kZoneCubemapA + ", mat3(" + Game::Names::kZoneRotation + ") * n).rgb * " +
+                                Game::Names::kZoneIntensity +
+                                ".x;\n"
+                                "    SV_Target0 = vec4(zone + _LightColor0.rgb * max(dot(n, _WorldSpaceLightPos0.xyz), "
+                                "0.0), 1.0);\n"
+                                "}\n"
+                                "#endif\n";
+
+// The zone skybox: the current zone's third cubemap along the sky sphere's direction.
+const std::string kZoneSkyEs3 = std::string("#ifdef VERTEX\n"
+                                            "#version 300 es\n"
+                                            "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                            "uniform highp mat4 tarvo_MatrixVP;\n"
+                                            "in highp vec4 in_POSITION0;\n"
+                                            "out highp vec3 direction;\n"
+                                            "void main() {\n"
+                                            "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                            "    direction = in_POSITION0.xyz;\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n"
+                                            "#version 300 es\n"
+                                            "uniform lowp samplerCube ") +
+                                Game::Names::kZoneCubemapC + ";\nuniform highp mat4 " + Game::Names::kZoneRotation +
+                                ";\n"
+                                "in highp vec3 direction;\n"
+                                "out mediump vec4 SV_Target0;\n"
+                                "void main() { SV_Target0 = vec4(texture(" +
+                                Game::Names::kZoneCubemapC + ", mat3(" + Game::Names::kZoneRotation +
+                                ") * direction).rgb, 1.0); }\n"
+                                "#endif\n";
 
 struct Shape
 {
@@ -62,6 +128,14 @@ const Shape kShapes[] = {
     {"Scene.Lamp", {-1.5f, -2.0f, 0.0f}, {0.6f, 0.6f, 0.3f}, {1.0f, 0.9f, 0.6f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
+// The broken preset's parts, far below the view: the gear first, then the lamp.
+const Shape kBadShapes[] = {
+    {"Scene.BadGear", {-2.0f, -20.0f, 0.0f}, {1.0f, 1.0f, 0.3f}, {0.3f, 0.5f, 0.9f}, false},
+    {"Scene.BadLamp", {2.0f, -20.0f, 0.0f}, {0.6f, 0.6f, 0.3f}, {1.0f, 0.9f, 0.6f}, false},
+};
+constexpr const char* kBadZoneName = "Scene.BadZone";
+constexpr const char* kBadPictureName = "Scene.BadPicture";
+constexpr const char* kWarmupName = "Scene.Warmup";
 
 const Shape& ShapeNamed(const char* name)
 {
@@ -74,6 +148,30 @@ const Shape& ShapeNamed(const char* name)
 template <class T> qv::Ref<T> Wrap(Object* o)
 {
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
+}
+
+// Every face of the 4 x 4 cubemap one opaque colour.
+Cubemap* MakeFilledCubemap(const char* name, const unsigned char (&rgb)[3])
+{
+    auto* cube = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (cube == nullptr || (cube->ResetDefaults(), !cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, 0)))
+        return nullptr;
+    cube->SetName(name);
+    uint8_t* texels = cube->GetCPUImage()->GetData();
+    for (size_t i = 0; i + 4 <= cube->GetCPUImage()->GetDataSize(); i += 4)
+    {
+        std::memcpy(texels + i, rgb, 3);
+        texels[i + 3] = 255;
+    }
+    return cube;
+}
+
+template <class T> T* AssetNamed(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (::Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
+            return t;
+    return nullptr;
 }
 
 // The UI camera over the screen's pixels and its panel, the title "Scene.Title" (a white bar its
@@ -134,6 +232,13 @@ bool BuildTitle(TouchRoomBuilder& room, const TouchRoomSink& sink, Texture2D* wh
 }
 } // namespace
 
+GlslShaderForTools ZoneSkyShader()
+{
+    GlslShaderForTools sky{Game::Names::kZoneSkyboxShader, kZoneSkyEs3.c_str(), nullptr, "", "Background", false};
+    sky.twoSided = true;
+    return sky;
+}
+
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
@@ -156,11 +261,15 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::ShakeTrigger::s_Type,
         &Game::ShaderTransformDriver::s_Type,
         &Game::SceneScriptsCheck::s_Type,
+        &Game::PuzzleItem::s_Type,
+        &Game::TouchDentMesh::s_Type,
+        &Game::ShaderWarmup::s_Type,
+        &Game::ShaderWarmupTarget::s_Type,
     };
     return classes;
 }
 
-bool BuildShapes(SmokeRoom::Content& out, bool)
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
 {
     for (const Shape& s : kShapes)
     {
@@ -176,22 +285,61 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         pointer->QueryTransform()->SetParent(item->QueryTransform(), Transform::kLocalPositionStays);
         pointer->QueryTransform()->SetLocalPosition(kPointerAt);
     }
-    // Each zone an empty object with a point light below it.
-    for (const char* zone : {"Scene.ZoneA", "Scene.ZoneB"})
+    // Each zone an empty object with a directional light below it and a cubemap.
+    for (int i = 0; i < 2; ++i)
     {
-        GameObject& go = CreateGameObject(zone, {"Transform"});
-        GameObject& lamp = CreateGameObject((std::string(zone) + ".Light").c_str(), {"Transform", "Light"});
+        GameObject& go = CreateGameObject(kZoneNames[i], {"Transform"});
+        GameObject& lamp = CreateGameObject((std::string(kZoneNames[i]) + ".Light").c_str(), {"Transform", "Light"});
         lamp.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
         lamp.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -2.0f));
         auto* light = lamp.QueryComponent<Light>();
-        light->SetType(2); // point
-        light->SetRange(6.0f);
+        light->SetType(1); // directional
+        light->SetColor(ColorRGBAf(kZoneLight[i][0], kZoneLight[i][1], kZoneLight[i][2], 1.0f));
         light->SetIntensity(1.0f);
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), &lamp, lamp.QueryTransform(), light});
+        Cubemap* cube = MakeFilledCubemap(kZoneCubeNames[i], kZoneCube[i]);
+        if (cube == nullptr)
+            return false;
+        out.assets.push_back(cube);
     }
+    Cubemap* sky = MakeFilledCubemap(kZoneSkyName, kZoneSky);
+    if (sky == nullptr)
+        return false;
+    out.assets.push_back(sky);
+    Material* cushion = DentSurfacePart::AddShadedMaterial(out, "Scene/Cushion Shaded", kCushionName, kCushionRgb);
+    if (cushion == nullptr ||
+        !DentSurfacePart::AddSurface(out, kCushionName, Vector3f(kCushionAt[0], kCushionAt[1], kCushionAt[2]), cushion,
+                                     true))
+        return false;
+    const GlslShaderForTools zoneLit{"Scene/Zone Lit", kZoneLitEs3.c_str(), nullptr, "ForwardBase", nullptr, false};
+    if (!SmokeRoom::AddShadedSphere(out, kZoneSphereName, zoneLit,
+                                    Vector3f(kZoneSphereAt[0], kZoneSphereAt[1], kZoneSphereAt[2]), kZoneSphereRadius))
+        return false;
     if (!SmokeRoom::AddDirectionShadedSphere(out, kSphereName, kSphereShader, kSphereProperty,
                                              Vector3f(kSphereAt[0], kSphereAt[1], kSphereAt[2]), kSphereRadius))
         return false;
+    if (broken)
+    {
+        GameObject* gear = SmokeRoom::AddUnlitBox(out, kBadShapes[0].name, kBadShapes[0].at, kBadShapes[0].size,
+                                                  kBadShapes[0].rgb, false);
+        if (gear == nullptr || SmokeRoom::AddUnlitBox(out, kBadShapes[1].name, kBadShapes[1].at, kBadShapes[1].size,
+                                                      kBadShapes[1].rgb, false) == nullptr)
+            return false;
+        // The bad gear's renderer draws two materials (the same one twice).
+        auto* renderer = gear->QueryComponent<MeshRenderer>();
+        const int32_t material = renderer->GetSharedMaterial(0)->GetInstanceID();
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterial(1, material);
+        for (const char* name : {kBadZoneName, kBadPictureName})
+        {
+            GameObject& go = CreateGameObject(name, {"Transform"});
+            out.scene.insert(out.scene.end(), {&go, go.QueryTransform()});
+        }
+        GameObject& warmup = CreateGameObject(kWarmupName, {"Transform", "Camera"});
+        Camera* camera = warmup.QueryComponent<Camera>();
+        camera->SetEnabled(false);
+        out.scene.insert(out.scene.end(), {&warmup, warmup.QueryTransform(), camera});
+    }
     Texture2D* picture = HudStripPart::MakeFilledTexture(kPictureName, kPictureLevel);
     if (picture == nullptr)
         return false;
@@ -199,7 +347,53 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+namespace
+{
+// The broken preset's parts of bad scene data (the room's header says which).
+bool BuildBroken(TouchRoomBuilder& room, Game::SceneScriptsCheck& check)
+{
+    GameObject* gear = room.Shape(kBadShapes[0].name);
+    GameObject* lamp = room.Shape(kBadShapes[1].name);
+    GameObject* zone = room.Shape(kBadZoneName);
+    GameObject* pictureObject = room.Shape(kBadPictureName);
+    GameObject* warmupObject = room.Shape(kWarmupName);
+    if (!room.Ok())
+        return false;
+    auto* turn = room.Add<Game::TranslationDrivenRotation>(*gear, kDrivenRotation);
+    auto* marker = room.Add<Game::ShaderWarmupTarget>(*gear, kWarmupTarget);
+    auto* shake = room.Add<Game::ShakeTrigger>(*lamp, kShake);
+    auto* bare = room.Add<Game::EnvironmentZone>(*zone, kZone);
+    auto* picture = room.Add<Game::FullScreenImage>(*pictureObject, kPicture);
+    auto* warmup = room.Add<Game::ShaderWarmup>(*warmupObject, kWarmup);
+    if (!room.Ok())
+        return false;
+    turn->axis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+    turn->factor = kGearFactor;
+    marker->materialIndices = qv::Array<int32_t>::New(2);
+    marker->materialIndices->Data()[0] = 0;
+    marker->materialIndices->Data()[1] = 9;
+    qv::Ref<Game::ShakeEntry> entry = qv::New<Game::ShakeEntry>();
+    entry->target = ManagedTransform(*lamp);
+    entry->magnitude = std::numeric_limits<float>::quiet_NaN();
+    entry->duration = kShakeSeconds;
+    shake->shakes = qv::Array<qv::Ref<Game::ShakeEntry>>::New(1);
+    shake->shakes->Data()[0] = entry;
+    // Disabled, so that it never becomes current.
+    bare->set_enabled(false);
+    bare->useSkybox = false;
+    picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(0);
+    warmup->warmupCamera = Wrap<TarvoEngine::Camera>(warmupObject->QueryComponent<Camera>());
+    warmup->previewObject = ManagedTransform(*lamp);
+    check.badPicture = qv::AsObject<Game::FullScreenImage>(picture);
+    check.badLamp = qv::AsObject<Game::ShakeTrigger>(shake);
+    check.others = qv::Array<qv::Ref<TarvoEngine::Transform>>::New(2);
+    check.others->Data()[0] = ManagedTransform(*gear);
+    check.others->Data()[1] = ManagedTransform(*lamp);
+    return true;
+}
+} // namespace
+
+bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     GameObject& mainCamera =
@@ -216,9 +410,14 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     GameObject* bellObject = room.Shape("Scene.Bell");
     GameObject* lampObject = room.Shape("Scene.Lamp");
     GameObject* sphereObject = room.Shape(kSphereName);
-    GameObject* zoneA = room.Shape("Scene.ZoneA");
-    GameObject* zoneB = room.Shape("Scene.ZoneB");
+    GameObject* zoneA = room.Shape(kZoneNames[0]);
+    GameObject* zoneB = room.Shape(kZoneNames[1]);
+    GameObject* cushionObject = room.Shape(kCushionName);
     if (!room.Ok())
+        return false;
+    Game::TouchDentMesh* cushion =
+        DentSurfacePart::AddDent(room, *cushionObject, {kTouchReceiver, kCushionItem, kCushionDent});
+    if (cushion == nullptr)
         return false;
 
     room.Add(*rackObject, kTouchReceiver);
@@ -265,18 +464,23 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     push->driver = ManagedTransform(*rackObject);
     push->axis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
     push->factor = kSlideFactor;
-    // The second zone brighter, gamma-encoded and without a skybox; its object waits inactive.
-    second->intensity = 2.0f;
+    // The first zone shows its sky behind the room (the camera clears to the skybox); the second is
+    // brighter, gamma-encoded and without a skybox (which takes the first's away); its object waits
+    // inactive. Its missing cubemaps publish black.
+    mainCamera.QueryComponent<Camera>()->SetClearFlags(kCameraClearSkybox);
+    second->intensity = kSecondZoneIntensity;
     second->linearValues = false;
     second->useSkybox = false;
-    first->useSkybox = false;
     zoneB->SetActive(false);
-    Texture2D* image = nullptr;
-    for (::Object* o : shapes.assets)
-        if (auto* t = dynamic_cast<Texture2D*>(o); t != nullptr && std::string(t->GetName()) == kPictureName)
-            image = t;
-    if (image == nullptr)
-        return room.Fail("no picture texture");
+    Cubemap* cubes[2] = {AssetNamed<Cubemap>(shapes, kZoneCubeNames[0]),
+                         AssetNamed<Cubemap>(shapes, kZoneCubeNames[1])};
+    Cubemap* sky = AssetNamed<Cubemap>(shapes, kZoneSkyName);
+    Texture2D* image = AssetNamed<Texture2D>(shapes, kPictureName);
+    if (cubes[0] == nullptr || cubes[1] == nullptr || sky == nullptr || image == nullptr)
+        return room.Fail("no zone cubemap or picture texture");
+    first->cubemapA = Wrap<TarvoEngine::Cubemap>(cubes[0]);
+    first->cubemapC = Wrap<TarvoEngine::Cubemap>(sky);
+    second->cubemapA = Wrap<TarvoEngine::Cubemap>(cubes[1]);
     picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(1);
     picture->images->Data()[0] = Wrap<TarvoEngine::Texture>(image);
     if (!BuildTitle(room, sink, image, *check))
@@ -292,14 +496,18 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->picture = qv::AsObject<Game::FullScreenImage>(picture);
     check->lamp = qv::AsObject<Game::ShakeTrigger>(shake);
     check->sphereFeed = qv::AsObject<Game::ShaderTransformDriver>(feed);
+    check->cushion = qv::AsObject<Game::TouchDentMesh>(cushion);
     check->checkpoint = System::String::FromUtf8("Rack moved");
     check->saveFrame = kSaveFrame;
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
     for (size_t i = 0; i < std::size(kReportFrames); ++i)
         check->reportFrames->Data()[i] = kReportFrames[i];
+    if (broken && !BuildBroken(room, *check))
+        return false;
     built.rack = ShapeNamed("Scene.Rack").at;
     built.doorway = ShapeNamed("Scene.Doorway").at;
     built.bell = ShapeNamed("Scene.Bell").at;
+    built.cushion = DentSurfacePart::FrontCentre(Vector3f(kCushionAt[0], kCushionAt[1], kCushionAt[2]));
     return room.Ok();
 }
 
@@ -313,14 +521,24 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         return false;
     }
     auto still = [](Vector3f at) { return [=](float) { return at; }; };
-    return WriteStrokes(camera,
-                        {
-                            // Past the rack's end, which holds it there.
-                            {Along(built.rack, built.rack + Vector3f(kRackLength + 0.5f, 0.0f, 0.0f)), 20, 30},
-                            {still(built.doorway), 100, 4},
-                            {still(built.bell), 170, 4},
-                            {still(built.bell), 260, 4},
-                        },
-                        kScreenWidth, kScreenHeight, folder + "/scripts.replay", error);
+    const Vector3f front = built.cushion;
+    auto rub = [=](float t) { return DentSurfacePart::RubPoint(front, int(std::lround(t * float(kRubFrames)))); };
+    // After the drag, at the frames of the first run.
+    const std::vector<Stroke> later = {
+        {still(built.doorway), 100, 4},
+        {still(built.bell), 170, 4},
+        {rub, kRubFirstFrame, kRubFrames},
+        {still(built.bell), 260, 4},
+    };
+    // Past the rack's end, which holds it there.
+    std::vector<Stroke> first = {{Along(built.rack, built.rack + Vector3f(kRackLength + 0.5f, 0.0f, 0.0f)), 20, 30}};
+    std::vector<Stroke> continued;
+    for (const Stroke& s : later)
+    {
+        first.push_back(s);
+        continued.push_back({s.at, s.first - kContinuedShift, s.frames});
+    }
+    return WriteStrokes(camera, first, kScreenWidth, kScreenHeight, folder + "/scripts.replay", error) &&
+           WriteStrokes(camera, continued, kScreenWidth, kScreenHeight, folder + "/continued.replay", error);
 }
 } // namespace SceneScriptsRoom

@@ -2513,19 +2513,7 @@ bool AddToonSphere(Content& out)
     // The light term u = 0.5 + 0.5 N.L (L towards kToonLight), v = 0.5, looked up in _MainTex.
     static const std::string light =
         std::to_string(kToonLight[0]) + ", " + std::to_string(kToonLight[1]) + ", " + std::to_string(kToonLight[2]);
-    static const std::string es3 = "#ifdef VERTEX\n"
-                                   "#version 300 es\n"
-                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                   "uniform highp mat4 tarvo_WorldToObject;\n"
-                                   "uniform highp mat4 tarvo_MatrixVP;\n"
-                                   "in highp vec4 in_POSITION0;\n"
-                                   "in highp vec3 in_NORMAL0;\n"
-                                   "out highp vec3 worldNormal;\n"
-                                   "void main() {\n"
-                                   "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                                   "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-                                   "}\n"
-                                   "#endif\n"
+    static const std::string es3 = TARVO_WORLD_NORMAL_VERTEX_ES3
                                    "#ifdef FRAGMENT\n"
                                    "#version 300 es\n"
                                    "uniform lowp sampler2D _MainTex;\n"
@@ -2609,7 +2597,12 @@ bool AddDirectionShadedSphere(Content& out, const char* name, const char* shader
                             uniform +
                             ".xyz, 1.0); }\n"
                             "#endif\n";
-    Shader* shader = AddShader(out, {shaderName, es3.c_str(), es2.c_str(), "", nullptr, false}, false);
+    return AddShadedSphere(out, name, {shaderName, es3.c_str(), es2.c_str(), "", nullptr, false}, at, radius);
+}
+
+bool AddShadedSphere(Content& out, const char* name, const GlslShaderForTools& desc, Vector3f at, float radius)
+{
+    Shader* shader = AddShader(out, desc, false);
     Mesh* sphere = MakeSphere();
     if (shader == nullptr || sphere == nullptr)
         return false;

@@ -24,6 +24,22 @@ constexpr uint8_t kCubeColor[3] = {255, 0, 0};
 constexpr uint8_t kQuadCenterTexel[3] = {40, 200, 60};
 constexpr float kFarQuadColor[4] = {0.0f, 0.0f, 1.0f, 0.5f};
 constexpr float kNearQuadColor[4] = {1.0f, 1.0f, 0.0f, 0.5f};
+// The vertex stage of the shaded surfaces (OpenGL ES 3): the object through tarvo_ObjectToWorld and
+// tarvo_MatrixVP, its world normal passed on as "worldNormal". Literals, joined to a fragment stage.
+#define TARVO_WORLD_NORMAL_VERTEX_ES3                                                                                  \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                                       \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
+    "#endif\n"
 // The unlit shader's two programs: position only, the material's colour.
 extern const char* const kUnlitEs3;
 extern const char* const kUnlitEs2;
@@ -350,6 +366,8 @@ bool AddToonSphere(Content& out);
 // size before the call, its renderer three after. False when a part cannot be made.
 bool AddDirectionShadedSphere(Content& out, const char* name, const char* shaderName, const char* property, Vector3f at,
                               float radius);
+// The same with a shader of its own (made from `desc`), its material named `name`.
+bool AddShadedSphere(Content& out, const char* name, const GlslShaderForTools& desc, Vector3f at, float radius);
 
 // The impostor room (variant "impostors"): a player camera (scene[0..2]) at kImpostorCameraAt
 // clearing kImpostorClearColor, a yellow cube on layer kImpostorLayer at kImpostorCubeAt (scene[3..6]),

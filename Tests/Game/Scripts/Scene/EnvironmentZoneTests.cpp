@@ -219,6 +219,41 @@ TEST_F(EnvironmentZoneTest, MissingCubemapsPublishOneSharedBlackCubemapAndTheRot
     TarvoEngine::Object::DestroyImmediate(own);
 }
 
+TEST_F(EnvironmentZoneTest, AZoneWithoutAnyCubemapItPublishesWarnsOnceWhenItWakes)
+{
+    qv::Ref<TarvoEngine::Cubemap> own = TarvoEngine::Cubemap::Create(4, TarvoEngine::TextureFormat::RGBA32, false);
+    const struct
+    {
+        const char* what;
+        bool a, c, useSkybox;
+        size_t warnings;
+    } cases[] = {
+        {"none", false, false, true, 1},
+        {"only the sky's, with the skybox", false, true, true, 0},
+        {"only the sky's, without the skybox", false, true, false, 1},
+        {"only the first", true, false, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        qv::Ref<EnvironmentZone> zone = Zone("Bare", false);
+        zone->cubemapA = c.a ? own : nullptr;
+        zone->cubemapC = c.c ? own : nullptr;
+        zone->useSkybox = c.useSkybox;
+        FailedAsserts asserts;
+        Begin(zone);
+        zone->Activate();
+        ASSERT_EQ(asserts.size(), c.warnings);
+        if (c.warnings > 0)
+        {
+            EXPECT_NE(asserts[0].find("Bare"), std::string::npos) << asserts[0];
+        }
+        EXPECT_EQ(EnvironmentZone::get_Current().get(), zone.get()) << "it still lights with black";
+        TarvoEngine::Object::DestroyImmediate(zone->get_gameObject());
+    }
+    TarvoEngine::Object::DestroyImmediate(own);
+}
+
 TEST_F(EnvironmentZoneTest, TheSkyboxIsTheZonesOrRemovedOnlyWhenItCarriesTheZoneMaterialsName)
 {
     AddShader(Game::Names::kZoneSkyboxShader);

@@ -3,14 +3,18 @@
 // alike; a language change re-measures the label (a running reveal widens to the new width, a
 // finished one at once); a follower re-enabled away from its target eases again from progress 0 and
 // arrives exactly at the end; durations and scales that are no number above 0 finish at once.
+#include "Game/UI/LanguageManager.h"
 #include "Game/UI/Widgets/RealtimeReveal.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Runtime/Animation/Animation.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/ScopedRealTime.h"
+#include "Tests/Game/UI/UiTestSupport.h"
 #include "Tests/Game/UI/Widgets/RealTimeRevealFixture.h"
 
 #include <cmath>
@@ -20,6 +24,7 @@
 
 namespace GameTest::RealtimeRevealSuite
 {
+namespace L = Game::GraphRuntimeLiterals;
 using Game::ClipRevealTitle;
 using Game::RealtimeFollower;
 using TarvoEngine::Vector3;
@@ -157,6 +162,32 @@ TEST_F(RealtimeRevealTest, ALanguageChangeReMeasuresTheLabelARunningRevealWidens
     EXPECT_NEAR(panel->GetClipRegion().z, 128.0f, 1e-3f) << "finished: the new width at once";
     EXPECT_FALSE(t->forceStep);
     EXPECT_EQ(t->progress, 1.0f);
+}
+
+TEST_F(RealtimeRevealTest, ALanguageChosenThroughTheLanguageManagerReMeasuresOnlyAnEnabledTitle)
+{
+    // The preferences the choice is stored in.
+    UiPreferences().clear();
+    ScopedGlobal<ScriptingShellQueries> queries(&SetScriptingShellQueries, UiShellQueries(),
+                                                GetScriptingShellQueries());
+    qv::Ref<ClipRevealTitle> t = Title(1.0f);
+    Frame(t, 0.25f);
+    label->get_transform()->set_localScale(Vector3{300.0f, 200.0f, 1.0f});
+    Game::LanguageManager::SetLanguage(L::LanguageFrench());
+    EXPECT_EQ(t->labelRect.m_Width, 300.0f) << "subscribed from OnEnable";
+    EXPECT_EQ(t->progress, 0.5f);
+    Frame(t, 0.25f);
+    EXPECT_NEAR(panel->GetClipRegion().z, 308.0f, 1e-3f);
+
+    t->set_enabled(false);
+    label->get_transform()->set_localScale(Vector3{120.0f, 200.0f, 1.0f});
+    Game::LanguageManager::SetLanguage(L::LanguageGerman());
+    EXPECT_EQ(t->labelRect.m_Width, 300.0f) << "no longer subscribed once disabled";
+    t->set_enabled(true);
+    EXPECT_EQ(t->labelRect.m_Width, 120.0f) << "enabled again: measured afresh";
+    Game::LanguageManager::SetLanguage(L::DefaultLanguage());
+    EXPECT_EQ(t->labelRect.m_Width, 120.0f);
+    EXPECT_EQ(UiPreferences().count(L::LanguagePreferenceKey()->ToUtf8()), 1u) << "the choice is stored";
 }
 
 TEST_F(RealtimeRevealTest, AFollowerReEnabledAwayFromItsTargetEasesOntoItAgainFromProgressZero)
