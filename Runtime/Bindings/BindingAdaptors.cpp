@@ -6,27 +6,11 @@
 
 #include <exception>
 
-Vector2f ToNative(const TarvoEngine::Vector2& v)
-{
-    return Vector2f(v.x, v.y);
-}
-Vector3f ToNative(const TarvoEngine::Vector3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-Quaternionf ToNative(const TarvoEngine::Quaternion& q)
-{
-    return Quaternionf(q.x, q.y, q.z, q.w);
-}
 Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m)
 {
     Matrix4x4f native;
     std::memcpy(native.GetPtr(), &m, sizeof m);
     return native;
-}
-ColorRGBAf ToNative(const TarvoEngine::Color& c)
-{
-    return ColorRGBAf(c.r, c.g, c.b, c.a);
 }
 Rectf ToNative(const TarvoEngine::Rect& r)
 {
@@ -44,33 +28,9 @@ TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native)
     std::memcpy(&m, native.GetPtr(), sizeof m);
     return m;
 }
-TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c)
-{
-    return TarvoEngine::Color{c.r, c.g, c.b, c.a};
-}
-TarvoEngine::Vector2 ManagedValueOf(const Vector2f& v)
-{
-    return TarvoEngine::Vector2{v.x, v.y};
-}
-TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
-{
-    return TarvoEngine::Vector3{v.x, v.y, v.z};
-}
-TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
-{
-    return TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
-}
 TarvoEngine::Rect ManagedValueOf(const Rectf& r)
 {
     return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
-}
-TarvoEngine::Vector4 ManagedValueOf(const Vector4f& v)
-{
-    return TarvoEngine::Vector4{v.x, v.y, v.z, v.w};
-}
-Vector4f ToNative(const TarvoEngine::Vector4& v)
-{
-    return Vector4f(v.x, v.y, v.z, v.w);
 }
 
 bool RunManagedRaiser(int32_t logContextInstanceID, void (*raise)(void*), void* data)

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <tuple>
@@ -92,24 +93,69 @@ requires std::is_enum_v<E> std::underlying_type_t<E> ToNative(E value)
 {
     return static_cast<std::underlying_type_t<E>>(value);
 }
-// The value conversions are compiled once (BindingAdaptors.cpp), not inlined into every generated
-// adaptor: under the sanitizers each inlined field copy carries its own checks.
-Vector2f ToNative(const TarvoEngine::Vector2& v);
-Vector3f ToNative(const TarvoEngine::Vector3& v);
-Quaternionf ToNative(const TarvoEngine::Quaternion& q);
+// The float tuples (vectors, quaternion, colour) have one layout on both sides and cross as their
+// bytes, inline: every position read and write goes through one. A single copy, so the sanitizers add
+// no check per field.
+template <typename To, typename From> constexpr To SameLayoutValue(const From& value)
+{
+    static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>,
+                  "a value crosses as its bytes");
+    return std::bit_cast<To>(value);
+}
+inline Vector2f ToNative(const TarvoEngine::Vector2& v)
+{
+    return SameLayoutValue<Vector2f>(v);
+}
+inline Vector3f ToNative(const TarvoEngine::Vector3& v)
+{
+    return SameLayoutValue<Vector3f>(v);
+}
+inline Quaternionf ToNative(const TarvoEngine::Quaternion& q)
+{
+    return SameLayoutValue<Quaternionf>(q);
+}
+inline ColorRGBAf ToNative(const TarvoEngine::Color& c)
+{
+    return SameLayoutValue<ColorRGBAf>(c);
+}
+inline Vector4f ToNative(const TarvoEngine::Vector4& v)
+{
+    return SameLayoutValue<Vector4f>(v);
+}
+inline TarvoEngine::Vector2 ManagedValueOf(const Vector2f& v)
+{
+    return SameLayoutValue<TarvoEngine::Vector2>(v);
+}
+inline TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
+{
+    return SameLayoutValue<TarvoEngine::Vector3>(v);
+}
+inline TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
+{
+    return SameLayoutValue<TarvoEngine::Quaternion>(q);
+}
+inline TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c)
+{
+    return SameLayoutValue<TarvoEngine::Color>(c);
+}
+inline TarvoEngine::Vector4 ManagedValueOf(const Vector4f& v)
+{
+    return SameLayoutValue<TarvoEngine::Vector4>(v);
+}
+// The members in the same order on both sides.
+static_assert(SameLayoutValue<TarvoEngine::Vector2>(Vector2f(1, 2)).y == 2);
+static_assert(SameLayoutValue<TarvoEngine::Vector3>(Vector3f(1, 2, 3)).z == 3);
+static_assert(SameLayoutValue<TarvoEngine::Quaternion>(Quaternionf(1, 2, 3, 4)).w == 4);
+static_assert(SameLayoutValue<TarvoEngine::Color>(ColorRGBAf(1, 2, 3, 4)).a == 4);
+static_assert(SameLayoutValue<TarvoEngine::Vector4>(Vector4f(1, 2, 3, 4)).w == 4);
+
+// The matrix and rectangle, compiled once (BindingAdaptors.cpp): under the sanitizers each inlined
+// field copy would carry its own checks.
 static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
 Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m);
-ColorRGBAf ToNative(const TarvoEngine::Color& c);
 Rectf ToNative(const TarvoEngine::Rect& r);
-Vector4f ToNative(const TarvoEngine::Vector4& v);
-
 TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native);
-TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c);
-TarvoEngine::Vector2 ManagedValueOf(const Vector2f& v);
-TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v);
-TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q);
 TarvoEngine::Rect ManagedValueOf(const Rectf& r);
-TarvoEngine::Vector4 ManagedValueOf(const Vector4f& v);
 
 template <typename T> struct BindingRefElement;
 template <typename T> struct BindingRefElement<qv::Ref<T>>

@@ -663,11 +663,6 @@ void Transform::CopyLocalValuesForMerge(const Transform& from)
 // ---------------------------------------------------------------------------------------------
 // World space
 
-Vector3f Transform::GetPosition()
-{
-    return Hierarchy().GetPosition(m_HierarchyIndex);
-}
-
 Quaternionf Transform::GetRotation()
 {
     return Hierarchy().GetRotation(m_HierarchyIndex);

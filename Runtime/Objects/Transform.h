@@ -116,7 +116,8 @@ class Transform : public Component
     virtual void CopyLocalValuesForMerge(const Transform& from);
 
     // World space
-    Vector3f GetPosition();
+    // Inline: scripts read positions across the managed boundary more than anything else.
+    Vector3f GetPosition() { return Hierarchy().GetPosition(m_HierarchyIndex); }
     Quaternionf GetRotation();
     void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation);
     Vector3f TransformPoint(const Vector3f& point);

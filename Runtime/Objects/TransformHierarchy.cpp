@@ -516,7 +516,7 @@ void TransformHierarchy::SendTransformChanged(uint32_t node, uint32_t flags)
     }
 }
 
-Vector3f TransformHierarchy::GetPosition(uint32_t node) const
+Vector3f TransformHierarchy::GetChildPosition(uint32_t node) const
 {
     Vector3f p = m_LocalTRS[node].position;
     for (int32_t a = m_ParentIndices[node]; a != -1; a = m_ParentIndices[a])

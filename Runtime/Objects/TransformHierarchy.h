@@ -133,10 +133,15 @@ struct TransformHierarchy
     // Sends "OnTransformChanged" to the subtree's handlers with the flags and what was pending.
     void SendTransformChanged(uint32_t node, uint32_t flags);
 
-    // World space (walks parent indices).
-    Vector3f GetPosition(uint32_t node) const;
+    // World space (walks parent indices). A root's position is its local one, inline.
+    Vector3f GetPosition(uint32_t node) const
+    {
+        return m_ParentIndices[node] == -1 ? m_LocalTRS[node].position : GetChildPosition(node);
+    }
     Quaternionf GetRotation(uint32_t node) const;
     void GetPositionAndRotation(uint32_t node, Vector3f& position, Quaternionf& rotation) const;
+    // GetPosition of a node with a parent.
+    Vector3f GetChildPosition(uint32_t node) const;
     Vector3f TransformPoint(uint32_t node, const Vector3f& point) const;
     // TransformPoint of n points in place in one walk, each result TransformPoint's (a zero's sign
     // aside).

@@ -4,12 +4,13 @@
 // arrival test and, on arrival, the steep-branch edge choice and the bounce; against a plain C++
 // loop doing the same vector arithmetic on position, velocity and edge arrays, with a counter of
 // the managed bytes a frame allocates. Figures (release preset, the median of 3 repetitions, one
-// pinned CPU, load 5): 31-33 us against 14 us, ratio 2.2-2.3 (goal 2; 47 us, ratio 3.3, before
-// debug crosses were skipped off the editor and a slider standing still stopped writing and
-// re-reading its transform; 81-115 us, ratio 5-6, before the sliders and points kept their
-// transforms); 0 managed bytes a frame. Most of what is left: the transform reads across the
-// managed boundary (the slider's own position and its edge's ends each frame, a resting slider's
-// links in both edge-choice passes).
+// pinned CPU, load 7-8): 29-30 us against 14 us, ratio 2.0-2.1 (goal 2; 32-34 us, ratio 2.2-2.3,
+// before a position read lost its out-of-line hops: value conversion, transform, a root's walk;
+// 47 us, ratio 3.3, before debug crosses were skipped off the editor and a slider standing still
+// stopped writing and re-reading its transform; 81-115 us, ratio 5-6, before the sliders and points
+// kept their transforms); 0 managed bytes a frame. Most of what is left: the chain of dependent
+// loads of a transform read (wrapper, native object, its class, hierarchy, node) and the link
+// directions' normalising, which the plain loop does too.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/GravitySlider.h"
