@@ -196,6 +196,7 @@
 #include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/LocomotionController.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
+#include "tools/datagen/content/MakeObject.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
@@ -682,13 +683,7 @@ bool IsVariant(const std::string& name)
     return FindVariant(name) != nullptr || RoomFrame::FindCorner(name) != nullptr;
 }
 
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 // One file of the folder: its stream, its objects in path-ID order, the streams it references.
 struct FileToWrite

@@ -13,6 +13,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/datagen/content/MakeObject.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cstdio>
@@ -40,13 +41,7 @@ const char* const kShadedEs3 =
                                   "}\n"
                                   "#endif\n";
 
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 // The n x n grid in the plane z = kGridZ, its normals along +z, its triangles facing +z.
 Mesh* MakeGrid(const char* name, int n)

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/MakeObject.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
@@ -64,13 +65,7 @@ const char* const kSignEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
                                                        "void main() { SV_Target0 = texture(_MainTex, uv) * _Color; }\n"
                                                        "#endif\n";
 
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 // A unit quad in the plane z = 0 facing the camera (-z), its texture upright.
 Mesh* MakeQuad()

@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/DentSurfacePart.h"
+#include "tools/datagen/content/MakeObject.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
@@ -53,13 +54,7 @@ constexpr float kNodeRgb[3] = {0.95f, 0.6f, 0.15f};
 constexpr float kSurfaceRgb[4] = {0.55f, 0.75f, 0.95f, 1.0f};
 constexpr float kDustRgb[4] = {0.95f, 0.9f, 0.75f, 1.0f};
 
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 std::string NodeName(const char* rope, int i)
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/datagen/content/MakeObject.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,13 +56,7 @@ const std::string& MirrorEs2()
     return text;
 }
 
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 Shader* FindShader(const SmokeRoom::Content& out, const char* name)
 {

@@ -13,6 +13,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/datagen/content/MakeObject.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include <cstdio>
@@ -22,13 +23,7 @@ namespace SkinnedStrip
 {
 namespace
 {
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 // Two quads drawn from both sides: the lower one (y -1.5..0) on bone 0, the upper one (y 0..1.5)
 // on bone 1, each with its own vertices at the joint. Both bind poses are the identity.

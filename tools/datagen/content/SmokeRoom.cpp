@@ -30,6 +30,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/MakeObject.h"
 
 #include <cmath>
 #include <cstdio>
@@ -96,13 +97,7 @@ const MetalProgramsForTools kTexturedMetal = {TARVO_TOOLS_METAL_VERTEX(
                            "[[sampler(0)]])\n{\n"
                            "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
 
-template <typename T> T* Make()
-{
-    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (o != nullptr)
-        o->ResetDefaults();
-    return o;
-}
+using DataGen::Make;
 
 struct MeshBuilder
 {
