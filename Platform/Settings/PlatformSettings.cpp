@@ -162,22 +162,33 @@ bool ParseGameServiceSetting(const char* text, int& out)
     return false;
 }
 
-bool ParseFileURLChunkSetting(const char* text, uint32_t& out)
+namespace
 {
-    if (text == nullptr || *text == '\0')
+// Decimal digits only, at most `max` (checked at each digit, so no overflow); false for anything else.
+bool ParseBoundedDecimal(const char* text, uint64_t max, uint64_t& out)
+{
+    if (*text == '\0')
         return false;
-    uint32_t value = 0;
+    uint64_t value = 0;
     for (const char* p = text; *p != '\0'; ++p)
     {
         if (*p < '0' || *p > '9')
             return false;
-        value = value * 10 + static_cast<uint32_t>(*p - '0');
-        if (value > 1048576)
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+        if (value > max)
             return false;
     }
-    if (value == 0)
-        return false;
     out = value;
+    return true;
+}
+} // namespace
+
+bool ParseFileURLChunkSetting(const char* text, uint32_t& out)
+{
+    uint64_t value = 0;
+    if (text == nullptr || !ParseBoundedDecimal(text, 1048576, value) || value == 0)
+        return false;
+    out = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -191,14 +202,8 @@ bool ParseParticleSeedSetting(const char* text, int64_t& out)
         return true;
     }
     uint64_t value = 0;
-    for (const char* p = text; *p != '\0'; ++p)
-    {
-        if (*p < '0' || *p > '9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > 0xFFFFFFFFull)
-            return false;
-    }
+    if (!ParseBoundedDecimal(text, 0xFFFFFFFFull, value))
+        return false;
     out = static_cast<int64_t>(value);
     return true;
 }
