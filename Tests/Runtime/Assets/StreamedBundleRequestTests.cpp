@@ -44,9 +44,9 @@ class StreamedBundleRequestTest : public TemporaryFolderTest
         m_Home.reset();
     }
     // A record the test holds, as the web request does.
-    StreamedBundleRequest* Create(uint32_t crc = 0)
+    StreamedBundleRequest* Create(uint32_t crc = 0, bool useCache = false, uint64_t version = 1)
     {
-        StreamedBundleRequest* r = CreateStreamedBundleRequest("https://host/props.bundle", 1, 2, crc, false);
+        StreamedBundleRequest* r = CreateStreamedBundleRequest("https://host/props.bundle", version, 2, crc, useCache);
         RetainStreamedBundleRequest(r);
         return r;
     }
@@ -173,50 +173,71 @@ TEST_F(StreamedBundleRequestTest, ARecordReleasedBeforeItsDownloadEndsStaysUntil
     EXPECT_TRUE(ownerDestroyed) << "released with the record";
 }
 
+// Four records fed on threads of their own while a fifth retains and releases them and the main
+// thread runs the step. Cached, each record's cache entry was filled by an earlier download, so the
+// feeding thread finds it and the finishing one opens it instead of converting.
 TEST_F(StreamedBundleRequestTest, StressFeedersHoldersAndTheStepAtOnce)
 {
     constexpr int kRecords = 4;
-    StreamedBundleRequest* records[kRecords];
-    for (StreamedBundleRequest*& r : records)
-        r = Create();
-    std::atomic<int> fed{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kRecords; ++i)
-        threads.emplace_back(
-            [&, i]
+    for (const bool cached : {false, true})
+    {
+        SCOPED_TRACE(cached ? "cached" : "converted");
+        if (cached)
+            for (int i = 0; i < kRecords; ++i)
             {
-                Feed(records[i], m_Archive, 64 + 37 * i);
-                fed.fetch_add(1);
-            });
-    threads.emplace_back(
-        [&]
-        {
-            while (fed.load() < kRecords)
-                for (StreamedBundleRequest* r : records)
+                StreamedBundleRequest* r = Create(0, true, 10 + i);
+                Feed(r, m_Archive, m_Archive.size());
+                while (!StreamedBundleRequestIsDone(r))
+                    UpdateStreamedBundleRequests();
+                GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+                ASSERT_TRUE(StreamedBundleRequestHasBundle(r)) << GetStreamedBundleRequestError(r).c_str();
+                GetStreamedBundle(r)->Unload(true);
+                ReleaseStreamedBundleRequest(r);
+            }
+        ConsoleCapture console;
+        StreamedBundleRequest* records[kRecords];
+        for (int i = 0; i < kRecords; ++i)
+            records[i] = Create(0, cached, 10 + i);
+        std::atomic<int> fed{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kRecords; ++i)
+            threads.emplace_back(
+                [&, i]
                 {
-                    RetainStreamedBundleRequest(r);
-                    ReleaseStreamedBundleRequest(r);
-                }
-        });
-    // The main thread runs the step meanwhile and reads the flags.
-    int done = 0;
-    while (done < kRecords)
-    {
-        UpdateStreamedBundleRequests();
-        done = 0;
+                    Feed(records[i], m_Archive, 64 + 37 * i);
+                    fed.fetch_add(1);
+                });
+        threads.emplace_back(
+            [&]
+            {
+                while (fed.load() < kRecords)
+                    for (StreamedBundleRequest* r : records)
+                    {
+                        RetainStreamedBundleRequest(r);
+                        ReleaseStreamedBundleRequest(r);
+                    }
+            });
+        // The main thread runs the step meanwhile and reads the flags.
+        int done = 0;
+        while (done < kRecords)
+        {
+            UpdateStreamedBundleRequests();
+            done = 0;
+            for (StreamedBundleRequest* r : records)
+                done += StreamedBundleRequestIsDone(r) ? 1 : 0;
+        }
+        for (std::thread& t : threads)
+            t.join();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         for (StreamedBundleRequest* r : records)
-            done += StreamedBundleRequestIsDone(r) ? 1 : 0;
-    }
-    for (std::thread& t : threads)
-        t.join();
-    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    for (StreamedBundleRequest* r : records)
-    {
-        EXPECT_TRUE(StreamedBundleRequestHasBundle(r)) << GetStreamedBundleRequestError(r).c_str();
-        AssetBundle* bundle = GetStreamedBundle(r);
-        ReleaseStreamedBundleRequest(r);
-        if (bundle != nullptr)
-            bundle->Unload(true);
+        {
+            EXPECT_TRUE(StreamedBundleRequestHasBundle(r)) << GetStreamedBundleRequestError(r).c_str();
+            AssetBundle* bundle = GetStreamedBundle(r);
+            ReleaseStreamedBundleRequest(r);
+            if (bundle != nullptr)
+                bundle->Unload(true);
+        }
+        EXPECT_EQ(console.Count("without converting the download"), cached ? size_t(kRecords) : 0u);
     }
 }
 } // namespace
