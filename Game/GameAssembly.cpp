@@ -169,6 +169,10 @@
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Game/VisualScripting/Nodes/InterpolationNodes.h"
 #include "Game/VisualScripting/Nodes/ListAccessNodes.h"
+#include "Game/VisualScripting/Nodes/ListIterationNodes.h"
+#include "Game/VisualScripting/Nodes/ListMembershipNodes.h"
+#include "Game/VisualScripting/Nodes/ListModificationNodes.h"
+#include "Game/VisualScripting/Nodes/ListReplaceNodes.h"
 #include "Game/VisualScripting/Nodes/MoveAndLookNodes.h"
 #include "Game/VisualScripting/Nodes/OrbitAndRotateNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
@@ -607,9 +611,16 @@ qv::Assembly* RegisterGameAssembly()
 #define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
     GAME_INTERPOLATION_NODE_ROWS(GAME_REGISTER_INTERPOLATION_ROW_)
 #undef GAME_REGISTER_INTERPOLATION_ROW_
-#define GAME_REGISTER_LIST_ACCESS_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
-    GAME_LIST_ACCESS_KINDS(GAME_REGISTER_LIST_ACCESS_ROW_)
-#undef GAME_REGISTER_LIST_ACCESS_ROW_
+#define GAME_REGISTER_LIST_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+    GAME_LIST_ACCESS_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_LIST_MEMBERSHIP_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_MODIFY_LIST_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_MODIFY_LIST_BY_INDEX_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_REPLACE_AT_INDEX_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_REPLACE_IN_LIST_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_FOR_EACH_IN_LIST_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_FOR_EACH_IN_LIST_AUTO_KINDS(GAME_REGISTER_LIST_ROW_)
+#undef GAME_REGISTER_LIST_ROW_
     GAME_ADDITION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_CLAMP_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RELATIVE_RECT_NODE_CLASSES(GAME_REGISTER_CLASS_)

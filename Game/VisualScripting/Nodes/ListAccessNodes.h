@@ -5,15 +5,9 @@
 // the first element; an empty list raises IndexOutOfRangeException and a null one
 // NullReferenceException, Selected left as it was. The seventeen classes are one definition over
 // the element type (GAME_LIST_ACCESS_KINDS: class, type word and element type, one row each).
+#include "Game/VisualScripting/Nodes/ListElementTypes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
-#include "Managed/TarvoEngine/Audio.h"
-#include "Managed/TarvoEngine/Camera.h"
-#include "Managed/TarvoEngine/Device.h"
-#include "Managed/TarvoEngine/Input.h"
-#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
-#include "Managed/TarvoEngine/Texture.h"
-#include "Managed/TarvoEngine/Transform.h"
 
 namespace Game
 {
@@ -74,26 +68,7 @@ void SelectAtIndex(const qv::Ref<qv::Array<T>>& list, int32_t index, T& selected
             SelectAtIndex(list, index, selected, kIndexError);                                                         \
         }                                                                                                              \
     };
-// clang-format off
-#define GAME_LIST_ACCESS_KINDS(X) \
-    X(AccessListAudioClipNode, AudioClip, qv::Ref<TarvoEngine::AudioClip>) \
-    X(AccessListCameraNode, Camera, qv::Ref<TarvoEngine::Camera>) \
-    X(AccessListColorNode, Color, TarvoEngine::Color) \
-    X(AccessListFloatNode, Float, float) \
-    X(AccessListGameObjectNode, GameObject, qv::Ref<TarvoEngine::GameObject>) \
-    X(AccessListIntNode, Int, int32_t) \
-    X(AccessListInt64Node, Int64, int64_t) \
-    X(AccessListKeyCodeNode, KeyCode, TarvoEngine::KeyCode) \
-    X(AccessListMaterialNode, Material, qv::Ref<TarvoEngine::Material>) \
-    X(AccessListRectNode, Rect, TarvoEngine::Rect) \
-    X(AccessListResolutionNode, Resolution, TarvoEngine::Resolution) \
-    X(AccessListStringNode, String, qv::Ref<System::String>) \
-    X(AccessListTexture2DNode, Texture2D, qv::Ref<TarvoEngine::Texture2D>) \
-    X(AccessListTransformNode, Transform, qv::Ref<TarvoEngine::Transform>) \
-    X(AccessListVector2Node, Vector2, TarvoEngine::Vector2) \
-    X(AccessListVector3Node, Vector3, TarvoEngine::Vector3) \
-    X(AccessListVector4Node, Vector4, TarvoEngine::Vector4)
-// clang-format on
+#define GAME_LIST_ACCESS_KINDS(X) GAME_LIST_CLASSES(AccessList, X)
 GAME_LIST_ACCESS_KINDS(GAME_DECLARE_LIST_ACCESS_NODE_)
 #undef GAME_DECLARE_LIST_ACCESS_NODE_
 } // namespace Game
