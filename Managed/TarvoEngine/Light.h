@@ -1,5 +1,5 @@
 #pragma once
-// The managed Light: colour, intensity and the culling mask of a light component.
+// The managed Light: colour, intensity and the culling mask of a light component; the lens flare asset.
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
 
@@ -17,5 +17,13 @@ class Light : public Behaviour
     QV_CLASS(Light, Behaviour)
     // color (gamma space, as stored), intensity (a negative value stores 0), cullingMask (set only).
     QV_API_TarvoEngine_Light Light() = default;
+};
+
+// A lens flare asset: scripts only hold and pass it.
+class Flare final : public Object
+{
+    QV_CLASS(Flare, Object)
+  public:
+    Flare() = default;
 };
 } // namespace TarvoEngine

@@ -48,6 +48,7 @@ QV_DEFINE_TYPE(TarvoEngine::Physics, "TarvoEngine", "Physics")
         V, V, float, int32_t, TarvoEngine::QueryTriggerInteraction)>(&P::RaycastAll)>("RaycastAll");
 }
 QV_DEFINE_TYPE(TarvoEngine::Rigidbody, "TarvoEngine", "Rigidbody") {}
+QV_DEFINE_TYPE(TarvoEngine::PhysicMaterial, "TarvoEngine", "PhysicMaterial") {}
 QV_DEFINE_TYPE(TarvoEngine::Collider, "TarvoEngine", "Collider") {}
 QV_DEFINE_TYPE(TarvoEngine::BoxCollider, "TarvoEngine", "BoxCollider") {}
 QV_DEFINE_TYPE(TarvoEngine::SphereCollider, "TarvoEngine", "SphereCollider") {}

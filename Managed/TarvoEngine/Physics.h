@@ -156,6 +156,14 @@ class Rigidbody : public Component
     QV_API_TarvoEngine_Rigidbody Rigidbody() = default;
 };
 
+// A physics material asset: scripts only hold and pass it.
+class PhysicMaterial final : public Object
+{
+    QV_CLASS(PhysicMaterial, Object)
+  public:
+    PhysicMaterial() = default;
+};
+
 class Collider : public Component
 {
     QV_CLASS(Collider, Component)

@@ -30,6 +30,7 @@ QV_DEFINE_TYPE(TarvoEngine::Physics2D, "TarvoEngine", "Physics2D")
 }
 QV_DEFINE_TYPE(TarvoEngine::Collider2D, "TarvoEngine", "Collider2D") {}
 QV_DEFINE_TYPE(TarvoEngine::Rigidbody2D, "TarvoEngine", "Rigidbody2D") {}
+QV_DEFINE_TYPE(TarvoEngine::PhysicsMaterial2D, "TarvoEngine", "PhysicsMaterial2D") {}
 QV_DEFINE_TYPE(TarvoEngine::Collision2D, "TarvoEngine", "Collision2D") {}
 QV_DEFINE_STRUCT(TarvoEngine::ContactPoint2D, "TarvoEngine", "ContactPoint2D", qv::kTypeAttrPublic)
 {

@@ -160,4 +160,12 @@ class Rigidbody2D : public Component
     QV_CLASS(Rigidbody2D, Component)
     QV_API_TarvoEngine_Rigidbody2D Rigidbody2D() = default;
 };
+
+// A 2D physics material asset: scripts only hold and pass it.
+class PhysicsMaterial2D final : public Object
+{
+    QV_CLASS(PhysicsMaterial2D, Object)
+  public:
+    PhysicsMaterial2D() = default;
+};
 } // namespace TarvoEngine

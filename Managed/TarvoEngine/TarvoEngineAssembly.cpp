@@ -213,6 +213,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Plane::s_Type,
         &TarvoEngine::Physics::s_Type,
         &TarvoEngine::Rigidbody::s_Type,
+        &TarvoEngine::PhysicMaterial::s_Type,
         &TarvoEngine::Collider::s_Type,
         &TarvoEngine::BoxCollider::s_Type,
         &TarvoEngine::SphereCollider::s_Type,
@@ -223,6 +224,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::ForceMode2D>::s_Type,
         &TarvoEngine::Physics2D::s_Type,
         &TarvoEngine::Rigidbody2D::s_Type,
+        &TarvoEngine::PhysicsMaterial2D::s_Type,
         &TarvoEngine::Collision2D::s_Type,
         &TarvoEngine::ContactPoint2D::s_Type,
         &TarvoEngine::Collider2D::s_Type,
@@ -256,6 +258,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::SendMouseEvents::s_Type,
         &TarvoEngine::SendMouseEvents::HitInfo::s_Type,
         &TarvoEngine::Light::s_Type,
+        &TarvoEngine::Flare::s_Type,
         &TarvoEngine::Sprite::s_Type,
         &TarvoEngine::Sprites::DataUtility::s_Type,
         // Particle systems and the legacy emitter.

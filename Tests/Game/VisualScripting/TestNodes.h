@@ -206,6 +206,7 @@ class NodeEventProbe final : public System::Object
     {
         Calls().push_back("FinishedSpawning");
     }
+    void Loaded(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Loaded"); }
 };
 
 // A custom-event receiver: notes "<its object's name> <event name>" and keeps the record.
