@@ -182,6 +182,7 @@
 #include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
+#include "Game/VisualScripting/Nodes/StringMathListWebNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -595,6 +596,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_COMPARE_INVENTORY_ITEM_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_MOVE_AND_LOOK_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_LOADING_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_STRING_MATH_LIST_WEB_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -624,6 +626,8 @@ qv::Assembly* RegisterGameAssembly()
     GAME_FOR_EACH_IN_LIST_AUTO_KINDS(GAME_REGISTER_LIST_ROW_)
 #undef GAME_REGISTER_LIST_ROW_
     GAME_LOADING_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_STRING_MATH_LIST_WEB_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    qv::RegisterType(assembly, qv::TypeOfTraits<TrimType>::s_Type);
 #define GAME_REGISTER_LOAD_ASSET_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
     GAME_LOAD_ASSET_NODES(GAME_REGISTER_LOAD_ASSET_ROW_)
 #undef GAME_REGISTER_LOAD_ASSET_ROW_

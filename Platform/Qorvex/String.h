@@ -27,6 +27,13 @@ enum class StringComparison : int32_t
     OrdinalIgnoreCase = 5,
 };
 
+// Whether a split keeps the empty pieces.
+enum class StringSplitOptions : int32_t
+{
+    None = 0,
+    RemoveEmptyEntries = 1,
+};
+
 class String final : public Object
 {
     QV_CLASS(String, Object)
@@ -99,6 +106,9 @@ class String final : public Object
     qv::Ref<qv::Array<char16_t>> ToCharArray();
     qv::Ref<qv::Array<qv::Ref<String>>> Split(qv::Ref<qv::Array<char16_t>> separators);
     qv::Ref<qv::Array<qv::Ref<String>>> Split(char16_t separator);
+    // At every occurrence of the whole separator, left to right; an empty or null separator splits
+    // at white space.
+    qv::Ref<qv::Array<qv::Ref<String>>> Split(qv::Ref<String> separator, StringSplitOptions options);
     // Composite formatting ("{0}", "{0:F1}", "{0,5}", "{{"): args are objects (boxed values).
     static qv::Ref<String> Format(qv::Ref<String> format, qv::Ref<qv::Array<qv::Ref<Object>>> args);
     static qv::Ref<String> Format(qv::Ref<Object> provider, qv::Ref<String> format,

@@ -378,6 +378,38 @@ qv::Ref<qv::Array<qv::Ref<String>>> String::Split(char16_t separator)
     return Split(sep.get());
 }
 
+qv::Ref<qv::Array<qv::Ref<String>>> String::Split(qv::Ref<String> separator, StringSplitOptions options)
+{
+    qv::Ref<String> self = this;
+    const bool keepEmpty = options != StringSplitOptions::RemoveEmptyEntries;
+    std::vector<std::pair<int32_t, int32_t>> pieces; // start, length
+    const int32_t n = separator.IsNull() ? 0 : separator->m_Length;
+    int32_t start = 0;
+    auto piece = [&](int32_t end)
+    {
+        if (keepEmpty || end > start)
+            pieces.emplace_back(start, end - start);
+    };
+    for (int32_t i = 0; i < m_Length;)
+    {
+        const bool at = n == 0 ? qv::IsWhiteSpace(Chars()[i])
+                               : i + n <= m_Length && self->View().substr(size_t(i), size_t(n)) == separator->View();
+        if (!at)
+        {
+            ++i;
+            continue;
+        }
+        piece(i);
+        i += n == 0 ? 1 : n;
+        start = i;
+    }
+    piece(m_Length);
+    qv::Ref<qv::Array<qv::Ref<String>>> result = qv::Array<qv::Ref<String>>::New(int32_t(pieces.size()));
+    for (size_t k = 0; k < pieces.size(); ++k)
+        result->Data()[k] = Make(self->Chars() + pieces[k].first, size_t(pieces[k].second));
+    return result.get();
+}
+
 qv::Ref<String> String::Format(qv::Ref<String> format, qv::Ref<qv::Array<qv::Ref<Object>>> args)
 {
     return Format(nullptr, format, args);
