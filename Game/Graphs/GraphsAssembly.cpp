@@ -47,6 +47,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, CheckLogNode::s_Type);
     qv::RegisterType(assembly, CheckValueLogNode::s_Type);
     qv::RegisterType(assembly, CheckFloatListNode::s_Type);
+    qv::RegisterType(assembly, CheckCollectNode::s_Type);
     qv::RegisterType(assembly, CheckTouchEvent::s_Type);
     qv::RegisterType(assembly, BallHeightCheck::s_Type);
     qv::RegisterType(assembly, CheckPlaceLogNode::s_Type);

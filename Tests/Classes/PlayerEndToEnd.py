@@ -11630,6 +11630,67 @@ def case_node_move_ray(args):
     check(runs[0][1] == runs[1][1], "the two runs drew different frames")
 
 
+def case_node_lists_web(args):
+    # The list and web check (variant node-lists-web): it adds [7, 8, 9] to an empty list (size 3),
+    # walks it automatically (element 7 at the start, 8 and 9 in the next two frames), replaces 8 by
+    # 42 once the walk is done, downloads "hello" from a server on 127.0.0.1 (its URL in the
+    # preference Check.url of the case's own home), types it out and then loads level 1 in the
+    # background beside the room, logging Loaded once. Two runs give the same log. A second home
+    # points the preference at a port nobody listens on: the download ends in its error, quickly,
+    # and nothing is typed or loaded.
+    import http.server
+    import socket
+    import threading
+
+    class Hello(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = b"hello"
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *a):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Hello)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    folder = generate(args, "node-lists-web")
+    prefs = '{"format":"tarvo-prefs","version":2,"values":[{"key":"Check.url","string":"%s"}]}\n'
+    expected = ["size 3", "element 7", "element 8", "element 9", "replaced 1", "first 42", "downloaded hello",
+                "typed hello", "Loaded"]
+    try:
+        runs = []
+        for run in (1, 2):
+            settings = prefs_random_home(args, "lists-web-home-%d" % run,
+                                         prefs % ("http://127.0.0.1:%d/text" % server.server_address[1]))
+            code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "240",
+                                      settings=settings)
+            check(code == 0, "run %d: exit status %d" % (run, code), output)
+            expect_good_run(output, 240)
+            check("Exception" not in output, "run %d: a chain failed" % run, output)
+            graph = re.findall(r"\[Graphs\] list web check: (.*)\n", output)
+            check(graph == expected, "run %d: the check logged %s" % (run, graph), output)
+            runs.append(graph)
+        check(runs[0] == runs[1], "the two runs logged %s and %s" % (runs[0], runs[1]))
+    finally:
+        server.shutdown()
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    port = closed.getsockname()[1]
+    closed.close()
+    settings = prefs_random_home(args, "lists-web-home-refused", prefs % ("http://127.0.0.1:%d/text" % port))
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "60", settings=settings)
+    check(code == 0, "refused: exit status %d" % code, output)
+    graph = re.findall(r"\[Graphs\] list web check: (.*)\n", output)
+    check(graph[:6] == expected[:6], "refused: the list part logged %s" % graph, output)
+    errors = [line for line in graph if line.startswith("download error ")]
+    check(len(errors) == 1 and len(errors[0]) > len("download error "), "refused: errors %s" % errors, output)
+    check(not any(line.startswith(("typed", "Loaded", "downloaded")) for line in graph),
+          "refused: the chain went on: %s" % graph, output)
+
+
 # The chest's exterior in its sub-room (variant ship-chest-exterior, level "ShipChestExterior"): the
 # replay starts a campaign on slot 0, calls "Begin", plays the pieces by touches (the eighth piece
 # and its twin in one drag), drops the chest key in its scene state (the box, closed by a touch),

@@ -42,6 +42,7 @@
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
+#include "Game/Graphs/Check/ListWebCheck.graph.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/MoveRayCheck.graph.h"
@@ -610,6 +611,10 @@ const Variant kVariants[] = {
                       "z 10) and box B (layer 8, z 5), a red cube off its axis and the move and ray check graph, "
                       "which moves the cube 2 units and turns it 90 degrees in one second, logging its place, and "
                       "casts from the pointer past layer 8 at each touch"},
+    {"node-lists-web", "the default data plus the graph master object, a main camera before a red cube, the list and "
+                       "web check graph, which builds and walks a list, replaces a value, downloads the text at the "
+                       "preference Check.url, types it out and loads level 1 in the background; level1 a scene "
+                       "holding one object"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
@@ -632,6 +637,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Boat/Boat.literals.inc"
 #include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#include "Game/Graphs/Check/ListWebCheck.literals.inc"
 #include "Game/Graphs/Check/MoveRayCheck.literals.inc"
 #include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
@@ -3298,6 +3304,19 @@ bool AddTitleScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager
     return true;
 }
 
+// A second scene (level1, "ListWebSecond") holding one object, "ListWeb.Second", for a check that
+// loads a level beside the first.
+void AddSecondScene(const FileToWrite& assets, BuildSettings& build, PathNamePersistentManager& pm,
+                    std::vector<FileToWrite>& files)
+{
+    build.scenes.push_back(core::string("Scenes/ListWebSecond.level"));
+    files.resize(2);
+    OpenSceneFile(files[0], files[1], "level1", "sharedassets1.assets", assets, pm);
+    GameObject& second = CreateGameObject("ListWeb.Second", {"Transform"});
+    files[0].objects.push_back({1, &second});
+    files[0].objects.push_back({2, second.QueryTransform()});
+}
+
 // The title variant (tools/datagen/content/TitleScene.h): the first scene's objects from 8600 and
 // its scripts at 8500 on, the loading screen's backdrop (8510) and the fader's white texture (8511)
 // in the resources, and the front-end stand-in as level1 with its shared assets.
@@ -3856,7 +3875,7 @@ int Generate(const Options& options)
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
         v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
-        v == "value-nodes" || v == "node-move-ray")
+        v == "value-nodes" || v == "node-move-ray" || v == "node-lists-web")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -6615,6 +6634,20 @@ int Generate(const Options& options)
             return 1;
     }
 
+    // The list and web check: its room (shared assets and scene objects from 27900), the master
+    // object and the graph's component (scripts 28000 and 28001); its second scene below.
+    SmokeRoom::Content listWebRoom;
+    if (v == "node-lists-web")
+    {
+        if (!SmokeRoom::BuildNodeCheckRoom(listWebRoom, "ListWeb.MainCamera", "ListWeb.Cube"))
+            return 1;
+        placeRoom(listWebRoom, 27900);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28000, 28100) ||
+            !addScriptObject(kListWebCheckCheckObject, &Game::ListWebCheckComponent::s_Type, 28001, 28103))
+            return 1;
+    }
+
     SmokeRoom::Content gameRoom;
     if (v == "game-room")
     {
@@ -7728,6 +7761,8 @@ int Generate(const Options& options)
         return 1;
     for (FileToWrite& f : labFiles)
         levelFiles.push_back(std::move(f));
+    if (v == "node-lists-web")
+        AddSecondScene(assets, *build, pm, levelFiles);
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;

@@ -4,6 +4,7 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
+#include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <cstdio>
@@ -12,12 +13,22 @@
 QV_DEFINE_TYPE(Game::CheckLogNode, "", "CheckLogNode") {}
 QV_DEFINE_TYPE(Game::CheckValueLogNode, "", "CheckValueLogNode") {}
 QV_DEFINE_TYPE(Game::CheckFloatListNode, "", "CheckFloatListNode") {}
+QV_DEFINE_TYPE(Game::CheckCollectNode, "", "CheckCollectNode") {}
 
 namespace Game
 {
 void CheckLogNode::In(qv::Ref<System::String> text)
 {
     GraphRuntime::LogInfo(text);
+}
+
+void CheckCollectNode::Update()
+{
+    if (!m_Asked)
+        return;
+    m_Asked = false;
+    qv::Heap::Collect();
+    qv::Heap::InvokeFinalizers();
 }
 
 namespace
@@ -39,6 +50,11 @@ void LogLine(const qv::Ref<System::String>& label, const std::string& value)
 void CheckValueLogNode::LogInt(qv::Ref<System::String> label, int32_t value)
 {
     LogLine(label, std::to_string(value));
+}
+
+void CheckValueLogNode::LogText(qv::Ref<System::String> label, qv::Ref<System::String> value)
+{
+    LogLine(label, System::Utf8OrEmpty(value));
 }
 
 void CheckValueLogNode::LogFloat(qv::Ref<System::String> label, float value)
@@ -65,15 +81,6 @@ void CheckValueLogNode::LogVector3AtFrame(qv::Ref<System::String> label, TarvoEn
 void CheckFloatListNode::Single(float value, qv::Ref<qv::Array<float>>& list)
 {
     list = CheckFloats({value});
-}
-
-qv::Ref<qv::Array<float>> CheckFloats(std::initializer_list<float> values)
-{
-    qv::Ref<qv::Array<float>> list = qv::Array<float>::New(int32_t(values.size()));
-    int32_t i = 0;
-    for (float v : values)
-        list->Data()[i++] = v;
-    return list;
 }
 
 std::string ScreenPixelsText(TarvoEngine::Vector3 world)

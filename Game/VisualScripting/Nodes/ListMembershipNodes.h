@@ -22,12 +22,17 @@ bool TestIfInList(const qv::Ref<qv::Array<T>>& target, const qv::Ref<qv::Array<T
     foundIndex = -1;
     const int32_t n = target->Length();
     const T* values = target->Data();
+    int32_t first = -1;
     for (int32_t i = 0; i < n; ++i)
-        if (ListElements::IndexOf(*list, values[i]) < 0)
+    {
+        const int32_t at = ListElements::IndexOf(*list, values[i]);
+        if (at < 0)
             return false;
+        first = i == 0 ? at : first;
+    }
     inList = true;
     if (n == 1)
-        foundIndex = ListElements::IndexOf(*list, values[0]);
+        foundIndex = first;
     return true;
 }
 

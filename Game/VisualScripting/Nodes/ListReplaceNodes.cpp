@@ -2,7 +2,6 @@
 
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Debug.h"
-#include "Platform/ClassLibrary/System/Math.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <string>

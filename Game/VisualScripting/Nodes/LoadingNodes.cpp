@@ -68,6 +68,8 @@ void LevelLoadNode::Update()
     if (waiting && operation->get_isDone())
     {
         waiting = false;
+        // Nothing reads a finished operation: dropping it lets the collector give its native back.
+        operation = nullptr;
         RaiseEvent(Loaded, this, [] { return System::EventArgs::get_Empty(); });
     }
 }

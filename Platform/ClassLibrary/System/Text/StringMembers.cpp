@@ -7,6 +7,8 @@
 #include "Platform/Qorvex/Runtime.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace System
 {
