@@ -2,6 +2,8 @@
 // the end of 10,000 entries against a search of a plain vector, and "Replace Value In List
 // (Vector3)" building a new list of 10,000 with one in ten replaced against a plain copy with the
 // same comparison (the engine's squared distance) into a new vector.
+// Figures (release, CPU 13, median of 3, two runs, load 5-6 on 15 CPUs): Is In List 3.31-3.48 us
+// against 2.36-2.37 us (1.40-1.47x, aim 2x); Replace Value In List 21.7 us against 22.0 us (0.99x).
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/ListMembershipNodes.h"
 #include "Game/VisualScripting/Nodes/ListReplaceNodes.h"
