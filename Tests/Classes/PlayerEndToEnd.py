@@ -497,6 +497,52 @@ def case_control_fifo(args):
     check("unknown control command 'xxxx" not in output, "an overlong line was run", output)
 
 
+def process_udp_sockets(pid):
+    """The UDP sockets among the process's open files (inodes of /proc/<pid>/net/udp and udp6)."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    udp = set()
+    for table in ("udp", "udp6"):
+        with open("/proc/%d/net/%s" % (pid, table)) as lines:
+            for line in list(lines)[1:]:
+                fields = line.split()
+                if len(fields) > 9 and fields[9] in inodes:
+                    udp.add(fields[1])
+    return udp
+
+
+def case_network_idle(args):
+    # The default data holds the network manager: the player loads it, runs its step idle and opens
+    # no socket of its own, while it runs (looked at after the scene's script started) and to the end.
+    process = subprocess.Popen([args.player, "--data", generate(args, "good"), "--frames", "60"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True,
+                               env=player_env(args))
+    lines = []
+    try:
+        check(wait_for(process, lines, "FrameCounter: Start", time.time() + 60), "no start", "".join(lines))
+        try:
+            sockets = process_udp_sockets(process.pid)
+        except FileNotFoundError:
+            sockets = None
+        check(sockets is not None, "the player ended before its sockets could be looked at", "".join(lines))
+        check(not sockets, "the player opened UDP sockets: %s" % sorted(sockets), "".join(lines))
+        code, output = finish(process, lines)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(code == 0, "the player must exit 0, got %d" % code, output)
+    expect_good_run(output, 60)
+    check("Network" not in output, "the idle network step logged something", output)
+    with open(os.path.join(generate(args, "good"), "Data", "globalgamemanagers"), "rb") as managers:
+        check(b"NetworkManager" in managers.read(), "the data holds no network manager")
+
+
 def case_sigterm(args):
     process = start_player(args, generate(args, "good"))
     lines = []

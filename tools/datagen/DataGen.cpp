@@ -3601,6 +3601,8 @@ int Generate(const Options& options)
         Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* physics = Object::Produce(FindTypeByName("PhysicsManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* audio = Object::Produce(FindTypeByName("AudioManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    // The network manager with its defaults: the player reads its settings at every start.
+    Object* network = Object::Produce(FindTypeByName("NetworkManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     // The scene's lightmap settings (level manager slot 27) as a scene without baked lighting has them.
     Object* lightmaps = Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
     // Cameras whose rendering path is the tier's draw forward (path 0 would be vertex-lit).
@@ -3914,7 +3916,7 @@ int Generate(const Options& options)
     if (roomCorner && !labInGame)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, network, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
         if (o == nullptr)
         {
@@ -4002,6 +4004,7 @@ int Generate(const Options& options)
                         {11, build},
                         {12, quality},
                         {13, resources},
+                        {14, network},
                         {20, initOnLoad}};
     if (v == "physics2d" || v == "physics2d-query")
     {
