@@ -28,6 +28,21 @@ constexpr double kNATPingTimeout = 5.0;
 // The least an initialization batch index takes in the stream (a 32-bit value).
 constexpr uint32_t kBatchIndexBits = 32;
 
+NetworkEventListener g_Listener = nullptr;
+
+// "<name>" or "<name> <value>" to the listener, when one is set.
+void Tell(const char* name, const int32_t* value)
+{
+    if (g_Listener == nullptr)
+        return;
+    char line[128];
+    if (value != nullptr)
+        std::snprintf(line, sizeof line, "%s %d", name, *value);
+    else
+        std::snprintf(line, sizeof line, "%s", name);
+    g_Listener(line);
+}
+
 double RealtimeNow()
 {
     const TimeManager* time = GetTimeManagerPtr();
@@ -190,8 +205,14 @@ void NetworkManager::NetworkLog(Object* context, const char* format, ...) const
     va_end(args);
 }
 
+void SetNetworkEventListener(NetworkEventListener listener)
+{
+    g_Listener = listener;
+}
+
 void NetworkManager::SendToScripts(const MessageDescriptor& message, const int32_t* argument)
 {
+    Tell(message.name, argument);
     MessageData data = argument != nullptr ? MessageData::FromInt(*argument) : MessageData();
     SendMessageToEveryone(message, data);
 }
@@ -448,6 +469,8 @@ void NetworkManager::NetworkUpdate()
         if (id == RakNet::ID_TIMESTAMP)
             id = m_Packet->length >= 10 ? data[9] : static_cast<uint8_t>(RakNet::ID_TIMESTAMP);
         ProcessPacket(id);
+        const int32_t handled = id;
+        Tell("message", &handled);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }

@@ -214,6 +214,12 @@ class NetworkManager : public GlobalGameManager
     std::map<int32_t, SerializedGUID> m_PrefabToAsset;
 };
 
+// A tool's view of the loop (the network test peer prints it): one line for every message the
+// update handles ("message <ID>") and every script message it sends ("<name>[ <argument>]"). Null
+// (the player's) by default.
+using NetworkEventListener = void (*)(const char* line);
+void SetNetworkEventListener(NetworkEventListener listener);
+
 // The manager in the manager table, or null.
 NetworkManager* GetNetworkManagerPtr();
 NetworkManager& GetNetworkManager();

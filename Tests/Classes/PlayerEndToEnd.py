@@ -16,6 +16,7 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -541,6 +542,82 @@ def case_network_idle(args):
     check("Network" not in output, "the idle network step logged something", output)
     with open(os.path.join(generate(args, "good"), "Data", "globalgamemanagers"), "rb") as managers:
         check(b"NetworkManager" in managers.read(), "the data holds no network manager")
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def network_peer_lines(output):
+    return [line for line in output.splitlines() if line.startswith("network-peer: ")]
+
+
+def run_network_pair(args, folder, client_settings=None, kill_host_at=None):
+    """A host and a client of the test peer on one loopback port; their outputs and exit codes."""
+    port = str(free_udp_port())
+    common = ["--data", folder, "--fixed-frame-time", "1/60", "--frames", "200000"]
+    env = player_env(args)
+    host = subprocess.Popen([args.network_peer, "--net-host", port] + common, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=env)
+    client = None
+    host_lines, client_lines = [], []
+    try:
+        check(wait_for(host, host_lines, "network-peer: OnServerInitialized 0", time.time() + 60),
+              "the host did not start its server", "".join(host_lines))
+        client_env = dict(env, **(client_settings or {}))
+        client = subprocess.Popen([args.network_peer, "--net-client", port] + common, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=client_env)
+        if kill_host_at is not None:
+            check(wait_for(client, client_lines, kill_host_at, time.time() + 60), "the client never saw " + kill_host_at,
+                  "".join(client_lines))
+            host.kill()
+            killed_at = time.time()
+            client_code, client_output = finish(client, client_lines)
+            host_code, host_output = finish(host, host_lines)
+            return host_code, host_output, client_code, client_output, time.time() - killed_at
+        client_code, client_output = finish(client, client_lines)
+        host_code, host_output = finish(host, host_lines)
+        return host_code, host_output, client_code, client_output, None
+    finally:
+        for process in (host, client):
+            if process is not None and process.poll() is None:
+                process.kill()
+
+
+def case_network_loopback(args):
+    # Two engine processes on loopback: the client connects, gets player ID 1 and the box's initial
+    # state, then the host's moves of the box (1 unit over 30 frames) as they are sent; its clean
+    # disconnect reaches the host as player 1 leaving. Two runs print the same lines.
+    folder = generate(args, "good")
+    runs = []
+    for run in range(2):
+        host_code, host_output, client_code, client_output, _ = run_network_pair(args, folder)
+        check(host_code == 0, "the host must exit 0, got %d" % host_code, host_output)
+        check(client_code == 0, "the client must exit 0, got %d" % client_code, client_output)
+        host, client = network_peer_lines(host_output), network_peer_lines(client_output)
+        check("network-peer: OnPlayerConnected 1" in host, "the host saw no player 1", host_output)
+        check("network-peer: OnPlayerDisconnected 1" in host, "the host saw player 1 leave", host_output)
+        check(client.index("network-peer: OnConnectedToServer") < client.index("network-peer: message 128"),
+              "the initial state came before the connection", client_output)
+        check("network-peer: player ID 1" in client, "the client is not player 1", client_output)
+        boxes = [float(line.split()[3]) for line in client if line.startswith("network-peer: box at ")]
+        check(len(boxes) >= 3, "too few states reached the client: %s" % boxes, client_output)
+        check(boxes[0] == 0.0 and boxes[-1] == 1.0, "the states do not run from 0 to 1: %s" % boxes, client_output)
+        for x in boxes:
+            # Every state the client applied is one the host's box stood at (k/30), within the tolerance.
+            check(abs(x * 30 - round(x * 30)) / 30 <= 0.00001, "a received state is off the host's: %s" % x,
+                  client_output)
+        check(boxes == sorted(boxes), "the states arrived out of order: %s" % boxes, client_output)
+        runs.append((host, client))
+    check(runs[0] == runs[1], "two runs printed different lines:\n%s\n%s" % (runs[0], runs[1]))
+    # A host that is gone without a word: the client's connection is lost within the stand-in's time-out.
+    _, _, client_code, client_output, waited = run_network_pair(
+        args, folder, {"TARVO_TEST_NET_STAY": "1"}, kill_host_at="network-peer: box at 1.00000")
+    check("network-peer: OnDisconnectedFromServer 20" in client_output, "no lost connection", client_output)
+    check(waited < 10, "the lost connection took %.1f s" % waited, client_output)
+    check(client_code == 0, "the client must exit 0, got %d" % client_code, client_output)
 
 
 def case_sigterm(args):
@@ -17465,6 +17542,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--datagen", required=True)
     parser.add_argument("--client-player")
+    parser.add_argument("--network-peer")
     parser.add_argument("--metal-plugin-player")
     parser.add_argument("--work", required=True)
     parser.add_argument("--case", required=True)
