@@ -21,15 +21,6 @@ void BitStream::Reserve(uint32_t bitCount)
         m_Data.resize(bytes < m_Data.size() * 2 ? m_Data.size() * 2 : bytes);
 }
 
-void BitStream::WriteBit(bool value)
-{
-    Reserve(1);
-    uint8_t& byte = m_Data[m_BitsUsed / 8];
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed % 8));
-    byte = value ? (byte | mask) : (byte & ~mask);
-    ++m_BitsUsed;
-}
-
 void BitStream::WriteBits(const uint8_t* input, uint32_t bitCount, bool rightAligned)
 {
     if (bitCount == 0)

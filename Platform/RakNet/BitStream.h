@@ -11,6 +11,10 @@
 
 namespace RakNet
 {
+// Values written whole: numbers but bool (a bool is one bit).
+template <typename T>
+concept StreamValue = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
 class BitStream
 {
   public:
@@ -36,15 +40,22 @@ class BitStream
     // Another stream's written bits.
     void Write(const BitStream& other) { WriteBits(other.GetData(), other.GetNumberOfBitsUsed(), false); }
 
-    template <typename T>
-    requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)void Write(T value) { WriteBytes(&value, sizeof(T)); }
-    template <typename T>
-    requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)void WriteNetworkOrder(T value)
+    template <StreamValue T> void Write(T value) { WriteBytes(&value, sizeof(T)); }
+    template <StreamValue T> void WriteNetworkOrder(T value)
     {
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        SwapToNetwork(bytes, sizeof(T));
-        WriteBytes(bytes, sizeof(T));
+        if constexpr (sizeof(T) == 4)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, &value, 4);
+            WriteWord32(word);
+        }
+        else
+        {
+            uint8_t bytes[sizeof(T)];
+            std::memcpy(bytes, &value, sizeof(T));
+            SwapToNetwork(bytes, sizeof(T));
+            WriteBytes(bytes, sizeof(T));
+        }
     }
 
     // False, with nothing read and the output untouched, when fewer bits are left.
@@ -52,13 +63,8 @@ class BitStream
     bool Read(bool& out) { return ReadBit(out); }
     bool ReadBits(uint8_t* output, uint32_t bitCount, bool alignRight = true);
     bool ReadBytes(void* output, uint32_t byteCount) { return ReadBits(static_cast<uint8_t*>(output), byteCount * 8); }
-    template <typename T>
-    requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)bool Read(T& out)
-    {
-        return ReadBytes(&out, sizeof(T));
-    }
-    template <typename T>
-    requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)bool ReadNetworkOrder(T& out)
+    template <StreamValue T> bool Read(T& out) { return ReadBytes(&out, sizeof(T)); }
+    template <StreamValue T> bool ReadNetworkOrder(T& out)
     {
         uint8_t bytes[sizeof(T)];
         if (!ReadBytes(bytes, sizeof(T)))
@@ -70,6 +76,33 @@ class BitStream
     // Skips bits; false (nothing skipped) past the end.
     bool IgnoreBits(uint32_t bitCount);
     bool IgnoreBytes(uint32_t byteCount) { return IgnoreBits(byteCount * 8); }
+
+    // Raw writing for hot loops: room for `maxBits` more bits from GetNumberOfBitsUsed() on, written
+    // with PutBit and PutWord32 at a bit position the caller keeps, then CommitBits.
+    uint8_t* PrepareBits(uint32_t maxBits)
+    {
+        Reserve(maxBits + 8);
+        return m_Data.data();
+    }
+    void CommitBits(uint32_t bitsUsed) { m_BitsUsed = bitsUsed; }
+    static void PutBit(uint8_t* data, uint32_t& at, bool value)
+    {
+        uint8_t& byte = data[at >> 3];
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (at & 7));
+        byte = value ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        ++at;
+    }
+    static void PutWord32(uint8_t* data, uint32_t& at, uint32_t word)
+    {
+        uint8_t* out = data + (at >> 3);
+        const uint32_t shift = at & 7;
+        // The bits already written in the first byte stay; everything after them is replaced.
+        const uint64_t kept = static_cast<uint64_t>(out[0] & (0xFF00u >> shift)) << 32;
+        const uint64_t bits = kept | (static_cast<uint64_t>(word) << (8 - shift));
+        for (int i = 0; i < 5; ++i)
+            out[i] = static_cast<uint8_t>(bits >> (32 - 8 * i));
+        at += 32;
+    }
 
     const uint8_t* GetData() const { return m_Data.data(); }
     uint32_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
@@ -89,7 +122,19 @@ class BitStream
                 bytes[size - 1 - i] = t;
             }
     }
-    void WriteBit(bool value);
+    void WriteBit(bool value)
+    {
+        if ((m_BitsUsed >> 3) >= m_Data.size())
+            Reserve(1);
+        PutBit(m_Data.data(), m_BitsUsed, value);
+    }
+    // 32 bits, most significant first, at any bit offset (the state stream's floats and ints).
+    void WriteWord32(uint32_t word)
+    {
+        if ((m_BitsUsed >> 3) + 5 > m_Data.size())
+            Reserve(40);
+        PutWord32(m_Data.data(), m_BitsUsed, word);
+    }
     // Room for `bitCount` more bits.
     void Reserve(uint32_t bitCount);
 

@@ -361,19 +361,20 @@ void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& in
                                   m_ViewID.ToString().c_str());
         return;
     }
-    std::vector<uint8_t> newState;
-    if (delta)
-        newState.reserve(m_LastState.size());
-    StatePacker packer = delta ? StatePacker::ForReading(stream, &newState, m_LastState.data(),
-                                                         static_cast<uint32_t>(m_LastState.size()))
-                               : StatePacker::ForReading(stream, nullptr, nullptr, 0);
     if (GetObserved() == nullptr)
     {
         LogString("Receiving state for an object whose network view exists but the observed object no longer exists");
         return;
     }
+    std::vector<uint8_t> newState;
     bool supported = false;
-    SerializeObserved(packer, info, supported);
+    {
+        // The kept state is whole once its packer ends.
+        StatePacker packer = delta ? StatePacker::ForReading(stream, &newState, m_LastState.data(),
+                                                             static_cast<uint32_t>(m_LastState.size()))
+                                   : StatePacker::ForReading(stream, nullptr, nullptr, 0);
+        SerializeObserved(packer, info, supported);
+    }
     if (!supported)
     {
         ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported "

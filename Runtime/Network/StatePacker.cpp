@@ -10,8 +10,17 @@ StatePacker::StatePacker(RakNet::BitStream& stream, std::vector<uint8_t>* newSta
     : m_Stream(&stream), m_Base(base), m_BaseSize(base != nullptr ? baseSize : 0), m_NewState(newState),
       m_Reading(reading)
 {
+    // The kept state is written in place and cut to its length when the packer ends: about the
+    // base's size, so growing is rare.
+    const size_t room = m_BaseSize > 0 ? m_BaseSize : 64;
+    if (m_NewState != nullptr && m_NewState->size() < room)
+        m_NewState->resize(room);
+}
+
+StatePacker::~StatePacker()
+{
     if (m_NewState != nullptr)
-        m_NewState->clear();
+        m_NewState->resize(m_NewOffset);
 }
 
 StatePacker StatePacker::ForWriting(RakNet::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* base,
@@ -44,9 +53,10 @@ template <typename T> void StatePacker::Append(const T& value)
 {
     if (m_NewState == nullptr)
         return;
-    const size_t at = m_NewState->size();
-    m_NewState->resize(at + sizeof(T));
-    std::memcpy(m_NewState->data() + at, &value, sizeof(T));
+    if (m_NewOffset + sizeof(T) > m_NewState->size())
+        m_NewState->resize(m_NewState->size() * 2 + sizeof(T));
+    std::memcpy(m_NewState->data() + m_NewOffset, &value, sizeof(T));
+    m_NewOffset += sizeof(T);
 }
 
 // The pattern every member but bool follows: whole without delta, else a change bit and the value
@@ -144,8 +154,45 @@ void StatePacker::Serialize(int32_t& value)
         [this](int32_t& v) { return m_Stream->ReadNetworkOrder(v); });
 }
 
+void StatePacker::WriteDeltaFloats(float* values, int count, float tolerance)
+{
+    // Offsets in locals: the byte stores below may alias any member, which would reload them.
+    uint32_t baseOffset = m_BaseOffset;
+    uint32_t newOffset = m_NewOffset;
+    if (newOffset + 4u * count > m_NewState->size())
+        m_NewState->resize(m_NewState->size() * 2 + 4u * count);
+    uint8_t* kept = m_NewState->data();
+    uint32_t at = m_Stream->GetNumberOfBitsUsed();
+    uint8_t* bits = m_Stream->PrepareBits(33u * count);
+    bool changed = false;
+    for (int i = 0; i < count; ++i)
+    {
+        float previous = 0.0f;
+        if (baseOffset + 4 <= m_BaseSize)
+            std::memcpy(&previous, m_Base + baseOffset, 4);
+        baseOffset += 4;
+        const bool same = std::fabs(values[i] - previous) <= tolerance;
+        RakNet::BitStream::PutBit(bits, at, !same);
+        if (!same)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, &values[i], 4);
+            RakNet::BitStream::PutWord32(bits, at, word);
+            changed = true;
+        }
+        std::memcpy(kept + newOffset, same ? &previous : &values[i], 4);
+        newOffset += 4;
+    }
+    m_Stream->CommitBits(at);
+    m_BaseOffset = baseOffset;
+    m_NewOffset = newOffset;
+    m_Changed = m_Changed || changed;
+}
+
 void StatePacker::Serialize(float& value, float tolerance)
 {
+    if (!m_Reading && m_NewState != nullptr)
+        return WriteDeltaFloats(&value, 1, tolerance);
     SerializeValue(
         value, [tolerance](float a, float b) { return std::fabs(a - b) <= tolerance; },
         [this](float v) { m_Stream->WriteNetworkOrder(v); },
@@ -162,6 +209,11 @@ void StatePacker::Serialize(NetworkViewID& value)
 
 void StatePacker::Serialize(Vector3f& value, float tolerance)
 {
+    if (!m_Reading && m_NewState != nullptr)
+    {
+        float values[3] = {value.x, value.y, value.z};
+        return WriteDeltaFloats(values, 3, tolerance);
+    }
     Serialize(value.x, tolerance);
     Serialize(value.y, tolerance);
     Serialize(value.z, tolerance);
@@ -169,6 +221,11 @@ void StatePacker::Serialize(Vector3f& value, float tolerance)
 
 void StatePacker::Serialize(Quaternionf& value, float tolerance)
 {
+    if (!m_Reading && m_NewState != nullptr)
+    {
+        float values[4] = {value.x, value.y, value.z, value.w};
+        return WriteDeltaFloats(values, 4, tolerance);
+    }
     Serialize(value.x, tolerance);
     Serialize(value.y, tolerance);
     Serialize(value.z, tolerance);

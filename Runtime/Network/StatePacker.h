@@ -26,6 +26,10 @@ class StatePacker
     static StatePacker ForReading(RakNet::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* base,
                                   uint32_t baseSize);
 
+    ~StatePacker();
+    StatePacker(const StatePacker&) = delete;
+    StatePacker& operator=(const StatePacker&) = delete;
+
     void Serialize(bool& value);
     void Serialize(char& value);
     void Serialize(int32_t& value);
@@ -45,6 +49,8 @@ class StatePacker
   private:
     StatePacker(RakNet::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* base, uint32_t baseSize,
                 bool reading);
+    // Delta writing of `count` floats (the hot path of a state pass).
+    void WriteDeltaFloats(float* values, int count, float tolerance);
     template <typename T> T ReadBase();
     template <typename T> void Append(const T& value);
     template <typename T, typename Equal, typename WriteWhole, typename ReadWhole>
