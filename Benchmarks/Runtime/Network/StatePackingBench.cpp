@@ -14,7 +14,7 @@ namespace
 constexpr int kTransforms = 1000;
 // Position, rotation and scale of one transform, and their tolerances.
 constexpr int kFloats = 10;
-constexpr float kTolerances[kFloats] = {0.00001f, 0.00001f, 0.00001f, 0.0001f, 0.0001f,
+constexpr float kTolerances[kFloats] = {0.00001f, 0.00001f, 0.00001f, 0.0001f,  0.0001f,
                                         0.0001f,  0.0001f,  0.00001f, 0.00001f, 0.00001f};
 
 struct TransformState
@@ -74,8 +74,8 @@ void BM_PackTransformsDelta1000(benchmark::State& state)
         stream.Reset();
         for (int i = 0; i < kTransforms; ++i)
         {
-            StatePacker p = StatePacker::ForWriting(stream, &next[i], m.bases[i].data(),
-                                                    static_cast<uint32_t>(m.bases[i].size()));
+            StatePacker p =
+                StatePacker::ForWriting(stream, &next[i], m.bases[i].data(), static_cast<uint32_t>(m.bases[i].size()));
             PackingModel::Pack(p, m.current[i]);
         }
         benchmark::DoNotOptimize(stream.GetData());
