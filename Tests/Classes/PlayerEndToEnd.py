@@ -587,10 +587,11 @@ def run_network_pair(args, folder, client_settings=None, kill_host_at=None):
 
 
 def case_network_loopback(args):
-    # Two engine processes on loopback: the client connects, gets player ID 1 and the box's initial
-    # state, then the host's moves of the box (1 unit over 30 frames) as they are sent; its clean
-    # disconnect reaches the host as player 1 leaving. Two runs print the same lines.
-    folder = generate(args, "good")
+    # Two engine processes on loopback on the network-views data: the client connects, gets player ID 1
+    # and the initial state of the views, then the host's moves of the box's rigid body (1 unit over
+    # 30 frames) as they are sent; its clean disconnect reaches the host as player 1 leaving. Two runs
+    # print the same lines.
+    folder = generate(args, "network-views")
     runs = []
     for run in range(2):
         host_code, host_output, client_code, client_output, _ = run_network_pair(args, folder)

@@ -1,21 +1,20 @@
 // The network test peer: tarvo-player's start-up on generated data with the network step wrapped.
 // "--net-host PORT" starts a server on the loopback port, "--net-client PORT" connects to one; the
-// rest of the command line is the player's. Both give the scene's box ("PlayerCheck.Target") a
-// network view (scene view ID 1) observing its transform and send state at every frame. The host,
-// once a player joined, moves the box 1 unit along x over 30 frames and quits when the player leaves; the client
-// disconnects once it received the box at x = 1, and quits when its server is gone. Each prints the network messages it
-// handles and the script messages it sends, one per line; the client also prints the box's position after each state it
-// received.
+// rest of the command line is the player's, on the network-views data: its views send state at every
+// frame. The host, once a player joined, moves the box's rigid body 1 unit along x over 30 frames and
+// quits when the player leaves; the client disconnects once it received the box at x = 1, and quits
+// when its server is gone. Each prints the network messages it handles and the script messages it
+// sends, one per line; the client also prints the box's position after each state it received.
 #include "Classes/PlayerMain.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkModule.h"
-#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "tools/datagen/content/NetworkViewsScene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,7 +30,7 @@ struct Peer
     bool host = false;
     uint16_t port = 0;
     bool started = false;
-    NetworkView* view = nullptr;
+    Rigidbody* box = nullptr;
     int moves = 0;
     bool playerJoined = false;
     bool playerLeft = false;
@@ -40,11 +39,6 @@ struct Peer
     float lastX = -1.0f;
 };
 Peer g_Peer;
-
-Transform* Box()
-{
-    return g_Peer.view != nullptr ? g_Peer.view->GetGameObject().QueryTransform() : nullptr;
-}
 
 void OnNetworkEvent(const char* line)
 {
@@ -59,9 +53,9 @@ void OnNetworkEvent(const char* line)
     if (std::strncmp(line, "OnDisconnectedFromServer", 24) == 0)
         g_Peer.serverGone = true;
     if (!g_Peer.host && (std::strcmp(line, "message 127") == 0 || std::strcmp(line, "message 128") == 0))
-        if (Transform* box = Box())
+        if (g_Peer.box != nullptr)
         {
-            const Vector3f p = box->GetLocalPosition();
+            const Vector3f p = g_Peer.box->GetPosition();
             std::printf("network-peer: box at %.5f %.5f %.5f\n", p.x, p.y, p.z);
             g_Peer.lastX = p.x;
         }
@@ -83,15 +77,13 @@ void PeerStep()
     if (!g_Peer.started)
     {
         g_Peer.started = true;
-        GameObject* box = FindGameObject("PlayerCheck.Target");
-        if (box == nullptr)
+        GameObject* box = FindGameObject(NetworkViewsScene::kBox);
+        g_Peer.box = box != nullptr ? box->QueryComponent<Rigidbody>() : nullptr;
+        if (g_Peer.box == nullptr)
         {
-            std::fprintf(stderr, "network-peer: the scene has no PlayerCheck.Target\n");
+            std::fprintf(stderr, "network-peer: the scene has no %s with a rigid body\n", NetworkViewsScene::kBox);
             std::exit(1);
         }
-        g_Peer.view = static_cast<NetworkView*>(AddComponent(*box, TypeOf<NetworkView>()));
-        g_Peer.view->SetObserved(box->QueryTransform());
-        g_Peer.view->SetViewID({0, 1, NetworkViewID::kScene});
         // A pass at every frame of the fixed frame clock (1/60 s): each move is sent as it happens.
         manager->SetSendrate(120.0f);
         const int result =
@@ -108,7 +100,7 @@ void PeerStep()
         if (g_Peer.playerJoined && g_Peer.moves < 30)
         {
             ++g_Peer.moves;
-            Box()->SetLocalPosition(Vector3f(static_cast<float>(g_Peer.moves) / 30.0f, 0, 0));
+            g_Peer.box->SetPosition(Vector3f(static_cast<float>(g_Peer.moves) / 30.0f, 0, 0));
         }
         if (g_Peer.playerLeft)
             Quit();
