@@ -602,13 +602,16 @@ def case_network_loopback(args):
         check("network-peer: OnPlayerDisconnected 1" in host, "the host saw player 1 leave", host_output)
         check(client.index("network-peer: OnConnectedToServer") < client.index("network-peer: message 128"),
               "the initial state came before the connection", client_output)
+        check(client.count("network-peer: message 128") == 2, "not one initial state per view", client_output)
         check("network-peer: player ID 1" in client, "the client is not player 1", client_output)
+        moves = [float(line.split()[4]) for line in host if line.startswith("network-peer: box moved to ")]
+        check(len(moves) == 30 and moves[-1] == 1.0, "the host did not move the box 1 unit in 30 frames", host_output)
         boxes = [float(line.split()[3]) for line in client if line.startswith("network-peer: box at ")]
         check(len(boxes) >= 3, "too few states reached the client: %s" % boxes, client_output)
         check(boxes[0] == 0.0 and boxes[-1] == 1.0, "the states do not run from 0 to 1: %s" % boxes, client_output)
         for x in boxes:
-            # Every state the client applied is one the host's box stood at (k/30), within the tolerance.
-            check(abs(x * 30 - round(x * 30)) / 30 <= 0.00001, "a received state is off the host's: %s" % x,
+            # Every state the client applied is one the host's box stood at, within the tolerance.
+            check(min(abs(x - at) for at in [0.0] + moves) <= 0.00001, "a received state is off the host's: %s" % x,
                   client_output)
         check(boxes == sorted(boxes), "the states arrived out of order: %s" % boxes, client_output)
         runs.append((host, client))

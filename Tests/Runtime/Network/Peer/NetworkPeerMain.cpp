@@ -4,7 +4,8 @@
 // frame. The host, once a player joined, moves the box's rigid body 1 unit along x over 30 frames and
 // quits when the player leaves; the client disconnects once it received the box at x = 1, and quits
 // when its server is gone. Each prints the network messages it handles and the script messages it
-// sends, one per line; the client also prints the box's position after each state it received.
+// sends, one per line; the host prints each move, the client the box's position after each state it
+// received.
 #include "Classes/PlayerMain.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/InputManager.h"
@@ -100,7 +101,10 @@ void PeerStep()
         if (g_Peer.playerJoined && g_Peer.moves < 30)
         {
             ++g_Peer.moves;
-            g_Peer.box->SetPosition(Vector3f(static_cast<float>(g_Peer.moves) / 30.0f, 0, 0));
+            const float x = static_cast<float>(g_Peer.moves) / 30.0f;
+            g_Peer.box->SetPosition(Vector3f(x, 0, 0));
+            std::printf("network-peer: box moved to %.5f\n", x);
+            std::fflush(stdout);
         }
         if (g_Peer.playerLeft)
             Quit();
