@@ -20,6 +20,7 @@
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/UiEventCheck.h"
 #include "Managed/PlayerCheck/UiMessageCheck.h"
+#include "Managed/PlayerCheck/NetworkStateCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Camera.h"
@@ -294,6 +295,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::CaptureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ColliderRays::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::NetworkStateCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::BundleStreamCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);

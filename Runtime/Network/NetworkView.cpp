@@ -2,6 +2,7 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakPeer.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Modules/AnimationInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -13,6 +14,9 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScriptCache.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 
 #include <cstring>
 
@@ -73,6 +77,28 @@ bool UnpackTransformState(Transform& transform, StatePacker& packer)
     return packer.HasChanged();
 }
 
+NetworkScriptingHooks g_ScriptingHooks;
+
+// The script's own state through its OnSerializeNetworkView (stream[, info]); an exception is
+// logged and what it packed before stays.
+bool SerializeScriptState(GameBehaviour& behaviour, StatePacker& packer, const NetworkMessageInfo&)
+{
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    ScriptingMethodPtr method = behaviour.GetMethod(kScriptMessageOnSerializeNetworkView);
+    if (!behaviour.GetGameObject().IsActive() || instance == nullptr || method.IsNull() ||
+        g_ScriptingHooks.makeStream == nullptr || ScriptingMethodGetParameterCount(method) != 1)
+        return packer.HasChanged();
+    const int32_t id = behaviour.GetInstanceID();
+    void* stream = g_ScriptingHooks.makeStream(packer);
+    void* args[1] = {stream};
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(method, instance, args, &exception);
+    g_ScriptingHooks.clearStream(stream);
+    if (exception != nullptr)
+        LogScriptingException(exception, id, nullptr);
+    return packer.HasChanged();
+}
+
 bool SerializeAnimationStates(Behaviour& animation, StatePacker& packer)
 {
     IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
@@ -105,6 +131,12 @@ bool SerializeAnimationStates(Behaviour& animation, StatePacker& packer)
     return packer.HasChanged();
 }
 } // namespace
+
+void SetNetworkScriptingHooks(const NetworkScriptingHooks& hooks)
+{
+    NoteSeamInstalled("SetNetworkScriptingHooks", hooks.makeStream != nullptr);
+    g_ScriptingHooks = hooks;
+}
 
 NetworkView::NetworkView(MemLabel label) : Behaviour(label) {}
 
@@ -210,7 +242,7 @@ void NetworkView::ResetPlayerIndex(uint32_t index)
 
 // --- packing -----------------------------------------------------------------------------------------
 
-bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInfo&, bool& supported)
+bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInfo& info, bool& supported)
 {
     supported = true;
     Component* observed = GetObserved();
@@ -223,6 +255,8 @@ bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInf
     }
     if (IsOfClass(*observed, "Animation"))
         return SerializeAnimationStates(static_cast<Behaviour&>(*observed), packer);
+    if (observed->IsDerivedFrom<GameBehaviour>())
+        return SerializeScriptState(static_cast<GameBehaviour&>(*observed), packer, info);
     supported = false;
     return false;
 }

@@ -25,6 +25,15 @@ struct NetworkMessageInfo
     NetworkViewID viewID;
 };
 
+// The managed stream a script's OnSerializeNetworkView packs its state with: made by the bindings
+// around the packer for one call, then cleared so that a kept stream reaches no packer.
+struct NetworkScriptingHooks
+{
+    void* (*makeStream)(StatePacker& packer) = nullptr;
+    void (*clearStream)(void* stream) = nullptr;
+};
+void SetNetworkScriptingHooks(const NetworkScriptingHooks& hooks);
+
 enum NetworkStateSynchronization
 {
     kNetworkStateOff = 0,

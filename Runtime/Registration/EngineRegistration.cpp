@@ -16,6 +16,7 @@
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Bindings/NetworkBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
@@ -153,6 +154,7 @@ void InstallEngineRegistrations()
     InstallPhysics2DScriptingHooks();
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
+    InstallNetworkScriptingHooks();
     InstallCameraScriptingHooks();
     InstallApplicationScriptingHooks();
     InstallUIScriptingHooks();

@@ -589,8 +589,8 @@ def run_network_pair(args, folder, client_settings=None, kill_host_at=None):
 def case_network_loopback(args):
     # Two engine processes on loopback on the network-views data: the client connects, gets player ID 1
     # and the initial state of the views, then the host's moves of the box's rigid body (1 unit over
-    # 30 frames) as they are sent; its clean disconnect reaches the host as player 1 leaving. Two runs
-    # print the same lines.
+    # 30 frames) and its script's states as they are sent; its clean disconnect reaches the host as
+    # player 1 leaving. Two runs print the same lines.
     folder = generate(args, "network-views")
     runs = []
     for run in range(2):
@@ -602,7 +602,14 @@ def case_network_loopback(args):
         check("network-peer: OnPlayerDisconnected 1" in host, "the host saw player 1 leave", host_output)
         check(client.index("network-peer: OnConnectedToServer") < client.index("network-peer: message 128"),
               "the initial state came before the connection", client_output)
-        check(client.count("network-peer: message 128") == 2, "not one initial state per view", client_output)
+        check(client.count("network-peer: message 128") == 3, "not one initial state per view", client_output)
+        # The script's own state crosses through its OnSerializeNetworkView; a stream it kept past the
+        # call reaches no packer.
+        script = [line for line in client_output.splitlines() if line.startswith("NetworkStateCheck: received ")]
+        check(script == ["NetworkStateCheck: received %d %s %d.0" % (k, "true" if k % 2 else "false", k)
+                         for k in range(4)], "the script's states did not cross: %s" % script, client_output)
+        check("NetworkStateCheck: a kept stream raises NullReferenceException" in client_output,
+              "a kept stream still reaches a packer", client_output)
         check("network-peer: player ID 1" in client, "the client is not player 1", client_output)
         moves = [float(line.split()[4]) for line in host if line.startswith("network-peer: box moved to ")]
         check(len(moves) == 30 and moves[-1] == 1.0, "the host did not move the box 1 unit in 30 frames", host_output)

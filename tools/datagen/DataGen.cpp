@@ -100,6 +100,7 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/NetworkStateCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
@@ -269,8 +270,9 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
-    {"network-views", "the default data plus a kinematic box with a rigid body and the animation variant's turning "
-                      "cube, each observed by a network view of the scene (tools/datagen/content/NetworkViewsScene.h)"},
+    {"network-views", "the default data plus a kinematic box with a rigid body, the animation variant's turning cube "
+                      "and a script packing its own state (NetworkStateCheck), each observed by a network view of the "
+                      "scene (tools/datagen/content/NetworkViewsScene.h)"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
                "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
@@ -5726,8 +5728,19 @@ int Generate(const Options& options)
         return 1;
     if (v == "animation" && AddTurningCube("PlayerCheck.Cube", shared, level, 3, 15) == nullptr)
         return 1;
-    if (v == "network-views" && !AddNetworkViews(shared, level))
-        return 1;
+    if (v == "network-views")
+    {
+        // The script object (level 41-43, its script at 5200 in the assets) and its view at 44.
+        if (!AddNetworkViews(shared, level) ||
+            !addScriptObject(NetworkViewsScene::kScript, &PlayerCheck::NetworkStateCheck::s_Type, 5200, 41))
+            return 1;
+        Component* script = level.objects.back().second->IsDerivedFrom<Component>()
+                                ? static_cast<Component*>(level.objects.back().second)
+                                : nullptr;
+        if (script == nullptr ||
+            !AddSceneView(script->GetGameObject(), script, NetworkViewsScene::kScriptViewID, level, 44))
+            return 1;
+    }
 
     if (v == "avatar")
     {
