@@ -3,11 +3,13 @@
 // view's state packer (in the packer's direction), each float, vector and quaternion component
 // only when it moved past the tolerance. Valid during that one call; the natives are in
 // Runtime/Bindings/NetworkBindings.cpp.
-#include "Managed/TarvoEngine/BitStream.api.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>
+
+// The members of BitStream, from BitStream.api (after the math types they name).
+#include "Managed/TarvoEngine/BitStream.api.h"
 
 namespace TarvoEngine
 {
