@@ -134,6 +134,8 @@ const char* GetHostUsageText()
            "                     the frames instead of the paced null output\n"
            "  --cloud-folder DIR the cloud documents container, a local folder (TARVO_CLOUD_FOLDER;\n"
            "                     default none: the cloud is unavailable)\n"
+           "  --net-bind A.B.C.D the IPv4 address a network server binds (TARVO_NET_BIND; default\n"
+           "                     127.0.0.1)\n"
            "  --deferred-shading on|off  offer the deferred shading path where the device can draw it\n"
            "                     (TARVO_DEFERRED_SHADING; default off: deferred cameras draw forward)\n"
            "  --version          print the engine version\n"
@@ -215,6 +217,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.fixedFrameTime;
         else if (std::strcmp(arg, "--particle-seed") == 0)
             text = &out.particleSeed;
+        else if (std::strcmp(arg, "--net-bind") == 0)
+            text = &out.netBind;
         else if (std::strcmp(arg, "--audio-wav") == 0)
             text = &out.audioWav;
         else if (std::strcmp(arg, "--cloud-folder") == 0)
@@ -248,6 +252,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             (text == &out.extraDisplays && !ParseExtraDisplaysSetting(value, check)) ||
             (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)) ||
             (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)) ||
+            (text == &out.netBind && !ParseNetBindSetting(value, check.netBind)) ||
             (text == &out.deferredPath && !ParseDeferredShadingSetting(value, check.deferredShading)))
         {
             error = std::string("option '") + arg + "' cannot use '" + value + "'";
@@ -298,6 +303,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         ParseFixedFrameTimeSetting(options.fixedFrameTime.c_str(), settings.fixedFrameTime);
     if (!options.particleSeed.empty())
         ParseParticleSeedSetting(options.particleSeed.c_str(), settings.particleSeed);
+    if (!options.netBind.empty())
+        settings.netBind = options.netBind;
     if (!options.audioWav.empty())
         settings.audioWavPath = options.audioWav;
     if (!options.cloudFolder.empty())

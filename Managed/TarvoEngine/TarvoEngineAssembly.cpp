@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/BitStream.h"
 #include "Managed/TarvoEngine/CullingGroup.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -152,6 +153,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WWW::s_Type,
         &TarvoEngine::WWWForm::s_Type,
         &TarvoEngine::WWWTextCodec::s_Type,
+        &TarvoEngine::BitStream::s_Type,
         &TarvoEngine::AssetBundleCreateRequest::s_Type,
         &TarvoEngine::AssetBundleRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,

@@ -14,6 +14,7 @@ const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
 const char* const kSettingFileURLChunk = "TARVO_FILE_URL_CHUNK";
+const char* const kSettingNetBind = "TARVO_NET_BIND";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 const char* const kSettingCloudFolder = "TARVO_CLOUD_FOLDER";
@@ -192,6 +193,34 @@ bool ParseFileURLChunkSetting(const char* text, uint32_t& out)
     return true;
 }
 
+bool ParseNetBindSetting(const char* text, std::string& out)
+{
+    if (text == nullptr)
+        return false;
+    // Four parts of one to three digits, 0..255 each, nothing else.
+    const char* p = text;
+    for (int part = 0; part < 4; ++part)
+    {
+        if (part > 0 && *p++ != '.')
+            return false;
+        const char* first = p;
+        int digits = 0;
+        int value = 0;
+        while (*p >= '0' && *p <= '9' && digits < 3)
+        {
+            value = value * 10 + (*p++ - '0');
+            ++digits;
+        }
+        // No leading zero: the socket layer reads "010" otherwise than a person would.
+        if (digits == 0 || value > 255 || (digits > 1 && *first == '0'))
+            return false;
+    }
+    if (*p != '\0')
+        return false;
+    out = text;
+    return true;
+}
+
 bool ParseParticleSeedSetting(const char* text, int64_t& out)
 {
     if (text == nullptr)
@@ -336,6 +365,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
     if (const char* v = lookup(kSettingFileURLChunk);
         v != nullptr && !ParseFileURLChunkSetting(v, settings.fileURLChunk))
         refuse(kSettingFileURLChunk, v);
+    if (const char* v = lookup(kSettingNetBind); v != nullptr && !ParseNetBindSetting(v, settings.netBind))
+        refuse(kSettingNetBind, v);
     if (const char* v = lookup(kSettingMetal); v != nullptr)
     {
         if (std::strcmp(v, "present") == 0 || std::strcmp(v, "absent") == 0)

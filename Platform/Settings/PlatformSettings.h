@@ -54,6 +54,8 @@ struct PlatformSettings
     bool deferredShading = false;
     // Bytes a file URL's transfer hands over at a time, as a network would deliver them.
     uint32_t fileURLChunk = 65536;
+    // The IPv4 address a network server's socket binds (dotted); loopback unless set.
+    std::string netBind = "127.0.0.1";
 };
 
 // Names of the environment settings.
@@ -73,6 +75,7 @@ extern const char* const kSettingMetalSampleCounts; // "2,4,8" (any of them), "n
 extern const char* const kSettingMetalSystem;       // "major.minor[.patch]"
 extern const char* const kSettingDeferredShading;   // "on" or "off"
 extern const char* const kSettingFileURLChunk;      // 1..1048576 bytes
+extern const char* const kSettingNetBind;           // dotted IPv4 "a.b.c.d", each 0..255
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
@@ -86,6 +89,7 @@ bool ParseMetalFeatureSetsSetting(const char* text, int& out);
 bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered);
 bool ParseDeferredShadingSetting(const char* text, bool& out);
 bool ParseFileURLChunkSetting(const char* text, uint32_t& out);
+bool ParseNetBindSetting(const char* text, std::string& out);
 
 // Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
 // `error` naming the setting and the value when one is malformed.

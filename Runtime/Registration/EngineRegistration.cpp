@@ -16,6 +16,7 @@
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Bindings/NetworkBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -57,9 +59,9 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI, Sprites, then GI. Each adds its line here when its library lands (and
+// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, then Network. Each adds its line here when its library lands (and
 // the array's size with it).
-const std::array<StaticModuleEntry, 10> kModules = {{
+const std::array<StaticModuleEntry, 11> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -70,6 +72,7 @@ const std::array<StaticModuleEntry, 10> kModules = {{
     {"IMGUI", &RegisterIMGUIModule},
     {"Sprites", &RegisterSpritesModule},
     {"GI", &RegisterGIModule},
+    {"Network", &RegisterNetworkModule},
 }};
 
 // Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.
@@ -77,7 +80,7 @@ const std::array<StaticModuleEntry, 10> kModules = {{
 const InternalCallTable kInternalCallTables[] = {QV_GENERATED_INTERNAL_CALL_TABLES(TARVO_REGISTRATION_TABLE_)};
 #undef TARVO_REGISTRATION_TABLE_
 
-const std::array<ClassListEntry, 19> kClassLists = {{
+const std::array<ClassListEntry, 20> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -97,6 +100,7 @@ const std::array<ClassListEntry, 19> kClassLists = {{
     {"RenderingClasses", &RegisterRenderingClasses},
     {"LightingClasses", &RegisterLightingClasses},
     {"CameraClasses", &RegisterCameraClasses},
+    {"NetworkClasses", &RegisterNetworkClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API and its UI library, then the
@@ -150,6 +154,7 @@ void InstallEngineRegistrations()
     InstallPhysics2DScriptingHooks();
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
+    InstallNetworkScriptingHooks();
     InstallCameraScriptingHooks();
     InstallApplicationScriptingHooks();
     InstallUIScriptingHooks();

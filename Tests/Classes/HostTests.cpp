@@ -378,6 +378,20 @@ TEST(HostOptions, ParticleSeedOptionWinsOverTheEnvironment)
     EXPECT_NE(error.find("--particle-seed"), std::string::npos) << error;
 }
 
+TEST(HostOptions, NetBindOptionSharesTheSettingsParser)
+{
+    HostOptions options;
+    std::string error;
+    const char* good[] = {"p", "--net-bind", "127.0.0.3"};
+    ASSERT_TRUE(ParseHostOptions(3, good, options, error)) << error;
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_EQ(settings.netBind, "127.0.0.3");
+    const char* bad[] = {"p", "--net-bind", "127.0.0.256"};
+    EXPECT_FALSE(ParseHostOptions(3, bad, options, error));
+    EXPECT_NE(error.find("--net-bind"), std::string::npos) << error;
+}
+
 TEST(HostOptions, DeferredShadingOptionWinsOverTheEnvironment)
 {
     HostOptions options;

@@ -16,6 +16,7 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -495,6 +496,139 @@ def case_control_fifo(args):
     check_pause_handshake(output)
     check("tarvo-player: unknown control command 'bogus'" in output, "an unknown command was not reported", output)
     check("unknown control command 'xxxx" not in output, "an overlong line was run", output)
+
+
+def process_udp_sockets(pid):
+    """The UDP sockets among the process's open files (inodes of /proc/<pid>/net/udp and udp6)."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    udp = set()
+    for table in ("udp", "udp6"):
+        with open("/proc/%d/net/%s" % (pid, table)) as lines:
+            for line in list(lines)[1:]:
+                fields = line.split()
+                if len(fields) > 9 and fields[9] in inodes:
+                    udp.add(fields[1])
+    return udp
+
+
+def case_network_idle(args):
+    # The default data holds the network manager: the player loads it, runs its step idle and opens
+    # no socket of its own, while it runs (looked at after the scene's script started) and to the end.
+    process = subprocess.Popen([args.player, "--data", generate(args, "good"), "--frames", "60"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True,
+                               env=player_env(args))
+    lines = []
+    try:
+        check(wait_for(process, lines, "FrameCounter: Start", time.time() + 60), "no start", "".join(lines))
+        try:
+            sockets = process_udp_sockets(process.pid)
+        except FileNotFoundError:
+            sockets = None
+        check(sockets is not None, "the player ended before its sockets could be looked at", "".join(lines))
+        check(not sockets, "the player opened UDP sockets: %s" % sorted(sockets), "".join(lines))
+        code, output = finish(process, lines)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(code == 0, "the player must exit 0, got %d" % code, output)
+    expect_good_run(output, 60)
+    check("Network" not in output, "the idle network step logged something", output)
+    with open(os.path.join(generate(args, "good"), "Data", "globalgamemanagers"), "rb") as managers:
+        check(b"NetworkManager" in managers.read(), "the data holds no network manager")
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def network_peer_lines(output):
+    return [line for line in output.splitlines() if line.startswith("network-peer: ")]
+
+
+def run_network_pair(args, folder, client_settings=None, kill_host_at=None):
+    """A host and a client of the test peer on one loopback port; their outputs and exit codes."""
+    port = str(free_udp_port())
+    common = ["--data", folder, "--fixed-frame-time", "1/60", "--frames", "200000"]
+    env = player_env(args)
+    host = subprocess.Popen([args.network_peer, "--net-host", port] + common, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=env)
+    client = None
+    host_lines, client_lines = [], []
+    try:
+        check(wait_for(host, host_lines, "network-peer: OnServerInitialized 0", time.time() + 60),
+              "the host did not start its server", "".join(host_lines))
+        client_env = dict(env, **(client_settings or {}))
+        client = subprocess.Popen([args.network_peer, "--net-client", port] + common, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=client_env)
+        if kill_host_at is not None:
+            check(wait_for(client, client_lines, kill_host_at, time.time() + 60), "the client never saw " + kill_host_at,
+                  "".join(client_lines))
+            host.kill()
+            killed_at = time.time()
+            client_code, client_output = finish(client, client_lines)
+            host_code, host_output = finish(host, host_lines)
+            return host_code, host_output, client_code, client_output, time.time() - killed_at
+        client_code, client_output = finish(client, client_lines)
+        host_code, host_output = finish(host, host_lines)
+        return host_code, host_output, client_code, client_output, None
+    finally:
+        for process in (host, client):
+            if process is not None and process.poll() is None:
+                process.kill()
+
+
+def case_network_loopback(args):
+    # Two engine processes on loopback on the network-views data: the client connects, gets player ID 1
+    # and the initial state of the views, then the host's moves of the box's rigid body (1 unit over
+    # 30 frames) and its script's states as they are sent; its clean disconnect reaches the host as
+    # player 1 leaving. Two runs print the same lines.
+    folder = generate(args, "network-views")
+    runs = []
+    for run in range(2):
+        host_code, host_output, client_code, client_output, _ = run_network_pair(args, folder)
+        check(host_code == 0, "the host must exit 0, got %d" % host_code, host_output)
+        check(client_code == 0, "the client must exit 0, got %d" % client_code, client_output)
+        host, client = network_peer_lines(host_output), network_peer_lines(client_output)
+        check("network-peer: OnPlayerConnected 1" in host, "the host saw no player 1", host_output)
+        check("network-peer: OnPlayerDisconnected 1" in host, "the host saw player 1 leave", host_output)
+        check(client.index("network-peer: OnConnectedToServer") < client.index("network-peer: message 128"),
+              "the initial state came before the connection", client_output)
+        check(client.count("network-peer: message 128") == 3, "not one initial state per view", client_output)
+        # The script's own state crosses through its OnSerializeNetworkView; a stream it kept past the
+        # call reaches no packer.
+        script = [line for line in client_output.splitlines() if line.startswith("NetworkStateCheck: received ")]
+        check(script == ["NetworkStateCheck: received %d %s %d.0" % (k, "true" if k % 2 else "false", k)
+                         for k in range(4)], "the script's states did not cross: %s" % script, client_output)
+        check("NetworkStateCheck: a kept stream raises NullReferenceException" in client_output,
+              "a kept stream still reaches a packer", client_output)
+        check("network-peer: player ID 1" in client, "the client is not player 1", client_output)
+        moves = [float(line.split()[4]) for line in host if line.startswith("network-peer: box moved to ")]
+        check(len(moves) == 30 and moves[-1] == 1.0, "the host did not move the box 1 unit in 30 frames", host_output)
+        boxes = [float(line.split()[3]) for line in client if line.startswith("network-peer: box at ")]
+        check(len(boxes) >= 3, "too few states reached the client: %s" % boxes, client_output)
+        check(boxes[0] == 0.0 and boxes[-1] == 1.0, "the states do not run from 0 to 1: %s" % boxes, client_output)
+        for x in boxes:
+            # Every state the client applied is one the host's box stood at, within the tolerance.
+            check(min(abs(x - at) for at in [0.0] + moves) <= 0.00001, "a received state is off the host's: %s" % x,
+                  client_output)
+        check(boxes == sorted(boxes), "the states arrived out of order: %s" % boxes, client_output)
+        runs.append((host, client))
+    check(runs[0] == runs[1], "two runs printed different lines:\n%s\n%s" % (runs[0], runs[1]))
+    # A host that is gone without a word: the client's connection is lost within the stand-in's time-out.
+    _, _, client_code, client_output, waited = run_network_pair(
+        args, folder, {"TARVO_TEST_NET_STAY": "1"}, kill_host_at="network-peer: box at 1.00000")
+    check("network-peer: OnDisconnectedFromServer 20" in client_output, "no lost connection", client_output)
+    check(waited < 10, "the lost connection took %.1f s" % waited, client_output)
+    check(client_code == 0, "the client must exit 0, got %d" % client_code, client_output)
 
 
 def case_sigterm(args):
@@ -17480,6 +17614,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--datagen", required=True)
     parser.add_argument("--client-player")
+    parser.add_argument("--network-peer")
     parser.add_argument("--metal-plugin-player")
     parser.add_argument("--work", required=True)
     parser.add_argument("--case", required=True)

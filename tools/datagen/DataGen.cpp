@@ -101,6 +101,7 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/NetworkStateCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
@@ -148,6 +149,8 @@
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -161,6 +164,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -202,6 +206,7 @@
 #include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
+#include "tools/datagen/content/NetworkViewsScene.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/PuzzleExtrasRoom.h"
 #include "tools/datagen/content/RoomFrame.h"
@@ -266,6 +271,9 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
+    {"network-views", "the default data plus a kinematic box with a rigid body, the animation variant's turning cube "
+                      "and a script packing its own state (NetworkStateCheck), each observed by a network view of the "
+                      "scene (tools/datagen/content/NetworkViewsScene.h)"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
                "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
@@ -722,6 +730,79 @@ constexpr float kExtrasMessageSize[2] = {200.0f, 100.0f};
 constexpr float kExtrasRevealDelay = 0.5f;
 constexpr float kExtrasRevealDuration = 1.0f;
 constexpr int32_t kExtrasPauseFrame = 372;
+
+// A cube that a legacy clip ("Turn", shared path ID `clipID`) turns 90 degrees about Y over one
+// second, played on load; the cube, its transform and animation join the level from `objectID` on.
+Animation* AddTurningCube(const char* name, FileToWrite& shared, FileToWrite& level, int64_t clipID, int64_t objectID)
+{
+    auto* clip = Make<AnimationClip>();
+    GameObject& cube = CreateGameObject(name, {"Transform", "Animation"});
+    Animation* animation = cube.QueryComponent<Animation>();
+    if (clip == nullptr || animation == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the animation cannot be made\n");
+        return nullptr;
+    }
+    clip->SetName("Turn");
+    clip->m_Legacy = true;
+    clip->m_WrapMode = 1;
+    Vector3Curve turn;
+    for (float t : {0.0f, 1.0f})
+    {
+        KeyframeTpl<Vector3f> key(t, Vector3f(0.0f, 90.0f * t, 0.0f));
+        key.inSlope = key.outSlope = Vector3f(0.0f, 90.0f, 0.0f);
+        turn.curve.GetKeys().push_back(key);
+    }
+    clip->m_EulerCurves.push_back(turn);
+    dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+    clips.push_back(PPtr<AnimationClip>(clip));
+    animation->SetClips(clips);
+    animation->SetClip(clip);
+    shared.objects.push_back({clipID, clip});
+    level.objects.push_back({objectID, &cube});
+    level.objects.push_back({objectID + 1, cube.QueryTransform()});
+    level.objects.push_back({objectID + 2, animation});
+    level.externals.push_back(shared.stream);
+    return animation;
+}
+
+// A scene network view (delta-compressed) on `go` observing `observed`; it joins the level at `objectID`.
+bool AddSceneView(GameObject& go, Component* observed, uint32_t viewID, FileToWrite& level, int64_t objectID)
+{
+    core::string error;
+    auto* view = static_cast<NetworkView*>(AddComponentByName(go, "NetworkView", &error));
+    if (view == nullptr || observed == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the network view of %s cannot be made: %s\n", go.GetName(), error.c_str());
+        return false;
+    }
+    view->SetObserved(observed);
+    view->SetViewID({0, viewID, NetworkViewID::kScene});
+    level.objects.push_back({objectID, view});
+    return true;
+}
+
+// The network-views scene (tools/datagen/content/NetworkViewsScene.h) from level path ID 30 on.
+bool AddNetworkViews(FileToWrite& shared, FileToWrite& level)
+{
+    GameObject& box = CreateGameObject(NetworkViewsScene::kBox, {"Transform", "BoxCollider", "Rigidbody"});
+    auto* body = box.QueryComponent<Rigidbody>();
+    if (body == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the network views' box cannot be made\n");
+        return false;
+    }
+    // Moved by its owner only: no gravity, no forces.
+    body->SetIsKinematic(true);
+    body->SetUseGravity(false);
+    level.objects.push_back({30, &box});
+    level.objects.push_back({31, box.QueryTransform()});
+    level.objects.push_back({32, box.QueryComponent<BoxCollider>()});
+    level.objects.push_back({33, body});
+    Animation* animation = AddTurningCube(NetworkViewsScene::kCube, shared, level, 3, 35);
+    return AddSceneView(box, body, NetworkViewsScene::kBoxViewID, level, 34) && animation != nullptr &&
+           AddSceneView(animation->GetGameObject(), animation, NetworkViewsScene::kCubeViewID, level, 38);
+}
 
 // A touch room's scripts and placed objects: the scripts of `classes` join the asset file at the
 // given path IDs; objects placed and scripts added join the level from `pathID` on.
@@ -3620,6 +3701,8 @@ int Generate(const Options& options)
         Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* physics = Object::Produce(FindTypeByName("PhysicsManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* audio = Object::Produce(FindTypeByName("AudioManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    // The network manager with its defaults: the player reads its settings at every start.
+    Object* network = Object::Produce(FindTypeByName("NetworkManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     // The scene's lightmap settings (level manager slot 27) as a scene without baked lighting has them.
     Object* lightmaps = Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
     // Cameras whose rendering path is the tier's draw forward (path 0 would be vertex-lit).
@@ -3933,7 +4016,7 @@ int Generate(const Options& options)
     if (roomCorner && !labInGame)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, network, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
         if (o == nullptr)
         {
@@ -4021,6 +4104,7 @@ int Generate(const Options& options)
                         {11, build},
                         {12, quality},
                         {13, resources},
+                        {14, network},
                         {20, initOnLoad}};
     if (v == "physics2d" || v == "physics2d-query")
     {
@@ -5661,37 +5745,20 @@ int Generate(const Options& options)
         return 1;
     if (v == "widget-controls" && !AddWidgetControlsScene(assets, level, *scripts, *mapper))
         return 1;
-    if (v == "animation")
+    if (v == "animation" && AddTurningCube("PlayerCheck.Cube", shared, level, 3, 15) == nullptr)
+        return 1;
+    if (v == "network-views")
     {
-        // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.
-        auto* clip = Make<AnimationClip>();
-        GameObject& cube = CreateGameObject("PlayerCheck.Cube", {"Transform", "Animation"});
-        Animation* animation = cube.QueryComponent<Animation>();
-        if (clip == nullptr || animation == nullptr)
-        {
-            std::fprintf(stderr, "tarvo-datagen: the animation cannot be made\n");
+        // The script object (level 41-43, its script at 5200 in the assets) and its view at 44.
+        if (!AddNetworkViews(shared, level) ||
+            !addScriptObject(NetworkViewsScene::kScript, &PlayerCheck::NetworkStateCheck::s_Type, 5200, 41))
             return 1;
-        }
-        clip->SetName("Turn");
-        clip->m_Legacy = true;
-        clip->m_WrapMode = 1;
-        Vector3Curve turn;
-        for (float t : {0.0f, 1.0f})
-        {
-            KeyframeTpl<Vector3f> key(t, Vector3f(0.0f, 90.0f * t, 0.0f));
-            key.inSlope = key.outSlope = Vector3f(0.0f, 90.0f, 0.0f);
-            turn.curve.GetKeys().push_back(key);
-        }
-        clip->m_EulerCurves.push_back(turn);
-        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
-        clips.push_back(PPtr<AnimationClip>(clip));
-        animation->SetClips(clips);
-        animation->SetClip(clip);
-        shared.objects.push_back({3, clip});
-        level.objects.push_back({15, &cube});
-        level.objects.push_back({16, cube.QueryTransform()});
-        level.objects.push_back({17, animation});
-        level.externals.push_back(shared.stream);
+        Component* script = level.objects.back().second->IsDerivedFrom<Component>()
+                                ? static_cast<Component*>(level.objects.back().second)
+                                : nullptr;
+        if (script == nullptr ||
+            !AddSceneView(script->GetGameObject(), script, NetworkViewsScene::kScriptViewID, level, 44))
+            return 1;
     }
 
     if (v == "avatar")

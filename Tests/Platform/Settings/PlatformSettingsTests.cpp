@@ -267,3 +267,30 @@ TEST(PlatformSettings, DeferredShadingIsOnOrOffAndOffByDefault)
     g_Environment.clear();
     EXPECT_FALSE(PlatformSettings().deferredShading);
 }
+
+TEST(PlatformSettings, NetBindIsADottedAddressOrIsRefusedWhole)
+{
+    EXPECT_EQ(PlatformSettings().netBind, "127.0.0.1");
+    for (const char* good : {"0.0.0.0", "127.0.0.2", "255.255.255.255", "10.0.0.1"})
+    {
+        std::string out;
+        EXPECT_TRUE(ParseNetBindSetting(good, out)) << good;
+        EXPECT_EQ(out, good);
+    }
+    for (const char* bad : {"", "localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "010.0.0.1", "1.2.3.4 ", " 1.2.3.4",
+                            "1..2.3", "1.2.3.4:80", "-1.2.3.4", "1234.1.1.1"})
+    {
+        std::string out = "unchanged";
+        EXPECT_FALSE(ParseNetBindSetting(bad, out)) << bad;
+        EXPECT_EQ(out, "unchanged") << bad;
+    }
+    g_Environment = {{"TARVO_NET_BIND", "0.0.0.0"}};
+    PlatformSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadPlatformSettings(s, error, &FakeLookup)) << error;
+    EXPECT_EQ(s.netBind, "0.0.0.0");
+    g_Environment = {{"TARVO_NET_BIND", "all"}};
+    EXPECT_FALSE(ReadPlatformSettings(s, error, &FakeLookup));
+    EXPECT_NE(error.find("TARVO_NET_BIND"), std::string::npos) << error;
+    g_Environment.clear();
+}

@@ -259,7 +259,6 @@ TEST_F(CoreClassTable, HoldsEveryDefinedEntryWhoseClassExistsInOrder)
 // Optional entries the engine's code reads (so the table keeps them) though the API has no such
 // class yet: they stay null.
 const Entry kListedWithoutClass[] = {
-    {"TarvoEngine", "BitStream", nullptr, false},          // the networking messages' parameter checks
     {"TarvoEngine", "ExposedReference`1", nullptr, false}, // the managed field walk
     {"TarvoEngine", "NetworkMessageInfo", nullptr, false}, // the networking messages' parameter checks
 };

@@ -92,6 +92,13 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.WWW::get_responseHeadersString()", "TarvoEngine.WWW::GetTexture(System.Boolean)",
           "TarvoEngine.WWW::InitCachedWWW(System.String,System.Int32,System.UInt32)",
           "TarvoEngine.WWW::get_assetBundle()"}},
+        {"BitStream",
+         {"TarvoEngine.BitStream::Serializeb(System.Int32&)", "TarvoEngine.BitStream::Serializei(System.Int32&)",
+          "TarvoEngine.BitStream::Serializef(System.Single&,System.Single)",
+          "TarvoEngine.BitStream::INTERNAL_CALL_Serializeq(TarvoEngine.BitStream,TarvoEngine.Quaternion&,System."
+          "Single)",
+          "TarvoEngine.BitStream::INTERNAL_CALL_Serializev(TarvoEngine.BitStream,TarvoEngine.Vector3&,System.Single)",
+          "TarvoEngine.BitStream::get_isReading()", "TarvoEngine.BitStream::get_isWriting()"}},
         {"AsyncOperation",
          {"TarvoEngine.AsyncOperation::InternalDestroy()", "TarvoEngine.AsyncOperation::get_isDone()",
           "TarvoEngine.AsyncOperation::get_progress()", "TarvoEngine.AsyncOperation::get_priority()",

@@ -1,0 +1,81 @@
+#include "Runtime/Bindings/NetworkBindings.h"
+
+#include "Managed/TarvoEngine/BitStream.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/StatePacker.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+
+namespace
+{
+StatePacker& PackerOf(const qv::Ref<TarvoEngine::BitStream>& self)
+{
+    const intptr_t packer = self.IsNull() ? 0 : self->GetNativePacker();
+    if (packer == 0)
+        RaiseNullReferenceExceptionFormat("%s", "The BitStream is only valid inside OnSerializeNetworkView.");
+    return *reinterpret_cast<StatePacker*>(packer);
+}
+
+void* MakeStream(StatePacker& packer)
+{
+    qv::Ref<TarvoEngine::BitStream> stream = qv::New<TarvoEngine::BitStream>();
+    stream->SetNativePacker(reinterpret_cast<intptr_t>(&packer));
+    return stream.get();
+}
+
+void ClearStream(void* stream)
+{
+    static_cast<TarvoEngine::BitStream*>(stream)->SetNativePacker(0);
+}
+} // namespace
+
+void InstallNetworkScriptingHooks()
+{
+    SetNetworkScriptingHooks({&MakeStream, &ClearStream});
+}
+
+void BitStream_Serializeb(qv::Ref<TarvoEngine::BitStream> self, int32_t& value)
+{
+    bool bit = value != 0;
+    PackerOf(self).Serialize(bit);
+    value = bit ? 1 : 0;
+}
+
+void BitStream_Serializei(qv::Ref<TarvoEngine::BitStream> self, int32_t& value)
+{
+    PackerOf(self).Serialize(value);
+}
+
+void BitStream_Serializef(qv::Ref<TarvoEngine::BitStream> self, float& value, float maxDelta)
+{
+    PackerOf(self).Serialize(value, maxDelta);
+}
+
+void BitStream_INTERNAL_CALL_Serializeq(qv::Ref<TarvoEngine::BitStream> self, TarvoEngine::Quaternion& value,
+                                        float maxDelta)
+{
+    Quaternionf q(value.x, value.y, value.z, value.w);
+    PackerOf(self).Serialize(q, maxDelta);
+    value.x = q.x, value.y = q.y, value.z = q.z, value.w = q.w;
+}
+
+void BitStream_INTERNAL_CALL_Serializev(qv::Ref<TarvoEngine::BitStream> self, TarvoEngine::Vector3& value,
+                                        float maxDelta)
+{
+    Vector3f v(value.x, value.y, value.z);
+    PackerOf(self).Serialize(v, maxDelta);
+    value.x = v.x, value.y = v.y, value.z = v.z;
+}
+
+bool BitStream_get_isReading(qv::Ref<TarvoEngine::BitStream> self)
+{
+    return PackerOf(self).IsReading();
+}
+
+bool BitStream_get_isWriting(qv::Ref<TarvoEngine::BitStream> self)
+{
+    return !PackerOf(self).IsReading();
+}
+
+// The table generated from BitStream.api.
+#include "Managed/TarvoEngine/BitStream.natives.inc"

@@ -1,0 +1,227 @@
+#pragma once
+// The legacy network manager (manager table index 13, class 149): one kit peer, the connected
+// players, the network views it synchronizes and the per-frame message loop. Its settings
+// ("m_DebugLevel", "m_Sendrate", "m_AssetToPrefab") load from the global managers file at every
+// start; nothing in the player starts a peer, so the loop then runs idle and opens no socket.
+// Main thread only (the kit's socket thread stays inside the peer).
+#include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/RakPeer.h"
+#include "Runtime/Core/Containers/DynamicBitset.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class GameObject;
+class NetworkView;
+struct MessageDescriptor;
+
+enum NetworkPeerType
+{
+    kNetworkDisconnected = 0,
+    kNetworkServer = 1,
+    kNetworkClient = 2,
+};
+
+// Engine messages (first byte after any timestamp).
+enum NetworkMessageID : uint8_t
+{
+    kMsgStateUpdate = 127,
+    kMsgInitialState = 128,
+    kMsgClientInitialization = 129,
+    kMsgRemoveRPCs = 130,
+    kMsgClientHello = 131,
+    kMsgProxiedClientHello = 132,
+    kMsgProxiedState = 133,
+    kMsgRelayToProxy = 134,
+    kMsgRelayedFromProxy = 135,
+    kMsgProxyServerInit = 136,
+};
+
+struct NetworkPlayerRecord
+{
+    int32_t playerIndex = -1;
+    int32_t initIndex = 0;
+    RakNet::SystemAddress address;
+    uint32_t receiveGroups = 0xFFFFFFFFu;
+    uint32_t sendGroups = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayed = false;
+    core::string guid;
+};
+
+// Hands out view-ID batches (server) and keeps the batches received (client).
+class NetworkViewIDAllocator
+{
+  public:
+    void Initialize(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID, int32_t ownPlayerID);
+    // The next batch index, owned by `playerID`.
+    uint32_t AssignBatch(int32_t playerID);
+    void FeedBatch(uint32_t batchIndex);
+    int32_t GetBatchSize() const { return m_BatchSize; }
+    const std::vector<uint32_t>& GetReceivedBatches() const { return m_ReceivedBatches; }
+    void Clear();
+
+  private:
+    std::vector<int32_t> m_BatchOwners;
+    std::vector<uint32_t> m_ReceivedBatches;
+    int32_t m_BatchSize = 50;
+    int32_t m_MinimumAvailable = 100;
+    int32_t m_OwnPlayerID = -1;
+    int32_t m_ServerPlayerID = 0;
+};
+
+struct GUIDLess
+{
+    bool operator()(const SerializedGUID& a, const SerializedGUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    TARVO_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    // The protocol version in hellos and the initialization message.
+    static constexpr int32_t kProtocolVersion = 1;
+    using AssetToPrefab = std::map<SerializedGUID, PPtr<GameObject>, GUIDLess>;
+
+    explicit NetworkManager(MemLabel label);
+    ~NetworkManager() override;
+
+    void ReleaseBeforeDestroy() override;
+    void OnAfterLoad(uint32_t mode) override;
+    void ResetDefaults() override;
+    void NetworkShutdown() override;
+    void NetworkUpdate() override;
+
+    static const char* GetTypeString() { return "NetworkManager"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Starting a server and connecting (for the test peer and later script operations; the player
+    // never calls them). InitializeServer answers the kit's start-up result (0 started).
+    int InitializeServer(int connections, uint16_t port);
+    int Connect(const char* host, uint16_t port, const char* password);
+    void Disconnect(uint32_t timeoutMs, bool reset);
+
+    void ProcessPacket(uint8_t messageID);
+    void RegisterNewClient(const RakNet::SystemAddress* relayed);
+    void ReceiveInitialization();
+    void ServerConnectionEnded(int reason);
+    void ClientDisconnected(const RakNet::SystemAddress& address);
+    uint32_t AllocateInitIndex();
+    int32_t FindPlayerID(const RakNet::SystemAddress& address) const;
+    NetworkPlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
+    bool IsSendingEnabled(const RakNet::SystemAddress& address, uint32_t group);
+    void ReceiveState(const RakNet::SystemAddress& sender);
+    NetworkView* FindView(const NetworkViewID& viewID) const;
+
+    // Views enter and leave as they are enabled and disabled.
+    void AddView(NetworkView& view);
+    void RemoveView(NetworkView& view);
+
+    // Leveled loggers: errors at level 0 and up, information at 1, full detail at 2; below 0
+    // nothing.
+    void NetworkError(Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkInfo(Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkLog(Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+    int32_t GetPeerType() const { return m_PeerType; }
+    int32_t GetPlayerID() const { return m_PlayerID; }
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendrate() const { return m_Sendrate; }
+    void SetSendrate(float rate) { m_Sendrate = rate; }
+    float GetLastSendTime() const { return m_LastSendTime; }
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
+    const std::map<int32_t, SerializedGUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+    uint32_t GetInitIndexCount() const { return static_cast<uint32_t>(m_UsedInitIndices.size()); }
+    RakNet::RakPeer& GetPeer() { return *m_Peer; }
+    RakNet::BitStream& GetScratchStream() { return m_BitStream; }
+    const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    bool UsesProxy() const { return m_UseProxy; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
+    const std::vector<NetworkView*>& GetSources() const { return m_Sources; }
+    // The packet being handled (null outside the update).
+    RakNet::Packet* GetPacket() const { return m_Packet; }
+
+    // Pings to a NAT target's internal addresses went out now (no pong within 5 s: -5).
+    void StartNATPing();
+    // The relay proxy's answer to a server's relay request.
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+
+  private:
+    void SendToScripts(const MessageDescriptor& message, const int32_t* argument);
+    void SendStatePass();
+    void LogAt(int level, uint32_t mode, Object* context, const char* format, va_list args) const;
+    bool IsFrom(const RakNet::SystemAddress& a) const;
+    void HandleConnectionAccepted();
+    void HandleDisconnection(uint8_t messageID);
+    void HandleRelayed();
+    void HandleProxyReply();
+    // The packet's message copied into the scratch stream, read from `skipBytes` on.
+    bool CopyPacketToStream(uint32_t skipBytes);
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    float m_LastSendTime = -1.0f;
+    int32_t m_PeerType = kNetworkDisconnected;
+    int32_t m_PlayerID = -1;
+    int32_t m_HighestPlayerID = 0;
+    int32_t m_MinimumAllocatableViewIDs = 100;
+    RakNet::RakPeer* m_Peer = nullptr;
+    RakNet::Packet* m_Packet = nullptr;
+    RakNet::BitStream m_BitStream;
+    RakNet::SystemAddress m_ServerAddress;
+    core::string m_ServerPassword;
+    RakNet::RakNetGUID m_NATTargetGUID;
+    std::vector<NetworkView*> m_Sources;
+    std::vector<NetworkView*> m_NonSyncSources;
+    std::vector<NetworkView*> m_AllSources;
+    std::vector<NetworkPlayerRecord> m_Players;
+    int32_t m_DebugLevel = 0;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    uint32_t m_SendingEnabledGroups = 0;
+    bool m_UseNat = false;
+    RakNet::NatPunchthroughClient m_NatPunchthrough;
+    RakNet::SystemAddress m_FacilitatorAddress;
+    bool m_WaitingForNATPing = false;
+    double m_NATPingTime = 0.0;
+    RakNet::SystemAddress m_OldFacilitatorAddress;
+    dynamic_bitset m_UsedInitIndices;
+    int32_t m_ConnectionTesterStatus = -1;
+    RakNet::SystemAddress m_ConnectionTesterAddress;
+    int32_t m_MaxConnections = 0;
+    RakNet::SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    core::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int32_t, SerializedGUID> m_PrefabToAsset;
+};
+
+// A tool's view of the loop (the network test peer prints it): one line for every message the
+// update handles ("message <ID>") and every script message it sends ("<name>[ <argument>]"). Null
+// (the player's) by default.
+using NetworkEventListener = void (*)(const char* line);
+void SetNetworkEventListener(NetworkEventListener listener);
+
+// The manager in the manager table, or null.
+NetworkManager* GetNetworkManagerPtr();
+NetworkManager& GetNetworkManager();
+
+void RegisterNetworkManagerClass();
