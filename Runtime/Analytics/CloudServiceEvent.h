@@ -60,8 +60,8 @@ class DataErrorEvent : public CloudServiceEvent
     DataErrorEvent();
     void Transfer(JsonTransferWriter& writer) override;
 
-    core::string path;   // the archive folder
-    core::string folder; // the block's folder name
+    core::string path;                    // the archive folder
+    core::string folder;                  // the block's folder name
     dynamic_array<DataFileFinding> files; // "e" then "s"
 };
 } // namespace CloudWebService

@@ -102,10 +102,7 @@ template <typename HeaderMap> class RestClient : public IRestClient
     uint32_t GetStatusCode() override { return 0; }
     void SetDownloader(RestDownloader* downloader) override { m_Downloader = downloader; }
     void SetHeader(const core::string& name, const core::string& value) override { RequestHeaders()[name] = value; }
-    const core::string* GetRequestHeader(const core::string& name) override
-    {
-        return Find(RequestHeaders(), name);
-    }
+    const core::string* GetRequestHeader(const core::string& name) override { return Find(RequestHeaders(), name); }
     const core::string* GetResponseHeader(const core::string& name) override
     {
         const HeaderMap& headers = GetResponseHeaders();

@@ -75,7 +75,8 @@ TEST(RestResponseParse, StatusAndHeadersByTheAnswersShape)
         {nullptr, "The connection timed out.", 0, nullptr, nullptr},
         {"HTTP/1.1 200 OK\n", "The connection timed out.", 200, nullptr, nullptr},
         // The engine's own form: the status line kept as the header "Status", beside the error text.
-        {"Content-Length: 3\r\nStatus: HTTP/1.1 404 Not Found\r\n", "not found", 404, "STATUS", "HTTP/1.1 404 Not Found"},
+        {"Content-Length: 3\r\nStatus: HTTP/1.1 404 Not Found\r\n", "not found", 404, "STATUS",
+         "HTTP/1.1 404 Not Found"},
         // A status line after a header line is a header when it holds ": ", else skipped.
         {"A: 1\nHTTP/1.1 500 Oops: bad\nHTTP/1.1 503 x\n", nullptr, 200, "HTTP/1.1 500 OOPS", "bad"},
         // A line without ": " is skipped; a later name replaces an earlier one.
@@ -105,11 +106,13 @@ TEST(RestResponseParse, StatusAndHeadersByTheAnswersShape)
 
 TEST_F(RestClientTest, AnswersGiveStatusResultAndHeadersThroughRealRequests)
 {
-    LoopbackServer server([](const LoopbackRequest& r) {
-        if (r.path == "/missing")
-            return HttpResponse(404, "Not Found", "no such page");
-        return HttpResponse(200, "OK", "fine", "ETag: \"v1\"\r\n");
-    });
+    LoopbackServer server(
+        [](const LoopbackRequest& r)
+        {
+            if (r.path == "/missing")
+                return HttpResponse(404, "Not Found", "no such page");
+            return HttpResponse(200, "OK", "fine", "ETag: \"v1\"\r\n");
+        });
     struct Case
     {
         const char* path;
@@ -229,10 +232,12 @@ TEST_F(RestClientTest, AFileDownloaderRefusesAFolderAndTakesNothingWhenItCannotO
 
 TEST_F(RestClientTest, ResettingARunningRequestTwiceReleasesIt)
 {
-    LoopbackServer server([](const LoopbackRequest&, const std::function<bool(const std::string&)>& send) {
-        send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    });
+    LoopbackServer server(
+        [](const LoopbackRequest&, const std::function<bool(const std::string&)>& send)
+        {
+            send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
     RestFileDownloader downloader;
     WWWRestClient client;
     client.SetDownloader(&downloader);
