@@ -114,6 +114,7 @@ bool CloudServiceHandler::Initialize(const core::string& projectId, int32_t fold
     BuildFolders(folderFlags);
     m_Scheduler.Start();
     m_ReadBuffer = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(kMemCloudService, kReadBufferSize, 16));
+    m_Producer.Initialize(m_ArchiveFolder, &m_Scheduler);
     CloudWebServicesManager::Get().AddToUpdateList(this);
     m_Initialized = true;
     return true;
@@ -125,11 +126,39 @@ bool CloudServiceHandler::Shutdown()
         return false;
     m_Initialized = false;
     CloudWebServicesManager::Get().RemoveFromUpdateList(this);
+    // Jobs that still drain see the batcher shut down.
+    m_Producer.Shutdown();
     m_Scheduler.Stop();
     TARVO_FREE(kMemCloudService, m_ReadBuffer);
     m_ReadBuffer = nullptr;
     ClearDownloads();
     return true;
+}
+
+bool CloudServiceHandler::StartEventSession(const core::string& sessionHeader, int32_t eventsPerBlock,
+                                            int32_t blockTimeout)
+{
+    return m_Initialized && m_Producer.Start(sessionHeader, eventsPerBlock, blockTimeout);
+}
+
+bool CloudServiceHandler::PauseEventSession(bool closeNow)
+{
+    return m_Initialized && m_Producer.Pause(closeNow);
+}
+
+bool CloudServiceHandler::StopEventSession()
+{
+    return m_Initialized && m_Producer.Stop();
+}
+
+bool CloudServiceHandler::QueueEvent(EventRecord* record)
+{
+    return m_Initialized && m_Producer.QueueEvent(record);
+}
+
+bool CloudServiceHandler::FlushAll()
+{
+    return m_Initialized && m_Producer.RequestClose();
 }
 
 void CloudServiceHandler::ClearDownloads()

@@ -5,6 +5,7 @@
 // unsent event data "ArchivedEvents" inside), a worker thread (CloudJobScheduler) and a queue of
 // file downloads that the main-thread update polls. Nothing runs before Initialize.
 #include "Runtime/Analytics/CloudJobScheduler.h"
+#include "Runtime/Analytics/DataProducer.h"
 #include "Runtime/Analytics/RestClient.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
@@ -62,6 +63,14 @@ class CloudServiceHandler
     bool Shutdown();
     bool IsInitialized() const { return m_Initialized; }
 
+    // The event session of the batcher (main thread); false while not initialised.
+    bool StartEventSession(const core::string& sessionHeader, int32_t eventsPerBlock, int32_t blockTimeout);
+    bool PauseEventSession(bool closeNow);
+    bool StopEventSession();
+    bool QueueEvent(EventRecord* record);
+    // Closes the current block (on the worker).
+    bool FlushAll();
+
     // Main thread. Later downloads wait in the queue; one asked for on another thread starts at
     // the next update.
     bool DownloadToFile(const core::string& fileName, const core::string& url, const WWWRestHeaderMap* headers,
@@ -80,6 +89,7 @@ class CloudServiceHandler
     const core::string& GetServiceFolder() const { return m_ServiceFolder; }
     const core::string& GetArchiveFolder() const { return m_ArchiveFolder; }
     ICloudJobScheduler& GetScheduler() { return m_Scheduler; }
+    DataProducer& GetDataProducer() { return m_Producer; }
     WWWRestClient& GetRestClient() { return m_RestClient; }
     uint8_t* GetReadBuffer() const { return m_ReadBuffer; }
     size_t GetQueuedDownloadCount();
@@ -113,6 +123,7 @@ class CloudServiceHandler
     core::string m_ServiceFolder;
     core::string m_ArchiveFolder;
     CloudJobScheduler m_Scheduler;
+    DataProducer m_Producer;
     WWWRestClient m_RestClient;
     uint8_t* m_ReadBuffer = nullptr;
     std::atomic<bool> m_Initialized{false};

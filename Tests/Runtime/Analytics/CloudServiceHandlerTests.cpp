@@ -3,6 +3,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Web/WebRequestBase.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
+#include "Tests/Runtime/Analytics/AnalyticsTestFiles.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,14 +35,6 @@ int ThreadsNamed(const char* name)
         count += line == name ? 1 : 0;
     }
     return count;
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string ThreadName()
