@@ -1,9 +1,8 @@
 #include "Runtime/Analytics/CloudServiceHandler.h"
-#include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Web/WebRequestBase.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
-#include "Tests/Runtime/Analytics/AnalyticsTestFiles.h"
+#include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,10 +11,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <pthread.h>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace TarvoEngine::CloudWebService;
@@ -65,35 +62,18 @@ struct RecordingListener : ICloudServiceHandlerListener
     }
 };
 
-// A handler over a fresh application home; released (and so shut down) at the end.
-class CloudServiceHandlerTest : public ::testing::Test
+class CloudServiceHandlerTest : public AnalyticsHomeTest
 {
   protected:
-    void SetUp() override
-    {
-        m_Home = fs::temp_directory_path() / ("cloud-handler-" + std::to_string(getpid()));
-        fs::remove_all(m_Home);
-        fs::create_directories(m_Home);
-        SetPlatformApplicationHome(m_Home.c_str());
-    }
+    CloudServiceHandlerTest() : AnalyticsHomeTest("cloud-handler") {}
     void TearDown() override
     {
-        if (m_Handler != nullptr)
-            m_Handler->Release();
+        ReleaseHandler();
         EXPECT_EQ(CloudWebServicesManager::Get().GetHandlerCount(), 0u);
         EXPECT_EQ(GetPlayerLoopStepTable().steps[kStepAnalyticsTick], nullptr) << "no step without a handler";
         EXPECT_EQ(ThreadsNamed("Worker Thread"), 0);
-        SetPlatformApplicationHome("");
-        fs::permissions(m_Home, fs::perms::owner_all);
-        fs::remove_all(m_Home);
+        AnalyticsHomeTest::TearDown();
     }
-    CloudServiceHandler& Handler(const char* project = "proj-1", int32_t flags = 0)
-    {
-        m_Handler = CloudWebServicesManager::Get().GetOrCreateHandler(kCloudServiceAnalytics);
-        EXPECT_TRUE(m_Handler->Initialize(core::string(project), flags));
-        return *m_Handler;
-    }
-    fs::path ServiceFolder() const { return m_Home / "Documents" / "Tarvo" / "proj-1" / "Analytics"; }
     bool PollUntil(const std::function<bool()>& done)
     {
         for (int i = 0; i < 5000 && !done(); ++i)
@@ -103,9 +83,6 @@ class CloudServiceHandlerTest : public ::testing::Test
         }
         return done();
     }
-
-    fs::path m_Home;
-    CloudServiceHandler* m_Handler = nullptr;
 };
 } // namespace
 

@@ -1,5 +1,5 @@
 #include "Runtime/Analytics/DataBlock.h"
-#include "Tests/Runtime/Analytics/AnalyticsTestFiles.h"
+#include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
 
 #include <cstdint>
 #include <fcntl.h>

@@ -1,7 +1,6 @@
 #include "Runtime/Analytics/CloudServiceHandler.h"
 #include "Runtime/Analytics/DataProducer.h"
-#include "Runtime/FileSystem/PlatformPaths.h"
-#include "Tests/Runtime/Analytics/AnalyticsTestFiles.h"
+#include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace TarvoEngine::CloudWebService;
@@ -71,28 +69,14 @@ struct Event
     const char* url = "";
 };
 
-class DataProducerTest : public ::testing::Test
+class DataProducerTest : public AnalyticsHomeTest
 {
   protected:
-    void SetUp() override
-    {
-        m_Home = fs::temp_directory_path() / ("data-producer-" + std::to_string(getpid()));
-        fs::remove_all(m_Home);
-        fs::create_directories(m_Home);
-        SetPlatformApplicationHome(m_Home.c_str());
-    }
-    void TearDown() override
-    {
-        if (m_Handler != nullptr)
-            m_Handler->Release();
-        SetPlatformApplicationHome("");
-        fs::remove_all(m_Home);
-    }
+    DataProducerTest() : AnalyticsHomeTest("data-producer") {}
     // A started session over the home's archive, told to `m_Dispatcher`.
     CloudServiceHandler& Start(int32_t eventsPerBlock, int32_t folderFlags = 0)
     {
-        m_Handler = CloudWebServicesManager::Get().GetOrCreateHandler(kCloudServiceAnalytics);
-        EXPECT_TRUE(m_Handler->Initialize(core::string("proj-1"), folderFlags));
+        Handler("proj-1", folderFlags);
         m_Dispatcher.archive = Archive();
         m_Handler->GetDataProducer().SetListener(&m_Dispatcher);
         EXPECT_TRUE(m_Handler->StartEventSession(core::string(kSessionHeader), eventsPerBlock, 30));
@@ -114,7 +98,7 @@ class DataProducerTest : public ::testing::Test
         while (!done.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    fs::path Archive() const { return m_Home / "Documents" / "Tarvo" / "proj-1" / "Analytics" / "ArchivedEvents"; }
+    fs::path Archive() const { return ServiceFolder() / "ArchivedEvents"; }
     std::vector<std::string> BlockFolders() const
     {
         std::vector<std::string> names;
@@ -139,8 +123,6 @@ class DataProducerTest : public ::testing::Test
         return blocks;
     }
 
-    fs::path m_Home;
-    CloudServiceHandler* m_Handler = nullptr;
     RecordingDispatcher m_Dispatcher;
 };
 
@@ -227,8 +209,7 @@ TEST_F(DataProducerTest, FlagsFormatsAndFlushesDecideWhereBlocksEnd)
         for (const auto& [name, texts] : LoadArchive())
             archived += texts == c.open ? 1 : 0;
         EXPECT_EQ(archived, c.open.empty() ? 0u : 1u);
-        m_Handler->Release();
-        m_Handler = nullptr;
+        ReleaseHandler();
     }
 }
 
