@@ -10,6 +10,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
+#include <chrono>
 #include <string_view>
 
 namespace TarvoEngine
@@ -61,6 +62,12 @@ struct ReadFileJobRecord
     CloudServiceHandler* handler;
     std::atomic<int32_t> refCount{1};
 };
+
+double SecondsSinceStartup()
+{
+    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void AnalyticsTickStep()
 {
@@ -115,6 +122,8 @@ bool CloudServiceHandler::Initialize(const core::string& projectId, int32_t fold
     m_Scheduler.Start();
     m_ReadBuffer = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(kMemCloudService, kReadBufferSize, 16));
     m_Producer.Initialize(m_ArchiveFolder, &m_Scheduler);
+    m_Dispatcher.Initialize(m_ArchiveFolder, m_ReadBuffer, kReadBufferSize, &m_Scheduler, &m_RestClient);
+    m_Producer.SetListener(&m_Dispatcher);
     CloudWebServicesManager::Get().AddToUpdateList(this);
     m_Initialized = true;
     return true;
@@ -126,9 +135,12 @@ bool CloudServiceHandler::Shutdown()
         return false;
     m_Initialized = false;
     CloudWebServicesManager::Get().RemoveFromUpdateList(this);
-    // Jobs that still drain see the batcher shut down.
+    // Jobs that still drain see the batcher shut down and the dispatch stopped.
     m_Producer.Shutdown();
+    m_Dispatcher.Stop();
     m_Scheduler.Stop();
+    m_RestClient.Reset();
+    m_Dispatcher.Shutdown();
     TARVO_FREE(kMemCloudService, m_ReadBuffer);
     m_ReadBuffer = nullptr;
     ClearDownloads();
@@ -158,7 +170,33 @@ bool CloudServiceHandler::QueueEvent(EventRecord* record)
 
 bool CloudServiceHandler::FlushAll()
 {
-    return m_Initialized && m_Producer.RequestClose();
+    if (!m_Initialized)
+        return false;
+    m_Dispatcher.RequestDispatch();
+    return m_Producer.RequestClose();
+}
+
+bool CloudServiceHandler::StartDispatch(const DispatchConfig& config, const WWWRestHeaderMap* headers)
+{
+    if (!m_Initialized)
+        return false;
+    // The worker reads the configuration while the dispatch runs.
+    if (m_Dispatcher.GetState() != kDispatcherStarted)
+        m_DispatchConfig = config;
+    if (headers != nullptr && headers != &m_RestClient.GetRequestHeaders())
+        for (const auto& header : *headers)
+            m_RestClient.SetHeader(header.first, header.second);
+    return m_Dispatcher.Start(&m_DispatchConfig);
+}
+
+bool CloudServiceHandler::StopDispatch()
+{
+    return m_Dispatcher.Stop();
+}
+
+void CloudServiceHandler::ResetRetryDelay()
+{
+    m_Dispatcher.ResetRetryDelay();
 }
 
 void CloudServiceHandler::ClearDownloads()
@@ -269,6 +307,7 @@ bool CloudServiceHandler::IsDownloadStarted(size_t index)
 
 void CloudServiceHandler::Update()
 {
+    m_Dispatcher.Update(SecondsSinceStartup());
     CloudFileDownload* finished = nullptr;
     core::string fileName(kMemCloudService);
     {

@@ -5,6 +5,7 @@
 // unsent event data "ArchivedEvents" inside), a worker thread (CloudJobScheduler) and a queue of
 // file downloads that the main-thread update polls. Nothing runs before Initialize.
 #include "Runtime/Analytics/CloudJobScheduler.h"
+#include "Runtime/Analytics/DataDispatcher.h"
 #include "Runtime/Analytics/DataProducer.h"
 #include "Runtime/Analytics/RestClient.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -68,8 +69,13 @@ class CloudServiceHandler
     bool PauseEventSession(bool closeNow);
     bool StopEventSession();
     bool QueueEvent(EventRecord* record);
-    // Closes the current block (on the worker).
+    // Asks the dispatcher to scan, then closes the current block (on the worker).
     bool FlushAll();
+    // Main thread. Copies `config` (while the dispatch is not running) and adds `headers` to every
+    // request, then starts the dispatch.
+    bool StartDispatch(const DispatchConfig& config, const WWWRestHeaderMap* headers);
+    bool StopDispatch();
+    void ResetRetryDelay();
 
     // Main thread. Later downloads wait in the queue; one asked for on another thread starts at
     // the next update.
@@ -80,7 +86,8 @@ class CloudServiceHandler
     bool ReadFile(const core::string& fileName, core::string& out);
     bool ReadFileAsync(const core::string& fileName);
 
-    // Main thread (the analytics step): polls the first download, starts the next.
+    // Main thread (the analytics step): the dispatcher's request, then the first download (the
+    // next one started).
     void Update();
 
     CloudServiceKind GetKind() const { return m_Kind; }
@@ -90,6 +97,7 @@ class CloudServiceHandler
     const core::string& GetArchiveFolder() const { return m_ArchiveFolder; }
     ICloudJobScheduler& GetScheduler() { return m_Scheduler; }
     DataProducer& GetDataProducer() { return m_Producer; }
+    DataDispatcher& GetDataDispatcher() { return m_Dispatcher; }
     WWWRestClient& GetRestClient() { return m_RestClient; }
     uint8_t* GetReadBuffer() const { return m_ReadBuffer; }
     size_t GetQueuedDownloadCount();
@@ -125,6 +133,8 @@ class CloudServiceHandler
     CloudJobScheduler m_Scheduler;
     DataProducer m_Producer;
     WWWRestClient m_RestClient;
+    DispatchConfig m_DispatchConfig;
+    DataDispatcher m_Dispatcher;
     uint8_t* m_ReadBuffer = nullptr;
     std::atomic<bool> m_Initialized{false};
     std::atomic<int32_t> m_RefCount{1};

@@ -348,6 +348,11 @@ bool DataBlock::LoadEvents(const core::string& path, uint8_t* buffer, size_t buf
     return ok;
 }
 
+uint32_t DataBlock::CreationTimeOf(const core::string& blockName)
+{
+    return static_cast<uint32_t>(ParseBlockId(blockName) / kIdTimeFactor);
+}
+
 bool DataBlock::Load(const core::string& blockName, uint8_t* buffer, size_t bufferSize)
 {
     if (!IsSafeBlockName(blockName))

@@ -83,6 +83,8 @@ class DataBlock
 
     // A name from the archive is used only when it names one entry inside it.
     static bool IsSafeBlockName(const core::string& name);
+    // Seconds since 1970 from a block name's id; 0 for a name without one.
+    static uint32_t CreationTimeOf(const core::string& blockName);
     // The format of a block's "g": 0 none (the configured one), 3 for "3|<url>", any other text 2.
     int32_t GetFormatMode() const;
     // The URL of a "3|<url>" format, else "".
