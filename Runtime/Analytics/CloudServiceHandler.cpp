@@ -36,15 +36,16 @@ bool IsSafeCloudProjectId(const core::string& projectId)
 
 namespace
 {
-// Reads a whole file; false when it cannot be opened, is empty or reads short.
-bool ReadWholeFile(const core::string& path, core::string& out)
+// Reads a whole file; false when it cannot be opened, is empty, longer than `maxBytes` or reads
+// short.
+bool ReadWholeFile(const core::string& path, core::string& out, uint64_t maxBytes = UINT64_MAX)
 {
     FileAccessor file;
     if (!file.Open(path.c_str(), kFileOpenRead))
         return false;
     const uint64_t size = file.GetSize();
     bool ok = false;
-    if (size > 0)
+    if (size > 0 && size <= maxBytes)
     {
         out.resize(size);
         uint64_t read = 0;
@@ -215,12 +216,12 @@ core::string CloudServiceHandler::FilePath(const core::string& fileName) const
     return AppendPathName(m_ServiceFolder, fileName);
 }
 
-bool CloudServiceHandler::ReadFile(const core::string& fileName, core::string& out)
+bool CloudServiceHandler::ReadFile(const core::string& fileName, core::string& out, uint64_t maxBytes)
 {
     if (!m_Initialized)
         return false;
     core::string text(kMemCloudService);
-    if (!ReadWholeFile(FilePath(fileName), text))
+    if (!ReadWholeFile(FilePath(fileName), text, maxBytes))
         return false;
     out = text;
     return true;

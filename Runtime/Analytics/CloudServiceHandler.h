@@ -82,8 +82,8 @@ class CloudServiceHandler
     bool DownloadToFile(const core::string& fileName, const core::string& url, const WWWRestHeaderMap* headers,
                         const core::string& body);
     bool WriteFile(const core::string& fileName, const core::string& data);
-    // False for a missing or empty file (`out` unchanged).
-    bool ReadFile(const core::string& fileName, core::string& out);
+    // False for a missing or empty file, or one longer than `maxBytes` (`out` unchanged).
+    bool ReadFile(const core::string& fileName, core::string& out, uint64_t maxBytes = UINT64_MAX);
     bool ReadFileAsync(const core::string& fileName);
 
     // Main thread (the analytics step): the dispatcher's request, then the first download (the

@@ -38,8 +38,8 @@ DispatchConfig::DispatchConfig()
 }
 
 DataDispatcher::DataDispatcher()
-    : m_ArchiveFolder(kMemCloudService), m_ProducerBlock(kMemCloudService), m_Downloader(this),
-      m_Url(kMemCloudService), m_Body(kMemCloudService)
+    : m_ArchiveFolder(kMemCloudService), m_ProducerBlock(kMemCloudService), m_Downloader(this), m_Url(kMemCloudService),
+      m_Body(kMemCloudService)
 {
 }
 
@@ -210,7 +210,8 @@ uint64_t DataDispatcher::SendNextRequest(DataBlock& block)
     for (;;)
     {
         uint64_t n = block.events.size();
-        if (m_Config != nullptr && m_Config->eventsPerRequest > 0 && n > static_cast<uint64_t>(m_Config->eventsPerRequest))
+        if (m_Config != nullptr && m_Config->eventsPerRequest > 0 &&
+            n > static_cast<uint64_t>(m_Config->eventsPerRequest))
             n = static_cast<uint64_t>(m_Config->eventsPerRequest);
         if (n == 0 || m_Config == nullptr)
             return 0;
@@ -407,8 +408,8 @@ DataBlock* DataDispatcher::FindNextArchivedBlock()
             if (m_FailedDeletions.find(name) == m_FailedDeletions.end())
             {
                 const uint32_t created = DataBlock::CreationTimeOf(name);
-                const bool expired = created >= 1 && created <= now && expiry != 0 &&
-                                     now - created >= static_cast<uint32_t>(expiry);
+                const bool expired =
+                    created >= 1 && created <= now && expiry != 0 && now - created >= static_cast<uint32_t>(expiry);
                 if (expired)
                     ++m_ExpiredCount;
                 else

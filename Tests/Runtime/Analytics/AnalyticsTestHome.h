@@ -1,6 +1,7 @@
 #pragma once
 // Analytics tests: files read and written byte for byte beside the engine's own file layer, and a
 // fixture that gives each test a fresh application home with the "Analytics" handler made over it.
+#include "Runtime/Analytics/CloudServiceEvent.h"
 #include "Runtime/Analytics/CloudServiceHandler.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
@@ -28,6 +29,14 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
 inline std::string Text(const core::string& s)
 {
     return std::string(s.c_str(), s.size());
+}
+
+inline std::string EventJson(TarvoEngine::CloudWebService::CloudServiceEvent& event, uint32_t version = 0,
+                             const char* prefix = nullptr)
+{
+    core::string out;
+    event.ToJson(out, version, prefix);
+    return Text(out);
 }
 
 // The handler made by Handler() is released (and so shut down) at the end.

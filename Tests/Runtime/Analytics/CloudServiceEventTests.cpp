@@ -1,4 +1,5 @@
 #include "Runtime/Analytics/CloudServiceEvent.h"
+#include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -7,13 +8,6 @@ using namespace TarvoEngine::CloudWebService;
 
 namespace
 {
-std::string Json(CloudServiceEvent& event, uint32_t version, const char* prefix)
-{
-    core::string out;
-    event.ToJson(out, version, prefix);
-    return std::string(out.c_str(), out.size());
-}
-
 void BothFilesRemoved(DataErrorEvent& event, const char* path, const char* folder)
 {
     event.path = path;
@@ -67,10 +61,10 @@ TEST(CloudServiceEvent, EnvelopesByVersionAndPrefix)
     CloudServiceEvent event("appStart", 0);
     event.SetTs(1000);
     for (const Case& c : cases)
-        EXPECT_EQ(Json(event, c.version, c.prefix), c.text) << c.version << " " << (c.prefix ? c.prefix : "none");
+        EXPECT_EQ(EventJson(event, c.version, c.prefix), c.text) << c.version << " " << (c.prefix ? c.prefix : "none");
     // The whole 64-bit range is a JSON number.
     event.SetTs(UINT64_MAX);
-    EXPECT_EQ(Json(event, 0, nullptr), R"({"type":"appStart","ts":18446744073709551615})");
+    EXPECT_EQ(EventJson(event, 0, nullptr), R"({"type":"appStart","ts":18446744073709551615})");
 }
 
 TEST(CloudServiceEvent, DeleteFailureReportsBothRemovedFilesInOrder)
@@ -78,7 +72,7 @@ TEST(CloudServiceEvent, DeleteFailureReportsBothRemovedFilesInOrder)
     DataErrorEvent event;
     BothFilesRemoved(event, "/p/ArchivedEvents", "100001.0a0b0c0d");
     EXPECT_EQ(event.GetFlags(), 1) << "the block closes at once";
-    EXPECT_EQ(Json(event, 0, nullptr),
+    EXPECT_EQ(EventJson(event, 0, nullptr),
               R"({"type":"error","ts":0,"name":"delete_failed","custom_params":{"path":"/p/ArchivedEvents",)"
               R"("folder":"100001.0a0b0c0d","files":[{"name":"e","result":1,"locked":0},)"
               R"({"name":"s","result":1,"locked":0}]}})");
@@ -97,7 +91,7 @@ TEST(CloudServiceEvent, HostileTextsComeBackUnchangedThroughAReader)
         DataErrorEvent event;
         BothFilesRemoved(event, text, text);
         event.SetTs(1234567890123ull);
-        const std::string json = Json(event, 0, nullptr);
+        const std::string json = EventJson(event, 0, nullptr);
         JsonTransferReader reader(json.c_str());
         ASSERT_TRUE(reader.IsValid()) << json;
         ReadError read;

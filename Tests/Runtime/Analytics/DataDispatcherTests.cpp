@@ -34,8 +34,8 @@ std::string HeaderOf(const LoopbackRequest& request, const std::string& name)
         if (colon == std::string::npos || (end != std::string::npos && colon > end))
             continue;
         std::string key = request.head.substr(at, colon - at);
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b)
-                                                    { return std::tolower(a) == std::tolower(b); }))
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(),
+                                                    [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
             return request.head.substr(colon + 2, end == std::string::npos ? std::string::npos : end - colon - 2);
     }
     return std::string();
@@ -69,8 +69,7 @@ class DataDispatcherTest : public AnalyticsHomeTest
     fs::path Archive() const { return ServiceFolder() / "ArchivedEvents"; }
 
     // A block saved in the archive as an earlier run leaves it; its folder name.
-    std::string SaveBlock(const std::vector<std::string>& events, const char* header = kHeader,
-                          const char* format = "")
+    std::string SaveBlock(const std::vector<std::string>& events, const char* header = kHeader, const char* format = "")
     {
         DataBlock block;
         block.archiveFolder = Service().GetArchiveFolder();
@@ -145,10 +144,20 @@ TEST_F(DataDispatcherTest, RequestsByTheBlocksEvents)
           "{\"header\":{\"sessionid\":\"7\"},\"events\":[{\"c\":3}]}"},
          {"2", "1"}},
         // Events that are not JSON objects are dropped with the request they were skipped in.
-        {{"not json", "[1]", "{\"c\":3}"}, 3, kHeader, "", {"{\"header\":{\"sessionid\":\"7\"},\"events\":[{\"c\":3}]}"}, {"1"}},
+        {{"not json", "[1]", "{\"c\":3}"},
+         3,
+         kHeader,
+         "",
+         {"{\"header\":{\"sessionid\":\"7\"},\"events\":[{\"c\":3}]}"},
+         {"1"}},
         {{"x", "", "{"}, 0, kHeader, "", {}, {}},
         {{"{\"a\":1}"}, 1, "", "", {"{\"events\":[{\"a\":1}]}"}, {"1"}},
-        {{"{\"a\":1}", "{\"b\":2}"}, 0, kHeader, "2", {"{\"common\":{\"sessionid\":\"7\"}}\n{\"a\":1}\n{\"b\":2}\n"}, {"2"}},
+        {{"{\"a\":1}", "{\"b\":2}"},
+         0,
+         kHeader,
+         "2",
+         {"{\"common\":{\"sessionid\":\"7\"}}\n{\"a\":1}\n{\"b\":2}\n"},
+         {"2"}},
         {{"{\"a\":1}"}, 0, "", "2", {"{\"a\":1}\n"}, {"1"}},
     };
     for (const Case& c : cases)
@@ -306,7 +315,8 @@ TEST(DataDispatcherReport, DeleteFailureEventNamesTheBlockAndItsFindings)
     block.headerLocked = true;
     core::string out;
     DataDispatcher::BuildDeleteFailureEvent(block, out);
-    EXPECT_EQ(Text(out), "{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\",\"custom_params\":{\"path\":\"/home/a/"
-                         "ArchivedEvents\",\"folder\":\"17.0000abcd\",\"files\":[{\"name\":\"e\",\"result\":1,\"locked\":"
-                         "0},{\"name\":\"s\",\"result\":0,\"locked\":1}]}}");
+    EXPECT_EQ(Text(out),
+              "{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\",\"custom_params\":{\"path\":\"/home/a/"
+              "ArchivedEvents\",\"folder\":\"17.0000abcd\",\"files\":[{\"name\":\"e\",\"result\":1,\"locked\":"
+              "0},{\"name\":\"s\",\"result\":0,\"locked\":1}]}}");
 }
