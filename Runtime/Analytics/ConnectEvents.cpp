@@ -16,12 +16,6 @@ namespace
 {
 const uint32_t kDescriptionHashSeed = 0x8f37154b;
 
-void TransferUnlessEmpty(JsonTransferWriter& writer, core::string& text, const char* name)
-{
-    if (!text.empty())
-        writer.Transfer(text, name);
-}
-
 void TransferUnlessZero(JsonTransferWriter& writer, uint32_t& value, const char* name)
 {
     if (value != 0)
@@ -43,6 +37,12 @@ const char* InstallModeName(int32_t mode)
     return mode >= 1 && mode <= 5 ? kNames[mode] : "";
 }
 } // namespace
+
+void TransferUnlessEmpty(JsonTransferWriter& writer, core::string& text, const char* name)
+{
+    if (!text.empty())
+        writer.Transfer(text, name);
+}
 
 void AppInstallEvent::Transfer(JsonTransferWriter& writer)
 {

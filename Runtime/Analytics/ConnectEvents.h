@@ -121,6 +121,8 @@ class DeviceInfoEvent : public CloudServiceEvent
     void FillShort(const DeviceFacts& facts);
 };
 
+// Writes the member only when the text is not empty.
+void TransferUnlessEmpty(JsonTransferWriter& writer, core::string& text, const char* name);
 // The XXH32 (seed 0x8f37154b) of the seven hashed inputs.
 uint32_t HashDeviceDescription(const core::string& operatingSystem, const core::string& applicationVersion,
                                const core::string& engineVersion, bool rooted, bool debugBuild,

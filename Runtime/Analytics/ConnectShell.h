@@ -29,6 +29,9 @@ struct DeviceFacts
     bool debugBuild = false;
     core::string vrDeviceName;
     core::string vrDeviceModel;
+    // Not hashed: the client's header.
+    core::string vendorIdentifier;
+    core::string buildGuid;
     // The details.
     dynamic_array<core::string> vrDevices;
     dynamic_array<core::string> buildTags;
