@@ -4,6 +4,7 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialization/JsonTransfer.h"
@@ -164,7 +165,9 @@ void BaseTarvoConnectClient::OnPlayerSessionStateChanged(int32_t state, uint64_t
     // Without connect settings nothing initialises the client: it stays in state 0.
     if (current == kStateNone || current == kStateStopped)
         return;
-    ChangeState(kStateRunning);
+    const bool fresh = state == kSessionStarted || m_NewSession;
+    if (ChangeState(kStateRunning) && fresh)
+        RequestAdsId();
 }
 
 void BaseTarvoConnectClient::OnEnterInitialized()
@@ -533,6 +536,20 @@ void TarvoConnectClient::OnEnterInitialized()
     m_Header.deviceId = GetDeviceIdentifier();
     m_Header.buildGuid = facts.buildGuid;
     BaseTarvoConnectClient::OnEnterInitialized();
+}
+
+void TarvoConnectClient::RequestAdsId()
+{
+    if (adsEnabled && IsNormalPlayerRun() && !m_LimitIdentifier)
+        GetAdsIdHandler()->Request(this);
+}
+
+void TarvoConnectClient::OnAdsIdRead(const core::string& identifier, bool trackingEnabled, const core::string& error)
+{
+    if (!error.empty() || identifier.empty())
+        return;
+    DeviceInfoEvent event(identifier, trackingEnabled);
+    SendEvent(event, 0);
 }
 
 void TarvoConnectClient::SendAppRunningEvent()

@@ -7,6 +7,7 @@
 // Threads: state changes, the tick and ApplyConfig run on the main thread; OnFileRead runs on the
 // handler's worker and hands every follow-up (the configuration request, restoring the values,
 // ApplyConfig) to the main thread, so each REST client is used from one thread.
+#include "Runtime/Analytics/AdsIdHandler.h"
 #include "Runtime/Analytics/CloudServiceHandler.h"
 #include "Runtime/Analytics/ConnectConfig.h"
 #include "Runtime/Analytics/ConnectEvents.h"
@@ -97,6 +98,8 @@ class BaseTarvoConnectClient : private CloudWebService::ICloudServiceHandlerList
     virtual void OnEnterPaused();
     virtual void OnEnterStopped();
     virtual void SendAppRunningEvent() = 0;
+    // After a change to running for a start or a new session.
+    virtual void RequestAdsId() {}
     void OnDownloadComplete(const core::string& fileName, const core::string& entityTag) override;
     void OnFileRead(const core::string& fileName, const core::string& contents, bool success) override;
 
@@ -149,7 +152,7 @@ class BaseTarvoConnectClient : private CloudWebService::ICloudServiceHandlerList
     core::string* m_CloudUserIdCache = nullptr;
 };
 
-class TarvoConnectClient : public BaseTarvoConnectClient
+class TarvoConnectClient : public BaseTarvoConnectClient, public IAdsIdListener
 {
   public:
     TarvoConnectClient();
@@ -161,11 +164,16 @@ class TarvoConnectClient : public BaseTarvoConnectClient
     RemoteSettingsStore& GetRemoteSettings() { return m_RemoteSettings; }
     // Elapsed session milliseconds (the session service's; tests set their own).
     void SetElapsedTimeSource(uint64_t (*source)()) { m_ElapsedTime = source; }
+    // Sends a non-empty identifier as the advertising form of the device information.
+    void OnAdsIdRead(const core::string& identifier, bool trackingEnabled, const core::string& error) override;
+    // The connect settings' advertising section.
+    bool adsEnabled = false;
 
   protected:
     CloudServiceHandler* CreateCloudService() override;
     void OnEnterInitialized() override;
     void SendAppRunningEvent() override;
+    void RequestAdsId() override;
 
   private:
     PersistentValues m_PersistentValues;

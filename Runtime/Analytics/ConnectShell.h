@@ -82,6 +82,9 @@ struct ConnectShellQueries
     core::string (*getPreferenceString)(const char* key, const char* defaultValue) = nullptr;
     bool (*setPreferenceString)(const char* key, const char* value) = nullptr;
     bool (*savePreferences)() = nullptr;
+    // The advertising identifier's text and the tracking flag; empty and false without the
+    // platform's advertising framework.
+    void (*advertisingInfo)(core::string& identifier, bool& trackingEnabled) = nullptr;
 };
 
 const ConnectShellQueries& GetConnectShellQueries();

@@ -1,6 +1,7 @@
 #include "Runtime/Analytics/CloudServiceHandler.h"
 #include "Runtime/Analytics/ConnectClient.h"
 #include "Runtime/Analytics/ConnectShell.h"
+#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
@@ -244,4 +245,54 @@ TEST_F(ConnectClientTest, ADisabledServiceDropsWhatWaitsAndPauses)
     ASSERT_TRUE(Pump([&] { return client.GetState() == kStatePaused; }));
     EXPECT_EQ(client.GetPendingEventCount(), 1u) << "only the pause's own report waits";
     EXPECT_FALSE(client.GetConfig().enabled);
+}
+
+namespace
+{
+int g_AdsQueries = 0;
+
+struct AdsListener : IAdsIdListener
+{
+    std::vector<std::string> heard;
+    void OnAdsIdRead(const core::string& identifier, bool tracking, const core::string&) override
+    {
+        heard.push_back(Text(identifier) + (tracking ? "+" : "-"));
+    }
+};
+} // namespace
+
+TEST_F(ConnectClientTest, EachAdsRequestAsksThePlatformAndTellsOnlyTheListenersWaiting)
+{
+    ConnectShellQueries queries = GetConnectShellQueries();
+    queries.advertisingInfo = [](core::string& id, bool& tracking)
+    {
+        id = Format("AD-%d", ++g_AdsQueries);
+        tracking = false;
+    };
+    SetConnectShellQueries(queries);
+    g_AdsQueries = 0;
+    AdsListener first, second;
+    EXPECT_TRUE(GetAdsIdHandler()->Request(&first));
+    EXPECT_TRUE(GetAdsIdHandler()->Request(&second));
+    EXPECT_EQ(g_AdsQueries, 2);
+    EXPECT_EQ(first.heard, std::vector<std::string>({"AD-1-"}));
+    EXPECT_EQ(second.heard, std::vector<std::string>({"AD-2-"}));
+
+    // The client sends any identifier it is given, tracking off too; without the framework nothing.
+    TarvoConnectClient& client = NewClient();
+    client.OnAdsIdRead(core::string("AD-9"), false, core::string());
+    EXPECT_EQ(client.GetPendingEventCount(), 1u);
+    client.OnAdsIdRead(core::string(), false, core::string());
+    client.OnAdsIdRead(core::string("AD-9"), true, core::string("denied"));
+    EXPECT_EQ(client.GetPendingEventCount(), 1u);
+    queries.advertisingInfo = nullptr;
+    SetConnectShellQueries(queries);
+    AdsListener absent;
+    GetAdsIdHandler()->Request(&absent);
+    EXPECT_EQ(absent.heard, std::vector<std::string>({"-"}));
+    client.OnPlayerSessionStateChanged(1, 77, 0);
+    ASSERT_TRUE(Running());
+    ASSERT_TRUE(Background(6));
+    const std::string device = BodyOf("deviceInfo");
+    EXPECT_NE(device.find("\"adsid\":\"AD-9\",\"ads_tracking\":false"), std::string::npos) << device;
 }
