@@ -3,6 +3,7 @@
 #include "Runtime/Analytics/ConnectShell.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
 
@@ -263,20 +264,22 @@ struct AdsListener : IAdsIdListener
 
 TEST_F(ConnectClientTest, EachAdsRequestAsksThePlatformAndTellsOnlyTheListenersWaiting)
 {
-    ConnectShellQueries queries = GetConnectShellQueries();
-    queries.advertisingInfo = [](core::string& id, bool& tracking)
     {
-        id = Format("AD-%d", ++g_AdsQueries);
-        tracking = false;
-    };
-    SetConnectShellQueries(queries);
-    g_AdsQueries = 0;
-    AdsListener first, second;
-    EXPECT_TRUE(GetAdsIdHandler()->Request(&first));
-    EXPECT_TRUE(GetAdsIdHandler()->Request(&second));
-    EXPECT_EQ(g_AdsQueries, 2);
-    EXPECT_EQ(first.heard, std::vector<std::string>({"AD-1-"}));
-    EXPECT_EQ(second.heard, std::vector<std::string>({"AD-2-"}));
+        ConnectShellQueries queries = GetConnectShellQueries();
+        queries.advertisingInfo = [](core::string& id, bool& tracking)
+        {
+            id = Format("AD-%d", ++g_AdsQueries);
+            tracking = false;
+        };
+        ScopedGlobal<ConnectShellQueries> platform(&SetConnectShellQueries, queries, GetConnectShellQueries());
+        g_AdsQueries = 0;
+        AdsListener first, second;
+        EXPECT_TRUE(GetAdsIdHandler()->Request(&first));
+        EXPECT_TRUE(GetAdsIdHandler()->Request(&second));
+        EXPECT_EQ(g_AdsQueries, 2);
+        EXPECT_EQ(first.heard, std::vector<std::string>({"AD-1-"}));
+        EXPECT_EQ(second.heard, std::vector<std::string>({"AD-2-"}));
+    }
 
     // The client sends any identifier it is given, tracking off too; without the framework nothing.
     TarvoConnectClient& client = NewClient();
@@ -285,8 +288,6 @@ TEST_F(ConnectClientTest, EachAdsRequestAsksThePlatformAndTellsOnlyTheListenersW
     client.OnAdsIdRead(core::string(), false, core::string());
     client.OnAdsIdRead(core::string("AD-9"), true, core::string("denied"));
     EXPECT_EQ(client.GetPendingEventCount(), 1u);
-    queries.advertisingInfo = nullptr;
-    SetConnectShellQueries(queries);
     AdsListener absent;
     GetAdsIdHandler()->Request(&absent);
     EXPECT_EQ(absent.heard, std::vector<std::string>({"-"}));
