@@ -60,6 +60,7 @@ bool ReadWholeFile(const core::string& path, core::string& out, uint64_t maxByte
 struct ReadFileJobRecord
 {
     core::string fileName;
+    uint64_t maxBytes = UINT64_MAX;
     CloudServiceHandler* handler;
     std::atomic<int32_t> refCount{1};
 };
@@ -234,7 +235,7 @@ void CloudServiceHandler::ReadFileJob(void* data)
     if (handler->m_Initialized)
     {
         core::string text(kMemCloudService);
-        const bool ok = handler->ReadFile(record->fileName, text);
+        const bool ok = handler->ReadFile(record->fileName, text, record->maxBytes);
         if (handler->m_Listener != nullptr)
             handler->m_Listener->OnFileRead(record->fileName, text, ok);
     }
@@ -242,13 +243,14 @@ void CloudServiceHandler::ReadFileJob(void* data)
         TARVO_DELETE(record, kMemCloudService);
 }
 
-bool CloudServiceHandler::ReadFileAsync(const core::string& fileName)
+bool CloudServiceHandler::ReadFileAsync(const core::string& fileName, uint64_t maxBytes)
 {
     if (!m_Initialized)
         return false;
     ReadFileJobRecord* record = TARVO_NEW(ReadFileJobRecord, kMemCloudService)();
     record->fileName = core::string(fileName, kMemCloudService);
     record->handler = this;
+    record->maxBytes = maxBytes;
     return m_Scheduler.Schedule(&CloudServiceHandler::ReadFileJob, record);
 }
 

@@ -84,7 +84,8 @@ class CloudServiceHandler
     bool WriteFile(const core::string& fileName, const core::string& data);
     // False for a missing or empty file, or one longer than `maxBytes` (`out` unchanged).
     bool ReadFile(const core::string& fileName, core::string& out, uint64_t maxBytes = UINT64_MAX);
-    bool ReadFileAsync(const core::string& fileName);
+    // A file longer than `maxBytes` reads as failed.
+    bool ReadFileAsync(const core::string& fileName, uint64_t maxBytes = UINT64_MAX);
 
     // Main thread (the analytics step): the dispatcher's request, then the first download (the
     // next one started).

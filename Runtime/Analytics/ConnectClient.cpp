@@ -212,15 +212,15 @@ void BaseTarvoConnectClient::OnEnterConfigPending()
     if (m_ConfigLoaded)
         SendConfigRequest();
     else if (m_CloudService != nullptr)
-        m_CloudService->ReadFileAsync(core::string(kConfigFile));
+        m_CloudService->ReadFileAsync(core::string(kConfigFile), kConfigFileLimit);
 }
 
 void BaseTarvoConnectClient::OnFileRead(const core::string&, const core::string& contents, bool success)
 {
     if (m_State.load() == kStateStopped)
         return;
-    // The worker: the cached text was read within its bound by the handler's caller below.
-    if (success && contents.size() <= kConfigFileLimit)
+    // The worker; the handler reads the cached text only within its bound.
+    if (success)
         m_ConfigListeners->Dispatch(contents);
     if (m_ConfigLoaded.exchange(true))
         QueueMainThreadCallback(&BaseTarvoConnectClient::ApplyConfigCallback, this);
@@ -265,7 +265,7 @@ void BaseTarvoConnectClient::OnDownloadComplete(const core::string&, const core:
         return;
     if (!entityTag.empty())
         m_Values->configEntityTag = entityTag;
-    m_CloudService->ReadFileAsync(core::string(kConfigFile));
+    m_CloudService->ReadFileAsync(core::string(kConfigFile), kConfigFileLimit);
 }
 
 void BaseTarvoConnectClient::ApplyConfig()

@@ -215,6 +215,10 @@ TEST_F(ConnectValuesTest, PersistentValuesComeBackWholeFromTheValuesFile)
     PersistentValues untouched;
     EXPECT_FALSE(RestoreValues(handler, untouched));
     EXPECT_TRUE(untouched.applicationVersion.empty());
+    WriteText(ServiceFolder() / "config", std::string(kConfigFileLimit + 1, ' '));
+    core::string config;
+    EXPECT_FALSE(handler.ReadFile(core::string("config"), config, kConfigFileLimit));
+    EXPECT_TRUE(handler.ReadFile(core::string("config"), config));
 }
 
 TEST_F(ConnectValuesTest, CloudUserIdIsKeptOrMadeOnce)
