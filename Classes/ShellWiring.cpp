@@ -20,9 +20,12 @@
 #include "Classes/ShellServices.h"
 #include "Game/Bindings/CloudBindings.h"
 #include "Game/Bindings/RatingBindings.h"
+#include "Runtime/Analytics/ConnectShell.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/Web/PlayerSessionService.h"
@@ -268,8 +271,49 @@ void InstallLinuxShellServices()
     InstallRatingPluginEntryPoints();
 }
 
+// The device facts of the analytics device-information event. Graphics facts, the screen size
+// and the build settings' debug flag and tags are not reported by this shell (zero or empty).
+void FillConnectDeviceFacts(TarvoEngine::Connect::DeviceFacts& facts, bool details)
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    facts.operatingSystem = GetOperatingSystemText();
+    facts.applicationVersion = settings != nullptr ? settings->bundleVersion : core::string();
+    facts.engineVersion = kEngineVersionString;
+    facts.rooted = IsRootedDevice(TarvoGetRootedDeviceState());
+    facts.vendorIdentifier = TarvoVendorIdentifier();
+    if (!details)
+        return;
+    facts.make = "iPhonePlayer";
+    facts.model = TarvoDeviceModel();
+    facts.deviceName = TarvoDeviceName();
+    facts.processor = GetProcessorTypeText();
+    facts.processorCount = static_cast<uint32_t>(TarvoCPUCount());
+    facts.memoryMB = static_cast<uint32_t>(GetSystemMemoryMB());
+    facts.graphicsMemoryMB = static_cast<uint32_t>(GetGraphicsMemoryMB());
+    facts.dpi = static_cast<uint32_t>(TarvoScreenDPI());
+    const char* language = TarvoPreferredLanguage();
+    facts.language = language != nullptr ? core::string(language).substr(0, 2) : core::string();
+    facts.gyroscope = IsGyroAvailable();
+    facts.installMode = TarvoGetInstallMode();
+}
+
+void ConnectAdvertisingInfo(core::string& identifier, bool& trackingEnabled)
+{
+    const char* id = TarvoAdvertisingIdentifier();
+    identifier = id != nullptr ? id : "";
+    trackingEnabled = id != nullptr && TarvoAdvertisingTrackingEnabled();
+}
+
 void InstallShellScriptingQueries()
 {
+    TarvoEngine::Connect::ConnectShellQueries connect;
+    connect.deviceFacts = &FillConnectDeviceFacts;
+    connect.getPreferenceString = &PlayerPrefs::GetString;
+    connect.setPreferenceString = &PlayerPrefs::SetString;
+    connect.savePreferences = &PlayerPrefs::Sync;
+    connect.advertisingInfo = &ConnectAdvertisingInfo;
+    TarvoEngine::Connect::SetConnectShellQueries(connect);
+
     ScriptingShellQueries queries{};
     queries.setPreferenceInt = &PlayerPrefs::SetInt;
     queries.setPreferenceFloat = &PlayerPrefs::SetFloat;

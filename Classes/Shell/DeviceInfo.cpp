@@ -210,7 +210,8 @@ const char* TarvoDeviceIdentifier()
 
 const char* TarvoAdvertisingIdentifier()
 {
-    return "00000000-0000-0000-0000-000000000000";
+    // No advertising framework here: no identifier at all (an all-zero one would be sent).
+    return nullptr;
 }
 
 bool TarvoAdvertisingTrackingEnabled()

@@ -26,7 +26,7 @@ void BuildFallbackFontList(const char* languageCode, const char** out);
 // --- identifiers and names ---
 const char* TarvoVendorIdentifier();
 const char* TarvoDeviceIdentifier();
-// No advertising service here: the all-zero identifier, tracking off.
+// No advertising service here: no identifier (null), tracking off.
 const char* TarvoAdvertisingIdentifier();
 bool TarvoAdvertisingTrackingEnabled();
 const char* TarvoDeviceName();

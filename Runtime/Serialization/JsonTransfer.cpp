@@ -384,6 +384,37 @@ const JsonNode* JsonTransferReader::FindChild(const char* name)
     }
 }
 
+JsonTransferReader::ChildKind JsonTransferReader::GetChildKind(const char* name)
+{
+    const JsonValue* child =
+        m_State->current != nullptr && m_State->current->IsObject() ? AsValue(FindChild(name)) : nullptr;
+    if (child == nullptr)
+        return kChildMissing;
+    if (child->IsNull())
+        return kChildNull;
+    if (child->IsBool())
+        return kChildBool;
+    if (child->IsInt())
+        return kChildInt32;
+    if (child->IsInt64() || child->IsUint64())
+        return kChildLargeInteger;
+    if (child->IsNumber())
+        return kChildNumber;
+    if (child->IsString())
+        return kChildString;
+    return child->IsArray() ? kChildArray : kChildObject;
+}
+
+void JsonTransferReader::GetChildNames(dynamic_array<core::string>& out) const
+{
+    out.clear();
+    const JsonValue* node = m_State->current;
+    if (node == nullptr || !node->IsObject())
+        return;
+    for (auto it = node->MemberBegin(); it != node->MemberEnd(); ++it)
+        out.push_back(core::string(it->name.GetString(), it->name.GetStringLength()));
+}
+
 bool JsonTransferReader::BeginField(const char* name, uint32_t metaFlags, const char* typeName, Frame& frame)
 {
     if ((metaFlags & kSkipWhenFilteredMetaFlag) && (m_Flags & kJsonTransferFilterMarkedFields))

@@ -7,6 +7,7 @@
 // JSON forms: strings as strings; int32 and uint32 as numbers; uint64 as a number or, under
 // kTransferHexMetaFlag, as 16 hex digits in memory order; bool as true/false; floats as numbers
 // (non-finite ones as null); classes and value types as objects; arrays as arrays.
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Serialization/SerializeTraits.h"
@@ -148,6 +149,24 @@ class JsonTransferReader : public TransferBase
     // Null when there is none.
     const JsonNode* FindChild(const char* name);
 
+    // What the member `name` of the current node holds (as FindChild finds it), for readers that
+    // take outside documents whose shape is not known.
+    enum ChildKind
+    {
+        kChildMissing,
+        kChildNull,
+        kChildBool,
+        kChildInt32,        // an integer that fits 32 bits, written without fraction or exponent
+        kChildLargeInteger, // such an integer beyond 32 bits
+        kChildNumber,       // a number with a fraction or an exponent
+        kChildString,
+        kChildArray,
+        kChildObject,
+    };
+    ChildKind GetChildKind(const char* name);
+    // The member names of the current node in document order (repeats kept); none unless it is an
+    // object.
+    void GetChildNames(dynamic_array<core::string>& out) const;
     // A rename of this reader only, tried before the global ones (RegisterFieldRename). The texts
     // must outlive the reader.
     void AddFieldRename(const char* typeName, const char* oldName, const char* newName);

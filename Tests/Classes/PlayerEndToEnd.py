@@ -10,6 +10,7 @@ import hashlib
 import itertools
 import json
 import math
+import mmap
 import os
 import re
 import resource
@@ -21,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -17607,6 +17609,56 @@ def case_deferred_room_hostile(args):
                      if sum(rr[4 * x:4 * x + 3]) - sum(hr[4 * x:4 * x + 3]) > 24)
         check(brighter <= 3 and darker > 1000, "setting %s: brighter by %d, %d pixels darker" %
               (setting, brighter, darker), output)
+
+
+def case_analytics_quiet(args):
+    # The analytics storage is linked in, yet on the default data (no connect settings) nothing of it
+    # runs: no "Tarvo" folder under the home, no analytics "Worker Thread" beside the job system's one
+    # (the player held to one CPU has one job worker) and no socket, sampled while the frames run.
+    with open(args.player, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as binary:
+        check(binary.find(b"CloudJobScheduler\0") >= 0, "the player does not hold the analytics worker")
+    cpu = min(os.sched_getaffinity(0))
+    env = player_env(args)
+    home = env["HOME"]
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    process = subprocess.Popen([args.player, "--frames", "60"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, text=True, env=env,
+                               preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+    workers, sockets, samples = 0, set(), 0
+
+    def sample():
+        nonlocal workers, samples
+        while process.poll() is None:
+            names = []
+            try:
+                for task in os.listdir("/proc/%d/task" % process.pid):
+                    with open("/proc/%d/task/%s/comm" % (process.pid, task)) as f:
+                        names.append(f.read().strip())
+                for fd in os.listdir("/proc/%d/fd" % process.pid):
+                    target = os.readlink("/proc/%d/fd/%s" % (process.pid, fd))
+                    if target.startswith("socket:"):
+                        sockets.add(target)
+            except OSError:
+                continue  # a thread or file that ended meanwhile, or the process gone
+            workers = max(workers, names.count("Worker Thread"))
+            samples += 1
+            time.sleep(0.01)
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        output, _ = process.communicate(timeout=120)
+    finally:
+        if process.poll() is None:
+            process.kill()
+        sampler.join()
+    check(process.returncode == 0, "exit status %d" % process.returncode, output)
+    check("tarvo-player: ran 60 frames\n" in output, "the player did not run 60 frames", output)
+    check(samples > 0, "the player ended before its threads could be seen", output)
+    check(workers == 1, "%d threads named Worker Thread on one CPU" % workers, output)
+    check(not sockets, "the player opened sockets: %s" % sorted(sockets), output)
+    made = [os.path.join(root, name) for root, folders, _ in os.walk(home) for name in folders if name == "Tarvo"]
+    check(not made, "the player made %s" % made, output)
 
 
 def main():

@@ -80,7 +80,7 @@ TEST(DeviceFacts, NamesFromTheSystemAndFixedInstallFacts)
     EXPECT_EQ(TarvoGetRootedDeviceState(), kRootedDeviceStateNotRooted);
     EXPECT_FALSE(IsRootedDevice(TarvoGetRootedDeviceState()));
     EXPECT_TRUE(IsRootedDevice(kRootedDeviceStateRooted));
-    EXPECT_STREQ(TarvoAdvertisingIdentifier(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(TarvoAdvertisingIdentifier(), nullptr);
     EXPECT_FALSE(TarvoAdvertisingTrackingEnabled());
     EXPECT_EQ(FormatUncaughtException("E", "why", "at x"), "Uncaught exception: E: why\nat x");
 }

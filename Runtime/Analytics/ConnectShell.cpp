@@ -1,0 +1,50 @@
+#include "Runtime/Analytics/ConnectShell.h"
+
+#include "Runtime/Core/Threads/Mutex.h"
+
+namespace TarvoEngine
+{
+namespace Connect
+{
+namespace
+{
+ConnectShellQueries g_Queries;
+Mutex g_PreferencesMutex;
+} // namespace
+
+const ConnectShellQueries& GetConnectShellQueries()
+{
+    return g_Queries;
+}
+
+void SetConnectShellQueries(const ConnectShellQueries& queries)
+{
+    g_Queries = queries;
+}
+
+void GetDeviceFacts(DeviceFacts& out, bool details)
+{
+    if (g_Queries.deviceFacts != nullptr)
+        g_Queries.deviceFacts(out, details);
+}
+
+core::string GetConnectPreference(const char* key, const char* defaultValue)
+{
+    Mutex::AutoLock lock(g_PreferencesMutex);
+    return g_Queries.getPreferenceString != nullptr ? g_Queries.getPreferenceString(key, defaultValue)
+                                                    : core::string(defaultValue);
+}
+
+bool SetConnectPreference(const char* key, const char* value)
+{
+    Mutex::AutoLock lock(g_PreferencesMutex);
+    return g_Queries.setPreferenceString != nullptr && g_Queries.setPreferenceString(key, value);
+}
+
+bool SaveConnectPreferences()
+{
+    Mutex::AutoLock lock(g_PreferencesMutex);
+    return g_Queries.savePreferences != nullptr && g_Queries.savePreferences();
+}
+} // namespace Connect
+} // namespace TarvoEngine
