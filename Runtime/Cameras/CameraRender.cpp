@@ -1,6 +1,7 @@
 // The camera's culling, render step, render set-up, clears and script-driven rendering.
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/CullingGroup.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
@@ -194,6 +195,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
     results.replacementShader = replacement;
     results.replacementTag = replacement != nullptr ? replacementTag : 0;
     SetIntermediateCullLists(p, m_IntermediateRenderers);
+    CullGroups(p, GetInstanceID(), JobFence());
     CullScene(results);
     results.WaitForJobs();
     if ((requestFlags & kCullFlagLightsAndShadows) != 0)

@@ -14,6 +14,7 @@
 #include "Runtime/Bindings/ApplicationBindings.h"
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
+#include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
@@ -151,6 +152,7 @@ void InstallEngineRegistrations()
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
     InstallCameraScriptingHooks();
+    InstallCullingGroupScriptingHooks();
     InstallApplicationScriptingHooks();
     InstallUIScriptingHooks();
     InstallIMGUIScriptingHooks();
