@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullingGroup.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/Flares/FlareDrawing.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
 #include "Runtime/Cameras/Lights/CameraLights.h"
@@ -308,7 +309,10 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     RunAfterRender(renderFlags);
     const bool drawsExtras = (renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled();
     if (drawsExtras && results.replacementShader == nullptr)
+    {
+        RenderHalosAndFlares(*this, GetWorldToCameraMatrix(), false);
         RenderManager::InvokeOnRenderObject();
+    }
     RenderImageEffects();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;

@@ -1,10 +1,12 @@
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/Flares/Flare.h"
+#include "Runtime/Cameras/Flares/FlareDrawing.h"
 #include "Runtime/Cameras/Flares/FlareManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -205,5 +207,92 @@ TEST_F(FlareTest, LightsRegisterThroughTheInstalledSeams)
     EXPECT_EQ(GetFlareManager().GetFlares()[static_cast<size_t>(handle)].ignoreLayers, 6u);
     registry->deleteFlare(handle);
     EXPECT_FALSE(GetFlareManager().GetFlares()[static_cast<size_t>(handle)].inUse);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FlareTest, HalosInFrontOfTheCameraOnItsLayersMakeBatchesOf64)
+{
+    dynamic_array<HaloRecord> halos(kMemTempAlloc);
+    const auto add = [&](float z, uint32_t layer)
+    {
+        HaloRecord h;
+        h.position = Vector3f(0, 0, z);
+        h.size = 2.0f;
+        h.layerMask = layer;
+        halos.push_back(h);
+    };
+    add(-2.0f, 1);      // exactly at z = -radius: drawn
+    add(-1.9f, 1);      // nearer: skipped
+    add(-5.0f, 1 << 3); // layer outside the mask
+    dynamic_array<HaloRecord> visible(kMemTempAlloc);
+    dynamic_array<uint32_t> batches(kMemTempAlloc);
+    CollectHaloBatches(halos, Matrix4x4f::identity, 0x7, visible, batches);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0], 21u);
+    EXPECT_EQ(visible[0].viewPosition, Vector3f(0, 0, -2.0f));
+
+    halos.clear();
+    for (int i = 0; i < 65; ++i)
+        add(-10.0f - static_cast<float>(i), 1);
+    CollectHaloBatches(halos, Matrix4x4f::identity, 0xFFFFFFFFu, visible, batches);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0], 1344u);
+    EXPECT_EQ(batches[1], 21u);
+    EXPECT_EQ(visible[64].position.z, -74.0f);
+}
+
+TEST_F(FlareTest, FlaresDrawOncePerRunOfOneTexture)
+{
+    const auto runs = [](std::vector<int32_t> ids)
+    {
+        int n = 0;
+        for (size_t start = 0; start < ids.size(); start = FlareRunEnd(ids.data(), ids.size(), start))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(runs({7, 8, 7}), 3);
+    EXPECT_EQ(runs({7, 7, 8}), 2);
+    EXPECT_EQ(runs({7}), 1);
+}
+
+TEST_F(FlareTest, ElementsLieOnTheLineThroughTheScreenCentre)
+{
+    FlareElement elements[2];
+    elements[0].m_Position = 0.0f;
+    elements[1].m_Position = 2.0f;
+    elements[1].m_Zoom = false;
+    FlareDrawRecord record{};
+    record.view = Matrix4x4f::identity;
+    record.brightness = 1.0f;
+    record.color = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    record.positionOrDirection = Vector3f(2, 1, -10);
+    record.elements = elements;
+    record.elementCount = 2;
+    FlareVertex v[8];
+    BuildFlareQuads(record, v);
+    // Half sizes: e x size x 0.01 (x brightness when zoomed), e = -10.
+    const float w = -10.0f * 0.5f * 0.01f;
+    EXPECT_FLOAT_EQ(v[0].position.x, 2.0f - w);
+    EXPECT_FLOAT_EQ(v[0].position.y, 1.0f - w);
+    EXPECT_FLOAT_EQ(v[2].position.x, 2.0f + w);
+    EXPECT_FLOAT_EQ(v[4].position.x, -2.0f - w); // position 2: mirrored through the centre
+    EXPECT_FLOAT_EQ(v[4].position.y, -1.0f - w);
+    EXPECT_FLOAT_EQ(v[4].position.z, -10.0f);
+    // Light colour x the element's (1, 1, 1, 0), faded by the gamma brightness of 1.
+    EXPECT_EQ(v[0].color, 0x004080FFu);
+    // Texture corners of image 0, layout 0: (umax, vmin), (umin, vmin), (umin, vmax), (umax, vmax).
+    EXPECT_EQ(v[1].u, 0.0f);
+    EXPECT_EQ(v[1].v, 1.0f);
+    EXPECT_EQ(v[3].u, 1.0f);
+    EXPECT_EQ(v[3].v, 0.5f);
+
+    struct Case
+    {
+        float in, out;
+    } gamma[] = {{-1, 0}, {0, 0}, {0.001f, 0.01292f}, {1, 1}, {4, std::pow(4.0f, 0.45454547f)}};
+    for (const Case& c : gamma)
+        EXPECT_NEAR(FlareGammaBrightness(c.in), c.out, 1e-6f) << c.in;
 }
 } // namespace
