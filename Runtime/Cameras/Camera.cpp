@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/Camera.h"
 
+#include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -831,6 +832,7 @@ void Camera::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(TypeOf<Camera>(), kOnTransformChanged, &OnCameraTransformChanged,
                                                 nullptr);
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    InitializeBillboardModule();
 }
 
 void Camera::CleanupClass() {}

@@ -1,4 +1,5 @@
 // The camera's culling, render step, render set-up, clears and script-driven rendering.
+#include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullingGroup.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -584,6 +586,13 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
     Matrix4x4f::InvertGaussJordan(projection, inverse);
     SetMatrix(values, slots.cameraInvProjection, inverse);
     UpdateCameraClipPlanes(device);
+    if (PassContext* context = GetGlobalPassContextPtr())
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        SetBillboardCameraParams(context->keywords, values,
+                                 quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, view,
+                                 position);
+    }
 }
 
 void Camera::UpdateCameraClipPlanes(GfxDevice& device)
