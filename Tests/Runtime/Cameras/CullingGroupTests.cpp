@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/CullingGroup.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 
 #include <cmath>
 #include <functional>
@@ -202,6 +203,7 @@ TEST_F(CullingGroupTest, SettersRefuseCountsPastTheArrayAndNonFiniteValues)
 
 TEST_F(CullingGroupTest, SpheresSplitOverJobsMatchOneSerialPass)
 {
+    const ScopedJobWorkers workers(4);
     // Uneven groups so that ranges cross group ends inside one job.
     const int sizes[] = {700, 1, 0, 2500, 333};
     std::vector<CullingGroup*> groups;
