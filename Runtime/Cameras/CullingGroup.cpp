@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -91,13 +92,27 @@ void DeliverPass(CullingGroup& group, bool visible)
     events.reserve(group.sphereCount);
     const size_t count =
         std::min<size_t>(group.sphereCount, std::min(group.states.size(), group.reportedStates.size()));
+    const uint8_t* states = group.states.data();
+    uint8_t* reported = group.reportedStates.data();
     for (size_t i = 0; i < count; ++i)
     {
-        const uint8_t state = group.states[i];
-        if (state == group.reportedStates[i] || ((state & kCullingGroupVisibleBit) != 0) != visible)
+        // Eight unchanged spheres at a time: most culls change few.
+        if ((i & 7) == 0 && i + 8 <= count)
+        {
+            uint64_t a, b;
+            std::memcpy(&a, states + i, 8);
+            std::memcpy(&b, reported + i, 8);
+            if (a == b)
+            {
+                i += 7;
+                continue;
+            }
+        }
+        const uint8_t state = states[i];
+        if (state == reported[i] || ((state & kCullingGroupVisibleBit) != 0) != visible)
             continue;
-        events.push_back({static_cast<int32_t>(i), group.reportedStates[i], state, {0, 0}});
-        group.reportedStates[i] = state;
+        events.push_back({static_cast<int32_t>(i), reported[i], state, {0, 0}});
+        reported[i] = state;
     }
     if (g_SendEvents != nullptr)
         g_SendEvents(group, events.data(), static_cast<int32_t>(events.size()));
@@ -121,8 +136,10 @@ CullingGroup::~CullingGroup() = default;
 
 void CullingGroup::SetEnabled(bool enabled)
 {
-    if (enabled == IsEnabled() || g_CullingGroups == nullptr)
+    if (enabled == IsEnabled())
         return;
+    if (g_CullingGroups == nullptr)
+        CreateCullingGroupList(nullptr); // a program without the engine's start-up
     dynamic_array<CullingGroup*>& list = *g_CullingGroups;
     if (enabled)
     {
@@ -229,47 +246,68 @@ void SetCullingGroupSendEvents(CullingGroupSendEventsFunction function)
     g_SendEvents = function;
 }
 
-void CullSphereRange(int kind, const CullingParameters& parameters, const CullingGroupSphere* spheres, uint8_t* states,
-                     int count, const Vector3f& reference, const float* thresholds, int bandCount,
-                     bool beyondLastBandInvisible)
+namespace
 {
-    if (kind == 0)
+// One pass per sphere: the band (kBands), then the planes (kVisibility), then the beyond-last rule.
+template <bool kBands, bool kVisibility>
+void CullSpheres(const CullingParameters& parameters, const CullingGroupSphere* spheres, uint8_t* states, int count,
+                 const Vector3f& reference, const float* thresholds, int bandCount, bool beyondLastBandInvisible)
+{
+    const Plane* planes = parameters.cullingPlanes;
+    const int planeCount = std::min(parameters.cullingPlaneCount, CullingParameters::kMaxPlanes);
+    for (int i = 0; i < count; ++i)
     {
-        for (int i = 0; i < count; ++i)
-            states[i] &= static_cast<uint8_t>(~kCullingGroupVisibleBit);
-        return;
-    }
-    if (kind >= 2)
-        for (int i = 0; i < count; ++i)
+        const CullingGroupSphere& s = spheres[i];
+        uint8_t state = states[i];
+        if constexpr (kBands)
         {
-            const CullingGroupSphere& s = spheres[i];
             const float dx = s.x - reference.x, dy = s.y - reference.y, dz = s.z - reference.z;
             const float d = dx * dx + dy * dy + dz * dz - s.radius * s.radius;
             int band = 0;
             for (int b = 0; b < bandCount; ++b)
                 band += d > thresholds[b * 4] ? 1 : 0;
-            states[i] = static_cast<uint8_t>(band);
+            state = static_cast<uint8_t>(band);
         }
-    if (kind == 1 || kind == 3)
-    {
-        const Plane* planes = parameters.cullingPlanes;
-        const int planeCount = std::min(parameters.cullingPlaneCount, CullingParameters::kMaxPlanes);
-        for (int i = 0; i < count; ++i)
+        if constexpr (kVisibility)
         {
-            const CullingGroupSphere& s = spheres[i];
+            // Every plane, without an early exit: no branch to mispredict on scattered spheres.
             bool inside = true;
-            for (int p = 0; p < planeCount && inside; ++p)
-                inside = planes[p].normal.x * s.x + planes[p].normal.y * s.y + planes[p].normal.z * s.z +
-                             planes[p].distance >=
-                         -s.radius;
-            states[i] = inside ? static_cast<uint8_t>(states[i] | kCullingGroupVisibleBit)
-                               : static_cast<uint8_t>(states[i] & ~kCullingGroupVisibleBit);
+            for (int p = 0; p < planeCount; ++p)
+                inside &= planes[p].normal.x * s.x + planes[p].normal.y * s.y + planes[p].normal.z * s.z +
+                              planes[p].distance >=
+                          -s.radius;
+            state = inside ? static_cast<uint8_t>(state | kCullingGroupVisibleBit)
+                           : static_cast<uint8_t>(state & ~kCullingGroupVisibleBit);
         }
+        if (kBands && beyondLastBandInvisible && (state & kCullingGroupBandMask) >= bandCount)
+            state &= static_cast<uint8_t>(~kCullingGroupVisibleBit);
+        states[i] = state;
     }
-    if (kind >= 2 && beyondLastBandInvisible)
+}
+} // namespace
+
+void CullSphereRange(int kind, const CullingParameters& parameters, const CullingGroupSphere* spheres, uint8_t* states,
+                     int count, const Vector3f& reference, const float* thresholds, int bandCount,
+                     bool beyondLastBandInvisible)
+{
+    switch (kind)
+    {
+    case 0:
         for (int i = 0; i < count; ++i)
-            if ((states[i] & kCullingGroupBandMask) >= bandCount)
-                states[i] &= static_cast<uint8_t>(~kCullingGroupVisibleBit);
+            states[i] &= static_cast<uint8_t>(~kCullingGroupVisibleBit);
+        return;
+    case 1:
+        CullSpheres<false, true>(parameters, spheres, states, count, reference, thresholds, bandCount, false);
+        return;
+    case 2:
+        CullSpheres<true, false>(parameters, spheres, states, count, reference, thresholds, bandCount,
+                                 beyondLastBandInvisible);
+        return;
+    default:
+        CullSpheres<true, true>(parameters, spheres, states, count, reference, thresholds, bandCount,
+                                beyondLastBandInvisible);
+        return;
+    }
 }
 
 void CullGroups(const CullingParameters& parameters, int32_t cameraInstanceID, const JobFence& dependsOn)

@@ -41,7 +41,7 @@ struct SphereScene
     const float thresholds[2] = {400.0f, 2500.0f};
 };
 
-SphereScene& Scene()
+SphereScene& Spheres()
 {
     static SphereScene scene;
     return scene;
@@ -49,7 +49,7 @@ SphereScene& Scene()
 
 void BM_CullGroups(benchmark::State& state)
 {
-    SphereScene& scene = Scene();
+    SphereScene& scene = Spheres();
     CreateJobSystemWithWorkers(static_cast<unsigned>(state.range(0)));
     std::vector<CullingGroup*> groups;
     const int perGroup = kSpheres / kGroups;
@@ -77,7 +77,7 @@ BENCHMARK(BM_CullGroups)->Arg(0)->Arg(4)->UseRealTime()->Unit(benchmark::kMicros
 // The peer: the same squared-distance bands and plane tests, one loop.
 void BM_CullGroupsPlainLoop(benchmark::State& state)
 {
-    SphereScene& scene = Scene();
+    SphereScene& scene = Spheres();
     std::vector<uint8_t> states(kSpheres);
     const Plane* planes = scene.parameters.cullingPlanes;
     for (auto _ : state)

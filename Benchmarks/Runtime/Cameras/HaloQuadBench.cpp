@@ -3,7 +3,9 @@
 // `tools/run-benchmarks.sh build/release --full --filter HaloQuads`.
 #include "Runtime/Cameras/Flares/FlareManager.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -36,7 +38,8 @@ void BM_HaloQuads(benchmark::State& state)
 }
 BENCHMARK(BM_HaloQuads)->Unit(benchmark::kMicrosecond);
 
-// The peer: the same centre and ring positions, colour and texture coordinates, no fade.
+// The peer: the same centre and ring positions, faded colour and texture coordinates, in one
+// plain loop.
 void BM_HaloQuadsPlainLoop(benchmark::State& state)
 {
     const std::vector<HaloRecord> halos = MakeHalos();
@@ -51,12 +54,22 @@ void BM_HaloQuadsPlainLoop(benchmark::State& state)
         {
             const Vector3f& p = h.viewPosition;
             const float s = h.size;
-            const FlareVertex centre{Vector3f(p.x, p.y, p.z + 0.333f * s), h.color, 0.5f, 0.5f};
+            uint32_t color = h.color;
+            if (p.z > -2.0f * s)
+            {
+                const uint32_t k = static_cast<uint32_t>(
+                    std::clamp(static_cast<int>(std::floor(-255.0f * p.z / s - 254.5f)) + 1, 0, 256));
+                uint32_t faded = 0;
+                for (int c = 0; c < 32; c += 8)
+                    faded |= (((color >> c) & 0xFFu) * k / 256u) << c;
+                color = faded;
+            }
+            const FlareVertex centre{Vector3f(p.x, p.y, p.z + 0.333f * s), color, 0.5f, 0.5f};
             *v++ = centre;
             *v++ = centre;
             for (const float* r : kRing)
             {
-                *v++ = {Vector3f(p.x + r[0] * s, p.y + r[1] * s, p.z), h.color, r[2], r[3]};
+                *v++ = {Vector3f(p.x + r[0] * s, p.y + r[1] * s, p.z), color, r[2], r[3]};
                 *v++ = centre;
             }
             *v++ = centre;

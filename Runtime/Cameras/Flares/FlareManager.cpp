@@ -289,6 +289,11 @@ void DestroyHaloManager()
 
 void BuildHaloQuads(const HaloRecord* halos, int count, bool linearColorSpace, FlareVertex* out)
 {
+    // The ring L, BL, B, BR, R, TR, T, TL, L: offsets in sizes and texture coordinates.
+    static const float kRing[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0},  {0, -1, 0.5f, 0},
+                                      {1, -1, 1, 0},    {1, 0, 1, 0.5f}, {1, 1, 1, 1},
+                                      {0, 1, 0.5f, 1},  {-1, 1, 0, 1},   {-1, 0, 0, 0.5f}};
+    FlareVertex* v = out;
     for (int h = 0; h < count; ++h)
     {
         const HaloRecord& halo = halos[h];
@@ -297,40 +302,26 @@ void BuildHaloQuads(const HaloRecord* halos, int count, bool linearColorSpace, F
         uint32_t color = halo.color;
         if (!(p.z <= -2.0f * s))
         {
-            const int k = static_cast<int>(std::floor(-255.0f * p.z / s - 255.0f + 0.5f)) + 1;
+            const float t = -255.0f * p.z / s - 255.0f + 0.5f;
+            int k = static_cast<int>(t); // floor without a library call
+            k -= t < static_cast<float>(k) ? 1 : 0;
+            ++k;
             const uint32_t scale = static_cast<uint32_t>(std::clamp(k, 0, 256));
-            uint32_t scaled = 0;
-            for (int c = 0; c < 4; ++c)
-                scaled |= ((((color >> (8 * c)) & 0xFFu) * scale / 256u) & 0xFFu) << (8 * c);
-            color = scaled;
+            color = ((color & 0xFFu) * scale / 256u) | (((color >> 8) & 0xFFu) * scale / 256u) << 8 |
+                    (((color >> 16) & 0xFFu) * scale / 256u) << 16 | ((color >> 24) * scale / 256u) << 24;
         }
         if (linearColorSpace)
             color = ToLinear(color);
-        struct Point
-        {
-            Vector3f position;
-            float u, v;
-        };
-        const Point centre{Vector3f(p.x, p.y, p.z + 0.333f * s), 0.5f, 0.5f};
-        const Point ring[9] = {
-            {Vector3f(p.x - s, p.y, p.z), 0, 0.5f}, {Vector3f(p.x - s, p.y - s, p.z), 0, 0},
-            {Vector3f(p.x, p.y - s, p.z), 0.5f, 0}, {Vector3f(p.x + s, p.y - s, p.z), 1, 0},
-            {Vector3f(p.x + s, p.y, p.z), 1, 0.5f}, {Vector3f(p.x + s, p.y + s, p.z), 1, 1},
-            {Vector3f(p.x, p.y + s, p.z), 0.5f, 1}, {Vector3f(p.x - s, p.y + s, p.z), 0, 1},
-            {Vector3f(p.x - s, p.y, p.z), 0, 0.5f},
-        };
         // C, C, then (ring point, C) around, then C: 21 vertices joining the next halo's strip.
-        FlareVertex* v = out + static_cast<ptrdiff_t>(h) * kHaloVertexCount;
-        int n = 0;
-        const auto put = [&](const Point& point) { v[n++] = {point.position, color, point.u, point.v}; };
-        put(centre);
-        put(centre);
-        for (const Point& point : ring)
+        const FlareVertex centre{Vector3f(p.x, p.y, p.z + 0.333f * s), color, 0.5f, 0.5f};
+        *v++ = centre;
+        *v++ = centre;
+        for (const float* r : kRing)
         {
-            put(point);
-            put(centre);
+            *v++ = {Vector3f(p.x + r[0] * s, p.y + r[1] * s, p.z), color, r[2], r[3]};
+            *v++ = centre;
         }
-        put(centre);
+        *v++ = centre;
     }
 }
 

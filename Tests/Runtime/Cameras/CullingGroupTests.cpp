@@ -216,11 +216,25 @@ TEST_F(CullingGroupTest, SpheresSplitOverJobsMatchOneSerialPass)
         groups.push_back(Make(kCamera, spheres));
     }
     Cull(kCamera);
+    size_t visible = 0, events = 0;
     for (size_t g = 0; g < groups.size(); ++g)
         for (int i = 0; i < sizes[g]; ++i)
         {
             const bool inside = sphereStore[g][static_cast<size_t>(i)].z >= -0.25f;
+            visible += inside ? 1 : 0;
             ASSERT_EQ(groups[g]->states[static_cast<size_t>(i)], inside ? kCullingGroupVisibleBit : 0) << g << " " << i;
         }
+    for (const Delivery& d : deliveries)
+        events += d.events.size();
+    EXPECT_EQ(events, visible);
+
+    // One sphere moved out in the middle of a long group: exactly its event, in the second call.
+    sphereStore[3][1234].z = -50.0f;
+    Cull(kCamera);
+    std::vector<int32_t> changed;
+    for (const Delivery& d : deliveries)
+        for (const CullingGroupEvent& e : d.events)
+            changed.push_back(e.index);
+    EXPECT_EQ(changed, (std::vector<int32_t>{1234}));
 }
 } // namespace
