@@ -1,5 +1,6 @@
 #include "RenderingTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/SortingGroup.h"
 
 #include <climits>
@@ -37,6 +38,8 @@ class SortingGroupTest : public RendererTest
 
 TEST_F(SortingGroupTest, WithoutGroupsTheUpdateDoesNothingAndRenderersKeepNoGroup)
 {
+    // Start-up put the update in its player-loop position.
+    EXPECT_EQ(GetPlayerLoopStepTable().steps[kStepSortingGroupUpdate], &UpdateSortingGroups);
     TestRenderer* r = RendererOn(MakeObject("Alone"));
     UpdateRendererSortingGroup(*r);
     UpdateSortingGroups();
