@@ -227,6 +227,11 @@ FlareManager& GetFlareManager()
     return *g_FlareManager;
 }
 
+FlareManager* GetFlareManagerPtr()
+{
+    return g_FlareManager;
+}
+
 void DestroyFlareManager()
 {
     if (GetLightHaloFlareRegistry() == &kRegistry)

@@ -67,6 +67,8 @@ class FlareManager
 };
 
 FlareManager& GetFlareManager();
+// Null until first used.
+FlareManager* GetFlareManagerPtr();
 void DestroyFlareManager();
 
 struct HaloRecord

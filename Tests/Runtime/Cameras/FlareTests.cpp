@@ -140,6 +140,13 @@ TEST_F(FlareTest, AFlareLayerGivesItsCameraVisibilityAndOneWithoutCameraNothing)
     orphan->RemoveFromManager();
     camera->GetGameObjectPtr()->QueryComponent<FlareLayer>()->SetEnabled(false);
     EXPECT_EQ(GetFlareManager().GetVisibility(camera->GetInstanceID()), nullptr);
+
+    // A camera destroyed under its layer takes its visibility with it.
+    Camera* other = MakeCamera("Other");
+    AddComponent(*other->GetGameObjectPtr(), TypeOf<FlareLayer>());
+    const int32_t otherID = other->GetInstanceID();
+    DestroyObjectChecked(other, true);
+    EXPECT_EQ(GetFlareManager().GetVisibility(otherID), nullptr);
 }
 
 TEST_F(FlareTest, HaloHandlesCountUpAndUnknownOnesChangeNothing)
