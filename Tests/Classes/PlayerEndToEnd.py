@@ -16567,6 +16567,30 @@ def case_script_draw(args):
         check(near(pixel(x, y), red if inside else black),
               "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
 
+def case_flares(args):
+    # The flare layer's camera 10 units before a blue point light (range 1, halo strength 0.5: a halo
+    # half a unit wide) at (2, 1.5, 0): the halo blue around the light's pixel, the flare's red
+    # element over it and its green one (position 2) mirrored through the screen centre, both
+    # added over the black clear; between them nothing. Two runs give the same frame.
+    light = project((2.0, 1.5, 0.0), camera_z=-10.0)
+    mirrored = (320 - light[0], 240 - light[1])
+    frames = []
+    for _ in range(2):
+        pixel, output = frame_pixels(args, "flares", 3)
+        if pixel is None:
+            return
+        frames.append([pixel(x, y) for y in range(240) for x in range(320)])
+        # Colour where each shape lies alone; the halo's falloff leaves its rim dimmer than its middle.
+        at_light, at_mirror = pixel(*light), pixel(*mirrored)
+        check(at_light[0] > 200 and at_light[1] < 40 and at_light[2] > 60,
+              "at the light's pixel %r the halo and the red element are %r" % (light, at_light), output)
+        check(at_mirror[1] > 200 and at_mirror[0] < 40 and at_mirror[2] < 40,
+              "at the mirrored pixel %r the green element is %r" % (mirrored, at_mirror), output)
+        for x, y in [(160, 120), (5, 5), (314, 234), (light[0] - 40, light[1]), (mirrored[0] + 40, mirrored[1])]:
+            check(near(pixel(x, y), (0, 0, 0)), "away from the flare (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    check(frames[0] == frames[1], "two runs of the flare scene differ", output)
+
+
 # The ui-masks replay (touch y from the top of the 480 x 320 screen): the disc image D's centre, then
 # a corner of its square outside the disc.
 UI_MASKS_TAPS = "5 touch 1 began 50 270\n6 touch 1 ended 50 270\n10 touch 2 began 14 306\n11 touch 2 ended 14 306\n"

@@ -133,6 +133,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Flares/Flare.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
@@ -622,6 +623,8 @@ const Variant kVariants[] = {
     {"splash-off", "the splash data with the splash screen off: the lit cube from the first frame"},
     {"script-draw", "a script's immediate-mode quad and line strip over a camera's viewport, its line renderer of "
                     "three points 0.1 to 0.5 wide and its mesh written through SetVertices and SetTriangles"},
+    {"flares", "a camera with a flare layer 10 units before a blue point light at (2, 1.5, 0) with a halo and a "
+               "flare of a red element at the light and a green one mirrored through the screen centre"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2919,6 +2922,15 @@ bool AddRenderTextureReadback(FileToWrite& assets, FileToWrite& shared, FileToWr
     return true;
 }
 
+// The flare variant's halo and flare vertices, in view space (the drawing sets an identity view):
+// their colour and first texture coordinates passed on.
+#define TARVO_FLARE_VERTEX_ES3                                                                                         \
+    "#ifdef VERTEX\n#version 300 es\nuniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixVP;\n"    \
+    "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"                              \
+    "out lowp vec4 color;\nout highp vec2 uv;\n"                                                                       \
+    "void main() {\n    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                        \
+    "    color = in_COLOR0;\n    uv = in_TEXCOORD0;\n}\n#endif\n"
+
 // The image-filter variant's effect: the colours of "_MainTex" inverted.
 const char* const kInvertEs3 =
     TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
@@ -4770,6 +4782,77 @@ int Generate(const Options& options)
                  &meshObject.GetComponentAtIndex(2), &go, go.QueryTransform(), camera, draw})
             level.objects.push_back({pathID++, object});
         level.scripts.push_back({pathID - 1, 1, 9120});
+    }
+    if (v == "flares")
+    {
+        // Both drawn added over the black clear: the halo's colour times the falloff texture's alpha,
+        // each flare element's colour times its image.
+        const char* const haloText =
+            TARVO_FLARE_VERTEX_ES3 "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _HaloFalloff;\n"
+                                   "in lowp vec4 color;\nin highp vec2 uv;\nout mediump vec4 SV_Target0;\n"
+                                   "void main() { SV_Target0 = color * texture(_HaloFalloff, uv).a; }\n#endif\n";
+        const char* const flareText =
+            TARVO_FLARE_VERTEX_ES3 "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _FlareTexture;\n"
+                                   "in lowp vec4 color;\nin highp vec2 uv;\nout mediump vec4 SV_Target0;\n"
+                                   "void main() { SV_Target0 = color * texture(_FlareTexture, uv); }\n#endif\n";
+        static std::vector<uint8_t> haloBytes, flareBytes;
+        Shader* halo = makeWrittenShader(
+            "Hidden/Internal-Halo",
+            WriteIndexedBlitShaderForTools("Hidden/Internal-Halo", haloText, nullptr, {2}, haloBytes), "halo");
+        Shader* lensFlare = makeWrittenShader(
+            "Hidden/Internal-Flare",
+            WriteIndexedBlitShaderForTools("Hidden/Internal-Flare", flareText, nullptr, {2}, flareBytes), "lens flare");
+        auto* texture = Make<Texture2D>();
+        auto* flare = Make<Flare>();
+        if (halo == nullptr || lensFlare == nullptr || texture == nullptr || flare == nullptr ||
+            !texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's shaders, texture or flare cannot be made\n");
+            return 1;
+        }
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = halo;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = lensFlare;
+        texture->SetName("Flare Texture");
+        std::memset(texture->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+        flare->SetName("Two Elements");
+        flare->SetTexture(texture);
+        flare->SetTextureLayout(0);
+        flare->SetUseFog(false);
+        FlareElement atLight, mirrored;
+        atLight.m_Size = mirrored.m_Size = 10.0f;
+        atLight.m_Color = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+        mirrored.m_Position = 2.0f;
+        mirrored.m_Color = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        for (FlareElement* e : {&atLight, &mirrored})
+            e->m_UseLightColor = e->m_Rotate = e->m_Zoom = e->m_Fade = false;
+        flare->GetElements().push_back(atLight);
+        flare->GetElements().push_back(mirrored);
+        GameObject& cameraObject = CreateGameObject("Flares.Camera", {"Transform", "Camera"});
+        cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        Component* layer = AddComponentUnchecked(cameraObject, TypeOf<FlareLayer>());
+        GameObject& lightObject = CreateGameObject("Flares.Light", {"Transform", "Light"});
+        lightObject.QueryTransform()->SetLocalPosition(Vector3f(2.0f, 1.5f, 0.0f));
+        Light* light = lightObject.QueryComponent<Light>();
+        if (layer == nullptr || light == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's camera or light cannot be made\n");
+            return 1;
+        }
+        light->SetType(kLightPoint);
+        light->SetRange(1.0f);
+        light->SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+        light->SetDrawHalo(true);
+        light->SetFlare(flare->GetInstanceID());
+        assets.objects.insert(assets.objects.end(), {{9130, halo}, {9131, lensFlare}, {9132, texture}, {9133, flare}});
+        assets.raw[9130] = &haloBytes;
+        assets.raw[9131] = &flareBytes;
+        int64_t pathID = 9140;
+        for (Object* object : std::initializer_list<Object*>{&cameraObject, cameraObject.QueryTransform(), camera,
+                                                             layer, &lightObject, lightObject.QueryTransform(), light})
+            level.objects.push_back({pathID++, object});
     }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.

@@ -46,6 +46,12 @@ uint32_t PackFlareColor(const ColorRGBAf& c, bool linear)
     return lr | (lg << 8) | (lb << 16) | (static_cast<uint32_t>(a) << 24);
 }
 
+// A job block's header sits 64 bytes ahead of its records, whatever its own size.
+template <typename Header> Header& JobHeaderOf(void* records)
+{
+    return *reinterpret_cast<Header*>(static_cast<uint8_t*>(records) - 64);
+}
+
 // ---- Halo jobs ----
 
 struct HaloJobHeader
@@ -56,14 +62,9 @@ struct HaloJobHeader
     int lastCount;
 };
 
-HaloJobHeader& HaloHeaderOf(void* records)
-{
-    return *(static_cast<HaloJobHeader*>(records) - 1);
-}
-
 void HaloQuadJob(void* records, unsigned index)
 {
-    HaloJobHeader& header = HaloHeaderOf(records);
+    HaloJobHeader& header = JobHeaderOf<HaloJobHeader>(records);
     const DynamicGeometryJobData& job = static_cast<DynamicGeometryJobData*>(records)[index];
     if (job.vertices == nullptr)
         return;
@@ -86,7 +87,7 @@ struct FlareJobHeader
 
 void FlareQuadJob(void* records, unsigned index)
 {
-    FlareJobHeader& header = *reinterpret_cast<FlareJobHeader*>(static_cast<uint8_t*>(records) - 64);
+    FlareJobHeader& header = JobHeaderOf<FlareJobHeader>(records);
     DynamicGeometryJobData& job = static_cast<DynamicGeometryJobData*>(records)[index];
     if (job.vertices == nullptr)
         return;
