@@ -96,6 +96,7 @@
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
@@ -4833,26 +4834,40 @@ int Generate(const Options& options)
         camera->SetClearFlags(kCameraClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         Component* layer = AddComponentUnchecked(cameraObject, TypeOf<FlareLayer>());
+        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::FlareCheck::s_Type);
+        Component* check = checkScript == nullptr
+                               ? nullptr
+                               : AddComponent(cameraObject, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::FlareCheck::s_Type), &error);
         GameObject& lightObject = CreateGameObject("Flares.Light", {"Transform", "Light"});
         lightObject.QueryTransform()->SetLocalPosition(Vector3f(2.0f, 1.5f, 0.0f));
         Light* light = lightObject.QueryComponent<Light>();
-        if (layer == nullptr || light == nullptr)
+        // The check script moves the blocker onto the ray to the light and off it; no renderer.
+        GameObject& blocker = CreateGameObject("Flares.Blocker", {"Transform", "BoxCollider"});
+        blocker.QueryTransform()->SetLocalPosition(Vector3f(0.0f, -50.0f, -5.0f));
+        if (layer == nullptr || check == nullptr || light == nullptr)
         {
-            std::fprintf(stderr, "tarvo-datagen: the flare scene's camera or light cannot be made\n");
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's camera, check or light cannot be made: %s\n",
+                         error.c_str());
             return 1;
         }
+        scripts->GetScripts().push_back(checkScript->GetInstanceID());
         light->SetType(kLightPoint);
         light->SetRange(1.0f);
         light->SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
         light->SetDrawHalo(true);
         light->SetFlare(flare->GetInstanceID());
-        assets.objects.insert(assets.objects.end(), {{9130, halo}, {9131, lensFlare}, {9132, texture}, {9133, flare}});
+        assets.objects.insert(assets.objects.end(),
+                              {{9130, halo}, {9131, lensFlare}, {9132, texture}, {9133, flare}, {9134, checkScript}});
         assets.raw[9130] = &haloBytes;
         assets.raw[9131] = &flareBytes;
         int64_t pathID = 9140;
-        for (Object* object : std::initializer_list<Object*>{&cameraObject, cameraObject.QueryTransform(), camera,
-                                                             layer, &lightObject, lightObject.QueryTransform(), light})
+        for (Object* object :
+             std::initializer_list<Object*>{&cameraObject, cameraObject.QueryTransform(), camera, layer, &lightObject,
+                                            lightObject.QueryTransform(), light, &blocker, blocker.QueryTransform(),
+                                            &blocker.GetComponentAtIndex(1), check})
             level.objects.push_back({pathID++, object});
+        level.scripts.push_back({pathID - 1, 1, 9134});
     }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.
