@@ -16669,6 +16669,21 @@ def case_flares(args):
         shutil.rmtree(out, ignore_errors=True)
 
 
+def case_sorting_groups(args):
+    # A sorting group of order 1 holds a red and a green quad (2 x 2 at z 2, left and right of the
+    # centre); a blue band (6 x 1 at z -1) of order 0 lies nearer the camera (at z -10) across both.
+    # All three are transparent: by distance the band would draw last, the group's order draws its
+    # quads after it. Where the band lies alone it shows.
+    pixel, output = frame_pixels(args, "sorting-groups", 3)
+    if pixel is None:
+        return
+    for point, colour in [((-1.0, 0.0, 2.0), (255, 0, 0)), ((1.0, 0.0, 2.0), (0, 255, 0)),
+                          ((-1.0, 0.9, 2.0), (255, 0, 0)), ((2.7, 0.0, -1.0), (0, 0, 255)),
+                          ((-2.7, 0.0, -1.0), (0, 0, 255)), ((0.0, 3.0, 2.0), (0, 0, 0))]:
+        at = project(point, camera_z=-10.0)
+        check(near(pixel(*at), colour), "at %r (pixel %r): %r, not %r" % (point, at, pixel(*at), colour), output)
+
+
 # The ui-masks replay (touch y from the top of the 480 x 320 screen): the disc image D's centre, then
 # a corner of its square outside the disc.
 UI_MASKS_TAPS = "5 touch 1 began 50 270\n6 touch 1 ended 50 270\n10 touch 2 began 14 306\n11 touch 2 ended 14 306\n"

@@ -164,6 +164,9 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
@@ -624,6 +627,8 @@ const Variant kVariants[] = {
     {"splash-off", "the splash data with the splash screen off: the lit cube from the first frame"},
     {"script-draw", "a script's immediate-mode quad and line strip over a camera's viewport, its line renderer of "
                     "three points 0.1 to 0.5 wide and its mesh written through SetVertices and SetTriangles"},
+    {"sorting-groups", "a sorting group of order 1 holding a red and a green quad, both behind a blue quad of "
+                       "order 0 without a group, all three transparent"},
     {"flares", "a camera with a flare layer 10 units before a blue point light at (2, 1.5, 0) with a halo and a "
                "flare of a red element at the light and a green one mirrored through the screen centre"},
 };
@@ -4868,6 +4873,67 @@ int Generate(const Options& options)
                                             &blocker.GetComponentAtIndex(1), check})
             level.objects.push_back({pathID++, object});
         level.scripts.push_back({pathID - 1, 1, 9134});
+    }
+    if (v == "sorting-groups")
+    {
+        // Back to front the blue quad, nearest, would draw last; the group's order puts its two after it.
+        Shader* transparent = mapper->FindShaderByName("Unlit/Transparent");
+        Mesh* cube = SmokeRoom::MakeUnitCube();
+        if (transparent == nullptr || cube == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the sorting scene's shader or mesh cannot be made\n");
+            return 1;
+        }
+        GameObject& cameraObject = CreateGameObject("Sorting.Camera", {"Transform", "Camera"});
+        cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        GameObject& groupObject = CreateGameObject("Sorting.Group", {"Transform"});
+        auto* group = static_cast<SortingGroup*>(AddComponentUnchecked(groupObject, TypeOf<SortingGroup>()));
+        if (group == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the sorting group cannot be made\n");
+            return 1;
+        }
+        group->SetSortingOrder(1);
+        std::vector<Object*> objects = {&cameraObject, cameraObject.QueryTransform(), camera,
+                                        &groupObject,  groupObject.QueryTransform(),  group};
+        const struct
+        {
+            const char* name;
+            ColorRGBAf color;
+            Vector3f position, scale;
+            bool grouped;
+        } quads[] = {{"Sorting.Red", ColorRGBAf(1, 0, 0, 1), Vector3f(-1, 0, 2), Vector3f(2, 2, 0.01f), true},
+                     {"Sorting.Green", ColorRGBAf(0, 1, 0, 1), Vector3f(1, 0, 2), Vector3f(2, 2, 0.01f), true},
+                     {"Sorting.Blue", ColorRGBAf(0, 0, 1, 1), Vector3f(0, 0, -1), Vector3f(6, 1, 0.01f), false}};
+        int64_t assetID = 9150;
+        assets.objects.push_back({assetID++, cube});
+        for (const auto& q : quads)
+        {
+            auto* material = Make<Material>();
+            GameObject& go = CreateGameObject(q.name, {"Transform", "MeshFilter", "MeshRenderer"});
+            if (material == nullptr)
+                return 1;
+            material->SetName(q.name);
+            material->SetShader(transparent);
+            material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = q.color;
+            Transform* transform = go.QueryTransform();
+            transform->SetLocalPosition(q.position);
+            transform->SetLocalScale(q.scale);
+            if (q.grouped)
+                transform->SetParent(groupObject.QueryTransform(), Transform::kLocalPositionStays);
+            go.QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+            MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(0, material->GetInstanceID());
+            assets.objects.push_back({assetID++, material});
+            objects.insert(objects.end(), {&go, transform, go.QueryComponent<MeshFilter>(), renderer});
+        }
+        int64_t pathID = 9160;
+        for (Object* object : objects)
+            level.objects.push_back({pathID++, object});
     }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.
