@@ -4,7 +4,6 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Runtime/Cameras/CullingGroup.h"
 #include "Runtime/Core/Logging/Log.h"
 
 QV_DEFINE_TYPE(PlayerCheck::FlareCheck, "PlayerCheck", "FlareCheck")
@@ -21,6 +20,8 @@ namespace
 // The blocker on the ray to the light at (2, 1.5, 0) from the camera at (0, 0, -10), or far below it.
 const TarvoEngine::Vector3 kOnTheRay{1.0f, 0.75f, -5.0f};
 const TarvoEngine::Vector3 kAside{0.0f, -50.0f, -5.0f};
+// A sphere's state: visible in the top bit, its distance band below.
+constexpr int kVisibleBit = 0x80;
 } // namespace
 
 void FlareCheck::Start()
@@ -73,8 +74,7 @@ void FlareCheck::OnDestroy()
 void FlareCheck::Report(TarvoEngine::CullingGroupEvent e)
 {
     PrintToConsole("FlareCheck: frame %d sphere %d %s band %d\n", static_cast<int>(TarvoEngine::Time::get_frameCount()),
-                   static_cast<int>(e.m_Index),
-                   (e.m_ThisState & kCullingGroupVisibleBit) != 0 ? "visible" : "invisible",
-                   e.m_ThisState & ~kCullingGroupVisibleBit & 0xFF);
+                   static_cast<int>(e.m_Index), (e.m_ThisState & kVisibleBit) != 0 ? "visible" : "invisible",
+                   e.m_ThisState & ~kVisibleBit & 0xFF);
 }
 } // namespace PlayerCheck
