@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
@@ -329,5 +330,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CameraTextureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ReflectionProbeCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::FlareCheck::s_Type);
     return assembly;
 }

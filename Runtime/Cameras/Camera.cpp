@@ -1,6 +1,8 @@
 #include "Runtime/Cameras/Camera.h"
 
+#include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Flares/FlareManager.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -265,6 +267,8 @@ void Camera::ReleaseBeforeDestroy()
     CleanupAfterRendering(nullptr);
     if (LODGroupManager* lods = GetLODGroupManagerPtr())
         lods->RemoveCamera(this);
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->RemoveCamera(*this);
     Behaviour::ReleaseBeforeDestroy();
     dynamic_array<Camera*>& list = CameraList();
     auto it = std::find(list.begin(), list.end(), this);
@@ -831,6 +835,7 @@ void Camera::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(TypeOf<Camera>(), kOnTransformChanged, &OnCameraTransformChanged,
                                                 nullptr);
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    InitializeBillboardModule();
 }
 
 void Camera::CleanupClass() {}

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Environment/ReflectionProbeComponent.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/Flares/Flare.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/ImageFilters/ImageFilters.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
@@ -194,4 +195,5 @@ void RegisterCameraClasses()
     RegisterSkyboxClass();
     RegisterReflectionProbeClass();
     RegisterGUILayerClass();
+    RegisterFlareClasses();
 }

@@ -1,7 +1,10 @@
 // The camera's culling, render step, render set-up, clears and script-driven rendering.
+#include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/CullingGroup.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/Flares/FlareDrawing.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
 #include "Runtime/Cameras/Lights/CameraLights.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -194,6 +198,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
     results.replacementShader = replacement;
     results.replacementTag = replacement != nullptr ? replacementTag : 0;
     SetIntermediateCullLists(p, m_IntermediateRenderers);
+    CullGroups(p, GetInstanceID(), JobFence());
     CullScene(results);
     results.WaitForJobs();
     if ((requestFlags & kCullFlagLightsAndShadows) != 0)
@@ -306,7 +311,10 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     RunAfterRender(renderFlags);
     const bool drawsExtras = (renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled();
     if (drawsExtras && results.replacementShader == nullptr)
+    {
+        RenderHalosAndFlares(*this, GetWorldToCameraMatrix(), false);
         RenderManager::InvokeOnRenderObject();
+    }
     RenderImageEffects();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
@@ -578,6 +586,13 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
     Matrix4x4f::InvertGaussJordan(projection, inverse);
     SetMatrix(values, slots.cameraInvProjection, inverse);
     UpdateCameraClipPlanes(device);
+    if (PassContext* context = GetGlobalPassContextPtr())
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        SetBillboardCameraParams(context->keywords, values,
+                                 quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, view,
+                                 position);
+    }
 }
 
 void Camera::UpdateCameraClipPlanes(GfxDevice& device)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Flares/FlareManager.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -267,12 +268,14 @@ void CreateRenderManager()
 {
     if (g_RenderManager == nullptr)
         g_RenderManager = TARVO_NEW(RenderManager, kMemRenderer)();
+    CreateHaloManager();
 }
 
 void DestroyRenderManager()
 {
     TARVO_DELETE(g_RenderManager, kMemRenderer);
     g_RenderManager = nullptr;
+    DestroyHaloManager();
 }
 
 void UpdateSceneForCulling()

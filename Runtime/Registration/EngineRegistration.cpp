@@ -14,6 +14,7 @@
 #include "Runtime/Bindings/ApplicationBindings.h"
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
+#include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/NetworkBindings.h"
@@ -156,6 +157,7 @@ void InstallEngineRegistrations()
     InstallAnimationScriptingHooks();
     InstallNetworkScriptingHooks();
     InstallCameraScriptingHooks();
+    InstallCullingGroupScriptingHooks();
     InstallApplicationScriptingHooks();
     InstallUIScriptingHooks();
     InstallIMGUIScriptingHooks();

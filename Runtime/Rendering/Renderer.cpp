@@ -627,4 +627,5 @@ void RegisterRenderingClasses()
                          &MeshRenderer::InitializeClass, nullptr, nullptr});
     RegisterLineRendererClass();
     RegisterSkinnedMeshRendererClass();
+    RegisterSortingGroupClass();
 }

@@ -16764,6 +16764,123 @@ def case_script_draw(args):
         check(near(pixel(x, y), red if inside else black),
               "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
 
+# The flares variant's check script (Managed/PlayerCheck/FlareCheck.h): its blocker's frames, the
+# culling group's band threshold (squared distance) and its spheres' motion.
+FLARE_BLOCK = (15, 40)
+FLARE_SHOW_FRAME = 10
+FLARE_BAND, FLARE_SPHERE_START, FLARE_SPHERE_STEP, FLARE_SPHERE_RADIUS = 100.0, -5.0, 0.5, 0.5
+
+
+def flare_sphere_events(frames, camera_z=-10.0, near_plane=0.3, far_plane=1000.0, fov_degrees=60.0, aspect=4 / 3):
+    # The culling group's changes the camera's projection predicts, frame by frame: (frame, sphere,
+    # "visible"/"invisible", band), each sphere starting invisible in band 0.
+    tan_y = math.tan(math.radians(fov_degrees) / 2)
+    tan_x = tan_y * aspect
+
+    def inside(x, y, z, r):
+        depth = z - camera_z
+        return (depth + r > near_plane and depth - r < far_plane and
+                abs(x) - r <= tan_x * depth + r * math.sqrt(1 + tan_x * tan_x) - r and
+                abs(y) - r <= tan_y * depth + r * math.sqrt(1 + tan_y * tan_y) - r)
+
+    states, events = [("invisible", 0)] * 3, []
+    for frame in range(1, frames + 1):
+        spheres = [(0.0, 0.0, 0.0), (0.0, 0.0, -20.0) if frame < FLARE_SHOW_FRAME else (-2.0, -1.0, 0.0),
+                   (0.0, 0.0, FLARE_SPHERE_START + FLARE_SPHERE_STEP * frame)]
+        for i, (x, y, z) in enumerate(spheres):
+            squared = x * x + y * y + (z - camera_z) ** 2 - FLARE_SPHERE_RADIUS ** 2
+            state = ("visible" if inside(x, y, z, FLARE_SPHERE_RADIUS) else "invisible", int(squared > FLARE_BAND))
+            if state != states[i]:
+                events.append((frame, i) + state)
+            states[i] = state
+    return events
+
+
+def case_flares(args):
+    # The flare layer's camera 10 units before a blue point light (range 1, halo strength 0.5: a halo
+    # half a unit wide) at (2, 1.5, 0), at 1/30 s a frame: the halo blue around the light's pixel, the
+    # flare's red element over it and its green one (position 2) mirrored through the screen centre,
+    # both added over the black clear. Visibility (undone from the elements' gamma-encoded colour)
+    # rises 0.1 a frame (fade speed 3), falls 0.05 a frame from the frame the check's collider
+    # blocks the ray (gone 20 frames later) and rises again once it has gone. The check's culling
+    # group reports its spheres' changes at the frames the projection predicts. Two runs alike.
+    frames, names = 50, range(1, 51)
+    light = project((2.0, 1.5, 0.0), camera_z=-10.0)
+    mirrored = (320 - light[0], 240 - light[1])
+    runs = []
+    for run in range(2):
+        out = os.path.join(args.work, "flares-frames-%d" % run)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(args, generate(args, "flares"), "--fixed-frame-time", "1/30", "--frames",
+                                  str(frames), "--frames-out", out, "--frames-every", "1",
+                                  settings={"TARVO_SCREEN_SIZE": "320x240"})
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        runs.append(out)
+    lines = [line for line in output.splitlines() if line.startswith("FlareCheck: ")]
+    heard = [(int(m[1]), int(m[2]), m[3], int(m[4]))
+             for m in (re.fullmatch(r"FlareCheck: frame (\d+) sphere (\d+) (\w+) band (\d+)", line) for line in lines)
+             if m]
+    check(heard == flare_sphere_events(frames), "the culling group reported %r, not %r" %
+          (heard, flare_sphere_events(frames)), output)
+    check("FlareCheck: frame %d blocker on" % FLARE_BLOCK[0] in lines and
+          "FlareCheck: frame %d blocker off" % FLARE_BLOCK[1] in lines, "the blocker did not move: %r" % lines, output)
+    check_same_frames(runs[0], runs[1], output, frames)
+    decoded = {}
+
+    def at(n, x, y):
+        # Frame n's pixel, y from the bottom.
+        if n not in decoded:
+            with open(os.path.join(runs[0], "frame-%06d.png" % n), "rb") as f:
+                decoded[n] = decode_png_rgba(f.read())[2]
+        return tuple(decoded[n][239 - y][4 * x:4 * x + 3])
+
+    # Full visibility: each element's square centred on its projection within a pixel, nothing between.
+    for centre, channel in ((light, 0), (mirrored, 1)):
+        lit = [(x, y) for y in range(centre[1] - 40, centre[1] + 40) for x in range(centre[0] - 40, centre[0] + 40)
+               if at(12, x, y)[channel] > 200]
+        middle = ((min(x for x, _ in lit) + max(x for x, _ in lit)) / 2, (min(y for _, y in lit) + max(y for _, y in lit)) / 2)
+        check(abs(middle[0] - centre[0]) <= 1 and abs(middle[1] - centre[1]) <= 1,
+              "element %d is centred at %r, not %r" % (channel, middle, centre), output)
+    check(at(12, *light)[2] > 60 and at(12, *light)[1] < 40, "no halo at the light: %r" % (at(12, *light),), output)
+    for x, y in [(160, 120), (5, 5), (314, 234), (light[0] - 40, light[1]), (mirrored[0] + 40, mirrored[1])]:
+        check(near(at(12, x, y), (0, 0, 0)), "away from the flare (%d, %d) is %r" % (x, y, at(12, x, y)), output)
+
+    def visibility(n):
+        c = at(n, *mirrored)[1] / 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+    # The first frames' clock is the player's start-up one; from frame 3 on each frame is 1/30 s.
+    expected = visibility(2)
+    for n in names[2:]:
+        blocked = FLARE_BLOCK[0] <= n < FLARE_BLOCK[1]
+        expected = max(0.0, expected - 0.05) if blocked else min(1.0, expected + 0.1)
+        check(abs(visibility(n) - expected) <= 0.012, "frame %d: flare visibility %.3f, not %.3f (%s)" %
+              (n, visibility(n), expected, "blocked" if blocked else "clear"), output)
+    gone = FLARE_BLOCK[0] + 19
+    check(visibility(gone - 1) > 0 and at(gone, *light)[0] == 0 and at(gone, *mirrored) == (0, 0, 0),
+          "the flare is not gone 20 frames after the ray was blocked", output)
+    check(at(gone, *light)[2] > 60, "the halo went with the flare: %r" % (at(gone, *light),), output)
+    for out in runs:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+def case_sorting_groups(args):
+    # A sorting group of order 1 holds a red and a green quad (2 x 2 at z 2, left and right of the
+    # centre); a blue band (6 x 1 at z -1) of order 0 lies nearer the camera (at z -10) across both.
+    # All three are transparent: by distance the band would draw last, the group's order draws its
+    # quads after it. Where the band lies alone it shows.
+    pixel, output = frame_pixels(args, "sorting-groups", 3)
+    if pixel is None:
+        return
+    for point, colour in [((-1.0, 0.0, 2.0), (255, 0, 0)), ((1.0, 0.0, 2.0), (0, 255, 0)),
+                          ((-1.0, 0.9, 2.0), (255, 0, 0)), ((2.7, 0.0, -1.0), (0, 0, 255)),
+                          ((-2.7, 0.0, -1.0), (0, 0, 255)), ((0.0, 3.0, 2.0), (0, 0, 0))]:
+        at = project(point, camera_z=-10.0)
+        check(near(pixel(*at), colour), "at %r (pixel %r): %r, not %r" % (point, at, pixel(*at), colour), output)
+
+
 # The ui-masks replay (touch y from the top of the 480 x 320 screen): the disc image D's centre, then
 # a corner of its square outside the disc.
 UI_MASKS_TAPS = "5 touch 1 began 50 270\n6 touch 1 ended 50 270\n10 touch 2 began 14 306\n11 touch 2 ended 14 306\n"

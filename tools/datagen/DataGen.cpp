@@ -97,6 +97,7 @@
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
@@ -135,6 +136,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Flares/Flare.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
@@ -167,6 +169,9 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
@@ -635,6 +640,10 @@ const Variant kVariants[] = {
     {"splash-off", "the splash data with the splash screen off: the lit cube from the first frame"},
     {"script-draw", "a script's immediate-mode quad and line strip over a camera's viewport, its line renderer of "
                     "three points 0.1 to 0.5 wide and its mesh written through SetVertices and SetTriangles"},
+    {"sorting-groups", "a sorting group of order 1 holding a red and a green quad, both behind a blue quad of "
+                       "order 0 without a group, all three transparent"},
+    {"flares", "a camera with a flare layer 10 units before a blue point light at (2, 1.5, 0) with a halo and a "
+               "flare of a red element at the light and a green one mirrored through the screen centre"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -3006,6 +3015,15 @@ bool AddRenderTextureReadback(FileToWrite& assets, FileToWrite& shared, FileToWr
     return true;
 }
 
+// The flare variant's halo and flare vertices, in view space (the drawing sets an identity view):
+// their colour and first texture coordinates passed on.
+#define TARVO_FLARE_VERTEX_ES3                                                                                         \
+    "#ifdef VERTEX\n#version 300 es\nuniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixVP;\n"    \
+    "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"                              \
+    "out lowp vec4 color;\nout highp vec2 uv;\n"                                                                       \
+    "void main() {\n    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                        \
+    "    color = in_COLOR0;\n    uv = in_TEXCOORD0;\n}\n#endif\n"
+
 // The image-filter variant's effect: the colours of "_MainTex" inverted.
 const char* const kInvertEs3 =
     TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
@@ -4873,6 +4891,152 @@ int Generate(const Options& options)
                  &meshObject.GetComponentAtIndex(2), &go, go.QueryTransform(), camera, draw})
             level.objects.push_back({pathID++, object});
         level.scripts.push_back({pathID - 1, 1, 9120});
+    }
+    if (v == "flares")
+    {
+        // Both drawn added over the black clear: the halo's colour times the falloff texture's alpha,
+        // each flare element's colour times its image.
+        const char* const haloText =
+            TARVO_FLARE_VERTEX_ES3 "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _HaloFalloff;\n"
+                                   "in lowp vec4 color;\nin highp vec2 uv;\nout mediump vec4 SV_Target0;\n"
+                                   "void main() { SV_Target0 = color * texture(_HaloFalloff, uv).a; }\n#endif\n";
+        const char* const flareText =
+            TARVO_FLARE_VERTEX_ES3 "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _FlareTexture;\n"
+                                   "in lowp vec4 color;\nin highp vec2 uv;\nout mediump vec4 SV_Target0;\n"
+                                   "void main() { SV_Target0 = color * texture(_FlareTexture, uv); }\n#endif\n";
+        static std::vector<uint8_t> haloBytes, flareBytes;
+        Shader* halo = makeWrittenShader(
+            "Hidden/Internal-Halo",
+            WriteIndexedBlitShaderForTools("Hidden/Internal-Halo", haloText, nullptr, {2}, haloBytes), "halo");
+        Shader* lensFlare = makeWrittenShader(
+            "Hidden/Internal-Flare",
+            WriteIndexedBlitShaderForTools("Hidden/Internal-Flare", flareText, nullptr, {2}, flareBytes), "lens flare");
+        auto* texture = Make<Texture2D>();
+        auto* flare = Make<Flare>();
+        if (halo == nullptr || lensFlare == nullptr || texture == nullptr || flare == nullptr ||
+            !texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's shaders, texture or flare cannot be made\n");
+            return 1;
+        }
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = halo;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = lensFlare;
+        texture->SetName("Flare Texture");
+        std::memset(texture->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+        flare->SetName("Two Elements");
+        flare->SetTexture(texture);
+        flare->SetTextureLayout(0);
+        flare->SetUseFog(false);
+        FlareElement atLight, mirrored;
+        atLight.m_Size = mirrored.m_Size = 10.0f;
+        atLight.m_Color = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+        mirrored.m_Position = 2.0f;
+        mirrored.m_Color = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        for (FlareElement* e : {&atLight, &mirrored})
+            e->m_UseLightColor = e->m_Rotate = e->m_Zoom = e->m_Fade = false;
+        flare->GetElements().push_back(atLight);
+        flare->GetElements().push_back(mirrored);
+        GameObject& cameraObject = CreateGameObject("Flares.Camera", {"Transform", "Camera"});
+        cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        Component* layer = AddComponentUnchecked(cameraObject, TypeOf<FlareLayer>());
+        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::FlareCheck::s_Type);
+        Component* check = checkScript == nullptr
+                               ? nullptr
+                               : AddComponent(cameraObject, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::FlareCheck::s_Type), &error);
+        GameObject& lightObject = CreateGameObject("Flares.Light", {"Transform", "Light"});
+        lightObject.QueryTransform()->SetLocalPosition(Vector3f(2.0f, 1.5f, 0.0f));
+        Light* light = lightObject.QueryComponent<Light>();
+        // The check script moves the blocker onto the ray to the light and off it; no renderer.
+        GameObject& blocker = CreateGameObject("Flares.Blocker", {"Transform", "BoxCollider"});
+        blocker.QueryTransform()->SetLocalPosition(Vector3f(0.0f, -50.0f, -5.0f));
+        if (layer == nullptr || check == nullptr || light == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's camera, check or light cannot be made: %s\n",
+                         error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(checkScript->GetInstanceID());
+        light->SetType(kLightPoint);
+        light->SetRange(1.0f);
+        light->SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+        light->SetDrawHalo(true);
+        light->SetFlare(flare->GetInstanceID());
+        assets.objects.insert(assets.objects.end(),
+                              {{9130, halo}, {9131, lensFlare}, {9132, texture}, {9133, flare}, {9134, checkScript}});
+        assets.raw[9130] = &haloBytes;
+        assets.raw[9131] = &flareBytes;
+        int64_t pathID = 9140;
+        for (Object* object :
+             std::initializer_list<Object*>{&cameraObject, cameraObject.QueryTransform(), camera, layer, &lightObject,
+                                            lightObject.QueryTransform(), light, &blocker, blocker.QueryTransform(),
+                                            &blocker.GetComponentAtIndex(1), check})
+            level.objects.push_back({pathID++, object});
+        level.scripts.push_back({pathID - 1, 1, 9134});
+    }
+    if (v == "sorting-groups")
+    {
+        // Back to front the blue quad, nearest, would draw last; the group's order puts its two after it.
+        Shader* transparent = mapper->FindShaderByName("Unlit/Transparent");
+        Mesh* cube = SmokeRoom::MakeUnitCube();
+        if (transparent == nullptr || cube == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the sorting scene's shader or mesh cannot be made\n");
+            return 1;
+        }
+        GameObject& cameraObject = CreateGameObject("Sorting.Camera", {"Transform", "Camera"});
+        cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        GameObject& groupObject = CreateGameObject("Sorting.Group", {"Transform"});
+        auto* group = static_cast<SortingGroup*>(AddComponentUnchecked(groupObject, TypeOf<SortingGroup>()));
+        if (group == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the sorting group cannot be made\n");
+            return 1;
+        }
+        group->SetSortingOrder(1);
+        std::vector<Object*> objects = {&cameraObject, cameraObject.QueryTransform(), camera,
+                                        &groupObject,  groupObject.QueryTransform(),  group};
+        const struct
+        {
+            const char* name;
+            ColorRGBAf color;
+            Vector3f position, scale;
+            bool grouped;
+        } quads[] = {{"Sorting.Red", ColorRGBAf(1, 0, 0, 1), Vector3f(-1, 0, 2), Vector3f(2, 2, 0.01f), true},
+                     {"Sorting.Green", ColorRGBAf(0, 1, 0, 1), Vector3f(1, 0, 2), Vector3f(2, 2, 0.01f), true},
+                     {"Sorting.Blue", ColorRGBAf(0, 0, 1, 1), Vector3f(0, 0, -1), Vector3f(6, 1, 0.01f), false}};
+        int64_t assetID = 9150;
+        assets.objects.push_back({assetID++, cube});
+        for (const auto& q : quads)
+        {
+            auto* material = Make<Material>();
+            GameObject& go = CreateGameObject(q.name, {"Transform", "MeshFilter", "MeshRenderer"});
+            if (material == nullptr)
+                return 1;
+            material->SetName(q.name);
+            material->SetShader(transparent);
+            material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = q.color;
+            Transform* transform = go.QueryTransform();
+            transform->SetLocalPosition(q.position);
+            transform->SetLocalScale(q.scale);
+            if (q.grouped)
+                transform->SetParent(groupObject.QueryTransform(), Transform::kLocalPositionStays);
+            go.QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+            MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(0, material->GetInstanceID());
+            assets.objects.push_back({assetID++, material});
+            objects.insert(objects.end(), {&go, transform, go.QueryComponent<MeshFilter>(), renderer});
+        }
+        int64_t pathID = 9160;
+        for (Object* object : objects)
+            level.objects.push_back({pathID++, object});
     }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.

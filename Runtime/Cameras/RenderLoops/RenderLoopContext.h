@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/Rendering/SortingGroup.h"
 
 #include <cstdint>
 
@@ -21,14 +22,6 @@ class SceneLightProbes;
 class Shader;
 class ShadowMapCache;
 class SharedLightmapSettingsData;
-
-// A root sorting group's record as the loops read it.
-struct SortingGroupRecord
-{
-    Vector3f position;
-    Vector3f extents;
-    uint32_t sortingValue;
-};
 
 class SharedRendererScene : public ThreadSharedObject
 {

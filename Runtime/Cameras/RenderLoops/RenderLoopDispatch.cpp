@@ -64,6 +64,7 @@ SharedRendererScene* SharedRendererScene::Build(CullResults& results)
     results.WaitForJobs();
     PrepareSceneLights(results, *scene);
     scene->CopyReflectionProbes(GetReflectionProbeManagerPtr());
+    CopySortingGroupData(scene->sortingGroups);
     return scene;
 }
 

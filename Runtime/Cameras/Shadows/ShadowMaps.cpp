@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/Shadows/ShadowMaps.h"
 
+#include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Lights/ActiveLights.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace
@@ -347,9 +349,29 @@ void RunShadowPass(const ShadowMapJobHeaderScratch& pass)
     RunLightShadowEvent(h, kLightEventAfterShadowPass, bit);
 }
 
+// The billboard vectors of the shadow views, the camera's put back when the map is drawn (no
+// scope without a pass context).
+class ShadowBillboards
+{
+  public:
+    ShadowBillboards()
+    {
+        if (PassContext* context = GetGlobalPassContextPtr())
+            m_Scope.emplace(context->keywords, GetGfxDevice().GetBuiltinParamValues());
+    }
+    void Set(bool faceCameraPosition, const Matrix4x4f& view, const Vector3f& position)
+    {
+        if (m_Scope)
+            m_Scope->Set(faceCameraPosition, view, position);
+    }
+
+  private:
+    std::optional<BillboardShadowScope> m_Scope;
+};
+
 // The six faces of a point light's cube map, each cleared and drawn with the casters inside its
 // side planes; the winding is inverted while the faces draw.
-void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
+void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture, ShadowBillboards& billboards)
 {
     GfxDevice& device = GetGfxDevice();
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -369,6 +391,7 @@ void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
         if (f == 0)
             RunLightShadowEvent(h, kLightEventBeforeShadowMap, ShadowPassMask(h.lightType, -1));
         device.SetViewport({0, 0, h.width, h.width});
+        billboards.Set(true, Matrix4x4f::identity, h.lightPosition);
         ShadowMapJobHeaderScratch job{&h, f, h.faceViews[f], h.faceProjection, bias, masks.data()};
         RunShadowPass(job);
     }
@@ -532,9 +555,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         return nullptr;
     texture->SetName("Shadowmap");
     texture->SetFilterMode(h.format == kRTFormatShadowMap && (h.tierCascades || h.shadowType > 1) ? 1 : 0);
+    ShadowBillboards billboards;
     if (h.isCube)
     {
-        RenderCubeShadowFaces(h, *texture);
+        RenderCubeShadowFaces(h, *texture, billboards);
         return texture;
     }
     if (!RenderTexture::SetActive(texture))
@@ -565,6 +589,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
             const bool single = h.splits.count == 1;
             if (single)
                 device.SetScissorRect({cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
+            billboards.Set(false, c.view, Vector3f(0, 0, 0));
             ShadowMapJobHeaderScratch job{&h, k, c.view, c.projection,
                                           Vector4f(-LightBias(h) * c.projection.Get(2, 2), 1.0f,
                                                    h.normalBias * std::max(c.texelSizeX, c.texelSizeY), 0.0f)};
@@ -576,6 +601,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
     else
     {
         device.SetViewport({0, 0, h.width, h.height});
+        billboards.Set(false, h.spotView, Vector3f(0, 0, 0));
         ShadowMapJobHeaderScratch job{&h, 0, h.spotView, h.spotProjection,
                                       Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
         RunShadowPass(job);

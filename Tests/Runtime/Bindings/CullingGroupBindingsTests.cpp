@@ -2,7 +2,10 @@
 // afterwards logs nothing; an undisposed group is logged and freed by its finalizer; SendEvents
 // hands each packed 8-byte event to the handler in order, none for 0, and is found by name.
 #include "Managed/TarvoEngine/CullingGroup.h"
+#include "Platform/Qorvex/Heap.h"
+#include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Cameras/CullingGroup.h"
+#include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
@@ -80,3 +83,43 @@ TEST_F(ManagedCullingGroups, SendEventsCallsTheHandlerOncePerEventInOrder)
     EXPECT_NE(GetCoreScriptingClasses().cullingGroupSendEvents, nullptr);
     group->Dispose();
 }
+
+namespace
+{
+// A managed group made by its constructor, given spheres from a managed array that only the group
+// still holds (collected in between), hears the cull of its camera through onStateChanged.
+TEST_F(ManagedCullingGroups, ACullOfTheBoundCameraReachesTheHandlerThroughTheKeptSpheres)
+{
+    InstallCullingGroupScriptingHooks();
+    g_CullingEventsHeard.clear();
+    qv::Ref<TarvoEngine::CullingGroup> group = TarvoEngine::CullingGroup::Create();
+    group->onStateChanged = qv::MakeDelegateFromLambda<TarvoEngine::CullingGroup::StateChanged>(
+        [](TarvoEngine::CullingGroupEvent e)
+        {
+            g_CullingEventsHeard.push_back(std::to_string(e.m_Index) + ":" + std::to_string(e.m_PrevState) + ">" +
+                                           std::to_string(e.m_ThisState));
+        });
+    EXPECT_TRUE(group->get_enabled());
+    {
+        qv::Ref<qv::Array<TarvoEngine::Vector4>> spheres = qv::Array<TarvoEngine::Vector4>::New(3);
+        spheres->Data()[0] = {0, 0, 5, 1};
+        spheres->Data()[1] = {0, 0, -5, 1};
+        spheres->Data()[2] = {0, 0, 1, 1};
+        group->SetBoundingSpheres(spheres);
+        group->SetBoundingSphereCount(2);
+    }
+    qv::Heap::Collect();
+    ConsoleCapture console;
+    group->SetBoundingSphereCount(4); // past the array: refused
+    EXPECT_TRUE(console.Contains("between 0 and the array's length"));
+    auto* native = static_cast<CullingGroup*>(group->GetNative());
+    native->SetTargetCamera(77);
+    CullingParameters parameters;
+    parameters.cullingPlanes[0] = Plane(Vector3f(0, 0, 1), 0);
+    parameters.cullingPlaneCount = 1;
+    CullGroups(parameters, 77, JobFence());
+    EXPECT_EQ(g_CullingEventsHeard, (std::vector<std::string>{"0:0>128"}));
+    group->Dispose();
+    EXPECT_TRUE(GetCullingGroups().empty());
+}
+} // namespace

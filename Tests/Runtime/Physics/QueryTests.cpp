@@ -1,5 +1,6 @@
 #include "Platform/PhysX/PxMeshes.h"
 #include "Platform/PhysX/PxPhysics.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -7,9 +8,11 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Physics/ColliderTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -351,4 +354,49 @@ TEST_F(QueryTest, MeshHitsReportTheSourceTriangle)
     }
     actor->release();
     mesh->release();
+}
+
+namespace query_tests
+{
+struct ConcurrentRays
+{
+    PhysXRaycast* raycast;
+    std::atomic<int> hits{0};
+    std::atomic<int> misses{0};
+};
+
+// A hundred rays per job, half towards the box, half past it (as the flare visibility jobs cast).
+void CastRays(void* data, unsigned index)
+{
+    auto& rays = *static_cast<ConcurrentRays*>(data);
+    for (int i = 0; i < 100; ++i)
+    {
+        const bool towards = ((static_cast<int>(index) + i) & 1) == 0;
+        const Vector3f direction = towards ? Vector3f(0, 0, 1) : Normalize(Vector3f(1, 0, 1));
+        RaycastHit hit{};
+        if (rays.raycast->Raycast(Vector3f(0, 0, 0), direction, hit, 100.0f, kAllLayers, kQueryTriggerUseGlobal))
+            rays.hits.fetch_add(1, std::memory_order_relaxed);
+        else
+            rays.misses.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+} // namespace query_tests
+
+// Scene queries between steps are read-only and may come from several job threads at once, the
+// first of them building the query tree of bodies added just before.
+TEST_F(QueryTest, RaysFromSeveralJobsAtOnceSeeTheSameWorld)
+{
+    const ScopedJobWorkers workers(4);
+    for (int round = 0; round < 20; ++round)
+    {
+        Add<BoxCollider>(MakeObject("Blocker", nullptr, Vector3f(0, 0, 5.0f + static_cast<float>(round))));
+        PhysXRaycast raycast;
+        query_tests::ConcurrentRays rays;
+        rays.raycast = &raycast;
+        JobFence fence;
+        ScheduleJobForEach(fence, &query_tests::CastRays, &rays, 16, nullptr);
+        WaitForJobFence(fence);
+        EXPECT_EQ(rays.hits.load(), 800) << round;
+        EXPECT_EQ(rays.misses.load(), 800) << round;
+    }
 }
