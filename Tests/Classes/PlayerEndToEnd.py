@@ -3680,8 +3680,20 @@ def lab_lit(rgb, eyepiece=False, normal=TUTORIAL_FRONT):
     return room_lit(LAB_LIGHT, tuple(c / 255.0 for c in rgb), normal, eyepiece)
 
 
+# The rooms' large surfaces are textured (tools/datagen/content/SmokeRoom.h SurfacePattern): each
+# texel a tone their colour is multiplied by, mostly plain, with seams (tiles' grout, planks' seams
+# and joints) and the planks' grain lines.
+SURFACE_PLAIN_TONE, SURFACE_SEAM_TONE, SURFACE_GRAIN_TONE = 1.0, 0.55, 0.8
+
+
+def toned(albedo, tone):
+    return tuple(c * tone for c in albedo)
+
+
 TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO = (1, 0, 0), (0, 0, 1), (0, 1, 0)
+# The backdrop: tiles of this grey, its grout lines darker.
 TUTORIAL_BACKDROP_ALBEDO = (0.32,) * 3
+TUTORIAL_GROUT_ALBEDO = toned(TUTORIAL_BACKDROP_ALBEDO, SURFACE_SEAM_TONE)
 # The pure colours seen straight on are lit past full: the eyepiece leaves them as they are.
 TUTORIAL_MARKER, TUTORIAL_FACE, TUTORIAL_HIDDEN = (
     tutorial_lit(albedo, TUTORIAL_FRONT) for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO,
@@ -3697,7 +3709,8 @@ def tutorial_eyepiece_off(at):
     # A view drawn with the eyepiece worn as it shows with the eyepiece off: each surface's colour
     # (the cubes' and the backdrop's, every side) by the light; any other colour as it is.
     lit = [(tutorial_lit(albedo, normal, True), tutorial_lit(albedo, normal))
-           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO)
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO,
+                          TUTORIAL_GROUT_ALBEDO)
            for normal in (TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT, TUTORIAL_BOTTOM)]
 
     def off(x, y):
@@ -3849,13 +3862,16 @@ def case_tutorial_replay(args):
               output)
     # The room is drawn lit as its light gives it: at a view before the eyepiece and at two with it
     # worn, the faces' sides (the left and the top towards the sun, the right in the ambient alone)
-    # and the backdrop each show their derived colour.
+    # and the backdrop's tiles each show their derived colour; with the eyepiece worn (no depth blur)
+    # the tiles' grout lines too.
     for name, eyepiece in (("bar-line", False), ("checkpoint-face", True), ("lock-ready", True)):
         at = pixels(moments[name])
         for surface, albedo, normal in (("left side", TUTORIAL_FACE_ALBEDO, TUTORIAL_LEFT),
                                         ("top", TUTORIAL_FACE_ALBEDO, TUTORIAL_TOP),
                                         ("right side", TUTORIAL_FACE_ALBEDO, TUTORIAL_RIGHT),
-                                        ("backdrop", TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)):
+                                        ("backdrop", TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)) + (
+                                            (("backdrop's grout", TUTORIAL_GROUT_ALBEDO, TUTORIAL_FRONT),)
+                                            if eyepiece else ()):
             colour = tutorial_lit(albedo, normal, eyepiece)
             spots = sum(1 for x, y in SHARE_SPOTS if near(at(x, y), colour, 8))
             check(spots >= 20, "at %s no face's %s shows its lit %r (%d spots)" % (name, surface, colour, spots),
@@ -8714,7 +8730,7 @@ def case_lab_table(args):
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table, its key written on it, while both keys stay
-    # in the strip, gone once touched; the table lit, dimmer with the eyepiece worn; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # in the strip, gone once touched; the table lit, dimmer with the eyepiece worn, its top planked; view 1 and view 2 through the table's camera as the closing cutscene's timeline
     # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
@@ -8766,10 +8782,16 @@ def case_lab_table(args):
 
     check(near(at("text-shown", LAB_TABLE_BOX), message_box_over(LAB_TABLE_TOP), 12), "text 1's box is not shown")
     check(near(at("text-dismissed", LAB_TABLE_BOX), LAB_TABLE_TOP, 12), "text 1's box was not closed")
-    # The table lit by the Lab's sun and ambient, which the eyepiece dims.
+    # The table lit by the Lab's sun and ambient, which the eyepiece dims; its top planked: beside
+    # the plain wood (under the box) its seams and grain lines show, lit alike.
     for moment, worn in (("drawer", False), ("eyepiece-on", True)):
         seen = at(moment, LAB_TABLE_BOX)
         check(near(seen, lab_lit(LAB_TABLE_TOP_RGB, worn), 2), "%s: the table reads %r" % (moment, seen))
+        width, height, pixel = read(moments[moment])
+        for lines, tone, least in (("seams", SURFACE_SEAM_TONE, 2000), ("grain", SURFACE_GRAIN_TONE, 1000)):
+            colour = lab_lit(toned(LAB_TABLE_TOP_RGB, tone), worn)
+            spots = sum(1 for y in range(0, height, 2) for x in range(0, width, 2) if near(pixel(x, y), colour, 2))
+            check(spots >= least, "%s: the table's %s show in %d spots as %r" % (moment, lines, spots, colour))
     # Its text on the box (once closed, the table's white marks stand behind the line: the grey's check says it).
     width, height, pixel = read(moments["text-shown"])
     check_message_line(lambda x, y: pixel(x, height - 1 - y), LAB_TABLE_TEXT, "text-shown")

@@ -2734,12 +2734,15 @@ Texture2D* SurfaceTexture(Content& out, SurfacePattern pattern)
 {
     const char* name = pattern == SurfacePattern::kTiles ? "Surface.Tiles" : "Surface.Planks";
     for (Object* asset : out.assets)
-        if (auto* texture = dynamic_cast<Texture2D*>(asset); texture != nullptr && std::strcmp(texture->GetName(), name) == 0)
+        if (auto* texture = dynamic_cast<Texture2D*>(asset);
+            texture != nullptr && std::strcmp(texture->GetName(), name) == 0)
             return texture;
     Texture2D* texture = Make<Texture2D>();
     if (texture == nullptr || !texture->InitTexture(kSurfaceTexels, kSurfaceTexels, kTexFormatRGBA32, 0, 1, 1, 0))
         return nullptr;
     texture->SetName(name);
+    // Point sampled: every texel drawn is one of the pattern's tones, however far the surface stands.
+    texture->GetSettingsForEdit().m_FilterMode = 0;
     uint8_t* pixels = texture->GetCPUImage()->GetData();
     for (int y = 0; y < kSurfaceTexels; ++y)
         for (int x = 0; x < kSurfaceTexels; ++x)
