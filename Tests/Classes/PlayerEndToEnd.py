@@ -9999,7 +9999,10 @@ def case_game_moves(args):
     # again under another name, "new game" tapped twice. The back, the options' close and the
     # credits come back to the game screen, the deleted slot's row is empty again, the first slot is
     # kept under the name without that letter, the second holds only its new name, and the tutorial
-    # loads once, on the second.
+    # loads once, on the second. Continue on an empty slot: each of these slots has no level in
+    # progress, so its game screen offers no continue: the place continue takes on a slot in play
+    # holds new game (two words, not CONTINUE's one), and the taps there start a new game on that
+    # slot (saved at the first level, which a continue would not write), the other slot untouched.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
     home = os.path.join(args.work, "home")
@@ -10022,6 +10025,9 @@ def case_game_moves(args):
             check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
         # A slot short of the last level has no levels item: nothing stands above new game.
         check(near(again(200, 150), GAME_FRONT_END), "at %s the game screen offers the levels" % moment, output)
+        top = glyph_words(white_runs(again, 200))
+        check(top == [3, 4], "at %s the empty slot's top item reads %r glyphs a word, not NEW GAME's" % (moment, top),
+              output)
     # The slot rows after the deletion: the first's three-letter name, then two empty rows' longer text.
     deleted = pixels(moments["deleted"] - 1)
     check(near(deleted(268, 100), GAME_BUTTON) and all(near(deleted(268, y), (255, 255, 255)) for y in (160, 220)),
@@ -10106,6 +10112,21 @@ def white_runs(at, y, width=640):
             else:
                 runs.append((x, x))
     return runs
+
+
+def glyph_words(runs):
+    # The glyph count of each word of a block-glyph label's runs (white_runs): a word ends where the
+    # gap after a glyph is wider than the narrowest gap between two glyphs.
+    if not runs:
+        return []
+    gaps = [b[0] - a[1] for a, b in zip(runs, runs[1:])]
+    words = [1]
+    for gap in gaps:
+        if gap > min(gaps):
+            words.append(1)
+        else:
+            words[-1] += 1
+    return words
 
 
 def case_readme_run_command(args):
