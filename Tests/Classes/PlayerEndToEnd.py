@@ -9827,6 +9827,7 @@ def case_shadow_cascades(args):
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
 GAME_BUTTON = (76, 76, 89)  # a control's box
+GAME_TITLE = (204, 26, 26)  # the title's clear colour, 255 x TitleScene::kTitleColour
 # The tutorial's checkpoints in the order a new game's playthrough reaches them, the tutorial's own
 # order: the sixth as the start face's first box closes, though the opening's line after a shorter
 # cutscene than the default data's already waits for a tap.
@@ -10130,9 +10131,11 @@ def glyph_words(runs):
 
 
 def case_readme_run_command(args):
-    # The README's first command, as written, on the data the build writes for it: 300 frames on the
-    # clock (no fixed frame time), and out.png, the last frame, is the game's front end after the
-    # title: the save-slot screen, its five-glyph heading ("SLOTS") over three empty slots alike.
+    # The README's first command, as written, on the data the build writes for it, on the clock (no
+    # fixed frame time): out.png, its last frame, is the title screen, the title's colour all over
+    # (the loading screen not yet fading in over it). The same command run on to frame 300 shows the
+    # game's front end after the title: the save-slot screen, its five-glyph heading ("SLOTS") over
+    # three empty slots alike. Neither run logs a fault or writes a save.
     readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
     with open(readme) as f:
         first = next(line for line in f if "tools/run-player.sh" in line)
@@ -10142,6 +10145,8 @@ def case_readme_run_command(args):
     options = words[2:]
     check("--data" in options and options[options.index("--data") + 1].startswith(built),
           "the README's first command runs no data the build writes: %r" % first)
+    check("--frames" in options, "the README's first command sets no frame count: %r" % first)
+    frames = int(options[options.index("--frames") + 1])
     screenshot = os.path.join(args.work, "out.png")
     extra = []
     for word in options:
@@ -10149,23 +10154,38 @@ def case_readme_run_command(args):
             word = os.path.join(os.path.dirname(args.player), word[len(built):])
         extra.append(screenshot if word == "out.png" else word)
     check(screenshot in extra, "the README's first command writes no out.png: %r" % first)
-    if os.path.exists(screenshot):
-        os.remove(screenshot)
-    home = os.path.join(args.work, "home")
-    shutil.rmtree(home, ignore_errors=True)
-    code, output = run_player(args, None, *extra, settings={"XDG_DATA_HOME": home}, timeout=110)
-    if not has_egl(output):
-        return
-    check(code == 0, "exit status %d" % code, output)
-    check("tarvo-player: ran 300 frames\n" in output, "the player did not run 300 frames", output)
-    with open(screenshot, "rb") as f:
-        width, height, rows = decode_png_rgba(f.read())
-    check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
 
-    def at(x, y):
-        return tuple(rows[y][4 * x:4 * x + 3])
+    def run(count):
+        # The command with its frame count set to `count`: out.png's pixels (x, y) -> RGB, or None
+        # without EGL.
+        if os.path.exists(screenshot):
+            os.remove(screenshot)
+        home = os.path.join(args.work, "home")
+        shutil.rmtree(home, ignore_errors=True)
+        asked = list(extra)
+        asked[asked.index("--frames") + 1] = str(count)
+        code, output = run_player(args, None, *asked, settings={"XDG_DATA_HOME": home}, timeout=110)
+        if not has_egl(output):
+            return None, output
+        check(code == 0, "%d frames: exit status %d" % (count, code), output)
+        check("tarvo-player: ran %d frames\n" % count in output, "the player did not run %d frames" % count, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
+              "%d frames: the run logged a fault" % count, output)
+        check(game_saves(home) == {}, "%d frames of the game wrote a save" % count, output)
+        with open(screenshot, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
+        return (lambda x, y: tuple(rows[y][4 * x:4 * x + 3])), output
+    at, output = run(frames)
+    if at is None:
+        return
+    for x in range(0, 640, 40):
+        for y in range(0, 360, 40):
+            check(near(at(x, y), GAME_TITLE), "out.png at (%d, %d) is %r, not the title's" % (x, y, at(x, y)), output)
+    at, output = run(300)
     for x, y in ((5, 5), (20, 20), (634, 354), (320, 130), (320, 190)):
-        check(near(at(x, y), GAME_FRONT_END), "out.png at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
+        check(near(at(x, y), GAME_FRONT_END), "frame 300 at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
               output)
     heading = white_runs(at, 40)
     check(len(heading) == 5, "the heading holds %d glyphs, not the slot screen's five" % len(heading), output)
@@ -10174,10 +10194,6 @@ def case_readme_run_command(args):
         check(near(at(200, y), GAME_BUTTON) and near(at(440, y), GAME_BUTTON) and label,
               "no labelled slot row at y %d" % y, output)
     check(labels[0] == labels[1] == labels[2], "the three slots are not alike (empty): %r" % labels, output)
-    errors = output.count("TarvoEngine.Debug:LogError")
-    check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
-          "the run logged a fault", output)
-    check(game_saves(home) == {}, "300 frames of the front end wrote a save", output)
 
 
 def game_moves_plain(folder, moments):
