@@ -11,8 +11,21 @@
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+// The handles that hold their operation's reference (main thread). The collector's heap goes with
+// the process without running the finalizers of what is still reachable, so a handle a script
+// keeps to the end would never give its reference back; a finalized handle leaves the list (the
+// collector keeps an object whose finalizer is pending).
+std::vector<TarvoEngine::AsyncOperation*>& HeldOperations()
+{
+    static std::vector<TarvoEngine::AsyncOperation*> handles;
+    return handles;
+}
+
 // The managed handle of a new operation (null when none is made). The handle is made first, so that
 // a failed allocation cannot leave the operation's reference without an owner; it takes over that
 // reference.
@@ -24,6 +37,7 @@ template <class Make> qv::Ref<TarvoEngine::AsyncOperation> OperationHandle(Make 
     if (native == nullptr)
         return nullptr;
     managed->SetNativeOperation(reinterpret_cast<intptr_t>(native));
+    HeldOperations().push_back(managed.get());
     return managed;
 }
 } // namespace
@@ -37,7 +51,21 @@ void AsyncOperation_InternalDestroy(qv::Ref<TarvoEngine::AsyncOperation> self)
         return;
     // Cleared first: the reference is given back once, however often this runs.
     self->SetNativeOperation(0);
+    std::vector<TarvoEngine::AsyncOperation*>& held = HeldOperations();
+    if (auto it = std::find(held.begin(), held.end(), self.get()); it != held.end())
+    {
+        *it = held.back();
+        held.pop_back();
+    }
     reinterpret_cast<AsyncOperation*>(address)->Release();
+}
+
+void ReleaseOperationsHeldByScripts()
+{
+    std::vector<TarvoEngine::AsyncOperation*> held;
+    held.swap(HeldOperations());
+    for (TarvoEngine::AsyncOperation* handle : held)
+        AsyncOperation_InternalDestroy(qv::Ref<TarvoEngine::AsyncOperation>(handle));
 }
 void AsyncOperation_set_priority(qv::Ref<TarvoEngine::AsyncOperation> self, int32_t value)
 {

@@ -10135,7 +10135,9 @@ def case_readme_run_command(args):
     # fixed frame time): out.png, its last frame, is the title screen, the title's colour all over
     # (the loading screen not yet fading in over it). The same command run on to frame 300 shows the
     # game's front end after the title: the save-slot screen, its five-glyph heading ("SLOTS") over
-    # three empty slots alike. Neither run logs a fault or writes a save.
+    # three empty slots alike; stopped at frame 60 at 1/60 s a frame, the front end's load just
+    # queued, it quits cleanly.
+    # No run logs a fault, leaks or writes a save.
     readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
     with open(readme) as f:
         first = next(line for line in f if "tools/run-player.sh" in line)
@@ -10155,19 +10157,21 @@ def case_readme_run_command(args):
         extra.append(screenshot if word == "out.png" else word)
     check(screenshot in extra, "the README's first command writes no out.png: %r" % first)
 
-    def run(count):
-        # The command with its frame count set to `count`: out.png's pixels (x, y) -> RGB, or None
-        # without EGL.
+    def run(count, *more):
+        # The command with its frame count set to `count` (and the options `more`): out.png's pixels
+        # (x, y) -> RGB, or None without EGL.
         if os.path.exists(screenshot):
             os.remove(screenshot)
         home = os.path.join(args.work, "home")
         shutil.rmtree(home, ignore_errors=True)
         asked = list(extra)
         asked[asked.index("--frames") + 1] = str(count)
+        asked += more
         code, output = run_player(args, None, *asked, settings={"XDG_DATA_HOME": home}, timeout=110)
         if not has_egl(output):
             return None, output
         check(code == 0, "%d frames: exit status %d" % (count, code), output)
+        check("LeakSanitizer" not in output, "%d frames: the run leaked" % count, output)
         check("tarvo-player: ran %d frames\n" % count in output, "the player did not run %d frames" % count, output)
         errors = output.count("TarvoEngine.Debug:LogError")
         check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
@@ -10183,6 +10187,7 @@ def case_readme_run_command(args):
     for x in range(0, 640, 40):
         for y in range(0, 360, 40):
             check(near(at(x, y), GAME_TITLE), "out.png at (%d, %d) is %r, not the title's" % (x, y, at(x, y)), output)
+    run(60, "--fixed-frame-time", "1/60")
     at, output = run(300)
     for x, y in ((5, 5), (20, 20), (634, 354), (320, 130), (320, 190)):
         check(near(at(x, y), GAME_FRONT_END), "frame 300 at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
