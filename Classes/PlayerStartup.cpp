@@ -501,7 +501,10 @@ bool PlayerCleanup(bool forced)
     }
     DestroyGfxDevice();
     if (IsScriptingRuntimeInitialized())
+    {
+        ReleaseOperationsHeldByScripts();
         CleanupScriptingRuntime();
+    }
     DestroyJobSystem();
     if (GetShellServiceHooks().shutdownInputState != nullptr)
         GetShellServiceHooks().shutdownInputState();

@@ -52,7 +52,10 @@ LoadSceneOperation::LoadSceneOperation(TarvoScene* scene, const core::string& fi
 
 LoadSceneOperation::~LoadSceneOperation()
 {
-    m_Scene->Release();
+    if (m_Manager != nullptr)
+        m_Manager->ForgetOperation(this);
+    if (m_Scene != nullptr)
+        m_Scene->Release();
 }
 
 void LoadSceneOperation::Perform()

@@ -10,6 +10,7 @@
 #include <atomic>
 
 class PersistentManager;
+class RuntimeSceneManager;
 struct LoadProgress;
 
 class LoadSceneOperation : public LoadOperation
@@ -44,6 +45,7 @@ class LoadSceneOperation : public LoadOperation
     float GetIntegrateMs() const { return m_IntegrateMs; }
     float GetTotalMs() const { return m_TotalMs; }
 
+    // Null once the scene manager that made the operation is gone (the scene went with it).
     TarvoScene* GetScene() const { return m_Scene; }
     // Whether the scene's file was read, once performed (false for a missing or damaged file).
     bool FileLoaded() const { return m_FileLoaded.load(std::memory_order_acquire); }
@@ -51,6 +53,8 @@ class LoadSceneOperation : public LoadOperation
     const core::string& GetFilePath() const { return m_FilePath; }
 
   private:
+    friend class RuntimeSceneManager;
+
     // Loads the assets the shared-assets file's PreloadData lists (progress up to 0.9).
     void LoadPreloadList(PersistentManager& manager, const core::string& sharedAssets, LoadProgress& progress);
     void ActivateScene();
@@ -58,6 +62,8 @@ class LoadSceneOperation : public LoadOperation
     void DiscardLoadedObjects();
 
     TarvoScene* m_Scene;
+    // The manager that made the operation and lists it, while both live (main thread).
+    RuntimeSceneManager* m_Manager = nullptr;
     const core::string m_FilePath;
     const SceneLoadingMode m_Mode;
     const bool m_MustCompleteNextFrame;

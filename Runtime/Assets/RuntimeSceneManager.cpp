@@ -98,7 +98,8 @@ RuntimeSceneManager& GetSceneManager()
 }
 
 RuntimeSceneManager::RuntimeSceneManager()
-    : m_Scenes(kMemDynamicArray), m_Loading(kMemSceneManager), m_Integrating(kMemSceneManager)
+    : m_Scenes(kMemDynamicArray), m_Loading(kMemSceneManager), m_Integrating(kMemSceneManager),
+      m_Operations(kMemSceneManager)
 {
     m_DontDestroyOnLoad = TARVO_NEW(TarvoScene, kMemSceneManager)(core::string(), core::string(), -1, kMemSceneManager);
     m_DontDestroyOnLoad->SetName(kDontDestroyOnLoadName);
@@ -113,6 +114,18 @@ RuntimeSceneManager::~RuntimeSceneManager()
     if (g_SceneManager == this)
         g_SceneManager = nullptr;
     m_ActiveScene = nullptr;
+    // A finished load keeps its scene only for queries, which end with the manager; one still
+    // queued keeps it until the queue lets go of the load (which then finds no manager).
+    for (LoadSceneOperation* operation : m_Operations)
+    {
+        operation->m_Manager = nullptr;
+        if (operation->IsDone() && operation->m_Scene != nullptr)
+        {
+            operation->m_Scene->Release();
+            operation->m_Scene = nullptr;
+        }
+    }
+    m_Operations.clear();
     // Level managers made for a scene (or loaded with it) belong to it; nothing else destroys them.
     for (TarvoScene* scene : m_Loading)
     {
@@ -191,6 +204,8 @@ LoadSceneOperation* RuntimeSceneManager::CreateSceneAndQueueLoad(const SceneLoca
                                                              location.buildIndex, kMemSceneLoad);
     m_Scenes.push_back(scene);
     LoadSceneOperation* operation = new LoadSceneOperation(scene, location.filePath, mode, mustCompleteNextFrame);
+    operation->m_Manager = this;
+    m_Operations.push_back(operation);
     scene->SetState(kSceneLoading);
     scene->Retain();
     m_Loading.push_back(scene);
@@ -315,6 +330,13 @@ void RuntimeSceneManager::RemoveFromLoading(TarvoScene* scene)
         return;
     m_Loading.erase(it);
     scene->Release();
+}
+
+void RuntimeSceneManager::ForgetOperation(LoadSceneOperation* operation)
+{
+    auto it = std::find(m_Operations.begin(), m_Operations.end(), operation);
+    if (it != m_Operations.end())
+        m_Operations.erase(it);
 }
 
 void RuntimeSceneManager::FinishIntegration(TarvoScene* scene, SceneLoadingMode mode)

@@ -48,7 +48,8 @@ class RuntimeSceneManager
 
     // Installs itself as the one manager (GetSceneManager) and as the transforms' scene lookup.
     RuntimeSceneManager();
-    // Releases every scene and uninstalls itself.
+    // Releases every scene, also those the finished loads it made still hold (a script's handle
+    // may outlive the manager), and uninstalls itself.
     virtual ~RuntimeSceneManager();
     RuntimeSceneManager(const RuntimeSceneManager&) = delete;
     RuntimeSceneManager& operator=(const RuntimeSceneManager&) = delete;
@@ -103,10 +104,13 @@ class RuntimeSceneManager
     void DeactivateScene(TarvoScene* scene);
     void NotifySceneUnloaded(int32_t handle);
     void RemoveFromLoading(TarvoScene* scene);
+    void ForgetOperation(LoadSceneOperation* operation);
 
     dynamic_array<TarvoScene*> m_Scenes;
     dynamic_array<TarvoScene*> m_Loading;
     dynamic_array<TarvoScene*> m_Integrating;
+    // The scene loads made here that are still alive.
+    dynamic_array<LoadSceneOperation*> m_Operations;
     TarvoScene* m_ActiveScene = nullptr;
     TarvoScene* m_DontDestroyOnLoad;
 };

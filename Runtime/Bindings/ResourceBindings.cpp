@@ -8,11 +8,31 @@
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ObjectQueries.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace
 {
+// Each operation a handle holds, with a weak GC handle of that handle (main thread). The
+// collector's heap goes with the process without running the finalizers of what is still
+// reachable, so a handle a script keeps to the end would never give its reference back.
+struct HeldOperation
+{
+    AsyncOperation* native;
+    int64_t handle;
+};
+
+std::vector<HeldOperation>& HeldOperations()
+{
+    static std::vector<HeldOperation> held;
+    return held;
+}
+
 // The managed handle of a new operation (null when none is made). The handle is made first, so that
 // a failed allocation cannot leave the operation's reference without an owner; it takes over that
 // reference.
@@ -24,6 +44,7 @@ template <class Make> qv::Ref<TarvoEngine::AsyncOperation> OperationHandle(Make 
     if (native == nullptr)
         return nullptr;
     managed->SetNativeOperation(reinterpret_cast<intptr_t>(native));
+    HeldOperations().push_back({native, ScriptingGCHandleNew(managed.get(), kScriptingGCHandleWeak)});
     return managed;
 }
 } // namespace
@@ -37,8 +58,32 @@ void AsyncOperation_InternalDestroy(qv::Ref<TarvoEngine::AsyncOperation> self)
         return;
     // Cleared first: the reference is given back once, however often this runs.
     self->SetNativeOperation(0);
-    reinterpret_cast<AsyncOperation*>(address)->Release();
+    AsyncOperation* native = reinterpret_cast<AsyncOperation*>(address);
+    std::vector<HeldOperation>& held = HeldOperations();
+    auto it = std::find_if(held.begin(), held.end(), [native](const HeldOperation& h) { return h.native == native; });
+    if (it != held.end())
+    {
+        ScriptingGCHandleFree(it->handle);
+        *it = held.back();
+        held.pop_back();
+    }
+    native->Release();
 }
+
+void ReleaseOperationsHeldByScripts()
+{
+    std::vector<HeldOperation> held;
+    held.swap(HeldOperations());
+    for (const HeldOperation& entry : held)
+    {
+        // A handle already unreachable gives its reference back from its pending finalizer.
+        ScriptingObjectPtr target = ScriptingGCHandleGetTarget(entry.handle);
+        ScriptingGCHandleFree(entry.handle);
+        if (target != nullptr)
+            AsyncOperation_InternalDestroy(qv::Cast<TarvoEngine::AsyncOperation>(qv::Ref<System::Object>(target)));
+    }
+}
+
 void AsyncOperation_set_priority(qv::Ref<TarvoEngine::AsyncOperation> self, int32_t value)
 {
     if (value < 0)

@@ -957,6 +957,28 @@ const char* const kForwardLitEs2 =
     "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
     "}\n"
     "#endif\n";
+// The lit surface times its _MainTex, sampled at the world position on the plane the surface faces
+// (xy facing z, zy facing x, xz facing y) through _MainTex_ST: a box's pattern keeps one scale
+// whatever the box's size, and needs no texture coordinates.
+#define TARVO_LIT_PLANAR_TEXTURE                                                                                       \
+    "uniform lowp sampler2D _MainTex;\n"                                                                               \
+    "uniform highp vec4 _MainTex_ST;\n"                                                                                \
+    "highp vec2 tarvo_PlanarUV(highp vec3 p, highp vec3 n) {\n"                                                        \
+    "    highp vec3 a = abs(n);\n"                                                                                     \
+    "    highp vec2 q = a.z >= max(a.x, a.y) ? p.xy : a.x >= a.y ? p.zy : p.xz;\n"                                     \
+    "    return q * _MainTex_ST.xy + _MainTex_ST.zw;\n"                                                                \
+    "}\n"
+const char* const kForwardLitTexturedEs3 =
+    TARVO_LIT_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                         "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS TARVO_LIT_PLANAR_TEXTURE
+                         "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
+                         "in highp vec3 worldPos;\n"
+                         "in highp vec3 worldNormal;\n"
+                         "out mediump vec4 SV_Target0;\n"
+                         "void main() {\n" TARVO_LIT_FRAGMENT_BODY
+                         "    SV_Target0 = vec4(lit * texture(_MainTex, tarvo_PlanarUV(worldPos, n)).rgb, _Color.a);\n"
+                         "}\n"
+                         "#endif\n";
 // The light's depth-compared shadow at a world position (1 outside its map or unshadowed), no
 // darker than the light's strength allows; the forward passes and the deferred light agree on it.
 #define TARVO_SHADOW_DEPTH_SAMPLE                                                                                      \
@@ -1238,6 +1260,14 @@ GlslShaderForTools ForwardLitShaderForTools(const char* name)
     shader.lightMode = "ForwardBase";
     shader.additivePass = true;
     shader.lightTypeVariants = true;
+    return shader;
+}
+
+GlslShaderForTools ForwardLitTexturedShaderForTools(const char* name)
+{
+    GlslShaderForTools shader = ForwardLitShaderForTools(name);
+    shader.es3Text = kForwardLitTexturedEs3;
+    shader.es2Text = nullptr;
     return shader;
 }
 

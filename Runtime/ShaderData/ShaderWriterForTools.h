@@ -255,6 +255,10 @@ const char* GetForwardLitShaderGlslForTools(bool es3);
 // That surface as a shader named `name`: light mode "ForwardBase", the additive pass and the light
 // type variants.
 GlslShaderForTools ForwardLitShaderForTools(const char* name);
+// That surface times its "_MainTex" (OpenGL ES 3), sampled at the world position projected on the
+// plane the surface faces most (xy facing z, zy facing x, xz facing y), times "_MainTex_ST"'s scale
+// plus its offset: a box's pattern keeps one size in the world whatever the box's scale.
+GlslShaderForTools ForwardLitTexturedShaderForTools(const char* name);
 // The Metal twin of that surface, every light type and pass alike.
 const MetalProgramsForTools* GetForwardLitMetalForTools();
 // The same surface with its G-buffer pass for the deferred path (OpenGL ES 3): albedo into target

@@ -3816,8 +3816,20 @@ def lab_lit(rgb, eyepiece=False, normal=TUTORIAL_FRONT):
     return room_lit(LAB_LIGHT, tuple(c / 255.0 for c in rgb), normal, eyepiece)
 
 
+# The rooms' large surfaces are textured (tools/datagen/content/SmokeRoom.h SurfacePattern): each
+# texel a tone their colour is multiplied by, mostly plain, with seams (tiles' grout, planks' seams
+# and joints) and the planks' grain lines.
+SURFACE_PLAIN_TONE, SURFACE_SEAM_TONE, SURFACE_GRAIN_TONE = 1.0, 0.55, 0.8
+
+
+def toned(albedo, tone):
+    return tuple(c * tone for c in albedo)
+
+
 TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO = (1, 0, 0), (0, 0, 1), (0, 1, 0)
+# The backdrop: tiles of this grey, its grout lines darker.
 TUTORIAL_BACKDROP_ALBEDO = (0.32,) * 3
+TUTORIAL_GROUT_ALBEDO = toned(TUTORIAL_BACKDROP_ALBEDO, SURFACE_SEAM_TONE)
 # The pure colours seen straight on are lit past full: the eyepiece leaves them as they are.
 TUTORIAL_MARKER, TUTORIAL_FACE, TUTORIAL_HIDDEN = (
     tutorial_lit(albedo, TUTORIAL_FRONT) for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO,
@@ -3833,7 +3845,8 @@ def tutorial_eyepiece_off(at):
     # A view drawn with the eyepiece worn as it shows with the eyepiece off: each surface's colour
     # (the cubes' and the backdrop's, every side) by the light; any other colour as it is.
     lit = [(tutorial_lit(albedo, normal, True), tutorial_lit(albedo, normal))
-           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO)
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO,
+                          TUTORIAL_GROUT_ALBEDO)
            for normal in (TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT, TUTORIAL_BOTTOM)]
 
     def off(x, y):
@@ -3985,13 +3998,16 @@ def case_tutorial_replay(args):
               output)
     # The room is drawn lit as its light gives it: at a view before the eyepiece and at two with it
     # worn, the faces' sides (the left and the top towards the sun, the right in the ambient alone)
-    # and the backdrop each show their derived colour.
+    # and the backdrop's tiles each show their derived colour; with the eyepiece worn (no depth blur)
+    # the tiles' grout lines too.
     for name, eyepiece in (("bar-line", False), ("checkpoint-face", True), ("lock-ready", True)):
         at = pixels(moments[name])
         for surface, albedo, normal in (("left side", TUTORIAL_FACE_ALBEDO, TUTORIAL_LEFT),
                                         ("top", TUTORIAL_FACE_ALBEDO, TUTORIAL_TOP),
                                         ("right side", TUTORIAL_FACE_ALBEDO, TUTORIAL_RIGHT),
-                                        ("backdrop", TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)):
+                                        ("backdrop", TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)) + (
+                                            (("backdrop's grout", TUTORIAL_GROUT_ALBEDO, TUTORIAL_FRONT),)
+                                            if eyepiece else ()):
             colour = tutorial_lit(albedo, normal, eyepiece)
             spots = sum(1 for x, y in SHARE_SPOTS if near(at(x, y), colour, 8))
             check(spots >= 20, "at %s no face's %s shows its lit %r (%d spots)" % (name, surface, colour, spots),
@@ -8850,7 +8866,7 @@ def case_lab_table(args):
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table, its key written on it, while both keys stay
-    # in the strip, gone once touched; the table lit, dimmer with the eyepiece worn; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # in the strip, gone once touched; the table lit, dimmer with the eyepiece worn, its top planked; view 1 and view 2 through the table's camera as the closing cutscene's timeline
     # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
@@ -8902,10 +8918,16 @@ def case_lab_table(args):
 
     check(near(at("text-shown", LAB_TABLE_BOX), message_box_over(LAB_TABLE_TOP), 12), "text 1's box is not shown")
     check(near(at("text-dismissed", LAB_TABLE_BOX), LAB_TABLE_TOP, 12), "text 1's box was not closed")
-    # The table lit by the Lab's sun and ambient, which the eyepiece dims.
+    # The table lit by the Lab's sun and ambient, which the eyepiece dims; its top planked: beside
+    # the plain wood (under the box) its seams and grain lines show, lit alike.
     for moment, worn in (("drawer", False), ("eyepiece-on", True)):
         seen = at(moment, LAB_TABLE_BOX)
         check(near(seen, lab_lit(LAB_TABLE_TOP_RGB, worn), 2), "%s: the table reads %r" % (moment, seen))
+        width, height, pixel = read(moments[moment])
+        for lines, tone, least in (("seams", SURFACE_SEAM_TONE, 2000), ("grain", SURFACE_GRAIN_TONE, 1000)):
+            colour = lab_lit(toned(LAB_TABLE_TOP_RGB, tone), worn)
+            spots = sum(1 for y in range(0, height, 2) for x in range(0, width, 2) if near(pixel(x, y), colour, 2))
+            check(spots >= least, "%s: the table's %s show in %d spots as %r" % (moment, lines, spots, colour))
     # Its text on the box (once closed, the table's white marks stand behind the line: the grey's check says it).
     width, height, pixel = read(moments["text-shown"])
     check_message_line(lambda x, y: pixel(x, height - 1 - y), LAB_TABLE_TEXT, "text-shown")
@@ -9941,6 +9963,7 @@ def case_shadow_cascades(args):
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
 GAME_BUTTON = (76, 76, 89)  # a control's box
+GAME_TITLE = (204, 26, 26)  # the title's clear colour, 255 x TitleScene::kTitleColour
 # The tutorial's checkpoints in the order a new game's playthrough reaches them, the tutorial's own
 # order: the sixth as the start face's first box closes, though the opening's line after a shorter
 # cutscene than the default data's already waits for a tap.
@@ -10113,7 +10136,10 @@ def case_game_moves(args):
     # again under another name, "new game" tapped twice. The back, the options' close and the
     # credits come back to the game screen, the deleted slot's row is empty again, the first slot is
     # kept under the name without that letter, the second holds only its new name, and the tutorial
-    # loads once, on the second.
+    # loads once, on the second. Continue on an empty slot: each of these slots has no level in
+    # progress, so its game screen offers no continue: the place continue takes on a slot in play
+    # holds new game (two words, not CONTINUE's one), and the taps there start a new game on that
+    # slot (saved at the first level, which a continue would not write), the other slot untouched.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
     home = os.path.join(args.work, "home")
@@ -10136,6 +10162,9 @@ def case_game_moves(args):
             check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
         # A slot short of the last level has no levels item: nothing stands above new game.
         check(near(again(200, 150), GAME_FRONT_END), "at %s the game screen offers the levels" % moment, output)
+        top = glyph_words(white_runs(again, 200))
+        check(top == [3, 4], "at %s the empty slot's top item reads %r glyphs a word, not NEW GAME's" % (moment, top),
+              output)
     # The slot rows after the deletion: the first's three-letter name, then two empty rows' longer text.
     deleted = pixels(moments["deleted"] - 1)
     check(near(deleted(268, 100), GAME_BUTTON) and all(near(deleted(268, y), (255, 255, 255)) for y in (160, 220)),
@@ -10222,10 +10251,29 @@ def white_runs(at, y, width=640):
     return runs
 
 
+def glyph_words(runs):
+    # The glyph count of each word of a block-glyph label's runs (white_runs): a word ends where the
+    # gap after a glyph is wider than the narrowest gap between two glyphs.
+    if not runs:
+        return []
+    gaps = [b[0] - a[1] for a, b in zip(runs, runs[1:])]
+    words = [1]
+    for gap in gaps:
+        if gap > min(gaps):
+            words.append(1)
+        else:
+            words[-1] += 1
+    return words
+
+
 def case_readme_run_command(args):
-    # The README's first command, as written, on the data the build writes for it: 300 frames on the
-    # clock (no fixed frame time), and out.png, the last frame, is the game's front end after the
-    # title: the save-slot screen, its five-glyph heading ("SLOTS") over three empty slots alike.
+    # The README's first command, as written, on the data the build writes for it, on the clock (no
+    # fixed frame time): out.png, its last frame, is the title screen, the title's colour all over
+    # (the loading screen not yet fading in over it). The same command run on to frame 300 shows the
+    # game's front end after the title: the save-slot screen, its five-glyph heading ("SLOTS") over
+    # three empty slots alike; stopped at frame 60 at 1/60 s a frame, the front end's load just
+    # queued, it quits cleanly.
+    # No run logs a fault, leaks or writes a save.
     readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
     with open(readme) as f:
         first = next(line for line in f if "tools/run-player.sh" in line)
@@ -10235,6 +10283,8 @@ def case_readme_run_command(args):
     options = words[2:]
     check("--data" in options and options[options.index("--data") + 1].startswith(built),
           "the README's first command runs no data the build writes: %r" % first)
+    check("--frames" in options, "the README's first command sets no frame count: %r" % first)
+    frames = int(options[options.index("--frames") + 1])
     screenshot = os.path.join(args.work, "out.png")
     extra = []
     for word in options:
@@ -10242,23 +10292,41 @@ def case_readme_run_command(args):
             word = os.path.join(os.path.dirname(args.player), word[len(built):])
         extra.append(screenshot if word == "out.png" else word)
     check(screenshot in extra, "the README's first command writes no out.png: %r" % first)
-    if os.path.exists(screenshot):
-        os.remove(screenshot)
-    home = os.path.join(args.work, "home")
-    shutil.rmtree(home, ignore_errors=True)
-    code, output = run_player(args, None, *extra, settings={"XDG_DATA_HOME": home}, timeout=110)
-    if not has_egl(output):
-        return
-    check(code == 0, "exit status %d" % code, output)
-    check("tarvo-player: ran 300 frames\n" in output, "the player did not run 300 frames", output)
-    with open(screenshot, "rb") as f:
-        width, height, rows = decode_png_rgba(f.read())
-    check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
 
-    def at(x, y):
-        return tuple(rows[y][4 * x:4 * x + 3])
+    def run(count, *more):
+        # The command with its frame count set to `count` (and the options `more`): out.png's pixels
+        # (x, y) -> RGB, or None without EGL.
+        if os.path.exists(screenshot):
+            os.remove(screenshot)
+        home = os.path.join(args.work, "home")
+        shutil.rmtree(home, ignore_errors=True)
+        asked = list(extra)
+        asked[asked.index("--frames") + 1] = str(count)
+        asked += more
+        code, output = run_player(args, None, *asked, settings={"XDG_DATA_HOME": home}, timeout=110)
+        if not has_egl(output):
+            return None, output
+        check(code == 0, "%d frames: exit status %d" % (count, code), output)
+        check("LeakSanitizer" not in output, "%d frames: the run leaked" % count, output)
+        check("tarvo-player: ran %d frames\n" % count in output, "the player did not run %d frames" % count, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
+              "%d frames: the run logged a fault" % count, output)
+        check(game_saves(home) == {}, "%d frames of the game wrote a save" % count, output)
+        with open(screenshot, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
+        return (lambda x, y: tuple(rows[y][4 * x:4 * x + 3])), output
+    at, output = run(frames)
+    if at is None:
+        return
+    for x in range(0, 640, 40):
+        for y in range(0, 360, 40):
+            check(near(at(x, y), GAME_TITLE), "out.png at (%d, %d) is %r, not the title's" % (x, y, at(x, y)), output)
+    run(60, "--fixed-frame-time", "1/60")
+    at, output = run(300)
     for x, y in ((5, 5), (20, 20), (634, 354), (320, 130), (320, 190)):
-        check(near(at(x, y), GAME_FRONT_END), "out.png at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
+        check(near(at(x, y), GAME_FRONT_END), "frame 300 at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
               output)
     heading = white_runs(at, 40)
     check(len(heading) == 5, "the heading holds %d glyphs, not the slot screen's five" % len(heading), output)
@@ -10267,10 +10335,6 @@ def case_readme_run_command(args):
         check(near(at(200, y), GAME_BUTTON) and near(at(440, y), GAME_BUTTON) and label,
               "no labelled slot row at y %d" % y, output)
     check(labels[0] == labels[1] == labels[2], "the three slots are not alike (empty): %r" % labels, output)
-    errors = output.count("TarvoEngine.Debug:LogError")
-    check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
-          "the run logged a fault", output)
-    check(game_saves(home) == {}, "300 frames of the front end wrote a save", output)
 
 
 def game_moves_plain(folder, moments):

@@ -7022,6 +7022,7 @@ int Generate(const Options& options)
     TutorialRoom::Built gameTutorial;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
+    SmokeRoom::Content tutorialSurface; // likewise
     std::vector<uint8_t> tutorialDepthBlurBytes;
     if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
     {
@@ -7079,8 +7080,8 @@ int Generate(const Options& options)
             shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
         sink.indicatorMaterial = indicatorAssets.assets[1];
         sink.touchReceiverScript = services + 0;
-        // What the player sees: the game room's cube and lit shader with four colours, in the shared
-        // file from 20600 (the shader's bytes at 20600).
+        // What the player sees: the game room's cube and lit shader with three colours, and the
+        // backdrop's material, in the shared file from 20600 (the shader's bytes at 20600).
         if (!SmokeRoom::BuildGameRoom(tutorialSeen, true))
             return 1;
         shared.raw[20600] = &tutorialSeen.shaderBytes[0];
@@ -7089,11 +7090,22 @@ int Generate(const Options& options)
         auto* firstColour = static_cast<Material*>(tutorialSeen.assets[1]);
         Material* colours[4] = {};
         const ColorRGBAf tints[4] = {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
-                                     ColorRGBAf(TutorialRoom::kBackdropAlbedo, TutorialRoom::kBackdropAlbedo,
-                                                TutorialRoom::kBackdropAlbedo, 1.0f),
-                                     ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
+                                     ColorRGBAf() /* the backdrop's, below */, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
+        // The backdrop (colour 3) is the rooms' lit surface, tiled: its shader's bytes at 20607, the
+        // tiles' texture at 20608.
+        const float backdropRgb[3] = {TutorialRoom::kBackdropAlbedo, TutorialRoom::kBackdropAlbedo,
+                                      TutorialRoom::kBackdropAlbedo};
+        colours[2] = SmokeRoom::AddSurfaceMaterial(tutorialSurface, "Tutorial Colour 3", backdropRgb,
+                                                   SmokeRoom::SurfacePattern::kTiles, TutorialRoom::kBackdropTile);
+        if (colours[2] == nullptr)
+            return 1;
         for (int i = 0; i < 4; ++i)
         {
+            if (i == 2)
+            {
+                shared.objects.push_back({20604, colours[2]});
+                continue;
+            }
             colours[i] = Make<Material>();
             if (colours[i] == nullptr)
                 return 1;
@@ -7102,6 +7114,9 @@ int Generate(const Options& options)
             colours[i]->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = tints[i];
             shared.objects.push_back({20602 + int64_t(i), colours[i]});
         }
+        shared.raw[20607] = &tutorialSurface.shaderBytes[0];
+        shared.objects.push_back({20607, tutorialSurface.shaders[0]});
+        shared.objects.push_back({20608, tutorialSurface.assets[0]});
         sink.cubeMesh = tutorialSeen.assets[0];
         sink.faceMaterial = colours[0];
         sink.markerMaterial = colours[1];

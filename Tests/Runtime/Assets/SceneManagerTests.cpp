@@ -546,6 +546,42 @@ TEST_F(SceneLoading, QuitWhileLoadingDropsTheSceneAndItsObjects)
     EXPECT_EQ((std::vector<std::string>{"unloaded " + caveHandle}), g_SceneEvents);
 }
 
+TEST_F(SceneLoading, ALoadStillHeldAtShutdownGivesItsSceneBackWithTheManager)
+{
+    // A script's handle keeps its load past the player's shut-down (quit, unload what is loading,
+    // stop the queue, delete the manager): the scene must not outlive the manager through it,
+    // whether the quit finished the load or dropped it half loaded.
+    for (bool finished : {true, false})
+    {
+        SCOPED_TRACE(finished ? "finished at quit" : "dropped at quit");
+        if (m_Manager == nullptr)
+            m_Manager = std::make_unique<RuntimeSceneManager>();
+        LoadSceneOperation* operation = m_Manager->LoadScene("Cave", -1, kSceneLoadAdditive, false);
+        ASSERT_NE(nullptr, operation);
+        operation->SetAllowSceneActivation(false);
+        TarvoScene* cave = operation->GetScene();
+        cave->Retain(); // the test's own look at the scene
+        for (int frame = 0; frame < 4000 && operation->GetState() == PreloadManagerOperation::kWaitingOrPerforming;
+             ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            SleepSeconds(0.001);
+        }
+        if (finished)
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        m_Manager->UnloadLoadingScenes();
+        ReleasePreloadManager();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(finished ? kSceneLoaded : kSceneNotLoaded, cave->GetState());
+        DestroyAllGameObjects();
+        m_Manager.reset();
+        EXPECT_EQ(nullptr, operation->GetScene());
+        EXPECT_EQ(1, cave->GetRefCount()); // only the test's
+        cave->Release();
+        operation->Release();
+    }
+}
+
 TEST_F(SceneLoading, ManyBackgroundLoadsWhileTheMainThreadRunsFrames)
 {
     std::vector<LoadSceneOperation*> operations;

@@ -366,6 +366,34 @@ TEST_F(ScriptSceneLoads, AsyncLoadByNameIsHeldUntilActivationIsAllowedAndNotifie
     TarvoEngine::icall::AsyncOperation_InternalDestroy(op);
 }
 
+TEST_F(ScriptSceneLoads, HandlesStillLiveAtShutDownGiveTheirOperationsBackOnce)
+{
+    // The collector never finalizes what a script still reaches at exit: shut-down gives back the
+    // reference of every handle not finalized yet, and only those.
+    qv::Ref<TarvoEngine::AsyncOperation> kept =
+        SceneManager::LoadSceneAsync(QV_STR(u"forest"), LoadSceneMode::Additive);
+    qv::Ref<TarvoEngine::AsyncOperation> finalized = SceneManager::LoadSceneAsync(0, LoadSceneMode::Additive);
+    ASSERT_FALSE(kept.IsNull());
+    ASSERT_FALSE(finalized.IsNull());
+    auto* keptNative = reinterpret_cast<AsyncOperation*>(kept->GetNativeOperation());
+    auto* finalizedNative = reinterpret_cast<AsyncOperation*>(finalized->GetNativeOperation());
+    keptNative->Retain();
+    finalizedNative->Retain();
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(finalized);
+    EXPECT_EQ(1, finalizedNative->GetRefCount());
+
+    ReleaseOperationsHeldByScripts();
+    EXPECT_EQ(0, kept->GetNativeOperation());
+    EXPECT_EQ(1, keptNative->GetRefCount()); // only the test's
+    EXPECT_EQ(1, finalizedNative->GetRefCount());
+    ReleaseOperationsHeldByScripts();
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(kept); // a finalizer after it: nothing left to give
+    EXPECT_EQ(1, keptNative->GetRefCount());
+    keptNative->Release();
+    finalizedNative->Release();
+}
+
 TEST_F(ScriptSceneLoads, LoadFormsPassIndexModeAndCompletionAndRefusalsGiveNull)
 {
     // Only mode 1 is additive; the synchronous forms ask for completion in the next frame.

@@ -99,6 +99,8 @@ const ClosingSignal kClosingSignals[] = {{0.5f, kTableSignalViewAFrames}, {0.7f,
 constexpr int kViewALayer = 16, kViewBLayer = 17, kRevealLayer = 18, kNearLayer = 19;
 constexpr const char* kFaceName = "Lab.Table.Face";
 constexpr const char* kTopName = "Lab.Table.Top";
+// Its planks, two a repeat: 1.5 units wide, 9 long.
+constexpr float kTopPlanksRepeat = 3.0f, kTopPlanksLength = 9.0f;
 // The marks each table layer shows through the table's camera.
 constexpr const char* kViewAMark = "Lab.Table.ViewAMark";
 constexpr const char* kViewBMark = "Lab.Table.ViewBMark";
@@ -267,7 +269,8 @@ bool BuildTableShapes(SmokeRoom::Content& shapes, int)
 {
     g_Shapes = &shapes;
     const float top[3] = {0.35f, 0.25f, 0.15f};
-    if (Box(shapes, kTopName, Vector3f(0.0f, 0.0f, 1.2f), Vector3f(21.0f, 12.0f, 0.2f), top, false) == nullptr)
+    if (Surface(shapes, kTopName, Vector3f(0.0f, 0.0f, 1.2f), Vector3f(21.0f, 12.0f, 0.2f), top,
+                SmokeRoom::SurfacePattern::kPlanks, kTopPlanksRepeat, kTopPlanksLength) == nullptr)
         return false;
     for (const Shape& s : kShapes)
     {

@@ -402,6 +402,14 @@ GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vecto
                                                                                      collider);
 }
 
+GameObject* Surface(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
+                    SmokeRoom::SurfacePattern pattern, float repeat, float repeatAlong)
+{
+    return g_Set->light != nullptr
+               ? SmokeRoom::AddSurfaceBox(shapes, name, at, size, rgb, pattern, repeat, repeatAlong, false)
+               : SmokeRoom::AddUnlitBox(shapes, name, at, size, rgb, false);
+}
+
 bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float seconds, Vector3f lift)
 {
     auto* clip = static_cast<AnimationClip*>(

@@ -211,6 +211,11 @@ const Corner& Selected();
 // A box of the room's (lit in a lit room; with a box collider when `collider`), or null.
 GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
                 bool collider);
+// A large surface of the room (a wall, a floor, a table's top): in a lit room lit and textured by
+// `pattern` repeating every `repeat` units (`repeatAlong` along x, SmokeRoom::AddSurfaceMaterial);
+// else as Box (without collider).
+GameObject* Surface(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
+                    SmokeRoom::SurfacePattern pattern, float repeat, float repeatAlong = 0.0f);
 // A legacy clip that lifts the object standing at `from` by `lift` and sets it back over `seconds`
 // (played once), among the assets; false when it cannot be made.
 bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float seconds,

@@ -2697,6 +2697,11 @@ namespace
 {
 constexpr const char* kLitBoxShader = "LitBox/Lit";
 
+bool IsLitShader(const Shader& shader)
+{
+    return std::strcmp(shader.GetName(), kLitBoxShader) == 0 || std::strcmp(shader.GetName(), kSurfaceShader) == 0;
+}
+
 Shader* FindShader(const Content& out, const char* name)
 {
     for (Object* o : out.shaders)
@@ -2705,18 +2710,88 @@ Shader* FindShader(const Content& out, const char* name)
     return nullptr;
 }
 
-// The room's first shader but the lit boxes' one, or null.
+// The room's first shader but the lit boxes' and surfaces' ones, or null.
 Shader* FirstUnlitShader(const Content& out)
 {
     for (Object* o : out.shaders)
-        if (auto* shader = static_cast<Shader*>(o); std::strcmp(shader->GetName(), kLitBoxShader) != 0)
+        if (auto* shader = static_cast<Shader*>(o); !IsLitShader(*shader))
             return shader;
     return nullptr;
 }
 
+// How a box is drawn: unlit, lit, or lit and textured with a surface pattern.
+struct BoxLook
+{
+    bool lit = false;
+    const SurfacePattern* pattern = nullptr;
+    float repeat = 0.0f, repeatAlong = 0.0f;
+};
 GameObject* AddBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3], bool collider,
-                   bool lit);
+                   const BoxLook& look);
+
+// The pattern's texture of `out`, made (and added to its assets) the first time it is asked for.
+Texture2D* SurfaceTexture(Content& out, SurfacePattern pattern)
+{
+    const char* name = pattern == SurfacePattern::kTiles ? "Surface.Tiles" : "Surface.Planks";
+    for (Object* asset : out.assets)
+        if (auto* texture = dynamic_cast<Texture2D*>(asset);
+            texture != nullptr && std::strcmp(texture->GetName(), name) == 0)
+            return texture;
+    Texture2D* texture = Make<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(kSurfaceTexels, kSurfaceTexels, kTexFormatRGBA32, 0, 1, 1, 0))
+        return nullptr;
+    texture->SetName(name);
+    // Point sampled: every texel drawn is one of the pattern's tones, however far the surface stands.
+    texture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* pixels = texture->GetCPUImage()->GetData();
+    for (int y = 0; y < kSurfaceTexels; ++y)
+        for (int x = 0; x < kSurfaceTexels; ++x)
+        {
+            uint8_t* texel = pixels + 4 * (y * kSurfaceTexels + x);
+            const auto tone = static_cast<uint8_t>(std::lround(255.0f * SurfaceTone(pattern, x, y)));
+            texel[0] = texel[1] = texel[2] = tone;
+            texel[3] = 255;
+        }
+    out.assets.push_back(texture);
+    return texture;
+}
 } // namespace
+
+float SurfaceTone(SurfacePattern pattern, int x, int y)
+{
+    if (pattern == SurfacePattern::kTiles)
+        return x == 0 || y == 0 ? kSurfaceSeamTone : kSurfacePlainTone;
+    // Two planks of 8 rows: a seam row under each, a joint across each (staggered), a grain line
+    // along half of each's middle row.
+    const int plank = y / 8;
+    if (y % 8 == 0 || x == 3 + 8 * plank)
+        return kSurfaceSeamTone;
+    return y % 8 == 4 && (x + 8 * plank) % kSurfaceTexels >= 6 && (x + 8 * plank) % kSurfaceTexels < 14
+               ? kSurfaceGrainTone
+               : kSurfacePlainTone;
+}
+
+GlslShaderForTools SurfaceShader()
+{
+    GlslShaderForTools desc = ForwardLitTexturedShaderForTools(kSurfaceShader);
+    // A room's camera may blur by depth: its surfaces draw into the camera's depth texture.
+    desc.shadowCasterPass = true;
+    return desc;
+}
+
+Material* AddSurfaceMaterial(Content& out, const char* name, const float (&rgb)[3], SurfacePattern pattern,
+                             float repeat, float repeatAlong)
+{
+    Texture2D* texture = SurfaceTexture(out, pattern);
+    Shader* shader = FindShader(out, kSurfaceShader);
+    if (texture == nullptr || (shader == nullptr && (shader = MakeShader(out, SurfaceShader())) == nullptr))
+        return nullptr;
+    Material* material = AddMaterial(out, name, shader, ColorRGBAf(rgb[0], rgb[1], rgb[2], 1.0f), texture);
+    if (material != nullptr)
+        material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Scale =
+            Vector2f(1.0f / (repeatAlong > 0.0f ? repeatAlong : repeat), 1.0f / repeat);
+    return material;
+}
 
 Shader* UnlitShader(Content& out)
 {
@@ -2727,18 +2802,25 @@ Shader* UnlitShader(Content& out)
 GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                         bool collider)
 {
-    return AddBox(out, name, at, scale, rgb, collider, false);
+    return AddBox(out, name, at, scale, rgb, collider, {});
 }
 
 GameObject* AddLitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3], bool collider)
 {
-    return AddBox(out, name, at, scale, rgb, collider, true);
+    return AddBox(out, name, at, scale, rgb, collider, {.lit = true});
+}
+
+GameObject* AddSurfaceBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                          SurfacePattern pattern, float repeat, float repeatAlong, bool collider)
+{
+    return AddBox(out, name, at, scale, rgb, collider,
+                  {.lit = true, .pattern = &pattern, .repeat = repeat, .repeatAlong = repeatAlong});
 }
 
 namespace
 {
 GameObject* AddBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3], bool collider,
-                   bool lit)
+                   const BoxLook& look)
 {
     constexpr const char* kBoxMeshName = "UnlitBox.Cube";
     Mesh* cube = nullptr;
@@ -2753,9 +2835,12 @@ GameObject* AddBox(Content& out, const char* name, Vector3f at, Vector3f scale, 
         out.assets.push_back(cube);
     }
     const ColorRGBAf colour(rgb[0], rgb[1], rgb[2], 1.0f);
+    const bool lit = look.lit;
     Shader* shader = lit ? FindShader(out, kLitBoxShader) : FirstUnlitShader(out);
     Material* material = nullptr;
-    if (shader == nullptr)
+    if (look.pattern != nullptr)
+        material = AddSurfaceMaterial(out, name, rgb, *look.pattern, look.repeat, look.repeatAlong);
+    else if (shader == nullptr)
         material =
             MakeCheckMaterial(out,
                               lit ? ForwardLitShaderForTools(kLitBoxShader)

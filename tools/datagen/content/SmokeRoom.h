@@ -399,6 +399,33 @@ Shader* UnlitShader(Content& out);
 // A box as AddUnlitBox, drawn by the room's light (its one lit shader made by the first lit box).
 GameObject* AddLitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                       bool collider);
+// The patterns a room's large surfaces are textured with, kSurfaceTexels square, repeating and
+// filtered bilinearly, each texel a grey tone the surface's colour is multiplied by: square tiles
+// with a grout line along their bottom and left (a tile a repeat), and two planks a repeat along x,
+// each with a seam row under it, a joint across it (at texel column 3 for the lower plank, 11 for
+// the upper) and a grain line along half of its middle row. SurfaceTone gives texel (x, y), y from
+// the texture's first (bottom) row. Tests/Classes/PlayerEndToEnd.py (SURFACE_TONES) mirrors them.
+enum class SurfacePattern
+{
+    kTiles,
+    kPlanks,
+};
+constexpr int kSurfaceTexels = 16;
+constexpr float kSurfacePlainTone = 1.0f, kSurfaceSeamTone = 0.55f, kSurfaceGrainTone = 0.8f;
+float SurfaceTone(SurfacePattern pattern, int x, int y);
+// The lit textured surface every room's patterned surfaces share (the forward lit shader times the
+// pattern, projected on the plane a surface faces; with a shadow-caster pass, so that a camera's
+// depth texture holds them), and a material of it of colour `rgb` whose pattern repeats every
+// `repeat` world units across the surface, `repeatAlong` along its first axis (x, or z on a surface
+// facing x) when given (its shader and the pattern's texture made once a content); null when a
+// part cannot be made.
+constexpr const char* kSurfaceShader = "Room/Lit Surface";
+GlslShaderForTools SurfaceShader();
+Material* AddSurfaceMaterial(Content& out, const char* name, const float (&rgb)[3], SurfacePattern pattern,
+                             float repeat, float repeatAlong = 0.0f);
+// A box as AddLitBox, drawn with such a material.
+GameObject* AddSurfaceBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                          SurfacePattern pattern, float repeat, float repeatAlong, bool collider);
 // An unlit box (without collider) whose colour a float `property` of its own material scales from a
 // quarter (0, as made) to whole (1): a lamp a script switches. Its shader is shared by every glowing
 // box of that property. Null when an asset cannot be made.

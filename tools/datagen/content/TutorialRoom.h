@@ -62,6 +62,8 @@ constexpr float kViewDistance = 5.0f;
 // frames' colours from them.
 inline const SmokeRoom::RoomLight kLight = {0.3f, Vector3f(20.0f, 25.0f, 0.0f), 1.5f};
 constexpr float kBackdropAlbedo = 0.32f;
+// The backdrop is tiled (SmokeRoom::SurfacePattern::kTiles): a tile this many units square.
+constexpr float kBackdropTile = 2.5f;
 
 // The game script classes the room uses (their scripts join the assets in this order); the HUD's
 // inventory viewer, the text line, the text box's title and the music manager come last, then the
