@@ -169,8 +169,9 @@ TEST(ScriptManager, CoreClassTableHoldsTheEngineClassesAndHelpers)
     EXPECT_FALSE(core.extractStringFromExceptionInternal.IsNull());
     EXPECT_FALSE(core.getDefaultExecutionOrderFor.IsNull());
     EXPECT_EQ(core.vector3, &TarvoEngine::Vector3::s_Type);
-    EXPECT_EQ(core.bitStream, nullptr); // optional and absent: no report
-    EXPECT_EQ(BridgeAfterLoadLog().find("BitStream"), std::string::npos);
+    EXPECT_NE(core.bitStream, nullptr);
+    EXPECT_EQ(core.networkMessageInfo, nullptr); // optional and absent: no report
+    EXPECT_EQ(BridgeAfterLoadLog().find("NetworkMessageInfo"), std::string::npos);
 }
 
 namespace
