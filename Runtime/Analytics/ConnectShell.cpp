@@ -1,5 +1,6 @@
 #include "Runtime/Analytics/ConnectShell.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 namespace TarvoEngine
@@ -20,6 +21,7 @@ const ConnectShellQueries& GetConnectShellQueries()
 void SetConnectShellQueries(const ConnectShellQueries& queries)
 {
     g_Queries = queries;
+    NoteSeamInstalled("SetConnectShellQueries", queries.deviceFacts != nullptr);
 }
 
 void GetDeviceFacts(DeviceFacts& out, bool details)
