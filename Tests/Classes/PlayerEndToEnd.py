@@ -443,8 +443,17 @@ def start_player(args, folder):
 
 
 def finish(process, lines):
-    rest, _ = process.communicate(timeout=60)
-    return process.returncode, "".join(lines) + rest
+    # The rest through the same buffered reader wait_for used: communicate() with a time-out reads
+    # the pipe itself and would lose what the reader had already buffered.
+    rest = []
+    reader = threading.Thread(target=lambda: rest.append(process.stdout.read()))
+    reader.start()
+    reader.join(60)
+    if reader.is_alive():
+        process.kill()
+        reader.join()
+    process.wait()
+    return process.returncode, "".join(lines) + "".join(rest)
 
 
 def case_lifecycle_signals(args):
