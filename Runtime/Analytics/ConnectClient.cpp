@@ -1,6 +1,6 @@
 #include "Runtime/Analytics/ConnectClient.h"
-#include "Runtime/Analytics/ConnectSettings.h"
 
+#include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
