@@ -5,6 +5,8 @@
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
 #include "Platform/GameKit/GameKit.h"
+#include "Runtime/Analytics/ConnectClient.h"
+#include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
@@ -256,6 +258,9 @@ bool InitializeEngineNoGraphics()
     SetMainThreadID(GetCurrentThreadID());
     StartDeletionWorker();
     RegisterEngineClassLists();
+    RegisterClass_TarvoConnectSettings();
+    // The analytics client follows the session from here on; it stays idle without connect settings.
+    TarvoEngine::Connect::GetTarvoConnectClient();
     AssignRuntimeTypeIndices(*GetTypeRegistry());
     // Loaded objects wake by class group and script execution order from here on.
     InitializeExecutionOrderTable();

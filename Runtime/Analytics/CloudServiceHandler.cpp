@@ -407,6 +407,8 @@ void CloudWebServicesManager::Update()
             handler->Update();
         handler->Release();
     }
+    if (m_TickListener != nullptr)
+        m_TickListener(static_cast<uint32_t>(SecondsSinceStartup()));
 }
 
 core::string ReadLegacyAnalyticsUserId(const core::string& basePath, const core::string& projectId)

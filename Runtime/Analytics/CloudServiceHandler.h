@@ -153,9 +153,11 @@ class CloudWebServicesManager
     static CloudWebServicesManager& Get();
     // Null for kinds without handlers (0, 3 and beyond). Main thread.
     CloudServiceHandler* GetOrCreateHandler(int32_t kind);
-    // Updates every initialised handler (the analytics step).
+    // Updates every initialised handler (the analytics step), then the tick listener.
     void Update();
     size_t GetHandlerCount();
+    // The connect client's tick (whole seconds since start-up), run by the analytics step.
+    void SetTickListener(void (*tick)(uint32_t secondsSinceStartup)) { m_TickListener = tick; }
 
   private:
     friend class CloudServiceHandler;
@@ -166,6 +168,7 @@ class CloudWebServicesManager
     Mutex m_Mutex;
     std::map<int32_t, CloudServiceHandler*> m_Handlers;
     std::list<CloudServiceHandler*> m_UpdateList;
+    void (*m_TickListener)(uint32_t) = nullptr;
 };
 
 // The user id an older analytics client kept in "values" (Tarvo/<cloud project id>/Analytics, then

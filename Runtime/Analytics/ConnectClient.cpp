@@ -1,5 +1,6 @@
 #include "Runtime/Analytics/ConnectClient.h"
 
+#include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialization/JsonTransfer.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Web/PlayerSessionService.h"
 
 #include <sys/time.h>
@@ -163,7 +165,7 @@ void BaseTarvoConnectClient::OnPlayerSessionStateChanged(int32_t state, uint64_t
     }
     const int32_t current = m_State.load();
     // Without connect settings nothing initialises the client: it stays in state 0.
-    if (current == kStateNone || current == kStateStopped)
+    if ((current == kStateNone || current == kStateStopped) && !InitializeFromSettings())
         return;
     const bool fresh = state == kSessionStarted || m_NewSession;
     if (ChangeState(kStateRunning) && fresh)
@@ -474,6 +476,44 @@ bool BaseTarvoConnectClient::StopService()
     return true;
 }
 
+namespace
+{
+core::string GuidText(const SerializedGUID& guid)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    core::string text;
+    for (uint32_t word : guid.data)
+        for (int nibble = 0; nibble < 8; ++nibble)
+            text += kDigits[(word >> (nibble * 4)) & 0xF];
+    return text;
+}
+
+void ConnectClientTick(uint32_t secondsSinceStartup)
+{
+    GetTarvoConnectClient()->Tick(secondsSinceStartup);
+}
+} // namespace
+
+bool BaseTarvoConnectClient::InitializeFromSettings()
+{
+    TarvoConnectSettings* settings = GetTarvoConnectSettings();
+    if (settings == nullptr)
+        return false;
+    int32_t mode = 0;
+    if (settings->testMode)
+    {
+        SetUrlOverrides(settings->testConfigUrl, settings->testEventUrl);
+        mode = settings->testInitMode >= 0 && settings->testInitMode <= 2 ? settings->testInitMode : 0;
+    }
+    else if (!IsNormalPlayerRun())
+        return false;
+    adsEnabled = settings->ads.enabled;
+    SetCloudUserIdCache(&settings->cloudUserIdCache);
+    const PlayerSettings* player = GetPlayerSettings();
+    return Initialize(player != nullptr ? player->cloudProjectId : core::string(),
+                      player != nullptr ? GuidText(player->productGUID) : core::string(), mode);
+}
+
 void BaseTarvoConnectClient::Tick(uint32_t now)
 {
     if (!periodicReports || m_State.load() != kStateRunning)
@@ -567,6 +607,7 @@ TarvoConnectClient* GetTarvoConnectClient()
     {
         TarvoConnectClient* made = TARVO_NEW(TarvoConnectClient, kMemDefault)();
         GetGlobalCallbacks().analyticsSessionChanged.Register(&OnSessionStateChanged);
+        CloudWebService::CloudWebServicesManager::Get().SetTickListener(&ConnectClientTick);
         return made;
     }();
     return client;

@@ -70,6 +70,9 @@ class BaseTarvoConnectClient : private CloudWebService::ICloudServiceHandlerList
     BaseTarvoConnectClient& operator=(const BaseTarvoConnectClient&) = delete;
 
     bool Initialize(const core::string& cloudProjectId, const core::string& localProjectId, int32_t folderFlags);
+    // Initialize from the connect settings; false (nothing done) without them, or outside a normal
+    // player run unless they are in test mode.
+    bool InitializeFromSettings();
     bool ChangeState(int32_t requested);
     bool StopService();
     virtual bool SendEvent(CloudServiceEvent& event, int32_t flags);
@@ -88,6 +91,8 @@ class BaseTarvoConnectClient : private CloudWebService::ICloudServiceHandlerList
     void SetUrlOverrides(const core::string& configUrl, const core::string& eventsUrl);
     void SetCloudUserIdCache(core::string* cache) { m_CloudUserIdCache = cache; }
     bool periodicReports = false;
+    // The connect settings' advertising section.
+    bool adsEnabled = false;
 
   protected:
     virtual CloudServiceHandler* CreateCloudService() = 0;
@@ -166,8 +171,6 @@ class TarvoConnectClient : public BaseTarvoConnectClient, public IAdsIdListener
     void SetElapsedTimeSource(uint64_t (*source)()) { m_ElapsedTime = source; }
     // Sends a non-empty identifier as the advertising form of the device information.
     void OnAdsIdRead(const core::string& identifier, bool trackingEnabled, const core::string& error) override;
-    // The connect settings' advertising section.
-    bool adsEnabled = false;
 
   protected:
     CloudServiceHandler* CreateCloudService() override;

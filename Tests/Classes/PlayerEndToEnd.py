@@ -17851,6 +17851,80 @@ def case_analytics_quiet(args):
     check(not made, "the player made %s" % made, output)
 
 
+class AnalyticsService:
+    # A loopback analytics service on port 0: answers the configuration request with an enabled
+    # configuration, every event post with 200, and keeps each request's path and body in order.
+    def __init__(self):
+        import http.server
+        service = self
+        self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
+                service.requests.append((self.path, body))
+                answer = b'{"connect":{"enabled":true}}' if self.path == "/config" else b"{}"
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+            def log_message(self, *_):
+                pass
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def seen(self):
+        # "config" for a configuration request, then each event's type in the order received.
+        seen = []
+        for path, body in self.requests:
+            if path == "/config":
+                seen.append("config")
+            seen += re.findall(r'"type":"analytics\.(\w+)\.v1"', body)
+        return seen
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def case_analytics_runs(args):
+    # Data with connect settings in test mode: the first run in a fresh home fetches the
+    # configuration, then sends app start and app install in that order and keeps the versions in
+    # "values"; its device information waits in the archive (the block still filled at quit) and
+    # goes out at the second run's start. The second run in the same home adds app start only.
+    service = AnalyticsService()
+    try:
+        folder = os.path.join(args.work, "analytics")
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", "analytics", "--connect-url", service.url],
+                                capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
+        home = player_env(args)["HOME"]
+        shutil.rmtree(home, ignore_errors=True)
+        run = ("--frames", "120", "--fixed-frame-time", "1/60")
+        code, output = run_player(args, folder, *run)
+        check(code == 0, "exit status %d" % code, output)
+        seen = service.seen()
+        check(seen == ["config", "appStart", "appInstall"], "first run sent %s" % seen, output)
+        check(service.requests[0][1].startswith('{"common":{'), "configuration request %s" % service.requests[0][1])
+        values = [os.path.join(root, "values") for root, _, files in os.walk(home) if "values" in files]
+        check(len(values) == 1, "values files: %s" % values, output)
+        with open(values[0]) as f:
+            stored = json.load(f)
+        check("engine_ver" in stored and "app_ver" in stored, "values hold %s" % stored, output)
+        service.requests.clear()
+        code, output = run_player(args, folder, *run)
+        check(code == 0, "exit status %d" % code, output)
+        seen = service.seen()
+        check(seen[:1] == ["config"] and seen.count("appStart") == 1 and "appInstall" not in seen and
+              seen.count("deviceInfo") == 1, "second run sent %s" % seen, output)
+    finally:
+        service.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -124,6 +124,7 @@
 #include "Managed/UI/Rendering/Image.h"
 #include "Managed/UI/Rendering/RectClipping.h"
 #include "Managed/UI/Rendering/StencilMasking.h"
+#include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -268,6 +269,7 @@ const Variant kVariants[] = {
     {"garbage-managers", "globalgamemanagers is not a serialized file"},
     {"truncated-managers", "globalgamemanagers cut short"},
     {"no-preload-data", "globalgamemanagers.assets without its preload data"},
+    {"analytics", "connect settings in test mode: the client talks to --connect-url"},
     {"no-level", "no level0"},
     {"truncated-level", "level0 cut short"},
     {"foreign-version", "files without type trees from another engine version"},
@@ -678,14 +680,18 @@ struct Options
     std::string preset = "good";
     // --rename-object: a name of the room's graph whose object is named otherwise.
     std::string renameObject;
+    // --connect-url: the analytics service the "analytics" variant's connect settings name.
+    std::string connectUrl = "http://127.0.0.1:9";
 };
 
 void PrintUsage(FILE* to)
 {
     std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
+                     "                     [--connect-url URL]\n"
                      "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
                      "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
                      "room's graph, looks up (the lab-* rooms with a graph), so the graph finds nothing.\n"
+                     "--connect-url URL is the analytics variant's service (URL/config, URL/v1/events).\n"
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
@@ -4133,6 +4139,19 @@ int Generate(const Options& options)
             return 1;
         }
         managers.objects.push_back({17, physics2d});
+    }
+    if (v == "analytics")
+    {
+        auto* connect = Make<TarvoConnectSettings>();
+        if (connect == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the connect settings cannot be made\n");
+            return 1;
+        }
+        connect->testMode = true;
+        connect->testConfigUrl = core::string((options.connectUrl + "/config").c_str());
+        connect->testEventUrl = core::string((options.connectUrl + "/v1/events").c_str());
+        managers.objects.push_back({kTarvoConnectSettings + 1, connect});
     }
     managers.externals = {assets.stream};
     if (v != "no-preload-data")
@@ -8084,6 +8103,11 @@ int main(int argc, char** argv)
         {
             (std::strcmp(argv[i], "--out") == 0 ? options.out : options.variant) = argv[i + 1];
             ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--connect-url") == 0 && i + 1 < argc)
+        {
+            options.connectUrl = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--rename-object") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')

@@ -1,8 +1,12 @@
 #include "Runtime/Analytics/CloudServiceHandler.h"
 #include "Runtime/Analytics/ConnectClient.h"
+#include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Analytics/ConnectShell.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Runtime/Objects/Object.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedCommandLine.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
@@ -296,4 +300,52 @@ TEST_F(ConnectClientTest, EachAdsRequestAsksThePlatformAndTellsOnlyTheListenersW
     ASSERT_TRUE(Background(6));
     const std::string device = BodyOf("deviceInfo");
     EXPECT_NE(device.find("\"adsid\":\"AD-9\",\"ads_tracking\":false"), std::string::npos) << device;
+}
+
+namespace
+{
+const bool s_ConnectSettingsClass = AddSuiteClassList(&RegisterClass_TarvoConnectSettings);
+}
+
+TEST_F(ConnectClientTest, InitialisesOnlyFromConnectSettingsInTestModeOrANormalRun)
+{
+    struct Case
+    {
+        const char* name;
+        bool present;
+        bool testMode;
+        int32_t initMode;
+        const char* argument;
+        int32_t state;
+        bool configRequested;
+    };
+    const Case cases[] = {
+        {"no settings", false, false, 0, "-batchmode", kStateNone, false},
+        {"automated run without test mode", true, false, 0, "-automated", kStateNone, false},
+        {"test mode, mode out of range counts as 0", true, true, 7, "-automated", kStateRunning, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedCommandLine commandLine({"player", c.argument});
+        auto* settings = static_cast<TarvoConnectSettings*>(
+            Object::Produce(TypeOf<TarvoConnectSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        settings->testMode = c.testMode;
+        settings->testInitMode = c.initMode;
+        settings->testConfigUrl = core::string(m_Server.URL("/config").c_str());
+        settings->testEventUrl = core::string(m_Server.URL("/v1/events").c_str());
+        ScopedGlobal<Object*> manager([](Object* m) { SetManagerByIndex(kTarvoConnectSettings, m); },
+                                      c.present ? settings : nullptr, nullptr);
+        m_Client = std::make_unique<TarvoConnectClient>();
+        m_Client->OnPlayerSessionStateChanged(1, 90, 0);
+        if (c.state == kStateRunning)
+        {
+            EXPECT_TRUE(Running());
+        }
+        EXPECT_EQ(m_Client->GetState(), c.state);
+        EXPECT_EQ(!Seen(90).empty() && Seen(90)[0] == "config", c.configRequested);
+        m_Client->OnPlayerSessionStateChanged(0, 90, 0);
+        m_Client.reset();
+        DestroySingleObject(settings);
+    }
 }
