@@ -20,7 +20,7 @@ TARVO_IMPLEMENT_TRANSFERS(TarvoConnectSettings)
 
 void RegisterClass_TarvoConnectSettings()
 {
-    CompleteNativeClass({&TypeContainer<TarvoConnectSettings>::rtti, TypeOf<GlobalGameManager>(),
+    RegisterNativeClass({&TypeContainer<TarvoConnectSettings>::rtti, TypeOf<GlobalGameManager>(),
                          "TarvoConnectSettings", "", TarvoConnectSettings::kClassID, sizeof(TarvoConnectSettings),
                          &ProduceObjectOfClass<TarvoConnectSettings>, false, false, nullptr, nullptr, nullptr});
 }

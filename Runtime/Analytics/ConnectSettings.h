@@ -53,4 +53,6 @@ template <typename TransferFunction> void TarvoConnectSettings::Transfer(Transfe
 
 // Null while the data carries no connect settings.
 TarvoConnectSettings* GetTarvoConnectSettings();
+// Registers the class outside the engine's fixed class table (its indices are pinned); the player
+// start-up calls it after the engine's class lists.
 void RegisterClass_TarvoConnectSettings();

@@ -74,7 +74,6 @@ class TimeManager;
 class AudioManager;
 class InputManager;
 class Physics2DSettings;
-class TarvoConnectSettings;
 class GraphicsSettings;
 class PhysicsManager;
 class ScriptMapper;
@@ -224,8 +223,6 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(NetworkManager, GlobalGameManager, 149, "", false, false);
     TARVO_STUB_CLASS(MasterServerInterface, GlobalGameManager, 155, "", false, false);
     TARVO_STUB_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager, 300, "", false, false);
-    // Completed by the analytics classes.
-    TARVO_STUB_CLASS(TarvoConnectSettings, GlobalGameManager, 310, "", false, false);
     TARVO_STUB_CLASS(LightmapSettings, LevelGameManager, 157, "", false, false);
     TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true); // completed by the particle system module
     TARVO_STUB_CLASS(MeshCollider, Collider, 64, "", false, true);

@@ -112,7 +112,6 @@ const Expected kClasses[] = {
     {"NetworkManager", 149, "", false},
     {"MasterServerInterface", 155, "", false},
     {"RuntimeInitializeOnLoadManager", 300, "", false},
-    {"TarvoConnectSettings", 310, "", false},
     {"LightmapSettings", 157, "", false},
     {"ParticleSystemRenderer", 199, "", false},
     {"MeshCollider", 64, "", false},
@@ -121,7 +120,7 @@ const Expected kClasses[] = {
 
 TEST(NativeClassList, NonObjectTypesAndClassesCarryTheirPersistentIDs)
 {
-    static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 84);
+    static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 83);
     // Registered once per process: registering the list again would put the stubs back over
     // classes that higher layers completed, for every test that runs later.
     if (GetTypeRegistry() == nullptr)
@@ -130,7 +129,7 @@ TEST(NativeClassList, NonObjectTypesAndClassesCarryTheirPersistentIDs)
         RegisterAllNativeClasses();
     for (const Expected* list : {kNonObjectTypes, kClasses})
     {
-        size_t n = list == kNonObjectTypes ? 12 : 84;
+        size_t n = list == kNonObjectTypes ? 12 : 83;
         for (size_t i = 0; i < n; ++i)
         {
             const Expected& e = list[i];
