@@ -53,7 +53,8 @@ bool SerializeRigidbodyState(Component& body, StatePacker& packer)
     return packer.HasChanged();
 }
 
-bool PackTransformState(Transform& transform, StatePacker& packer)
+// Reading, the base holds the last values received; without one they start from the transform's own.
+bool SerializeTransformState(Transform& transform, StatePacker& packer)
 {
     Vector3f position = transform.GetLocalPosition();
     Quaternionf rotation = transform.GetLocalRotation();
@@ -61,19 +62,8 @@ bool PackTransformState(Transform& transform, StatePacker& packer)
     packer.Serialize(position, kPositionTolerance);
     packer.Serialize(rotation, kRotationTolerance);
     packer.Serialize(scale, kPositionTolerance);
-    return packer.HasChanged();
-}
-
-bool UnpackTransformState(Transform& transform, StatePacker& packer)
-{
-    // The base holds the last values received; without one they start from the transform's own.
-    Vector3f position = transform.GetLocalPosition();
-    Quaternionf rotation = transform.GetLocalRotation();
-    Vector3f scale = transform.GetLocalScale();
-    packer.Serialize(position, kPositionTolerance);
-    packer.Serialize(rotation, kRotationTolerance);
-    packer.Serialize(scale, kPositionTolerance);
-    transform.SetLocalPositionRotationAndScale(position, rotation, scale);
+    if (packer.IsReading())
+        transform.SetLocalPositionRotationAndScale(position, rotation, scale);
     return packer.HasChanged();
 }
 
@@ -251,7 +241,7 @@ bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInf
     if (observed->IsDerivedFrom<Transform>())
     {
         Transform& transform = static_cast<Transform&>(*observed);
-        return packer.IsReading() ? UnpackTransformState(transform, packer) : PackTransformState(transform, packer);
+        return SerializeTransformState(transform, packer);
     }
     if (IsOfClass(*observed, "Animation"))
         return SerializeAnimationStates(static_cast<Behaviour&>(*observed), packer);
