@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Flares/FlareManager.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -39,6 +40,14 @@ template <typename TransferFunction> void Flare::Transfer(TransferFunction& tran
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Flare)
+
+void Flare::OnAfterLoad(uint32_t mode)
+{
+    NamedObject::OnAfterLoad(mode);
+    if (m_Elements.size() > kMaxDrawnFlareElements)
+        WarningFormatObject(GetInstanceID(), "Flare '%s' has %zu elements; only the first %u are drawn.", GetName(),
+                            m_Elements.size(), kMaxDrawnFlareElements);
+}
 
 Texture* Flare::GetTexture() const
 {
@@ -98,6 +107,12 @@ void FlareLayer::AddToManager()
 {
     if (Camera* camera = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Camera>() : nullptr)
         GetFlareManager().AddCamera(*camera);
+    else if (!m_WarnedNoCamera)
+    {
+        m_WarnedNoCamera = true;
+        WarningFormatObject(GetInstanceID(), "FlareLayer on '%s' has no Camera; it shows no flares.",
+                            GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "");
+    }
 }
 
 void FlareLayer::RemoveFromManager()

@@ -14,6 +14,10 @@
 
 class Texture;
 
+// A quad uses 16-bit indices: a flare draws at most this many elements (a longer one warns once,
+// when it loads).
+constexpr uint32_t kMaxDrawnFlareElements = 16384;
+
 struct FlareElement
 {
     uint32_t m_ImageIndex = 0;
@@ -38,6 +42,7 @@ class Flare : public NamedObject
 
     // One default element, layout 0, fog on.
     void ResetDefaults() override;
+    void OnAfterLoad(uint32_t mode) override;
     static const char* GetTypeString() { return "Flare"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
@@ -72,9 +77,13 @@ class FlareLayer : public Behaviour
     TARVO_DECLARE_OBJECT_CLASS(FlareLayer, Behaviour)
   public:
     explicit FlareLayer(MemLabel label);
+    // Without a Camera on its object the layer shows nothing (a warning, once per layer).
     void AddToManager() override;
     void RemoveFromManager() override;
     static const char* GetTypeString() { return "FlareLayer"; }
+
+  private:
+    bool m_WarnedNoCamera = false;
 };
 
 void RegisterFlareClasses();

@@ -36,9 +36,6 @@ void BuildFlareQuads(const FlareDrawRecord& record, FlareVertex* out);
 // The gamma-encoded brightness the element colours are faded by.
 float FlareGammaBrightness(float brightness);
 
-// A quad uses 16-bit indices: a flare draws at most this many elements.
-constexpr uint32_t kMaxDrawnFlareElements = 16384;
-
 // The halos the camera sees (layer in its culling mask, at least their size in front of it), in
 // batches of 64: their vertex counts (1,344 per full batch, 21 per halo of the last).
 void CollectHaloBatches(dynamic_array<HaloRecord>& halos, const Matrix4x4f& view, uint32_t cullingMask,

@@ -127,6 +127,22 @@ TEST_F(FlareTest, AResetFlareHasOneElementAndUsesFog)
     DestroySingleObject(flare);
 }
 
+TEST_F(FlareTest, ALoadedFlareLongerThanTheDrawnElementsWarnsNamingIt)
+{
+    Flare* flare = static_cast<Flare*>(Object::Produce(TypeOf<Flare>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(flare, nullptr);
+    flare->SetName("Long");
+    ConsoleCapture console;
+    for (const uint32_t count : {kMaxDrawnFlareElements, kMaxDrawnFlareElements + 1})
+    {
+        flare->GetElements().resize_initialized(count);
+        flare->OnAfterLoad(0);
+    }
+    EXPECT_EQ(console.Count("Flare 'Long' has 16385 elements; only the first 16384 are drawn."), 1u) << console.Text();
+    EXPECT_EQ(console.Count("Flare '"), 1u);
+    DestroySingleObject(flare);
+}
+
 TEST_F(FlareTest, AFlareLayerGivesItsCameraVisibilityAndOneWithoutCameraNothing)
 {
     Camera* camera = MakeCamera("WithLayer");
@@ -135,9 +151,13 @@ TEST_F(FlareTest, AFlareLayerGivesItsCameraVisibilityAndOneWithoutCameraNothing)
     GameObject* bare = MakeObject("Bare");
     FlareLayer* orphan =
         static_cast<FlareLayer*>(Object::Produce(TypeOf<FlareLayer>(), 0, kMemBaseObject, kCreateObjectDefault));
-    bare->AddComponentInternal(orphan); // no camera: joining does nothing
+    ConsoleCapture console;
+    bare->AddComponentInternal(orphan); // no camera: joining does nothing but warn, once
     orphan->AddToManager();
     orphan->RemoveFromManager();
+    orphan->AddToManager();
+    orphan->RemoveFromManager();
+    EXPECT_EQ(console.Count("FlareLayer on 'Bare' has no Camera"), 1u) << console.Text();
     camera->GetGameObjectPtr()->QueryComponent<FlareLayer>()->SetEnabled(false);
     EXPECT_EQ(GetFlareManager().GetVisibility(camera->GetInstanceID()), nullptr);
 
