@@ -199,6 +199,50 @@ void RenderHalos(Camera& camera, const Matrix4x4f& view)
     DrawRanges(device, chunk, channels, &range, 1);
 }
 
+// One geometry chunk of `count` flares' quads, drawn once per run of flares sharing a texture.
+void DrawFlareBatch(Material& material, const FlareDrawRecord* draws, Texture* const* textures, size_t count)
+{
+    DynamicGeometryJobData* records = nullptr;
+    FlareJobHeader* header = AllocateJobBlock<FlareJobHeader>(count, count * sizeof(FlareDrawRecord), records);
+    header->records = reinterpret_cast<FlareDrawRecord*>(records + count);
+    std::copy(draws, draws + count, header->records);
+    dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
+    uint32_t firstVertex = 0, firstIndex = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t vertices = draws[i].elementCount * 4;
+        records[i] = {nullptr, nullptr, vertices, draws[i].elementCount * 6, sizeof(FlareVertex)};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = firstIndex * 2;
+        range.indexCount = draws[i].elementCount * 6;
+        range.baseVertex = firstVertex;
+        range.vertexCount = vertices;
+        ranges.push_back(range);
+        firstVertex += vertices;
+        firstIndex += range.indexCount;
+    }
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBOChunk chunk;
+    device.ScheduleDynamicGeometryJobs(&FlareQuadJob, &FreeJobBlock, nullptr, records, static_cast<int>(count),
+                                       kPrimitiveTriangles, chunk);
+    SavedMatrices saved(device);
+    static const int32_t flareTexture = FastPropertyName("_FlareTexture").index;
+    dynamic_array<int32_t> textureIDs(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+        textureIDs.push_back(textures[i]->GetInstanceID());
+    for (size_t start = 0, end = 0; start < count; start = end)
+    {
+        end = FlareRunEnd(textureIDs.data(), textureIDs.size(), start);
+        TextureReferenceRecord reference;
+        GetTextureReference(*textures[start], reference);
+        material.SetTexture(flareTexture, textureIDs[start], &reference);
+        uint32_t channels = 0;
+        if (ApplyPassZero(material, channels))
+            DrawRanges(device, chunk, channels, ranges.data() + start, static_cast<int>(end - start));
+    }
+}
+
 void RenderFlares(Camera& camera, const Matrix4x4f& view)
 {
     Material* material = BuiltinMaterial(kBuiltinShaderLensFlare, g_FlareMaterial);
@@ -233,48 +277,10 @@ void RenderFlares(Camera& camera, const Matrix4x4f& view)
                          0.5f * texelY, flare->GetElements().data(), elements});
         textures.push_back(texture);
     }
-    if (draws.empty())
-        return;
-    DynamicGeometryJobData* records = nullptr;
-    FlareJobHeader* header =
-        AllocateJobBlock<FlareJobHeader>(draws.size(), draws.size() * sizeof(FlareDrawRecord), records);
-    header->records = reinterpret_cast<FlareDrawRecord*>(records + draws.size());
-    std::copy(draws.begin(), draws.end(), header->records);
-    dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
-    uint32_t firstVertex = 0, firstIndex = 0;
-    for (size_t i = 0; i < draws.size(); ++i)
-    {
-        const uint32_t vertices = draws[i].elementCount * 4;
-        records[i] = {nullptr, nullptr, vertices, draws[i].elementCount * 6, sizeof(FlareVertex)};
-        DrawBuffersRange range = {};
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = firstIndex * 2;
-        range.indexCount = draws[i].elementCount * 6;
-        range.baseVertex = firstVertex;
-        range.vertexCount = vertices;
-        ranges.push_back(range);
-        firstVertex += vertices;
-        firstIndex += range.indexCount;
-    }
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBOChunk chunk;
-    device.ScheduleDynamicGeometryJobs(&FlareQuadJob, &FreeJobBlock, nullptr, records, static_cast<int>(draws.size()),
-                                       kPrimitiveTriangles, chunk);
-    SavedMatrices saved(device);
-    static const int32_t flareTexture = FastPropertyName("_FlareTexture").index;
-    dynamic_array<int32_t> textureIDs(kMemTempAlloc);
-    for (Texture* texture : textures)
-        textureIDs.push_back(texture->GetInstanceID());
-    // One draw per run of flares with the same texture.
     for (size_t start = 0, end = 0; start < draws.size(); start = end)
     {
-        end = FlareRunEnd(textureIDs.data(), textureIDs.size(), start);
-        TextureReferenceRecord reference;
-        GetTextureReference(*textures[start], reference);
-        material->SetTexture(flareTexture, textureIDs[start], &reference);
-        uint32_t channels = 0;
-        if (ApplyPassZero(*material, channels))
-            DrawRanges(device, chunk, channels, ranges.data() + start, static_cast<int>(end - start));
+        end = FlareBatchEnd(draws.data(), draws.size(), start);
+        DrawFlareBatch(*material, draws.data() + start, textures.data() + start, end - start);
     }
 }
 } // namespace
@@ -367,6 +373,15 @@ size_t FlareRunEnd(const int32_t* textureIDs, size_t count, size_t start)
     size_t end = start + 1;
     while (end < count && textureIDs[end] == textureIDs[start])
         ++end;
+    return end;
+}
+
+size_t FlareBatchEnd(const FlareDrawRecord* draws, size_t count, size_t start)
+{
+    uint32_t elements = draws[start].elementCount;
+    size_t end = start + 1;
+    while (end < count && elements + draws[end].elementCount <= kMaxDrawnFlareElements)
+        elements += draws[end++].elementCount;
     return end;
 }
 

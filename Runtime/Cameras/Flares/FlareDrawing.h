@@ -42,6 +42,9 @@ void CollectHaloBatches(dynamic_array<HaloRecord>& halos, const Matrix4x4f& view
                         dynamic_array<HaloRecord>& visible, dynamic_array<uint32_t>& batchVertexCounts);
 // The end of the run of flares from `start` that share its texture: one draw per run.
 size_t FlareRunEnd(const int32_t* textureIDs, size_t count, size_t start);
+// The end of the batch of flares from `start` whose quads fit one geometry chunk (16-bit indices:
+// at most kMaxDrawnFlareElements elements in all); a batch holds at least the flare at `start`.
+size_t FlareBatchEnd(const FlareDrawRecord* draws, size_t count, size_t start);
 
 // Halos, then flares when the camera's game object has an enabled flare layer; nothing with a
 // replacement shader.

@@ -284,6 +284,32 @@ TEST_F(FlareTest, FlaresDrawOncePerRunOfOneTexture)
     EXPECT_EQ(runs({7}), 1);
 }
 
+// One chunk's 16-bit indices reach 16,384 elements: a camera's flares past that split into
+// batches of whole flares (one flare of the most elements filling a batch alone did blank out
+// every flare of its camera).
+TEST_F(FlareTest, FlaresSplitIntoBatchesOfOneChunkEach)
+{
+    constexpr uint32_t kMax = kMaxDrawnFlareElements;
+    const struct
+    {
+        std::vector<uint32_t> elements;
+        std::vector<size_t> ends;
+    } cases[] = {
+        {{2, 1, 7}, {3}},           {{kMax, 2, 1}, {1, 3}}, {{2, kMax, 1}, {1, 2, 3}},
+        {{kMax - 3, 3, 1}, {2, 3}}, {{0, kMax, 0}, {3}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<FlareDrawRecord> draws(c.elements.size());
+        for (size_t i = 0; i < draws.size(); ++i)
+            draws[i].elementCount = c.elements[i];
+        std::vector<size_t> ends;
+        for (size_t start = 0; start < draws.size(); start = ends.back())
+            ends.push_back(FlareBatchEnd(draws.data(), draws.size(), start));
+        EXPECT_EQ(ends, c.ends) << c.elements[0] << ", " << c.elements[1] << ", " << c.elements[2];
+    }
+}
+
 TEST_F(FlareTest, ElementsLieOnTheLineThroughTheScreenCentre)
 {
     FlareElement elements[2];
