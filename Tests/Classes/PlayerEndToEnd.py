@@ -16837,36 +16837,91 @@ def case_script_draw(args):
         check(near(pixel(x, y), red if inside else black),
               "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
 
-# The flares variant's check script (Managed/PlayerCheck/FlareCheck.h): its blocker's frames, the
-# culling group's band threshold (squared distance) and its spheres' motion.
-FLARE_BLOCK = (15, 40)
+# The flares variant's check script (Managed/PlayerCheck/FlareCheck.h): its culling groups' spheres,
+# bands (squared distances) and motion.
 FLARE_SHOW_FRAME = 10
 FLARE_BAND, FLARE_SPHERE_START, FLARE_SPHERE_STEP, FLARE_SPHERE_RADIUS = 100.0, -5.0, 0.5, 0.5
+FLARE_FAR_BANDS, FLARE_FAR_START, FLARE_FAR_STEP = (25.0, 100.0, 400.0), -8.0, 0.75
+# The box (a unit collider on a slider along x, at y 0.75 and z -5, starting at x -1) and the
+# replayed drag: grabbed at its centre at frame 12, onto the light's ray by frame 15, held there,
+# on past the ray at frame 40 (320 x 240 screen, y from the top).
+FLARE_BOX_Y, FLARE_BOX_Z = 0.75, -5.0
+FLARE_DRAG = ("12 touch 1 began 118 89\n13 touch 1 moved 140 89\n14 touch 1 moved 160 89\n15 touch 1 moved 195 89\n"
+              "16 touch 1 moved 205 89\n40 touch 1 moved 260 89\n42 touch 1 ended 260 89\n")
 
 
-def flare_sphere_events(frames, camera_z=-10.0, near_plane=0.3, far_plane=1000.0, fov_degrees=60.0, aspect=4 / 3):
-    # The culling group's changes the camera's projection predicts, frame by frame: (frame, sphere,
-    # "visible"/"invisible", band), each sphere starting invisible in band 0.
+def flare_box_blocks(x, camera=(0.0, 0.0, -10.0), light=(2.0, 1.5, 0.0)):
+    # Whether the unit box centred at (x, FLARE_BOX_Y, FLARE_BOX_Z) meets the segment from the
+    # camera to the light (the slab test).
+    low, high = 0.0, 1.0
+    for c, centre in zip(range(3), (x, FLARE_BOX_Y, FLARE_BOX_Z)):
+        d = light[c] - camera[c]
+        a, b = (centre - 0.5 - camera[c]) / d, (centre + 0.5 - camera[c]) / d
+        low, high = max(low, min(a, b)), min(high, max(a, b))
+    return low < high
+
+
+def culling_group_events(frames, spheres_at, bands, reference, keep_beyond, camera_z=-10.0, near_plane=0.3,
+                         far_plane=1000.0, fov_degrees=60.0, aspect=4 / 3):
+    # A culling group's changes the camera's projection predicts, frame by frame: (frame, sphere,
+    # "visible"/"invisible", band), each sphere starting invisible in band 0. spheres_at(frame):
+    # the centres that frame; bands: the squared-distance thresholds from `reference`; keep_beyond:
+    # spheres past the last band keep their visibility (else they are invisible).
     tan_y = math.tan(math.radians(fov_degrees) / 2)
     tan_x = tan_y * aspect
+    r = FLARE_SPHERE_RADIUS
 
-    def inside(x, y, z, r):
+    def inside(x, y, z):
         depth = z - camera_z
         return (depth + r > near_plane and depth - r < far_plane and
                 abs(x) - r <= tan_x * depth + r * math.sqrt(1 + tan_x * tan_x) - r and
                 abs(y) - r <= tan_y * depth + r * math.sqrt(1 + tan_y * tan_y) - r)
 
-    states, events = [("invisible", 0)] * 3, []
+    states, events = None, []
     for frame in range(1, frames + 1):
-        spheres = [(0.0, 0.0, 0.0), (0.0, 0.0, -20.0) if frame < FLARE_SHOW_FRAME else (-2.0, -1.0, 0.0),
-                   (0.0, 0.0, FLARE_SPHERE_START + FLARE_SPHERE_STEP * frame)]
-        for i, (x, y, z) in enumerate(spheres):
-            squared = x * x + y * y + (z - camera_z) ** 2 - FLARE_SPHERE_RADIUS ** 2
-            state = ("visible" if inside(x, y, z, FLARE_SPHERE_RADIUS) else "invisible", int(squared > FLARE_BAND))
+        spheres = spheres_at(frame)
+        states = states or [("invisible", 0)] * len(spheres)
+        for i, centre in enumerate(spheres):
+            squared = sum((a - b) ** 2 for a, b in zip(centre, reference)) - r * r
+            band = sum(1 for threshold in bands if squared > threshold)
+            visible = inside(*centre) and (keep_beyond or band < len(bands))
+            state = ("visible" if visible else "invisible", band)
             if state != states[i]:
                 events.append((frame, i) + state)
             states[i] = state
     return events
+
+
+def flare_sphere_events(frames):
+    # Both groups' predicted changes as the check logs them: (frame, group, sphere, state, band),
+    # by frame, group 0's first within one.
+    near = culling_group_events(
+        frames, lambda n: [(0.0, 0.0, 0.0), (0.0, 0.0, -20.0) if n < FLARE_SHOW_FRAME else (-2.0, -1.0, 0.0),
+                           (0.0, 0.0, FLARE_SPHERE_START + FLARE_SPHERE_STEP * n)], (FLARE_BAND,),
+        (0.0, 0.0, -10.0), True)
+    far = culling_group_events(frames, lambda n: [(0.0, 0.0, FLARE_FAR_START + FLARE_FAR_STEP * n), (1.0, 0.0, 25.0)],
+                               FLARE_FAR_BANDS, (0.0, 0.0, -10.0), False)
+    return sorted([(e[0], 0) + e[1:] for e in near] + [(e[0], 1) + e[1:] for e in far])
+
+
+def flare_check_lines(output):
+    # The check's culling events (frame, group, sphere, state, band) and the box's x by frame (the
+    # last one logged at or before it).
+    lines = [line for line in output.splitlines() if line.startswith("FlareCheck: ")]
+    heard = [(int(m[1]), int(m[2]), int(m[3]), m[4], int(m[5]))
+             for m in (re.fullmatch(r"FlareCheck: frame (\d+) group (\d+) sphere (\d+) (\w+) band (\d+)", line)
+                       for line in lines) if m]
+    moves = [(int(m[1]), float(m[2])) for m in (re.fullmatch(r"FlareCheck: frame (\d+) box (\S+)", line)
+                                                for line in lines) if m]
+    return heard, moves
+
+
+def box_x_by_frame(moves, frames):
+    xs, x = {}, None
+    for n in range(1, frames + 1):
+        x = dict(moves).get(n, x)
+        xs[n] = x
+    return xs
 
 
 def case_flares(args):
@@ -16874,10 +16929,13 @@ def case_flares(args):
     # half a unit wide) at (2, 1.5, 0), at 1/30 s a frame: the halo blue around the light's pixel, the
     # flare's red element over it and its green one (position 2) mirrored through the screen centre,
     # both added over the black clear. Visibility (undone from the elements' gamma-encoded colour)
-    # rises 0.1 a frame (fade speed 3), falls 0.05 a frame from the frame the check's collider
-    # blocks the ray (gone 20 frames later) and rises again once it has gone. The check's culling
-    # group reports its spheres' changes at the frames the projection predicts. Two runs alike.
-    frames, names = 50, range(1, 51)
+    # rises 0.1 a frame (fade speed 3); the replayed touches drag the box on its slider onto the
+    # ray to the light: from the frame the logged box meets the ray visibility falls 0.05 a frame
+    # (gone 20 frames later), and rises again from the frame the drag has taken it past. The check's
+    # culling groups report their spheres' visibility and band changes (three bands, the last
+    # reported invisible beyond) at the frames the projection predicts. Two runs alike.
+    frames, names = 60, range(1, 61)
+    replay = write_replay(args, "flare-drag.txt", FLARE_DRAG)
     light = project((2.0, 1.5, 0.0), camera_z=-10.0)
     mirrored = (320 - light[0], 240 - light[1])
     runs = []
@@ -16885,20 +16943,20 @@ def case_flares(args):
         out = os.path.join(args.work, "flares-frames-%d" % run)
         shutil.rmtree(out, ignore_errors=True)
         code, output = run_player(args, generate(args, "flares"), "--fixed-frame-time", "1/30", "--frames",
-                                  str(frames), "--frames-out", out, "--frames-every", "1",
+                                  str(frames), "--frames-out", out, "--frames-every", "1", "--touches", replay,
                                   settings={"TARVO_SCREEN_SIZE": "320x240"})
         if not has_egl(output):
             return
         check(code == 0, "exit status %d" % code, output)
         runs.append(out)
-    lines = [line for line in output.splitlines() if line.startswith("FlareCheck: ")]
-    heard = [(int(m[1]), int(m[2]), m[3], int(m[4]))
-             for m in (re.fullmatch(r"FlareCheck: frame (\d+) sphere (\d+) (\w+) band (\d+)", line) for line in lines)
-             if m]
-    check(heard == flare_sphere_events(frames), "the culling group reported %r, not %r" %
+    heard, moves = flare_check_lines(output)
+    check(heard == flare_sphere_events(frames), "the culling groups reported %r, not %r" %
           (heard, flare_sphere_events(frames)), output)
-    check("FlareCheck: frame %d blocker on" % FLARE_BLOCK[0] in lines and
-          "FlareCheck: frame %d blocker off" % FLARE_BLOCK[1] in lines, "the blocker did not move: %r" % lines, output)
+    # The drag took the box from beside the ray onto it for at least 20 frames, then past it.
+    box = box_x_by_frame(moves, frames)
+    blocked = [n for n in names if box[n] is not None and flare_box_blocks(box[n])]
+    check(box[1] == -1.0 and blocked and blocked == list(range(blocked[0], blocked[-1] + 1)) and
+          len(blocked) >= 20 and box[frames] > box[blocked[-1]], "the drag moved the box %r" % moves, output)
     check_same_frames(runs[0], runs[1], output, frames)
     decoded = {}
 
@@ -16927,16 +16985,49 @@ def case_flares(args):
     # The first frames' clock is the player's start-up one; from frame 3 on each frame is 1/30 s.
     expected = visibility(2)
     for n in names[2:]:
-        blocked = FLARE_BLOCK[0] <= n < FLARE_BLOCK[1]
-        expected = max(0.0, expected - 0.05) if blocked else min(1.0, expected + 0.1)
+        expected = max(0.0, expected - 0.05) if n in blocked else min(1.0, expected + 0.1)
         check(abs(visibility(n) - expected) <= 0.012, "frame %d: flare visibility %.3f, not %.3f (%s)" %
-              (n, visibility(n), expected, "blocked" if blocked else "clear"), output)
-    gone = FLARE_BLOCK[0] + 19
+              (n, visibility(n), expected, "blocked" if n in blocked else "clear"), output)
+    check(visibility(frames) > 0.99, "the flare did not come back once the box had passed", output)
+    gone = blocked[0] + 19
     check(visibility(gone - 1) > 0 and at(gone, *light)[0] == 0 and at(gone, *mirrored) == (0, 0, 0),
           "the flare is not gone 20 frames after the ray was blocked", output)
     check(at(gone, *light)[2] > 60, "the halo went with the flare: %r" % (at(gone, *light),), output)
     for out in runs:
         shutil.rmtree(out, ignore_errors=True)
+
+
+FLARES_BAD_WARNINGS = ("Flare 'Million Elements' has 1000000 elements; only the first 16384 are drawn.",
+                       "FlareLayer on 'FlaresBad.Layer' has no Camera; it shows no flares.",
+                       "CullingGroup: bounding sphere 1 has a non-finite centre or radius; the spheres were not set.",
+                       "CullingGroup: bounding distance 1 is not finite; the distances were not set.",
+                       "CullingGroup: the distance reference point is not finite; it was not set.")
+
+
+def case_flares_bad(args):
+    # The flares scene plus a flare of 10^6 elements (white, all at the screen centre) on a light
+    # at (-3, -2, 0), one element of image index 2^31 (yellow, at its light) on a light at
+    # (-3, 3, 0), a flare layer on an object without a camera, and the check handing its culling
+    # groups a NaN sphere, band and reference point first. Each warns once, naming what it is
+    # about; the refused inputs change nothing (the groups report as in the flares case); the long
+    # flare draws its first 16,384 elements and every other flare of the camera still shows.
+    frames = 15
+    pixel, output = frame_pixels(args, "flares-bad", frames, "--fixed-frame-time", "1/30")
+    if pixel is None:
+        return
+    for warning in FLARES_BAD_WARNINGS:
+        check(output.count(warning) == 1, "%r warned %d times" % (warning, output.count(warning)), output)
+    check("refused" not in output, "a geometry chunk was refused", output)
+    heard, _ = flare_check_lines(output)
+    check(heard == flare_sphere_events(frames), "the culling groups reported %r, not %r" %
+          (heard, flare_sphere_events(frames)), output)
+    # Each element's square (about 40 pixels) in its colour at its point; the light's red over its halo.
+    for point, colour in [((0.0, 0.0, 0.0), (255, 255, 255)), ((-3.0, 3.0, 0.0), (255, 255, 0)),
+                          ((-2.0, -1.5, 0.0), (0, 255, 0)), ((2.0, 1.5, 0.0), None)]:
+        at = project(point, camera_z=-10.0)
+        got = pixel(*at)
+        check(got[0] > 200 if colour is None else near(got, colour),
+              "at %r (pixel %r): %r, not %r" % (point, at, got, colour or "red"), output)
 
 
 def case_sorting_groups(args):

@@ -645,7 +645,10 @@ const Variant kVariants[] = {
     {"sorting-groups", "a sorting group of order 1 holding a red and a green quad, both behind a blue quad of "
                        "order 0 without a group, all three transparent"},
     {"flares", "a camera with a flare layer 10 units before a blue point light at (2, 1.5, 0) with a halo and a "
-               "flare of a red element at the light and a green one mirrored through the screen centre"},
+               "flare of a red element at the light and a green one mirrored through the screen centre; a box "
+               "collider on a slider that touches drag across the light's ray"},
+    {"flares-bad", "flares plus a flare of 10^6 elements, one of image index 2^31, a flare layer without a camera "
+                   "and culling groups handed NaN spheres, bands and reference points"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -3982,7 +3985,7 @@ int Generate(const Options& options)
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
         v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
-        v == "value-nodes" || v == "node-move-ray" || v == "node-lists-web")
+        v == "value-nodes" || v == "node-move-ray" || v == "node-lists-web" || v == "flares" || v == "flares-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -4911,7 +4914,7 @@ int Generate(const Options& options)
             level.objects.push_back({pathID++, object});
         level.scripts.push_back({pathID - 1, 1, 9120});
     }
-    if (v == "flares")
+    if (v == "flares" || v == "flares-bad")
     {
         // Both drawn added over the black clear: the halo's colour times the falloff texture's alpha,
         // each flare element's colour times its image.
@@ -4931,31 +4934,57 @@ int Generate(const Options& options)
             "Hidden/Internal-Flare",
             WriteIndexedBlitShaderForTools("Hidden/Internal-Flare", flareText, nullptr, {2}, flareBytes), "lens flare");
         auto* texture = Make<Texture2D>();
-        auto* flare = Make<Flare>();
-        if (halo == nullptr || lensFlare == nullptr || texture == nullptr || flare == nullptr ||
+        if (halo == nullptr || lensFlare == nullptr || texture == nullptr ||
             !texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
         {
-            std::fprintf(stderr, "tarvo-datagen: the flare scene's shaders, texture or flare cannot be made\n");
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's shaders or texture cannot be made\n");
             return 1;
         }
         graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = halo;
         graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = lensFlare;
         texture->SetName("Flare Texture");
         std::memset(texture->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
-        flare->SetName("Two Elements");
-        flare->SetTexture(texture);
-        flare->SetTextureLayout(0);
-        flare->SetUseFog(false);
-        FlareElement atLight, mirrored;
-        atLight.m_Size = mirrored.m_Size = 10.0f;
-        atLight.m_Color = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
-        mirrored.m_Position = 2.0f;
-        mirrored.m_Color = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
-        for (FlareElement* e : {&atLight, &mirrored})
-            e->m_UseLightColor = e->m_Rotate = e->m_Zoom = e->m_Fade = false;
-        flare->GetElements().push_back(atLight);
-        flare->GetElements().push_back(mirrored);
+        // A flare of the texture: `count` elements of image `image` and size `size` at `position` (0 at
+        // the light, 1 at the screen centre), in one colour, not faded, zoomed or turned.
+        auto makeFlare = [&](const char* name, int32_t layout, size_t count, uint32_t image, float position, float size,
+                             ColorRGBAf color) -> Flare*
+        {
+            auto* flare = Make<Flare>();
+            if (flare == nullptr)
+                return nullptr;
+            flare->SetName(name);
+            flare->SetTexture(texture);
+            flare->SetTextureLayout(layout);
+            flare->SetUseFog(false);
+            FlareElement e;
+            e.m_ImageIndex = image;
+            e.m_Position = position;
+            e.m_Size = size;
+            e.m_Color = color;
+            e.m_UseLightColor = e.m_Rotate = e.m_Zoom = e.m_Fade = false;
+            flare->GetElements().clear(); // no reset element
+            flare->GetElements().resize_initialized(count, e);
+            return flare;
+        };
+        Flare* flare = makeFlare("Two Elements", 0, 2, 0, 0.0f, 10.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        if (flare == nullptr)
+            return 1;
+        flare->GetElements()[1].m_Position = 2.0f;
+        flare->GetElements()[1].m_Color = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        // The touch room's scripts: the box's receiver and slider, the controls' interface and the
+        // check that gives it the ray mask 1.
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type, &Game::PuzzleItemSlider::s_Type,
+                        &PlayerCheck::TouchPickCheck::s_Type},
+                       {9135, 9136, 9137, 9129},
+                       9200,
+                       {}};
+        if (!room.MakeScripts("flare scene's touch"))
+            return 1;
         GameObject& cameraObject = CreateGameObject("Flares.Camera", {"Transform", "Camera"});
+        cameraObject.SetTag(5); // "MainCamera": the touches' rays start from it
         cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
         Camera* camera = cameraObject.QueryComponent<Camera>();
         camera->SetClearFlags(kCameraClearSolidColor);
@@ -4969,9 +4998,6 @@ int Generate(const Options& options)
         GameObject& lightObject = CreateGameObject("Flares.Light", {"Transform", "Light"});
         lightObject.QueryTransform()->SetLocalPosition(Vector3f(2.0f, 1.5f, 0.0f));
         Light* light = lightObject.QueryComponent<Light>();
-        // The check script moves the blocker onto the ray to the light and off it; no renderer.
-        GameObject& blocker = CreateGameObject("Flares.Blocker", {"Transform", "BoxCollider"});
-        blocker.QueryTransform()->SetLocalPosition(Vector3f(0.0f, -50.0f, -5.0f));
         if (layer == nullptr || check == nullptr || light == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: the flare scene's camera, check or light cannot be made: %s\n",
@@ -4991,10 +5017,64 @@ int Generate(const Options& options)
         int64_t pathID = 9140;
         for (Object* object :
              std::initializer_list<Object*>{&cameraObject, cameraObject.QueryTransform(), camera, layer, &lightObject,
-                                            lightObject.QueryTransform(), light, &blocker, blocker.QueryTransform(),
-                                            &blocker.GetComponentAtIndex(1), check})
+                                            lightObject.QueryTransform(), light, check})
             level.objects.push_back({pathID++, object});
         level.scripts.push_back({pathID - 1, 1, 9134});
+        // The box (a collider, no renderer) on a slider along +x from x -1 to 3, at y 0.75 and z -5,
+        // where the ray to the light crosses x 1; the replayed touches drag it.
+        GameObject& box = room.AddBox("Flares.Box", Vector3f(-1.0f, 0.75f, -5.0f));
+        GameObject& controls = CreateGameObject("Flares.Controller", {"Transform"});
+        room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        ScriptingObjectPtr slider = nullptr, pick = nullptr;
+        if (room.AddScript(box, 0) == nullptr || (slider = room.AddScriptInstance(box, 2)) == nullptr ||
+            room.AddScript(controls, 1) == nullptr || (pick = room.AddScriptInstance(controls, 3)) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the flare scene's box cannot be made: %s\n", room.error.c_str());
+            return 1;
+        }
+        auto* boxSlider = static_cast<Game::PuzzleItemSlider*>(slider);
+        boxSlider->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+        boxSlider->slideLength = 4.0f;
+        boxSlider->damping = 1.0f; // no glide: the box stays where the finger leaves it
+        boxSlider->SetState(2);
+        static_cast<PlayerCheck::TouchPickCheck*>(pick)->raycastMask = 1;
+        if (v == "flares-bad")
+        {
+            // A flare of 10^6 small elements at the screen centre (its light below the box's track), one whose
+            // image index is 2^31 at its light (above it), a flare layer on an object without a camera;
+            // the check hands its culling groups NaN spheres, bands and reference points.
+            static_cast<PlayerCheck::FlareCheck*>(static_cast<GameBehaviour*>(check)->GetInstance())->nonFiniteInputs =
+                true;
+            Flare* many =
+                makeFlare("Million Elements", 0, 1000000, 0, 1.0f, 2.0f, ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
+            Flare* farImage =
+                makeFlare("Image 2^31", 3, 1, 0x80000000u, 0.0f, 10.0f, ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+            GameObject& manyLight = CreateGameObject("FlaresBad.ManyLight", {"Transform", "Light"});
+            GameObject& imageLight = CreateGameObject("FlaresBad.ImageLight", {"Transform", "Light"});
+            GameObject& lone = CreateGameObject("FlaresBad.Layer", {"Transform"});
+            Component* loneLayer = AddComponentUnchecked(lone, TypeOf<FlareLayer>());
+            if (many == nullptr || farImage == nullptr || loneLayer == nullptr)
+                return 1;
+            assets.objects.insert(assets.objects.end(), {{9138, many}, {9139, farImage}});
+            const std::pair<GameObject*, Flare*> lights[] = {{&manyLight, many}, {&imageLight, farImage}};
+            manyLight.QueryTransform()->SetLocalPosition(Vector3f(-3.0f, -2.0f, 0.0f));
+            imageLight.QueryTransform()->SetLocalPosition(Vector3f(-3.0f, 3.0f, 0.0f));
+            for (const auto& [go, f] : lights)
+            {
+                Light* l = go->QueryComponent<Light>();
+                l->SetType(kLightPoint);
+                l->SetRange(1.0f);
+                l->SetFlare(f->GetInstanceID());
+                level.objects.insert(
+                    level.objects.end(),
+                    {{room.pathID, go}, {room.pathID + 1, go->QueryTransform()}, {room.pathID + 2, l}});
+                room.pathID += 3;
+            }
+            level.objects.insert(
+                level.objects.end(),
+                {{room.pathID, &lone}, {room.pathID + 1, lone.QueryTransform()}, {room.pathID + 2, loneLayer}});
+            room.pathID += 3;
+        }
     }
     if (v == "sorting-groups")
     {
