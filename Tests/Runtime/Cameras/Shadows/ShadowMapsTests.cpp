@@ -1,20 +1,36 @@
 // The draw order of shadow casters: depth keys clamped to 0..16383, statically batched nodes by their
 // first sub-mesh, then mesh and material, two-sided casters after one-sided ones of their material;
 // the screen-space collection's pass choice and its refusal without a shader; the cube faces a caster
-// is drawn in and the share of the casters each drawing job takes.
+// is drawn in and the share of the casters each drawing job takes; the billboard vectors a point
+// light's casters are drawn with, face by face, and the camera's put back after the map.
+#include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Lights/ActiveLights.h"
 #include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Cameras/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Cameras/Shadows/ShadowMaps.h"
 #include "Runtime/Cameras/Shadows/ShadowMatrices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Meshes/MeshTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,3 +189,198 @@ TEST(ShadowMapDrawing, LightEventMasksOfTheMapAndEachPass)
     for (const auto& c : cases)
         EXPECT_EQ(ShadowPassMask(c.lightType, c.pass), c.mask) << c.lightType << " pass " << c.pass;
 }
+
+namespace
+{
+constexpr int kBillboardVectors[3] = {kBillboardNormalVector, kBillboardTangentVector, kBillboardCameraParamsVector};
+
+// What a draw sees: the view matrix, the three billboard vectors and the billboard keyword.
+struct BillboardDraw
+{
+    Matrix4x4f view;
+    float vectors[3][4];
+    bool faceCameraPosition;
+};
+
+BillboardDraw ReadBillboardState(GfxDevice& device)
+{
+    BillboardDraw d{device.GetViewMatrix(), {}, false};
+    for (int v = 0; v < 3; ++v)
+        std::copy_n(device.GetBuiltinParamValues().vectors[kBillboardVectors[v]], 4, d.vectors[v]);
+    d.faceCameraPosition = GetGlobalPassContextPtr()->keywords.IsEnabled(GetBillboardFaceCameraKeyword());
+    return d;
+}
+
+class BillboardRecordingDevice : public StateRecordingDevice
+{
+  public:
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        StateRecordingDevice::DrawBuffers(indexBuffer, vertexBuffers, strides, streamCount, ranges, rangeCount,
+                                          declaration);
+        draws.push_back(ReadBillboardState(*this));
+    }
+    std::vector<BillboardDraw> draws;
+};
+
+// One shadow-casting mesh renderer and a point light, drawn through the shadow-map preparation and
+// rendering a camera's loop uses, on a device that reads the billboard state at every draw.
+class PointShadowMapTest : public MaterialTest
+{
+  protected:
+    PointShadowMapTest() : m_DeviceScope(&SetGfxDevice, &m_Device, GetGfxDevicePtr())
+    {
+        m_Device.SetRenderer(11);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasPointLightShadows = true;
+        caps.pointShadowsUseColorFormat = true;
+        caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+        caps.maxCubeMapSize = 512;
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            InitRenderBufferManager();
+            m_MadePool = true;
+        }
+    }
+    ~PointShadowMapTest() override
+    {
+        if (m_MadePool)
+            CleanupRenderBufferManager();
+    }
+    void SetUp() override
+    {
+        m_Quality = static_cast<QualitySettings*>(
+            Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Quality->ResetDefaults();
+        m_Quality->GetCurrentForEdit().shadows = 2;
+        m_QualitySlot.emplace(kQualitySettings, m_Quality);
+        m_Mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh->ResetDefaults();
+        ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*m_Mesh));
+    }
+    void TearDown() override
+    {
+        GetRenderBufferManager().GarbageCollect(-1); // the map's texture, while its device is current
+        if (m_Object != nullptr)
+            DestroyGameObjectTree(m_Object);
+        DestroySingleObject(m_Mesh);
+        DestroySingleObject(GetDefaultMaterial());
+        m_QualitySlot.reset();
+        DestroySingleObject(m_Quality);
+    }
+
+    // A caster whose box is around `at`, drawn with a shader that has a shadow-caster pass.
+    void MakeCaster(const Vector3f& at)
+    {
+        TestShaderBuilder builder("Test/Caster");
+        AddMaterialTestProperties(builder);
+        SerializedPass caster = MakeTestPass("C", "ShadowCaster");
+        builder.AddProgramPair(caster, kGood);
+        builder.AddSubShader({caster});
+        Material* material = NewMaterial(Load(builder));
+        m_Object = MakeGameObject("Caster", false);
+        MeshRenderer* renderer = AddComponent<MeshRenderer>(m_Object);
+        renderer->SetSharedMesh(m_Mesh->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, material->GetInstanceID());
+        renderer->GetTransformInfo().worldAABB = AABB(at, Vector3f(1, 1, 1));
+        m_Entry = SceneEntry{renderer, 0, -1, 0, 0};
+        m_Bounds = renderer->GetTransformInfo().worldAABB;
+    }
+
+    // Prepares and renders `light`'s shadow map with the caster culled for it.
+    void RenderPointShadowMap(SharedLightData& light)
+    {
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {&m_Bounds, &m_Entry, 1};
+        ActiveLight& active = results.activeLights.Append(light);
+        active.onScreen = active.shadowsVisible = true;
+        AcquireShadowCullData(results);
+        AddShadowedLights(results, 0, 1);
+        ASSERT_EQ(active.shadowIndex, 0);
+        VisibleIndexList& casters = results.shadows->lights[0]->casters[kCullListScene];
+        casters.indices = static_cast<int32_t*>(TARVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t)));
+        casters.indices[0] = 0;
+        casters.count = casters.capacity = 1;
+        const Vector3f p = light.GetPosition();
+        ShadowMapJobHeader* header =
+            PrepareShadowMap(results, active, MinMaxAABB(p - Vector3f(2, 2, 2), p + Vector3f(2, 2, 2)));
+        ASSERT_NE(header, nullptr);
+        RenderTexture* map = RenderShadowMap(*header);
+        EXPECT_NE(map, nullptr);
+        if (map != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(map);
+        ReleaseShadowMapJobHeader(header);
+    }
+
+    ScopedGraphicsCapsCopy m_Caps;
+    BillboardRecordingDevice m_Device;
+
+  private:
+    ScopedGlobal<GfxDevice*> m_DeviceScope;
+    std::optional<ScopedManagerSlot> m_QualitySlot;
+    QualitySettings* m_Quality = nullptr;
+    Mesh* m_Mesh = nullptr;
+    GameObject* m_Object = nullptr;
+    SceneEntry m_Entry{};
+    AABB m_Bounds;
+    bool m_MadePool = false;
+};
+
+TEST_F(PointShadowMapTest, EachFacesCastersSeeTheLightsBillboardVectorsAndTheCamerasComeBackAfterTheMap)
+{
+    // The camera's billboard state, as its set-up leaves it (looking along -X, keyword off).
+    Matrix4x4f cameraView = Matrix4x4f::identity;
+    cameraView.Get(0, 0) = 0.0f;
+    cameraView.Get(0, 2) = 1.0f;
+    cameraView.Get(2, 0) = -1.0f;
+    cameraView.Get(2, 2) = 0.0f;
+    SetBillboardCameraParams(GetGlobalPassContextPtr()->keywords, m_Device.GetBuiltinParamValues(), false, cameraView,
+                             Vector3f(7, 8, 9));
+    ASSERT_GE(GetBillboardFaceCameraKeyword(), 0);
+    const BillboardDraw camera = ReadBillboardState(m_Device);
+    ASSERT_FALSE(camera.faceCameraPosition);
+
+    // A caster around the light lies in all six faces.
+    const Vector3f at(1, 2, 3);
+    SharedLightData* light = TARVO_NEW(SharedLightData, kMemRenderer)();
+    light->m_Type = kLightPoint;
+    light->m_Range = 10.0f;
+    light->m_Shadows.m_Type = 1;
+    Matrix4x4f toWorld, toLight;
+    toWorld.SetTranslate(at);
+    toLight.SetTranslate(-at);
+    light->UpdateMatrices(toWorld, toLight);
+    light->Precalc(false, 1);
+    const float nearPlane = light->m_Shadows.m_NearPlane;
+    MakeCaster(at);
+    m_Device.draws.clear();
+    RenderPointShadowMap(*light);
+    light->Release();
+
+    // Face by face (each face's own view), the identity view's vectors from the light's position,
+    // the keyword on.
+    Matrix4x4f views[6], projection;
+    CalculatePointShadowFaces(at, 10.0f, nearPlane, views, projection);
+    ASSERT_EQ(m_Device.draws.size(), 6u) << "one caster draw per face";
+    const float expected[3][4] = {{0, 0, 1, 0}, {-1, 0, 0, 0}, {at.x, at.y, at.z, std::acos(-1.0f) / 2}};
+    for (int f = 0; f < 6; ++f)
+    {
+        const BillboardDraw& draw = m_Device.draws[static_cast<size_t>(f)];
+        SCOPED_TRACE("face " + std::to_string(f));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(draw.view.GetPtr()[i], views[f].GetPtr()[i]);
+        for (int v = 0; v < 3; ++v)
+            for (int i = 0; i < 3 + (v == 2 ? 1 : 0); ++i)
+                EXPECT_NEAR(draw.vectors[v][i], expected[v][i], 1e-6f) << "vector " << kBillboardVectors[v];
+        EXPECT_TRUE(draw.faceCameraPosition);
+    }
+    // After the map: the camera's vectors and keyword, as they were.
+    const BillboardDraw after = ReadBillboardState(m_Device);
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(after.vectors[v][i], camera.vectors[v][i]) << "vector " << kBillboardVectors[v];
+    EXPECT_FALSE(after.faceCameraPosition);
+}
+} // namespace
