@@ -1,8 +1,8 @@
 // The draw order of shadow casters: depth keys clamped to 0..16383, statically batched nodes by their
 // first sub-mesh, then mesh and material, two-sided casters after one-sided ones of their material;
 // the screen-space collection's pass choice and its refusal without a shader; the cube faces a caster
-// is drawn in and the share of the casters each drawing job takes; the billboard vectors a point
-// light's casters are drawn with, face by face, and the camera's put back after the map.
+// is drawn in and the share of the casters each drawing job takes; the billboard vectors casters are
+// drawn with in each shadow view of a point and a spot light, and the camera's put back after the map.
 #include "Runtime/Cameras/BillboardParams.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Lights/ActiveLights.h"
@@ -224,18 +224,20 @@ class BillboardRecordingDevice : public StateRecordingDevice
     std::vector<BillboardDraw> draws;
 };
 
-// One shadow-casting mesh renderer and a point light, drawn through the shadow-map preparation and
+// One shadow-casting mesh renderer and a light, drawn through the shadow-map preparation and
 // rendering a camera's loop uses, on a device that reads the billboard state at every draw.
-class PointShadowMapTest : public MaterialTest
+class ShadowMapBillboardTest : public MaterialTest
 {
   protected:
-    PointShadowMapTest() : m_DeviceScope(&SetGfxDevice, &m_Device, GetGfxDevicePtr())
+    ShadowMapBillboardTest() : m_DeviceScope(&SetGfxDevice, &m_Device, GetGfxDevicePtr())
     {
         m_Device.SetRenderer(11);
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.hasPointLightShadows = true;
         caps.pointShadowsUseColorFormat = true;
         caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+        caps.hasNativeShadowMaps = false;
+        caps.supportsRenderTextureFormat[kRTFormatDepth] = true;
         caps.maxCubeMapSize = 512;
         if (GetRenderBufferManagerPtr() == nullptr)
         {
@@ -243,7 +245,7 @@ class PointShadowMapTest : public MaterialTest
             m_MadePool = true;
         }
     }
-    ~PointShadowMapTest() override
+    ~ShadowMapBillboardTest() override
     {
         if (m_MadePool)
             CleanupRenderBufferManager();
@@ -290,7 +292,7 @@ class PointShadowMapTest : public MaterialTest
     }
 
     // Prepares and renders `light`'s shadow map with the caster culled for it.
-    void RenderPointShadowMap(SharedLightData& light)
+    void RenderShadowMapOf(SharedLightData& light)
     {
         CullResults results;
         results.parameters.rendererLists[kCullListScene] = {&m_Bounds, &m_Entry, 1};
@@ -328,7 +330,7 @@ class PointShadowMapTest : public MaterialTest
     bool m_MadePool = false;
 };
 
-TEST_F(PointShadowMapTest, EachFacesCastersSeeTheLightsBillboardVectorsAndTheCamerasComeBackAfterTheMap)
+TEST_F(ShadowMapBillboardTest, CastersSeeEachShadowViewsBillboardVectorsAndTheCamerasComeBackAfterTheMap)
 {
     // The camera's billboard state, as its set-up leaves it (looking along -X, keyword off).
     Matrix4x4f cameraView = Matrix4x4f::identity;
@@ -336,51 +338,70 @@ TEST_F(PointShadowMapTest, EachFacesCastersSeeTheLightsBillboardVectorsAndTheCam
     cameraView.Get(0, 2) = 1.0f;
     cameraView.Get(2, 0) = -1.0f;
     cameraView.Get(2, 2) = 0.0f;
-    SetBillboardCameraParams(GetGlobalPassContextPtr()->keywords, m_Device.GetBuiltinParamValues(), false, cameraView,
-                             Vector3f(7, 8, 9));
     ASSERT_GE(GetBillboardFaceCameraKeyword(), 0);
-    const BillboardDraw camera = ReadBillboardState(m_Device);
-    ASSERT_FALSE(camera.faceCameraPosition);
-
-    // A caster around the light lies in all six faces.
+    // One caster around the light: inside all six faces of the point light's cube.
     const Vector3f at(1, 2, 3);
-    SharedLightData* light = TARVO_NEW(SharedLightData, kMemRenderer)();
-    light->m_Type = kLightPoint;
-    light->m_Range = 10.0f;
-    light->m_Shadows.m_Type = 1;
-    Matrix4x4f toWorld, toLight;
-    toWorld.SetTranslate(at);
-    toLight.SetTranslate(-at);
-    light->UpdateMatrices(toWorld, toLight);
-    light->Precalc(false, 1);
-    const float nearPlane = light->m_Shadows.m_NearPlane;
     MakeCaster(at);
-    m_Device.draws.clear();
-    RenderPointShadowMap(*light);
-    light->Release();
-
-    // Face by face (each face's own view), the identity view's vectors from the light's position,
-    // the keyword on.
-    Matrix4x4f views[6], projection;
-    CalculatePointShadowFaces(at, 10.0f, nearPlane, views, projection);
-    ASSERT_EQ(m_Device.draws.size(), 6u) << "one caster draw per face";
-    const float expected[3][4] = {{0, 0, 1, 0}, {-1, 0, 0, 0}, {at.x, at.y, at.z, std::acos(-1.0f) / 2}};
-    for (int f = 0; f < 6; ++f)
+    // A point light's six faces: each its own view, the vectors of the identity view at the light's
+    // position with the keyword on; a spot light's map: its view at the origin, the keyword off.
+    const struct
     {
-        const BillboardDraw& draw = m_Device.draws[static_cast<size_t>(f)];
-        SCOPED_TRACE("face " + std::to_string(f));
-        for (int i = 0; i < 16; ++i)
-            EXPECT_FLOAT_EQ(draw.view.GetPtr()[i], views[f].GetPtr()[i]);
+        const char* what;
+        int type;
+        size_t draws;
+        bool faceCameraPosition;
+    } cases[] = {{"point", kLightPoint, 6, true}, {"spot", kLightSpot, 1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetBillboardCameraParams(GetGlobalPassContextPtr()->keywords, m_Device.GetBuiltinParamValues(), false,
+                                 cameraView, Vector3f(7, 8, 9));
+        const BillboardDraw camera = ReadBillboardState(m_Device);
+        SharedLightData* light = TARVO_NEW(SharedLightData, kMemRenderer)();
+        light->m_Type = c.type;
+        light->m_Range = 10.0f;
+        light->m_Shadows.m_Type = 1;
+        Matrix4x4f toWorld, toLight;
+        toWorld.SetTranslate(at);
+        toLight.SetTranslate(-at);
+        light->UpdateMatrices(toWorld, toLight);
+        light->Precalc(false, 1);
+        Matrix4x4f views[6], projection, worldToShadow;
+        if (c.type == kLightPoint)
+            CalculatePointShadowFaces(at, light->m_Range, light->m_Shadows.m_NearPlane, views, projection);
+        else
+            CalculateSpotShadowMatrices(light->worldToLight, light->m_SpotAngle, light->m_Range,
+                                        light->m_Shadows.m_NearPlane, GetGraphicsCaps().usesReversedZ, views[0],
+                                        projection, worldToShadow);
+        m_Device.draws.clear();
+        RenderShadowMapOf(*light);
+        light->Release();
+
+        ASSERT_EQ(m_Device.draws.size(), c.draws) << "one caster draw per view";
+        for (size_t d = 0; d < c.draws; ++d)
+        {
+            SCOPED_TRACE("view " + std::to_string(d));
+            const BillboardDraw& draw = m_Device.draws[d];
+            for (int i = 0; i < 16; ++i)
+                EXPECT_FLOAT_EQ(draw.view.GetPtr()[i], views[d].GetPtr()[i]);
+            BuiltinShaderParamValues expected{};
+            ShaderKeywordSet keywords{};
+            const Vector3f position = c.type == kLightPoint ? at : Vector3f(0, 0, 0);
+            SetBillboardCameraParams(keywords, expected, c.faceCameraPosition,
+                                     c.type == kLightPoint ? Matrix4x4f::identity : views[d], position);
+            for (int v = 0; v < 3; ++v)
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(draw.vectors[v][i], expected.vectors[kBillboardVectors[v]][i], 1e-6f)
+                        << "vector " << kBillboardVectors[v];
+            EXPECT_EQ(Vector3f(draw.vectors[2][0], draw.vectors[2][1], draw.vectors[2][2]), position);
+            EXPECT_EQ(draw.faceCameraPosition, c.faceCameraPosition);
+        }
+        // After the map: the camera's vectors and keyword, as they were.
+        const BillboardDraw after = ReadBillboardState(m_Device);
         for (int v = 0; v < 3; ++v)
-            for (int i = 0; i < 3 + (v == 2 ? 1 : 0); ++i)
-                EXPECT_NEAR(draw.vectors[v][i], expected[v][i], 1e-6f) << "vector " << kBillboardVectors[v];
-        EXPECT_TRUE(draw.faceCameraPosition);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(after.vectors[v][i], camera.vectors[v][i]) << "vector " << kBillboardVectors[v];
+        EXPECT_FALSE(after.faceCameraPosition);
     }
-    // After the map: the camera's vectors and keyword, as they were.
-    const BillboardDraw after = ReadBillboardState(m_Device);
-    for (int v = 0; v < 3; ++v)
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(after.vectors[v][i], camera.vectors[v][i]) << "vector " << kBillboardVectors[v];
-    EXPECT_FALSE(after.faceCameraPosition);
 }
 } // namespace
