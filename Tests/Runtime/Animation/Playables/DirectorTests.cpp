@@ -116,9 +116,9 @@ TEST_F(DirectorTest, WhileNotPlayingOnlyTheDeferredStepEvaluates)
 
     // The positions the director fills, with their run conditions in the loop.
     const PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
-    EXPECT_EQ(steps[kStepDirectorPhase3], &DirectorPhase3Step);
-    EXPECT_EQ(steps[kStepDirectorNotPlaying], &DirectorDeferredStep);
-    EXPECT_EQ(steps[kStepDirectorBeginFixed], &DirectorSampleFixedTimeStep);
+    EXPECT_EQ(steps[kStepDirectorPhase3], &DirectorPhaseStep<3>);
+    EXPECT_EQ(steps[kStepDirectorNotPlaying], &DirectorNotPlayingStep);
+    EXPECT_EQ(steps[kStepDirectorBeginFixed], &DirectorBeginFixedStep);
 }
 
 TEST_F(DirectorTest, OutputCallbacksAreGroupedByFunctionAndListsRebuiltOnlyOnCommands)
