@@ -118,6 +118,19 @@ TEST_F(PlayableTest, AdvanceTimeFollowsTheWrapModeAndReportsJumps)
     p->AdvanceTime(0.5);
     EXPECT_DOUBLE_EQ(p->GetTime(), 5.0) << "a set time is kept by the next advance";
     EXPECT_TRUE(p->HasFlag(kPlayableTimeJumped)) << "5 is not the previous time 0 + 0.5";
+    // A set time is a jump when it is more than 1e-6 away from previous time + dt.
+    const struct
+    {
+        double set;
+        bool jumped;
+    } jumps[] = {{0.25, false}, {0.25 + 5e-7, false}, {0.25 - 5e-7, false}, {0.25 + 2e-6, true}, {0.25 - 2e-6, true}};
+    for (const auto& j : jumps)
+    {
+        RecordingPlayable* r = graph->CreatePlayable<RecordingPlayable>();
+        r->SetTime(j.set);
+        r->AdvanceTime(0.25);
+        EXPECT_EQ(r->HasFlag(kPlayableTimeJumped), j.jumped) << "set " << j.set << " after previous 0 + 0.25";
+    }
     RecordingPlayable* q = graph->CreatePlayable<RecordingPlayable>();
     q->SetTime(0.25);
     q->AdvanceTime(0.25);
