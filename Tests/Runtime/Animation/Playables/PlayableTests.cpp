@@ -1,4 +1,5 @@
 // Handles, port blocks, connections, weights, time and the script-callback cache.
+#include "Runtime/Animation/Playables/PlayablePorts.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
 
@@ -87,6 +88,41 @@ TEST_F(PlayableTest, PortBlocksPromoteOnTheFourthInputAndConnectionsReportTheirE
     EXPECT_TRUE(console.Contains("Attempt to disconnect invalid output (-2)"));
     PlayableGraph::Destroy(graph->GetHandle());
     director->ProcessGraphCommands();
+}
+
+TEST_F(PlayableTest, PortPoolRefillsOnlyTheClassesThatRanDryOncePerFreshAllocation)
+{
+    PlayablePortPool pool(1.0f);
+    PlayablePortBlock* taken[4];
+    for (PlayablePortBlock*& block : taken)
+        block = pool.Acquire(0);
+    EXPECT_EQ(pool.CreatedCount(0), 4);
+    EXPECT_TRUE(pool.FreshBlockAllocated());
+    EXPECT_GE(taken[0]->inputs.capacity(), 4u);
+    PlayablePortBlock* big = pool.Acquire(4);
+    EXPECT_GE(big->inputs.capacity(), 64u);
+    pool.Release(big);
+
+    // Class 0 is dry: it doubles; class 4 has a free block and the others never made one.
+    pool.Refill();
+    EXPECT_FALSE(pool.FreshBlockAllocated());
+    EXPECT_EQ(pool.CreatedCount(0), 8);
+    EXPECT_EQ(pool.CreatedCount(4), 1);
+    EXPECT_EQ(pool.CreatedCount(1), 0);
+    EXPECT_EQ(pool.InUseCount(0), 4);
+    for (int i = 0; i < 4; ++i)
+        pool.Release(pool.Acquire(0));
+    PlayablePortBlock* again[4];
+    for (PlayablePortBlock*& block : again)
+        block = pool.Acquire(0);
+    EXPECT_FALSE(pool.FreshBlockAllocated()) << "warm: the refilled blocks serve the next frame";
+    pool.Refill();
+    EXPECT_EQ(pool.CreatedCount(0), 8) << "no fresh allocation, no refill";
+    for (PlayablePortBlock* block : taken)
+        pool.Release(block);
+    for (PlayablePortBlock* block : again)
+        pool.Release(block);
+    EXPECT_EQ(pool.InUseCount(0), 0);
 }
 
 TEST_F(PlayableTest, AdvanceTimeFollowsTheWrapModeAndReportsJumps)
