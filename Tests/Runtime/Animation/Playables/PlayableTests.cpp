@@ -24,6 +24,8 @@ TEST_F(PlayableTest, HandleOfADestroyedPlayableStaysInvalidWhenItsNodeIsReused)
     RecordingPlayable* first = graph->CreatePlayable<RecordingPlayable>();
     const PlayableHandle stale = first->GetHandle();
     EXPECT_TRUE(stale.IsValid());
+    EXPECT_EQ(stale.m_Version, 11u) << "one of the 128 nodes made at start-up";
+    EXPECT_EQ(graph->GetHandle().m_Version, 10u) << "graph nodes are made on demand";
     graph->DestroyPlayable(stale);
     graph->ProcessPendingDestroys();
     EXPECT_FALSE(stale.IsValid());
@@ -34,6 +36,13 @@ TEST_F(PlayableTest, HandleOfADestroyedPlayableStaysInvalidWhenItsNodeIsReused)
     EXPECT_EQ(fresh.m_Node, stale.m_Node) << "the node comes back from its free list";
     EXPECT_FALSE(stale.IsValid());
     EXPECT_EQ(fresh.Resolve(), second);
+    EXPECT_EQ(fresh.m_Version, 12u);
+
+    // Past the nodes made at start-up, fresh nodes start at 10.
+    int atTen = 0;
+    for (int i = 0; i < 130; ++i)
+        atTen += graph->CreatePlayable<RecordingPlayable>()->GetHandle().m_Version == 10u ? 1 : 0;
+    EXPECT_EQ(atTen, 130 - 127);
 
     EXPECT_EQ(kNullPlayableHandle.m_Version, 10u);
     EXPECT_EQ(kNullPlayableGraphHandle.m_Version, 69u);
