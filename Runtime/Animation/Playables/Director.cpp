@@ -201,8 +201,8 @@ void DirectorRuntime::ProcessGraphCommands()
                 m_IdleGraphs.PushFront(graph->m_DirectorLink);
                 break;
             case kDirectorDestroy:
-                // A destroy command is the graph's last: later commands for it were posted before
-                // Destroy turned its handles stale, so none can follow.
+                // A destroy command is the graph's last: the graph takes no command once Destroy
+                // was asked for, and any newer one in this batch is dropped with it.
                 for (size_t j = i; j-- > 0;)
                     if (batch[j].graph == graph)
                         batch[j].kind = -1;

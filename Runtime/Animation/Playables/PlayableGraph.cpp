@@ -130,7 +130,7 @@ void PlayableGraph::RecomputeOffMainThreadFlag()
 
 void PlayableGraph::Play()
 {
-    if (IsPlaying())
+    if (IsPlaying() || (m_Flags & kGraphDestroyRequested) != 0)
         return;
     RecomputeOffMainThreadFlag();
     if (m_UpdateMode != kGraphUpdateManual)
@@ -141,7 +141,7 @@ void PlayableGraph::Play()
 
 void PlayableGraph::Stop()
 {
-    if (!IsPlaying())
+    if (!IsPlaying() || (m_Flags & kGraphDestroyRequested) != 0)
         return;
     if (DirectorRuntime* director = GetDirector())
         director->PostCommand(this, kDirectorStop);
@@ -150,6 +150,8 @@ void PlayableGraph::Stop()
 
 void PlayableGraph::SetUpdateMode(int32_t mode)
 {
+    if ((m_Flags & kGraphDestroyRequested) != 0)
+        return;
     if (mode == kGraphUpdateManual)
         if (DirectorRuntime* director = GetDirector())
             director->PostCommand(this, kDirectorStop);
@@ -170,6 +172,7 @@ void PlayableGraph::Destroy(const PlayableGraphHandle& handle)
         return;
     ++graph->m_HandleNode->version;
     graph->m_HandleNode->target = nullptr;
+    graph->m_Flags |= kGraphDestroyRequested;
     if (DirectorRuntime* director = GetDirector())
         director->PostCommand(graph, kDirectorDestroy);
     else
@@ -379,6 +382,7 @@ void PlayableGraph::ProcessPendingDestroys()
 
 void PlayableGraph::CarryOutDestroy()
 {
+    m_Flags |= kGraphDestroyRequested; // also when the director goes with the graph still alive
     Evaluate(kEvaluateGraphDestroy, 0.0);
     dynamic_array<Playable*> all(kMemTempAlloc);
     for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)

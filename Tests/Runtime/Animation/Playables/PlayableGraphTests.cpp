@@ -140,6 +140,40 @@ TEST_F(PlayableGraphTest, GraphWithoutOutputsWarnsOnEveryEvaluation)
     Drop(graph);
 }
 
+// Asks its own graph to stop when it stops and to play when it goes, as a script might.
+class StubbornPlayable : public RecordingPlayable
+{
+  public:
+    void OnPlayStateChanged(int32_t state) override
+    {
+        RecordingPlayable::OnPlayStateChanged(state);
+        if (state == kPlayablePaused && GetGraph() != nullptr)
+            GetGraph()->Stop();
+    }
+    void OnDestroy() override
+    {
+        if (GetGraph() != nullptr)
+            GetGraph()->Play();
+        RecordingPlayable::OnDestroy();
+    }
+};
+
+TEST_F(PlayableGraphTest, CommandsFromTheDestroyedGraphsOwnCallbacksAreDropped)
+{
+    for (const bool playing : {true, false})
+    {
+        PlayableGraph* graph = MakeGraph(nullptr, nullptr);
+        StubbornPlayable* p = graph->CreatePlayable<StubbornPlayable>();
+        graph->ForEachOutput([&](PlayableOutput& o) { o.SetSourcePlayable(p); });
+        if (playing)
+            Start(graph);
+        PlayableGraph::Destroy(graph->GetHandle());
+        director->ProcessGraphCommands();
+        director->ProcessGraphCommands();
+        EXPECT_EQ(director->PlayingGraphCount(), 0u) << "playing " << playing;
+    }
+}
+
 TEST_F(PlayableGraphTest, HostileTopologiesAndRepeatedDestroysAreHarmless)
 {
     TestOutput* output = nullptr;
