@@ -149,3 +149,4 @@ extern const char* const kPlayableNoSuchOutputPortMessage;
 extern const char* const kPlayableOutputConnectedFormat;
 extern const char* const kPlayableInvalidInputFormat;
 extern const char* const kPlayableInvalidOutputFormat;
+extern const char* const kPlayableOtherGraphMessage;

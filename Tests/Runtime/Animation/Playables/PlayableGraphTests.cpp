@@ -195,6 +195,13 @@ TEST_F(PlayableGraphTest, HostileTopologiesAndRepeatedDestroysAreHarmless)
 
     // Another graph's handle, twice the same playable, twice the same graph.
     PlayableGraph* other = PlayableGraph::Create();
+    RecordingPlayable* foreign = other->CreatePlayable<RecordingPlayable>();
+    ConsoleCapture console;
+    EXPECT_FALSE(Playable::Connect(foreign, c, 0, -1));
+    EXPECT_FALSE(Playable::Connect(c, foreign, 0, -1));
+    EXPECT_EQ(console.Count(kPlayableOtherGraphMessage), 2u);
+    EXPECT_EQ(foreign->GetInputCount(), 0);
+    EXPECT_EQ(c->GetInputCount(), 1) << "only a";
     other->DestroyPlayable(b->GetHandle());
     other->DestroySubgraph(b->GetHandle());
     EXPECT_FALSE(b->HasFlag(kPlayableDestroyed));
