@@ -44,6 +44,11 @@ bool PlayableOutput::SetSourcePlayable(Playable* playable)
     const int32_t type = playable->GetPlayableType();
     if (type != kPlayableTypeGeneric && type != GetAcceptedPlayableType())
         return false;
+    if (playable->GetGraph() != GetGraph())
+    {
+        ErrorString(kPlayableOtherGraphMessage); // its walk would run beside the other graph's
+        return false;
+    }
     m_SourceChanged = 1;
     m_Source = playable->GetHandle();
     return true;

@@ -199,7 +199,9 @@ TEST_F(PlayableGraphTest, HostileTopologiesAndRepeatedDestroysAreHarmless)
     ConsoleCapture console;
     EXPECT_FALSE(Playable::Connect(foreign, c, 0, -1));
     EXPECT_FALSE(Playable::Connect(c, foreign, 0, -1));
-    EXPECT_EQ(console.Count(kPlayableOtherGraphMessage), 2u);
+    EXPECT_FALSE(output->SetSourcePlayable(foreign));
+    EXPECT_EQ(output->GetSourcePlayable(), a);
+    EXPECT_EQ(console.Count(kPlayableOtherGraphMessage), 3u);
     EXPECT_EQ(foreign->GetInputCount(), 0);
     EXPECT_EQ(c->GetInputCount(), 1) << "only a";
     other->DestroyPlayable(b->GetHandle());
