@@ -389,12 +389,30 @@ void PlayableGraph::CarryOutDestroy()
 {
     m_Flags |= kGraphDestroyRequested; // also when the director goes with the graph still alive
     Evaluate(kEvaluateGraphDestroy, 0.0);
+    // OnDestroy may make playables in the graph that is going: they go with it, in a few rounds;
+    // what a playable that always leaves a successor still left is deleted without its callbacks.
+    constexpr int kDestroyRounds = 4;
     dynamic_array<Playable*> all(kMemTempAlloc);
-    for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
-        all.push_back(p->owner);
-    for (Playable* playable : all)
-        DestroyPlayable(playable->GetHandle());
-    ProcessPendingDestroys();
+    for (int round = 0; !m_Playables.IsEmpty(); ++round)
+    {
+        all.clear();
+        for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
+            all.push_back(p->owner);
+        if (round == kDestroyRounds)
+        {
+            for (Playable* playable : all)
+            {
+                playable->m_GraphLink.Unlink();
+                playable->m_Graph = nullptr;
+                TARVO_DELETE(playable, kMemDirector);
+            }
+            m_PlayableCount = 0;
+            break;
+        }
+        for (Playable* playable : all)
+            DestroyPlayable(playable->GetHandle());
+        ProcessPendingDestroys();
+    }
     while (!m_Outputs.IsEmpty())
     {
         PlayableOutput* output = m_Outputs.head.next->owner;

@@ -158,6 +158,39 @@ class StubbornPlayable : public RecordingPlayable
     }
 };
 
+// Leaves a successor behind in its graph when it goes (`limit` times in all).
+class ReplacedPlayable : public RecordingPlayable
+{
+  public:
+    ReplacedPlayable() { ++live; }
+    ~ReplacedPlayable() override { --live; }
+    void OnDestroy() override
+    {
+        if (GetGraph() != nullptr && replacements++ < limit)
+            GetGraph()->CreatePlayable<ReplacedPlayable>();
+        RecordingPlayable::OnDestroy();
+    }
+    static inline int live = 0;
+    static inline int replacements = 0;
+    static inline int limit = 0;
+};
+
+TEST_F(PlayableGraphTest, PlayablesMadeWhileTheGraphGoesGoWithIt)
+{
+    for (const int limit : {1, 1000})
+    {
+        ReplacedPlayable::replacements = 0;
+        ReplacedPlayable::limit = limit;
+        PlayableGraph* graph = MakeGraph();
+        graph->CreatePlayable<ReplacedPlayable>();
+        graph->CreatePlayable<ReplacedPlayable>();
+        PlayableGraph::Destroy(graph->GetHandle());
+        director->ProcessGraphCommands();
+        EXPECT_EQ(ReplacedPlayable::live, 0) << "limit " << limit;
+        EXPECT_LT(ReplacedPlayable::replacements, 20) << "a successor every time still ends";
+    }
+}
+
 TEST_F(PlayableGraphTest, CommandsFromTheDestroyedGraphsOwnCallbacksAreDropped)
 {
     for (const bool playing : {true, false})
