@@ -271,6 +271,9 @@ void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* node, Playable* par
     const float w0 = info.effectiveWeight;
     const float v0 = info.effectiveSpeed;
     const int32_t p0 = info.effectivePlayState;
+    // The walk waits on memory more than it computes: ask for every input at once, not one per descent.
+    for (const PortConnection& entry : node->m_Ports->inputs)
+        __builtin_prefetch(entry.playable);
     for (int32_t i = 0; i < node->GetInputCount(); ++i)
     {
         const PortConnection entry = node->m_Ports->inputs[size_t(i)];
