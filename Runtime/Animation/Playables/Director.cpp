@@ -22,16 +22,11 @@ struct StepSlot
     PlayerLoopStep step;
 };
 const StepSlot kDirectorSteps[] = {
-    {kStepDirectorBeginFrame, &DirectorSampleFrameTimeStep},
-    {kStepDirectorBeginFixed, &DirectorSampleFixedTimeStep},
-    {kStepDirectorPhase0, &DirectorPhase0Step},
-    {kStepDirectorPhase1, &DirectorPhase1Step},
-    {kStepDirectorPhase2, &DirectorPhase2Step},
-    {kStepDirectorPhase3, &DirectorPhase3Step},
-    {kStepDirectorPhase4, &DirectorPhase4Step},
-    {kStepDirectorPhase5, &DirectorPhase5Step},
-    {kStepDirectorPhase6, &DirectorPhase6Step},
-    {kStepDirectorNotPlaying, &DirectorDeferredStep},
+    {kStepDirectorBeginFrame, &DirectorBeginFrameStep}, {kStepDirectorBeginFixed, &DirectorBeginFixedStep},
+    {kStepDirectorPhase0, &DirectorPhaseStep<0>},       {kStepDirectorPhase1, &DirectorPhaseStep<1>},
+    {kStepDirectorPhase2, &DirectorPhaseStep<2>},       {kStepDirectorPhase3, &DirectorPhaseStep<3>},
+    {kStepDirectorPhase4, &DirectorPhaseStep<4>},       {kStepDirectorPhase5, &DirectorPhaseStep<5>},
+    {kStepDirectorPhase6, &DirectorPhaseStep<6>},       {kStepDirectorNotPlaying, &DirectorNotPlayingStep},
 };
 
 // Script-callback indices handed out before the engine destroys its objects go stale.
@@ -206,8 +201,8 @@ void DirectorRuntime::ProcessGraphCommands()
                 m_IdleGraphs.PushFront(graph->m_DirectorLink);
                 break;
             case kDirectorDestroy:
-                // A destroy command is the graph's last: later commands for it were posted before
-                // Destroy turned its handles stale, so none can follow.
+                // A destroy command is the graph's last: the graph takes no command once Destroy
+                // was asked for, and any newer one in this batch is dropped with it.
                 for (size_t j = i; j-- > 0;)
                     if (batch[j].graph == graph)
                         batch[j].kind = -1;
@@ -446,45 +441,43 @@ void DestroyDirectorRuntime()
     NoteSeamInstalled("CreateDirectorRuntime", false);
 }
 
-void DirectorSampleFrameTimeStep()
+void DirectorBeginFrameStep()
 {
     if (g_Director != nullptr)
         g_Director->SampleFrameTime(FrameTimeFromTimeManager());
 }
 
-void DirectorSampleFixedTimeStep()
+void DirectorBeginFixedStep()
 {
     if (g_Director != nullptr)
         g_Director->SampleFixedTime(FixedTimeFromTimeManager());
 }
 
-#define TARVO_DIRECTOR_PHASE_STEP(n)                                                                                   \
-    void DirectorPhase##n##Step()                                                                                      \
-    {                                                                                                                  \
-        if (g_Director != nullptr)                                                                                     \
-            g_Director->RunPhaseStep(n);                                                                               \
-    }
-TARVO_DIRECTOR_PHASE_STEP(0)
-TARVO_DIRECTOR_PHASE_STEP(1)
-TARVO_DIRECTOR_PHASE_STEP(2)
-TARVO_DIRECTOR_PHASE_STEP(3)
-TARVO_DIRECTOR_PHASE_STEP(4)
-#undef TARVO_DIRECTOR_PHASE_STEP
-
-void DirectorPhase5Step()
+template <int Phase> void DirectorPhaseStep()
 {
-    if (g_Director != nullptr)
+    static_assert(Phase >= 0 && Phase < kDirectorPhaseCount, "the director has seven phases");
+    if (g_Director == nullptr)
+        return;
+    if constexpr (Phase == 5)
         g_Director->RunLatePhaseStep(IsGamePlayingThisFrame());
+    else if constexpr (Phase == 6)
+    {
+        GfxDevice* device = GetGfxDevicePtr();
+        if (device != nullptr && device->IsValidState())
+            g_Director->RunPhaseStep(6);
+    }
+    else
+        g_Director->RunPhaseStep(Phase);
 }
+template void DirectorPhaseStep<0>();
+template void DirectorPhaseStep<1>();
+template void DirectorPhaseStep<2>();
+template void DirectorPhaseStep<3>();
+template void DirectorPhaseStep<4>();
+template void DirectorPhaseStep<5>();
+template void DirectorPhaseStep<6>();
 
-void DirectorPhase6Step()
-{
-    GfxDevice* device = GetGfxDevicePtr();
-    if (g_Director != nullptr && device != nullptr && device->IsValidState())
-        g_Director->RunPhaseStep(6);
-}
-
-void DirectorDeferredStep()
+void DirectorNotPlayingStep()
 {
     if (g_Director != nullptr)
         g_Director->RunDeferredStep();

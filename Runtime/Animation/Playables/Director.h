@@ -121,14 +121,10 @@ DirectorRuntime* GetDirector();
 // (and null again at destruction).
 void CreateDirectorRuntime();
 void DestroyDirectorRuntime();
-// The step functions (what the positions hold).
-void DirectorSampleFrameTimeStep();
-void DirectorSampleFixedTimeStep();
-void DirectorPhase0Step();
-void DirectorPhase1Step();
-void DirectorPhase2Step();
-void DirectorPhase3Step();
-void DirectorPhase4Step();
-void DirectorPhase5Step();
-void DirectorPhase6Step();
-void DirectorDeferredStep();
+// The step functions (what the positions hold). DirectorPhaseStep is instantiated for phases 0 to 6;
+// phase 5 runs its phase only while playing and its after-LateUpdate pass always, phase 6 only with a
+// valid device.
+void DirectorBeginFrameStep();
+void DirectorBeginFixedStep();
+template <int Phase> void DirectorPhaseStep();
+void DirectorNotPlayingStep();

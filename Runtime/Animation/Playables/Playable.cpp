@@ -13,6 +13,7 @@ const char* const kPlayableOutputConnectedFormat =
     "Cannot connect output %d, it is already connected, the tree topology will be invalid. Disconnect it first";
 const char* const kPlayableInvalidInputFormat = "Attempt to disconnect invalid input (%d)";
 const char* const kPlayableInvalidOutputFormat = "Attempt to disconnect invalid output (%d)";
+const char* const kPlayableOtherGraphMessage = "Cannot connect playables of different graphs";
 
 const char* const kScriptPlayableCallbackNames[kScriptPlayableCallbackCount] = {
     "PrepareFrame", "ProcessFrame", "OnDestroy", "OnPlayStateChanged", "OnGraphStart", "OnGraphStop"};
@@ -340,6 +341,13 @@ bool Playable::Connect(Playable* source, Playable* target, int32_t sourceOutputP
 {
     if (target == nullptr)
         return true;
+    // Graphs are walked on several workers at once: a playable reachable from two graphs would be
+    // walked by two of them at the same time.
+    if (source != nullptr && source->m_Graph != target->m_Graph)
+    {
+        ErrorString(kPlayableOtherGraphMessage);
+        return false;
+    }
     if (source != nullptr && !source->SetOutputConnection(target, sourceOutputPort))
         return false;
     if (!target->SetInputConnection(source, targetInputPort))

@@ -124,7 +124,7 @@ class Playable
     const ScriptPlayableCallbacks& ResolveCallbacks();
     void NotifyPlayStateChange(const PlayableFrameInfo& info, int32_t effectivePlayState);
 
-    IntrusiveListNode<Playable> m_GraphLink;
+    // What every frame's walk reads and writes comes first, in as few cache lines as it fits.
     PlayablePortBlock* m_Ports = nullptr;
     uint64_t m_LastFrameId = ~uint64_t(0);
     double m_Time = 0.0;
@@ -133,14 +133,15 @@ class Playable
     double m_Speed = 1.0;
     int32_t m_PlayState = kPlayablePlaying;
     int32_t m_NotifiedPlayState = -1;
-    int32_t m_PlayableType;
-    HandleNode* m_HandleNode = nullptr;
-    int16_t m_ScriptCallbacksIndex = 0;
     ScriptPlayableObject* m_ScriptObject = nullptr;
-    int32_t m_KindTag = 0;
-    PlayableGraph* m_Graph = nullptr;
     uint16_t m_Flags = kPlayableConnectionsChanged | kPlayableTraverseInputs;
+    int16_t m_ScriptCallbacksIndex = 0;
     int32_t m_WrapMode = kPlayableWrapNone;
+    IntrusiveListNode<Playable> m_GraphLink;
+    int32_t m_PlayableType;
+    int32_t m_KindTag = 0;
+    HandleNode* m_HandleNode = nullptr;
+    PlayableGraph* m_Graph = nullptr;
     uint64_t m_LastNotifyWalk = 0;
 };
 
@@ -149,3 +150,4 @@ extern const char* const kPlayableNoSuchOutputPortMessage;
 extern const char* const kPlayableOutputConnectedFormat;
 extern const char* const kPlayableInvalidInputFormat;
 extern const char* const kPlayableInvalidOutputFormat;
+extern const char* const kPlayableOtherGraphMessage;

@@ -44,6 +44,11 @@ bool PlayableOutput::SetSourcePlayable(Playable* playable)
     const int32_t type = playable->GetPlayableType();
     if (type != kPlayableTypeGeneric && type != GetAcceptedPlayableType())
         return false;
+    if (playable->GetGraph() != GetGraph())
+    {
+        ErrorString(kPlayableOtherGraphMessage); // its walk would run beside the other graph's
+        return false;
+    }
     m_SourceChanged = 1;
     m_Source = playable->GetHandle();
     return true;
@@ -130,7 +135,7 @@ void PlayableGraph::RecomputeOffMainThreadFlag()
 
 void PlayableGraph::Play()
 {
-    if (IsPlaying())
+    if (IsPlaying() || (m_Flags & kGraphDestroyRequested) != 0)
         return;
     RecomputeOffMainThreadFlag();
     if (m_UpdateMode != kGraphUpdateManual)
@@ -141,7 +146,7 @@ void PlayableGraph::Play()
 
 void PlayableGraph::Stop()
 {
-    if (!IsPlaying())
+    if (!IsPlaying() || (m_Flags & kGraphDestroyRequested) != 0)
         return;
     if (DirectorRuntime* director = GetDirector())
         director->PostCommand(this, kDirectorStop);
@@ -150,6 +155,8 @@ void PlayableGraph::Stop()
 
 void PlayableGraph::SetUpdateMode(int32_t mode)
 {
+    if ((m_Flags & kGraphDestroyRequested) != 0)
+        return;
     if (mode == kGraphUpdateManual)
         if (DirectorRuntime* director = GetDirector())
             director->PostCommand(this, kDirectorStop);
@@ -170,6 +177,7 @@ void PlayableGraph::Destroy(const PlayableGraphHandle& handle)
         return;
     ++graph->m_HandleNode->version;
     graph->m_HandleNode->target = nullptr;
+    graph->m_Flags |= kGraphDestroyRequested;
     if (DirectorRuntime* director = GetDirector())
         director->PostCommand(graph, kDirectorDestroy);
     else
@@ -263,6 +271,9 @@ void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* node, Playable* par
     const float w0 = info.effectiveWeight;
     const float v0 = info.effectiveSpeed;
     const int32_t p0 = info.effectivePlayState;
+    // The walk waits on memory more than it computes: ask for every input at once, not one per descent.
+    for (const PortConnection& entry : node->m_Ports->inputs)
+        __builtin_prefetch(entry.playable);
     for (int32_t i = 0; i < node->GetInputCount(); ++i)
     {
         const PortConnection entry = node->m_Ports->inputs[size_t(i)];
@@ -379,13 +390,32 @@ void PlayableGraph::ProcessPendingDestroys()
 
 void PlayableGraph::CarryOutDestroy()
 {
+    m_Flags |= kGraphDestroyRequested; // also when the director goes with the graph still alive
     Evaluate(kEvaluateGraphDestroy, 0.0);
+    // OnDestroy may make playables in the graph that is going: they go with it, in a few rounds;
+    // what a playable that always leaves a successor still left is deleted without its callbacks.
+    constexpr int kDestroyRounds = 4;
     dynamic_array<Playable*> all(kMemTempAlloc);
-    for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
-        all.push_back(p->owner);
-    for (Playable* playable : all)
-        DestroyPlayable(playable->GetHandle());
-    ProcessPendingDestroys();
+    for (int round = 0; !m_Playables.IsEmpty(); ++round)
+    {
+        all.clear();
+        for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
+            all.push_back(p->owner);
+        if (round == kDestroyRounds)
+        {
+            for (Playable* playable : all)
+            {
+                playable->m_GraphLink.Unlink();
+                playable->m_Graph = nullptr;
+                TARVO_DELETE(playable, kMemDirector);
+            }
+            m_PlayableCount = 0;
+            break;
+        }
+        for (Playable* playable : all)
+            DestroyPlayable(playable->GetHandle());
+        ProcessPendingDestroys();
+    }
     while (!m_Outputs.IsEmpty())
     {
         PlayableOutput* output = m_Outputs.head.next->owner;

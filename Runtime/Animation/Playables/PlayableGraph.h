@@ -30,6 +30,9 @@ enum PlayableGraphFlags : uint8_t
     kGraphPlaying = 0x01,
     kGraphDeferredEvaluation = 0x02,
     kGraphOffMainThread = 0x04,
+    // Set by Destroy: the destroy command must stay the graph's last, so Play, Stop and the update
+    // mode posted afterwards (by its own playables' callbacks while it goes) are dropped.
+    kGraphDestroyRequested = 0x08,
 };
 
 enum PlayableGraphUpdateMode : int32_t
@@ -142,7 +145,7 @@ class PlayableGraph
     void SetUpdateMode(int32_t mode);
     void SetPhase(int32_t phase);
     // Invalid handles do nothing; every handle to the graph is invalid at once, the graph goes when
-    // the director carries out the command.
+    // the director carries out the command. Play, Stop and SetUpdateMode do nothing from then on.
     static void Destroy(const PlayableGraphHandle& handle);
     // Invalid handles, and playables of another graph, do nothing.
     void DestroyPlayable(const PlayableHandle& handle);

@@ -124,8 +124,12 @@ std::vector<double> RunFrames(unsigned workers)
 
 TEST(DirectorStressTest, WorkersGiveTheSameResultsAsTheMainThreadAlone)
 {
+    g_PreparedOnWorkers = 0;
     const std::vector<double> alone = RunFrames(0);
+    EXPECT_EQ(g_PreparedOnWorkers.exchange(0), 0);
     const std::vector<double> shared = RunFrames(4);
+    const int onWorkers = g_PreparedOnWorkers.exchange(0);
+    EXPECT_GT(onWorkers, 0) << "no graph was evaluated on a worker";
     ASSERT_EQ(alone.size(), shared.size());
     EXPECT_GT(alone.size(), size_t(kGraphs * 7 * (kFrames - 1)));
     EXPECT_EQ(alone, shared);

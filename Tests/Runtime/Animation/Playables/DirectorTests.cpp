@@ -116,9 +116,9 @@ TEST_F(DirectorTest, WhileNotPlayingOnlyTheDeferredStepEvaluates)
 
     // The positions the director fills, with their run conditions in the loop.
     const PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
-    EXPECT_EQ(steps[kStepDirectorPhase3], &DirectorPhase3Step);
-    EXPECT_EQ(steps[kStepDirectorNotPlaying], &DirectorDeferredStep);
-    EXPECT_EQ(steps[kStepDirectorBeginFixed], &DirectorSampleFixedTimeStep);
+    EXPECT_EQ(steps[kStepDirectorPhase3], &DirectorPhaseStep<3>);
+    EXPECT_EQ(steps[kStepDirectorNotPlaying], &DirectorNotPlayingStep);
+    EXPECT_EQ(steps[kStepDirectorBeginFixed], &DirectorBeginFixedStep);
 }
 
 TEST_F(DirectorTest, OutputCallbacksAreGroupedByFunctionAndListsRebuiltOnlyOnCommands)
@@ -150,6 +150,41 @@ TEST_F(DirectorTest, OutputCallbacksAreGroupedByFunctionAndListsRebuiltOnlyOnCom
     }
     EXPECT_EQ(director->RebuildCount(), rebuilds + 1) << "no command, no rebuild";
     EXPECT_EQ(g_CallbackLog, expected);
+}
+
+// Starting its graph plays the next graph: each Play is posted during the pass that started the
+// graph before it.
+class ChainPlayable : public RecordingPlayable
+{
+  public:
+    void OnPlayStateChanged(int32_t state) override
+    {
+        if (PlayableGraph* graph = next.Resolve(); graph != nullptr && state == kPlayablePlaying)
+            graph->Play();
+    }
+    PlayableGraphHandle next = kNullPlayableGraphHandle;
+};
+
+TEST_F(DirectorTest, CommandsPostedByCommandsWaitAfterTheTenthPass)
+{
+    constexpr int kChain = 12;
+    ChainPlayable* roots[kChain];
+    for (ChainPlayable*& root : roots)
+    {
+        PlayableGraph* graph = PlayableGraph::Create();
+        root = graph->CreatePlayable<ChainPlayable>();
+        static_cast<TestOutput*>(graph->CreateOutput<TestOutput>("o").Resolve())->SetSourcePlayable(root);
+    }
+    for (int i = 0; i + 1 < kChain; ++i)
+        roots[i]->next = roots[i + 1]->GetGraph()->GetHandle();
+    roots[0]->GetGraph()->Play();
+    director->ProcessGraphCommands();
+    EXPECT_EQ(director->PlayingGraphCount(), 10u) << "one graph a pass, ten passes";
+    director->ProcessGraphCommands();
+    EXPECT_EQ(director->PlayingGraphCount(), size_t(kChain)) << "the rest at the next call";
+    for (ChainPlayable* root : roots)
+        PlayableGraph::Destroy(root->GetGraph()->GetHandle());
+    director->ProcessGraphCommands();
 }
 
 TEST_F(DirectorTest, MainThreadOnlyPlayableJoiningAPlayingGraphRunsOnTheMainThread)

@@ -140,6 +140,73 @@ TEST_F(PlayableGraphTest, GraphWithoutOutputsWarnsOnEveryEvaluation)
     Drop(graph);
 }
 
+// Asks its own graph to stop when it stops and to play when it goes, as a script might.
+class StubbornPlayable : public RecordingPlayable
+{
+  public:
+    void OnPlayStateChanged(int32_t state) override
+    {
+        RecordingPlayable::OnPlayStateChanged(state);
+        if (state == kPlayablePaused && GetGraph() != nullptr)
+            GetGraph()->Stop();
+    }
+    void OnDestroy() override
+    {
+        if (GetGraph() != nullptr)
+            GetGraph()->Play();
+        RecordingPlayable::OnDestroy();
+    }
+};
+
+// Leaves a successor behind in its graph when it goes (`limit` times in all).
+class ReplacedPlayable : public RecordingPlayable
+{
+  public:
+    ReplacedPlayable() { ++live; }
+    ~ReplacedPlayable() override { --live; }
+    void OnDestroy() override
+    {
+        if (GetGraph() != nullptr && replacements++ < limit)
+            GetGraph()->CreatePlayable<ReplacedPlayable>();
+        RecordingPlayable::OnDestroy();
+    }
+    static inline int live = 0;
+    static inline int replacements = 0;
+    static inline int limit = 0;
+};
+
+TEST_F(PlayableGraphTest, PlayablesMadeWhileTheGraphGoesGoWithIt)
+{
+    for (const int limit : {1, 1000})
+    {
+        ReplacedPlayable::replacements = 0;
+        ReplacedPlayable::limit = limit;
+        PlayableGraph* graph = MakeGraph();
+        graph->CreatePlayable<ReplacedPlayable>();
+        graph->CreatePlayable<ReplacedPlayable>();
+        PlayableGraph::Destroy(graph->GetHandle());
+        director->ProcessGraphCommands();
+        EXPECT_EQ(ReplacedPlayable::live, 0) << "limit " << limit;
+        EXPECT_LT(ReplacedPlayable::replacements, 20) << "a successor every time still ends";
+    }
+}
+
+TEST_F(PlayableGraphTest, CommandsFromTheDestroyedGraphsOwnCallbacksAreDropped)
+{
+    for (const bool playing : {true, false})
+    {
+        PlayableGraph* graph = MakeGraph(nullptr, nullptr);
+        StubbornPlayable* p = graph->CreatePlayable<StubbornPlayable>();
+        graph->ForEachOutput([&](PlayableOutput& o) { o.SetSourcePlayable(p); });
+        if (playing)
+            Start(graph);
+        PlayableGraph::Destroy(graph->GetHandle());
+        director->ProcessGraphCommands();
+        director->ProcessGraphCommands();
+        EXPECT_EQ(director->PlayingGraphCount(), 0u) << "playing " << playing;
+    }
+}
+
 TEST_F(PlayableGraphTest, HostileTopologiesAndRepeatedDestroysAreHarmless)
 {
     TestOutput* output = nullptr;
@@ -161,6 +228,15 @@ TEST_F(PlayableGraphTest, HostileTopologiesAndRepeatedDestroysAreHarmless)
 
     // Another graph's handle, twice the same playable, twice the same graph.
     PlayableGraph* other = PlayableGraph::Create();
+    RecordingPlayable* foreign = other->CreatePlayable<RecordingPlayable>();
+    ConsoleCapture console;
+    EXPECT_FALSE(Playable::Connect(foreign, c, 0, -1));
+    EXPECT_FALSE(Playable::Connect(c, foreign, 0, -1));
+    EXPECT_FALSE(output->SetSourcePlayable(foreign));
+    EXPECT_EQ(output->GetSourcePlayable(), a);
+    EXPECT_EQ(console.Count(kPlayableOtherGraphMessage), 3u);
+    EXPECT_EQ(foreign->GetInputCount(), 0);
+    EXPECT_EQ(c->GetInputCount(), 1) << "only a";
     other->DestroyPlayable(b->GetHandle());
     other->DestroySubgraph(b->GetHandle());
     EXPECT_FALSE(b->HasFlag(kPlayableDestroyed));

@@ -1,4 +1,5 @@
 // Handles, port blocks, connections, weights, time and the script-callback cache.
+#include "Runtime/Animation/Playables/PlayablePorts.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
 
@@ -23,6 +24,8 @@ TEST_F(PlayableTest, HandleOfADestroyedPlayableStaysInvalidWhenItsNodeIsReused)
     RecordingPlayable* first = graph->CreatePlayable<RecordingPlayable>();
     const PlayableHandle stale = first->GetHandle();
     EXPECT_TRUE(stale.IsValid());
+    EXPECT_EQ(stale.m_Version, 11u) << "one of the 128 nodes made at start-up";
+    EXPECT_EQ(graph->GetHandle().m_Version, 10u) << "graph nodes are made on demand";
     graph->DestroyPlayable(stale);
     graph->ProcessPendingDestroys();
     EXPECT_FALSE(stale.IsValid());
@@ -33,6 +36,13 @@ TEST_F(PlayableTest, HandleOfADestroyedPlayableStaysInvalidWhenItsNodeIsReused)
     EXPECT_EQ(fresh.m_Node, stale.m_Node) << "the node comes back from its free list";
     EXPECT_FALSE(stale.IsValid());
     EXPECT_EQ(fresh.Resolve(), second);
+    EXPECT_EQ(fresh.m_Version, 12u);
+
+    // Past the nodes made at start-up, fresh nodes start at 10.
+    int atTen = 0;
+    for (int i = 0; i < 130; ++i)
+        atTen += graph->CreatePlayable<RecordingPlayable>()->GetHandle().m_Version == 10u ? 1 : 0;
+    EXPECT_EQ(atTen, 130 - 127);
 
     EXPECT_EQ(kNullPlayableHandle.m_Version, 10u);
     EXPECT_EQ(kNullPlayableGraphHandle.m_Version, 69u);
@@ -89,6 +99,41 @@ TEST_F(PlayableTest, PortBlocksPromoteOnTheFourthInputAndConnectionsReportTheirE
     director->ProcessGraphCommands();
 }
 
+TEST_F(PlayableTest, PortPoolRefillsOnlyTheClassesThatRanDryOncePerFreshAllocation)
+{
+    PlayablePortPool pool(1.0f);
+    PlayablePortBlock* taken[4];
+    for (PlayablePortBlock*& block : taken)
+        block = pool.Acquire(0);
+    EXPECT_EQ(pool.CreatedCount(0), 4);
+    EXPECT_TRUE(pool.FreshBlockAllocated());
+    EXPECT_GE(taken[0]->inputs.capacity(), 4u);
+    PlayablePortBlock* big = pool.Acquire(4);
+    EXPECT_GE(big->inputs.capacity(), 64u);
+    pool.Release(big);
+
+    // Class 0 is dry: it doubles; class 4 has a free block and the others never made one.
+    pool.Refill();
+    EXPECT_FALSE(pool.FreshBlockAllocated());
+    EXPECT_EQ(pool.CreatedCount(0), 8);
+    EXPECT_EQ(pool.CreatedCount(4), 1);
+    EXPECT_EQ(pool.CreatedCount(1), 0);
+    EXPECT_EQ(pool.InUseCount(0), 4);
+    for (int i = 0; i < 4; ++i)
+        pool.Release(pool.Acquire(0));
+    PlayablePortBlock* again[4];
+    for (PlayablePortBlock*& block : again)
+        block = pool.Acquire(0);
+    EXPECT_FALSE(pool.FreshBlockAllocated()) << "warm: the refilled blocks serve the next frame";
+    pool.Refill();
+    EXPECT_EQ(pool.CreatedCount(0), 8) << "no fresh allocation, no refill";
+    for (PlayablePortBlock* block : taken)
+        pool.Release(block);
+    for (PlayablePortBlock* block : again)
+        pool.Release(block);
+    EXPECT_EQ(pool.InUseCount(0), 0);
+}
+
 TEST_F(PlayableTest, AdvanceTimeFollowsTheWrapModeAndReportsJumps)
 {
     struct Case
@@ -118,6 +163,19 @@ TEST_F(PlayableTest, AdvanceTimeFollowsTheWrapModeAndReportsJumps)
     p->AdvanceTime(0.5);
     EXPECT_DOUBLE_EQ(p->GetTime(), 5.0) << "a set time is kept by the next advance";
     EXPECT_TRUE(p->HasFlag(kPlayableTimeJumped)) << "5 is not the previous time 0 + 0.5";
+    // A set time is a jump when it is more than 1e-6 away from previous time + dt.
+    const struct
+    {
+        double set;
+        bool jumped;
+    } jumps[] = {{0.25, false}, {0.25 + 5e-7, false}, {0.25 - 5e-7, false}, {0.25 + 2e-6, true}, {0.25 - 2e-6, true}};
+    for (const auto& j : jumps)
+    {
+        RecordingPlayable* r = graph->CreatePlayable<RecordingPlayable>();
+        r->SetTime(j.set);
+        r->AdvanceTime(0.25);
+        EXPECT_EQ(r->HasFlag(kPlayableTimeJumped), j.jumped) << "set " << j.set << " after previous 0 + 0.25";
+    }
     RecordingPlayable* q = graph->CreatePlayable<RecordingPlayable>();
     q->SetTime(0.25);
     q->AdvanceTime(0.25);

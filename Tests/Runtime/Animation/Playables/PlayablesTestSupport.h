@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Animation/Playables/Playable.h"
 #include "Runtime/Animation/Playables/PlayableGraph.h"
+#include "Runtime/Jobs/Jobs.h"
 
 #include <atomic>
 #include <vector>
@@ -20,6 +21,10 @@ struct ScopedDirector
     DirectorRuntime* operator->() const { return GetDirector(); }
 };
 
+// PrepareFrame calls made on job workers, by every RecordingPlayable (a test that means the parallel
+// path checks that it was taken).
+inline std::atomic<int> g_PreparedOnWorkers{0};
+
 class RecordingPlayable : public Playable
 {
   public:
@@ -31,6 +36,8 @@ class RecordingPlayable : public Playable
     void PrepareFrame(const PlayableVisit& visit) override
     {
         ++prepared;
+        if (GetJobWorkerNumber() != 0)
+            g_PreparedOnWorkers.fetch_add(1, std::memory_order_relaxed);
         lastEffectiveWeight = visit.info->effectiveWeight;
         lastDelta = visit.info->deltaTime * visit.info->effectiveSpeed;
         Playable::PrepareFrame(visit);
