@@ -2,6 +2,7 @@
 
 #include "Platform/RakNet/BitStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -165,12 +166,14 @@ void StatePacker::WriteDeltaFloats(float* values, int count, float tolerance)
     uint32_t at = m_Stream->GetNumberOfBitsUsed();
     uint8_t* bits = m_Stream->PrepareBits(33u * count);
     bool changed = false;
+    // The base's values, 0 past its end (read from a copy so the loop has no bounds test).
+    float base[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (baseOffset < m_BaseSize)
+        std::memcpy(base, m_Base + baseOffset, std::min<uint32_t>(m_BaseSize - baseOffset, 4u * count) & ~3u);
+    baseOffset += 4u * count;
     for (int i = 0; i < count; ++i)
     {
-        float previous = 0.0f;
-        if (baseOffset + 4 <= m_BaseSize)
-            std::memcpy(&previous, m_Base + baseOffset, 4);
-        baseOffset += 4;
+        const float previous = base[i];
         const bool same = std::fabs(values[i] - previous) <= tolerance;
         RakNet::BitStream::PutBit(bits, at, !same);
         if (!same)

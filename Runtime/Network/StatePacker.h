@@ -49,7 +49,7 @@ class StatePacker
   private:
     StatePacker(RakNet::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* base, uint32_t baseSize,
                 bool reading);
-    // Delta writing of `count` floats (the hot path of a state pass).
+    // Delta writing of `count` (1 to 4) floats (the hot path of a state pass).
     void WriteDeltaFloats(float* values, int count, float tolerance);
     template <typename T> T ReadBase();
     template <typename T> void Append(const T& value);
