@@ -230,6 +230,8 @@ bool InvokeArrivingRPC(GameBehaviour& behaviour, ScriptingMethodPtr method, RakN
 {
     static_assert(sizeof(NetworkMessageInfo) == 24 && offsetof(NetworkMessageInfo, viewID) == 12,
                   "the message info crosses to scripts as 24 bytes: time, sender, view");
+    if (method.IsNull())
+        return false;
     const NetworkManager* manager = GetNetworkManagerPtr();
     NetworkMessageInfo info;
     info.timestamp = static_cast<double>(remoteTimestampMs) / 1000.0;

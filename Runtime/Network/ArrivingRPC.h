@@ -46,7 +46,8 @@ class RPCArgumentScratch
 // time in seconds, the sender's player ID (-1 when no player has that address), `viewID`}. A type the
 // stream cannot carry or a stream that runs short logs the mismatch error (with `context`'s instance
 // ID) and calls nothing; a managed exception is logged. A returned enumerator runs as a coroutine of
-// the behaviour. True when the method was called without an exception.
+// the behaviour. True when the method was called without an exception (false, nothing called, for a
+// null method or a behaviour whose instance is gone).
 bool InvokeArrivingRPC(GameBehaviour& behaviour, ScriptingMethodPtr method, RakNet::BitStream& parameters,
                        const RakNet::SystemAddress& sender, const NetworkViewID& viewID, uint64_t remoteTimestampMs,
                        Object* context);
