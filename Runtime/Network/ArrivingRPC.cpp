@@ -17,14 +17,23 @@
 #include <cstring>
 #include <new>
 
+// A block's header; its values follow from the next 16-byte boundary.
 struct RPCArgumentScratch::Block
 {
     Block* previous;
     size_t capacity;
     size_t used;
-    // The values follow the header, from a 16-byte boundary.
-    alignas(16) unsigned char data[1];
 };
+
+namespace
+{
+constexpr size_t kBlockHeader = (sizeof(RPCArgumentScratch::Block) + 15) & ~size_t{15};
+
+unsigned char* ValuesOf(RPCArgumentScratch::Block* block)
+{
+    return reinterpret_cast<unsigned char*>(block) + kBlockHeader;
+}
+} // namespace
 
 RPCArgumentScratch::~RPCArgumentScratch()
 {
@@ -44,15 +53,14 @@ void* RPCArgumentScratch::Allocate(size_t size, size_t alignment)
         if (at + size <= m_Current->capacity)
         {
             m_Current->used = at + size;
-            return std::memset(m_Current->data + at, 0, size);
+            return std::memset(ValuesOf(m_Current) + at, 0, size);
         }
     }
     const size_t capacity = std::max(kBlockSize, size);
-    void* memory = TARVO_MALLOC_ALIGNED(kMemTempAlloc, offsetof(Block, data) + capacity, 16);
-    Block* block = new (memory) Block{m_Current, capacity, size, {}};
-    m_Current = block;
+    void* memory = TARVO_MALLOC_ALIGNED(kMemTempAlloc, kBlockHeader + capacity, 16);
+    m_Current = new (memory) Block{m_Current, capacity, size};
     ++m_BlockCount;
-    return std::memset(block->data, 0, size);
+    return std::memset(ValuesOf(m_Current), 0, size);
 }
 
 namespace

@@ -35,8 +35,9 @@ class RPCArgumentScratch
     void* Allocate(size_t size, size_t alignment = 4);
     size_t GetBlockCount() const { return m_BlockCount; }
 
-  private:
     struct Block;
+
+  private:
     Block* m_Current = nullptr;
     size_t m_BlockCount = 0;
 };
