@@ -9,6 +9,7 @@ QV_DEFINE_TYPE(PlayerCheck::NetworkStateCheck, "PlayerCheck", "NetworkStateCheck
 {
     t.Method<&NetworkStateCheck::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&NetworkStateCheck::OnSerializeNetworkView>("OnSerializeNetworkView", qv::kMethodAttrPrivate);
+    t.Method<&NetworkStateCheck::Called>("Called", qv::kMethodAttrPrivate);
 }
 
 namespace PlayerCheck
@@ -24,8 +25,15 @@ void NetworkStateCheck::Update()
                                                                 : "still reaches a packer");
 }
 
-void NetworkStateCheck::OnSerializeNetworkView(qv::Ref<TarvoEngine::BitStream> stream)
+void NetworkStateCheck::OnSerializeNetworkView(qv::Ref<TarvoEngine::BitStream> stream,
+                                               TarvoEngine::NetworkMessageInfo info)
 {
+    if (stream->get_isReading() && !m_InfoPrinted)
+    {
+        m_InfoPrinted = true;
+        PrintToConsole("NetworkStateCheck: state of view %d from player %d%s\n", info.get_networkViewID().m_ID,
+                       info.get_sender().index, info.get_timestamp() > 0.0 ? " timed" : "");
+    }
     if (m_Kept.IsNull())
         m_Kept = stream;
     const bool writing = stream->get_isWriting();
@@ -39,5 +47,12 @@ void NetworkStateCheck::OnSerializeNetworkView(qv::Ref<TarvoEngine::BitStream> s
         return;
     m_Level = level;
     PrintToConsole("NetworkStateCheck: received %d %s %.1f\n", level, odd ? "true" : "false", at.x);
+}
+
+void NetworkStateCheck::Called(int32_t level, qv::Ref<System::String> text, TarvoEngine::NetworkMessageInfo info)
+{
+    PrintToConsole("NetworkStateCheck: called %d %s by player %d for view %d%s\n", level,
+                   text.IsNull() ? "null" : text->ToUtf8().c_str(), info.get_sender().index,
+                   info.get_networkViewID().m_ID, info.get_timestamp() > 0.0 ? " timed" : "");
 }
 } // namespace PlayerCheck

@@ -1,14 +1,16 @@
 #pragma once
 // The stream a script's OnSerializeNetworkView reads or writes its state with: values cross the
 // view's state packer (in the packer's direction), each float, vector and quaternion component
-// only when it moved past the tolerance. Valid during that one call; the natives are in
+// only when it moved past the tolerance. A char crosses as its low byte (the packer's 8-bit char), a
+// short and a player as an int, a view ID packed. Valid during that one call; the natives are in
 // Runtime/Bindings/NetworkBindings.cpp.
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Network.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>
 
-// The members of BitStream, from BitStream.api (after the math types they name).
+// The members of BitStream, from BitStream.api (after the value types they name).
 #include "Managed/TarvoEngine/BitStream.api.h"
 
 namespace TarvoEngine

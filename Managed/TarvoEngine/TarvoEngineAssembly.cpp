@@ -27,6 +27,7 @@
 #include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
+#include "Managed/TarvoEngine/Network.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/ParticleSystem.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -154,6 +155,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WWWForm::s_Type,
         &TarvoEngine::WWWTextCodec::s_Type,
         &TarvoEngine::BitStream::s_Type,
+        &TarvoEngine::NetworkPlayer::s_Type,
+        &TarvoEngine::NetworkViewID::s_Type,
+        &TarvoEngine::NetworkMessageInfo::s_Type,
         &TarvoEngine::AssetBundleCreateRequest::s_Type,
         &TarvoEngine::AssetBundleRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,

@@ -81,7 +81,9 @@ class BitStream
     // with PutBit and PutWord32 at a bit position the caller keeps, then CommitBits.
     uint8_t* PrepareBits(uint32_t maxBits)
     {
-        Reserve(maxBits + 8);
+        // Inline when the room is there already (the usual case of a reused stream).
+        if ((static_cast<size_t>(m_BitsUsed) + maxBits + 15) / 8 > m_Data.size())
+            Reserve(maxBits + 8);
         return m_Data.data();
     }
     void CommitBits(uint32_t bitsUsed) { m_BitsUsed = bitsUsed; }

@@ -763,8 +763,12 @@ const char* RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const
 {
     BitStream in(data, length);
     uint8_t id = 0;
+    Time timestamp = 0;
     if (length >= 9 && data[0] == ID_TIMESTAMP)
-        in.IgnoreBytes(9);
+    {
+        in.IgnoreBytes(1);
+        in.ReadNetworkOrder(timestamp);
+    }
     char name[kMaxRPCName];
     uint32_t bits = 0;
     if (!in.Read(id) || id != ID_RPC || !StringCompressor::Instance()->DecodeString(name, sizeof name, &in) ||
@@ -787,6 +791,7 @@ const char* RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const
     parameters.input = input.data();
     parameters.numberOfBitsOfData = bits;
     parameters.sender = sender;
+    parameters.remoteTimestamp = timestamp;
     parameters.recipient = this;
     function(&parameters);
     return nullptr;

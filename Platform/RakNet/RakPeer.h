@@ -38,6 +38,8 @@ struct RPCParameters
     const uint8_t* input = nullptr;
     uint32_t numberOfBitsOfData = 0;
     SystemAddress sender;
+    // The sender's clock in milliseconds when the call went with a timestamp, else 0.
+    Time remoteTimestamp = 0;
     RakPeer* recipient = nullptr;
 };
 using RPCFunction = void (*)(RPCParameters*);

@@ -41,6 +41,20 @@ void BitStream_Serializeb(qv::Ref<TarvoEngine::BitStream> self, int32_t& value)
     value = bit ? 1 : 0;
 }
 
+void BitStream_Serializec(qv::Ref<TarvoEngine::BitStream> self, char16_t& value)
+{
+    char byte = static_cast<char>(value & 0xFF);
+    PackerOf(self).Serialize(byte);
+    value = static_cast<uint8_t>(byte);
+}
+
+void BitStream_Serializes(qv::Ref<TarvoEngine::BitStream> self, int16_t& value)
+{
+    int32_t wide = value;
+    PackerOf(self).Serialize(wide);
+    value = static_cast<int16_t>(wide);
+}
+
 void BitStream_Serializei(qv::Ref<TarvoEngine::BitStream> self, int32_t& value)
 {
     PackerOf(self).Serialize(value);
@@ -65,6 +79,15 @@ void BitStream_INTERNAL_CALL_Serializev(qv::Ref<TarvoEngine::BitStream> self, Ta
     Vector3f v(value.x, value.y, value.z);
     PackerOf(self).Serialize(v, maxDelta);
     value.x = v.x, value.y = v.y, value.z = v.z;
+}
+
+void BitStream_INTERNAL_CALL_Serializen(qv::Ref<TarvoEngine::BitStream> self, TarvoEngine::NetworkViewID& value)
+{
+    ::NetworkViewID id{static_cast<uint32_t>(value.m_LevelPrefix), static_cast<uint32_t>(value.m_ID),
+                       static_cast<uint32_t>(value.m_Type)};
+    PackerOf(self).Serialize(id);
+    value.m_LevelPrefix = static_cast<int32_t>(id.levelPrefix), value.m_ID = static_cast<int32_t>(id.id),
+    value.m_Type = static_cast<int32_t>(id.type);
 }
 
 bool BitStream_get_isReading(qv::Ref<TarvoEngine::BitStream> self)

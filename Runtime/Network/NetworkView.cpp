@@ -71,16 +71,20 @@ NetworkScriptingHooks g_ScriptingHooks;
 
 // The script's own state through its OnSerializeNetworkView (stream[, info]); an exception is
 // logged and what it packed before stays.
-bool SerializeScriptState(GameBehaviour& behaviour, StatePacker& packer, const NetworkMessageInfo&)
+bool SerializeScriptState(GameBehaviour& behaviour, StatePacker& packer, const NetworkMessageInfo& info)
 {
     ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingMethodPtr method = behaviour.GetMethod(kScriptMessageOnSerializeNetworkView);
-    if (!behaviour.GetGameObject().IsActive() || instance == nullptr || method.IsNull() ||
-        g_ScriptingHooks.makeStream == nullptr || ScriptingMethodGetParameterCount(method) != 1)
+    // The script cache took the method only as (stream) or (stream, info).
+    const int parameters = method.IsNull() ? 0 : ScriptingMethodGetParameterCount(method);
+    if (!behaviour.GetGameObject().IsActive() || instance == nullptr || parameters < 1 || parameters > 2 ||
+        g_ScriptingHooks.makeStream == nullptr)
         return packer.HasChanged();
     const int32_t id = behaviour.GetInstanceID();
+    // The managed message info has this layout: passed by value, as its address.
+    NetworkMessageInfo value = info;
     void* stream = g_ScriptingHooks.makeStream(packer);
-    void* args[1] = {stream};
+    void* args[2] = {stream, &value};
     ScriptingExceptionPtr exception = nullptr;
     InvokeScriptingMethod(method, instance, args, &exception);
     g_ScriptingHooks.clearStream(stream);

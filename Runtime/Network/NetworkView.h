@@ -24,6 +24,7 @@ struct NetworkMessageInfo
     int32_t sender = -1;
     NetworkViewID viewID;
 };
+static_assert(sizeof(NetworkMessageInfo) == 24, "scripts receive the message info as 24 bytes");
 
 // The managed stream a script's OnSerializeNetworkView packs its state with: made by the bindings
 // around the packer for one call, then cleared so that a kept stream reaches no packer.

@@ -154,8 +154,9 @@ void StatePacker::Serialize(int32_t& value)
         [this](int32_t& v) { return m_Stream->ReadNetworkOrder(v); });
 }
 
-void StatePacker::WriteDeltaFloats(float* values, int count, float tolerance)
+template <int Count> void StatePacker::WriteDeltaFloats(const float* values, float tolerance)
 {
+    constexpr uint32_t count = Count;
     // Offsets in locals: the byte stores below may alias any member, which would reload them.
     uint32_t baseOffset = m_BaseOffset;
     uint32_t newOffset = m_NewOffset;
@@ -165,12 +166,16 @@ void StatePacker::WriteDeltaFloats(float* values, int count, float tolerance)
     uint32_t at = m_Stream->GetNumberOfBitsUsed();
     uint8_t* bits = m_Stream->PrepareBits(33u * count);
     bool changed = false;
-    for (int i = 0; i < count; ++i)
+    // The base's values, 0 past its end (read from a copy so the loop has no bounds test).
+    float base[Count] = {};
+    if (baseOffset + 4u * count <= m_BaseSize)
+        std::memcpy(base, m_Base + baseOffset, sizeof base);
+    else if (baseOffset < m_BaseSize)
+        std::memcpy(base, m_Base + baseOffset, (m_BaseSize - baseOffset) & ~3u);
+    baseOffset += 4u * count;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        float previous = 0.0f;
-        if (baseOffset + 4 <= m_BaseSize)
-            std::memcpy(&previous, m_Base + baseOffset, 4);
-        baseOffset += 4;
+        const float previous = base[i];
         const bool same = std::fabs(values[i] - previous) <= tolerance;
         RakNet::BitStream::PutBit(bits, at, !same);
         if (!same)
@@ -192,7 +197,7 @@ void StatePacker::WriteDeltaFloats(float* values, int count, float tolerance)
 void StatePacker::Serialize(float& value, float tolerance)
 {
     if (!m_Reading && m_NewState != nullptr)
-        return WriteDeltaFloats(&value, 1, tolerance);
+        return WriteDeltaFloats<1>(&value, tolerance);
     SerializeValue(
         value, [tolerance](float a, float b) { return std::fabs(a - b) <= tolerance; },
         [this](float v) { m_Stream->WriteNetworkOrder(v); },
@@ -212,7 +217,7 @@ void StatePacker::Serialize(Vector3f& value, float tolerance)
     if (!m_Reading && m_NewState != nullptr)
     {
         float values[3] = {value.x, value.y, value.z};
-        return WriteDeltaFloats(values, 3, tolerance);
+        return WriteDeltaFloats<3>(values, tolerance);
     }
     Serialize(value.x, tolerance);
     Serialize(value.y, tolerance);
@@ -224,7 +229,7 @@ void StatePacker::Serialize(Quaternionf& value, float tolerance)
     if (!m_Reading && m_NewState != nullptr)
     {
         float values[4] = {value.x, value.y, value.z, value.w};
-        return WriteDeltaFloats(values, 4, tolerance);
+        return WriteDeltaFloats<4>(values, tolerance);
     }
     Serialize(value.x, tolerance);
     Serialize(value.y, tolerance);

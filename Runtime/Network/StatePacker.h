@@ -49,8 +49,9 @@ class StatePacker
   private:
     StatePacker(RakNet::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* base, uint32_t baseSize,
                 bool reading);
-    // Delta writing of `count` floats (the hot path of a state pass).
-    void WriteDeltaFloats(float* values, int count, float tolerance);
+    // Delta writing of `Count` floats (the hot path of a state pass; the count fixed, so the base's
+    // values copy as one block).
+    template <int Count> void WriteDeltaFloats(const float* values, float tolerance);
     template <typename T> T ReadBase();
     template <typename T> void Append(const T& value);
     template <typename T, typename Equal, typename WriteWhole, typename ReadWhole>

@@ -59,6 +59,8 @@
     CLASS(matrix4x4, "TarvoEngine", "Matrix4x4", false)                                                                \
     CLASS(gameBehaviour, "TarvoEngine", "GameBehaviour", true)                                                         \
     CLASS(networkMessageInfo, "TarvoEngine", "NetworkMessageInfo", false)                                              \
+    CLASS(networkPlayer, "TarvoEngine", "NetworkPlayer", false)                                                        \
+    CLASS(networkViewID, "TarvoEngine", "NetworkViewID", false)                                                        \
     CLASS(engineObject, "TarvoEngine", "Object", true)                                                                 \
     CLASS(plane, "TarvoEngine", "Plane", false)                                                                        \
     CLASS(propertyName, "TarvoEngine", "PropertyName", false)                                                          \

@@ -621,6 +621,15 @@ def case_network_loopback(args):
                          for k in range(4)], "the script's states did not cross: %s" % script, client_output)
         check("NetworkStateCheck: a kept stream raises NullReferenceException" in client_output,
               "a kept stream still reaches a packer", client_output)
+        # The two-parameter serializer is told the state's view, sender (the server, player 0) and time.
+        check("NetworkStateCheck: state of view 3 from player 0 timed" in client_output,
+              "the script's serializer got no message info", client_output)
+        # The host's remote call arrives once, its int and string decoded, with the message info.
+        check("network-peer: call sent" in host, "the host sent no call", host_output)
+        calls = [line for line in client_output.splitlines() if line.startswith("NetworkStateCheck: called ")]
+        check(calls == ["NetworkStateCheck: called 15 halfway by player 0 for view 3 timed"],
+              "the remote call did not arrive once: %s" % calls, client_output)
+        check("network-peer: call invoked" in client, "the client refused the call", client_output)
         check("network-peer: player ID 1" in client, "the client is not player 1", client_output)
         moves = [float(line.split()[4]) for line in host if line.startswith("network-peer: box moved to ")]
         check(len(moves) == 30 and moves[-1] == 1.0, "the host did not move the box 1 unit in 30 frames", host_output)

@@ -4,7 +4,9 @@
 // arrival test and, on arrival, the steep-branch edge choice and the bounce; against a plain C++
 // loop doing the same vector arithmetic on position, velocity and edge arrays, with a counter of
 // the managed bytes a frame allocates. Figures (release preset, the median of 3 repetitions, one
-// pinned CPU, load 7-8): 29-30 us against 14 us, ratio 2.0-2.1 (goal 2; 32-34 us, ratio 2.2-2.3,
+// pinned CPU, load 9-12): 25-26 us against 14 us, ratio 1.8 (goal 2; 29-30 us, ratio 2.0-2.1,
+// before an arrival read its links once for both edge choices, kept the chosen edge's direction for
+// the bounce and the step's constraint and clamp were inlined; 32-34 us, ratio 2.2-2.3,
 // before a position read lost its out-of-line hops: value conversion, transform, a root's walk;
 // 47 us, ratio 3.3, before debug crosses were skipped off the editor and a slider standing still
 // stopped writing and re-reading its transform; 81-115 us, ratio 5-6, before the sliders and points

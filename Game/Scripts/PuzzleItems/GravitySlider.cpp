@@ -31,21 +31,21 @@ bool StandsAt(Vector3 at, Vector3 node)
     return std::fabs(d.x) <= GravitySlider::kAtNode && std::fabs(d.y) <= GravitySlider::kAtNode &&
            std::fabs(d.z) <= GravitySlider::kAtNode;
 }
+} // namespace
 
-// Some connection of the node lies ahead of the velocity.
-bool LeavesNode(const qv::Ref<PathPoint>& node, Vector3 velocity, Vector3 at)
+bool GravitySlider::LeavesNode(const qv::Ref<PathPoint>& node, Vector3 at)
 {
     if (node->Neighbours.IsNull())
         return false;
     for (int32_t i = 0; i < node->Neighbours->get_Count(); ++i)
     {
         qv::Ref<PathPoint> n = node->Neighbours->get_Item(i);
-        if (qv::IsLive(n.get()) && Vector3::Dot(velocity, SliderNodeAt(n) - at) > 0.0f)
+        // PointAt: the other end of the edge is already read.
+        if (qv::IsLive(n.get()) && Vector3::Dot(velocity, PointAt(n) - at) > 0.0f)
             return true;
     }
     return false;
 }
-} // namespace
 
 void GravitySlider::ReleaseAllTouches()
 {
@@ -58,18 +58,19 @@ void GravitySlider::ConstrainVelocity()
         Constrain(EdgeOf(SliderNodeAt(From), SliderNodeAt(To)), Place()->get_position());
 }
 
-void GravitySlider::Constrain(const Edge& e, Vector3 at)
+// Inline in the step: its edge stays in registers.
+[[gnu::always_inline]] inline void GravitySlider::Constrain(const Edge& e, Vector3 at)
 {
     const Vector3 a = e.a, b = e.b, d = e.d;
     const float s = Vector3::Dot(velocity, d);
     if (s < 0.0f && StandsAt(at, a))
     {
-        if (!LeavesNode(From, velocity, at))
+        if (!LeavesNode(From, at))
             velocity = Vector3::get_zero();
     }
     else if (s > 0.0f && StandsAt(at, b))
     {
-        if (!LeavesNode(To, velocity, at))
+        if (!LeavesNode(To, at))
             velocity = Vector3::get_zero();
     }
     else
@@ -82,7 +83,7 @@ void GravitySlider::ClampToEdge()
         Place()->set_position(Clamped(EdgeOf(SliderNodeAt(From), SliderNodeAt(To)), Place()->get_position()));
 }
 
-Vector3 GravitySlider::Clamped(const Edge& e, Vector3 at) const
+[[gnu::always_inline]] inline Vector3 GravitySlider::Clamped(const Edge& e, Vector3 at) const
 {
     const float along = Vector3::Dot(e.d, at - e.a);
     const float heading = Vector3::Dot(velocity, e.d);
@@ -119,46 +120,89 @@ void GravitySlider::MoveTowardsTarget(Vector3 at)
 
 void GravitySlider::OnReachedPoint(qv::Ref<PathPoint> point)
 {
-    PathSlider::OnReachedPoint(point);
+    Junction junction;
+    Attach(point, junction);
+    if (NotifyReached(point))
+        junction.read = 0;
     if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
         return;
     Vector3 from, to;
     EdgeEnds(from, to);
-    const Vector3 along = EdgeOf(from, to).d;
+    // The direction of the edge just chosen is the one worked out for the choice (same bits).
+    const bool chosen = junction.read > 0 && From.get() == junction.point.get() && To.get() == junction.chosen.get();
+    const Vector3 along = chosen ? junction.chosenU : EdgeOf(from, to).d;
     const bool deadEnd = qv::IsLive(point.get()) && !point->Neighbours.IsNull() && point->Neighbours->get_Count() == 1;
     velocity = BounceAtNode(velocity, along, deadEnd, restitution);
-    AttachToPoint(From);
+    Attach(From, junction);
 }
 
 void GravitySlider::AttachToPoint(qv::Ref<PathPoint> point)
 {
+    Junction junction;
+    Attach(point, junction);
+}
+
+void GravitySlider::Attach(const qv::Ref<PathPoint>& point, Junction& junction)
+{
     ArrivedAt = point;
     if (!qv::IsLive(point.get()) || point->Neighbours.IsNull())
         return;
-    const bool held = IsHeld();
     const Vector3 at = PointAt(point);
-    const Vector3 travel = held ? Target - at : velocity;
-    qv::Ref<PathPoint> pick;
-    Vector3 pickAt;
-    float best = 0.0f;
-    for (int32_t i = 0; i < point->Neighbours->get_Count(); ++i)
+    junction.chosen = nullptr;
+    if (junction.point.get() != point.get() || junction.at.x != at.x || junction.at.y != at.y ||
+        junction.at.z != at.z || junction.read == 0)
     {
-        qv::Ref<PathPoint> n = point->Neighbours->get_Item(i);
-        if (!qv::IsLive(n.get()) || !n->Passable)
+        junction.point = point;
+        junction.at = at;
+        junction.read = 0;
+        junction.held = IsHeld();
+    }
+    const bool held = junction.held;
+    const Vector3 travel = held ? Target - at : velocity;
+    const qv::Ref<PathPointList> links = point->Neighbours;
+    qv::Ref<PathPoint> pick;
+    Vector3 pickAt, pickU;
+    float best = 0.0f;
+    for (int32_t i = 0; i < links->get_Count(); ++i)
+    {
+        // Each link in locals, the junction only written (a link copied through memory right
+        // after its parts were stored stalls the read).
+        qv::Ref<PathPoint> node;
+        Vector3 nAt = Vector3::get_zero(), u = Vector3::get_zero();
+        if (i < junction.read)
+        {
+            const Junction::Link& kept = junction.links[i];
+            node = kept.node;
+            nAt = kept.at;
+            u = kept.u;
+        }
+        else
+        {
+            qv::Ref<PathPoint> n = links->get_Item(i);
+            if (qv::IsLive(n.get()) && n->Passable)
+            {
+                node = n;
+                nAt = PointAt(n);
+                u = EdgeOf(at, nAt).d;
+            }
+            if (i == junction.read && i < Junction::kKept)
+                junction.links[junction.read++] = Junction::Link{node, nAt, u};
+        }
+        if (node.IsNull())
             continue;
-        const Vector3 nAt = PointAt(n);
-        const Vector3 u = EdgeOf(at, nAt).d;
         if (!held && u.y < kSteepBranch)
         {
-            pick = n;
+            pick = node;
             pickAt = nAt;
+            pickU = u;
             break;
         }
         const float dot = Vector3::Dot(u, travel);
         if (pick.IsNull() || dot > best)
         {
-            pick = n;
+            pick = node;
             pickAt = nAt;
+            pickU = u;
             best = dot;
         }
     }
@@ -166,8 +210,13 @@ void GravitySlider::AttachToPoint(qv::Ref<PathPoint> point)
         return;
     From = point;
     To = pick;
+    junction.chosen = pick;
+    junction.chosenU = pickU;
     RememberEdge(at, pickAt);
-    GameDebug::DrawCross(at, 0.2f, 0.0f);
-    GameDebug::DrawCross(pickAt, 0.2f, 0.0f);
+    if (GameDebug::DrawsDebugLines())
+    {
+        GameDebug::DrawCross(at, 0.2f, 0.0f);
+        GameDebug::DrawCross(pickAt, 0.2f, 0.0f);
+    }
 }
 } // namespace Game

@@ -60,8 +60,32 @@ class GravitySlider final : public NodeTrackSlider
         return Edge{a, b, length > TarvoEngine::kVectorEpsilon ? edge / length : TarvoEngine::Vector3::get_zero(),
                     length};
     }
+    // A node's links as an edge choice reads them (the usable ones with their positions and
+    // directions from the node), kept for the second choice of the same arrival: nothing moves or
+    // relinks between the two unless the reached handler runs, which drops them.
+    struct Junction
+    {
+        static constexpr int32_t kKept = 8;
+        struct Link
+        {
+            qv::Ref<PathPoint> node; // null: dead or not passable
+            TarvoEngine::Vector3 at, u;
+        };
+        qv::Ref<PathPoint> point;
+        TarvoEngine::Vector3 at;
+        bool held = false;
+        int32_t read = 0;
+        Link links[kKept];
+        // The link last chosen (null when none was) and its direction: the new edge's.
+        qv::Ref<PathPoint> chosen;
+        TarvoEngine::Vector3 chosenU;
+    };
+    // AttachToPoint's body, reading the links through (and into) the junction.
+    void Attach(const qv::Ref<PathPoint>& point, Junction& junction);
     // The steps on the edge with the slider at `at` (positions read once a frame).
     void Constrain(const Edge& e, TarvoEngine::Vector3 at);
+    // Some connection of the node lies ahead of the velocity from `at`.
+    bool LeavesNode(const qv::Ref<PathPoint>& node, TarvoEngine::Vector3 at);
     TarvoEngine::Vector3 Clamped(const Edge& e, TarvoEngine::Vector3 at) const;
 };
 #undef GAME_GRAVITY_SLIDER_FIELDS

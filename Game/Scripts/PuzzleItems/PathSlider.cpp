@@ -382,12 +382,18 @@ void PathSlider::MoveTowardsTarget(Vector3 before)
 void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)
 {
     AttachToPoint(point);
-    if (qv::Ref<ReachedPointHandler> handler = ReachedPoint; !handler.IsNull())
-    {
-        handler->Invoke(point);
-        m_EndsFrom = nullptr;
-        m_EndsTo = nullptr;
-    }
+    NotifyReached(point);
+}
+
+bool PathSlider::NotifyReached(const qv::Ref<PathPoint>& point)
+{
+    qv::Ref<ReachedPointHandler> handler = ReachedPoint;
+    if (handler.IsNull())
+        return false;
+    handler->Invoke(point);
+    m_EndsFrom = nullptr;
+    m_EndsTo = nullptr;
+    return true;
 }
 
 qv::Ref<PathPoint> PathSlider::BestNeighbour(const qv::Ref<PathPoint>& point, Vector3 want)

@@ -198,6 +198,9 @@ class PathSlider : public SaveableBehaviour
     // already there is left alone, no transform written and none read back (a resting slider's
     // frame); outside an update it is always placed.
     void MoveFromTo(TarvoEngine::Vector3 at, TarvoEngine::Vector3 to);
+    // ReachedPoint (when subscribed), after which no remembered end position is used: true when it
+    // ran (it may have moved points or changed links).
+    bool NotifyReached(const qv::Ref<PathPoint>& point);
     // Where the camera's ray through the screen point meets the plane through the slider facing it.
     bool DragPlaneRaycast(TarvoEngine::Vector2 screen, TarvoEngine::Vector3& hit);
     // The passable neighbour of the point whose direction best matches `want` (the first on a tie),

@@ -303,6 +303,7 @@ TEST(RakPeerTest, RemoteCallsByNameReachTheirHandler)
     static std::vector<uint8_t> s_Bits;
     static uint32_t s_BitCount;
     static SystemAddress s_Sender;
+    static Time s_Stamp;
     Server server;
     server.peer->RegisterAsRemoteProcedureCall("__RPCTest",
                                                [](RPCParameters* p)
@@ -310,6 +311,7 @@ TEST(RakPeerTest, RemoteCallsByNameReachTheirHandler)
                                                    s_Bits.assign(p->input, p->input + (p->numberOfBitsOfData + 7) / 8);
                                                    s_BitCount = p->numberOfBitsOfData;
                                                    s_Sender = p->sender;
+                                                   s_Stamp = p->remoteTimestamp;
                                                });
     PeerHandle client;
     ConnectClient(client, server);
@@ -328,6 +330,7 @@ TEST(RakPeerTest, RemoteCallsByNameReachTheirHandler)
     EXPECT_EQ(s_BitCount, 33u);
     EXPECT_EQ(s_Bits, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
     EXPECT_EQ(s_Sender, from);
+    EXPECT_EQ(s_Stamp, stamp);
 
     BitStream unknown;
     unknown.Write(uint8_t{ID_RPC});

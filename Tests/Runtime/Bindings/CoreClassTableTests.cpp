@@ -260,7 +260,6 @@ TEST_F(CoreClassTable, HoldsEveryDefinedEntryWhoseClassExistsInOrder)
 // class yet: they stay null.
 const Entry kListedWithoutClass[] = {
     {"TarvoEngine", "ExposedReference`1", nullptr, false}, // the managed field walk
-    {"TarvoEngine", "NetworkMessageInfo", nullptr, false}, // the networking messages' parameter checks
 };
 
 TEST_F(CoreClassTable, EveryListedEntryResolvesInTheBuiltTable)

@@ -98,7 +98,9 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.BitStream::INTERNAL_CALL_Serializeq(TarvoEngine.BitStream,TarvoEngine.Quaternion&,System."
           "Single)",
           "TarvoEngine.BitStream::INTERNAL_CALL_Serializev(TarvoEngine.BitStream,TarvoEngine.Vector3&,System.Single)",
-          "TarvoEngine.BitStream::get_isReading()", "TarvoEngine.BitStream::get_isWriting()"}},
+          "TarvoEngine.BitStream::get_isReading()", "TarvoEngine.BitStream::get_isWriting()",
+          "TarvoEngine.BitStream::Serializec(System.Char&)", "TarvoEngine.BitStream::Serializes(System.Int16&)",
+          "TarvoEngine.BitStream::INTERNAL_CALL_Serializen(TarvoEngine.BitStream,TarvoEngine.NetworkViewID&)"}},
         {"AsyncOperation",
          {"TarvoEngine.AsyncOperation::InternalDestroy()", "TarvoEngine.AsyncOperation::get_isDone()",
           "TarvoEngine.AsyncOperation::get_progress()", "TarvoEngine.AsyncOperation::get_priority()",

@@ -1,14 +1,22 @@
 // A script behaviour's own state through its network view: the managed stream in both directions,
-// the cases that pack nothing, an exception inside the call and a stream kept past it.
+// the cases that pack nothing, an exception inside the call and a stream kept past it; remote calls
+// arriving for a script, their arguments decoded by the method's parameters.
 #include "Managed/TarvoEngine/BitStream.h"
+#include "Managed/TarvoEngine/Network.h"
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/StringCompressor.h"
 #include "Runtime/Bindings/NetworkBindings.h"
+#include "Runtime/Network/ArrivingRPC.h"
 #include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace ManagedNetworkTest
@@ -37,6 +45,84 @@ class StateScript : public TarvoEngine::GameBehaviour
     bool throwAfterInt = false;
     qv::Ref<TarvoEngine::BitStream> kept;
 };
+
+// The two-parameter serializer: the value kinds the first script leaves out, and the info it is given.
+class InfoStateScript : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(InfoStateScript, TarvoEngine::GameBehaviour)
+  public:
+    void OnSerializeNetworkView(qv::Ref<TarvoEngine::BitStream> stream, TarvoEngine::NetworkMessageInfo info)
+    {
+        heard = info;
+        stream->Serialize(letter);
+        stream->Serialize(small);
+        stream->Serialize(player);
+        stream->Serialize(view);
+    }
+    char16_t letter = 0;
+    int16_t small = 0;
+    TarvoEngine::NetworkPlayer player{0};
+    TarvoEngine::NetworkViewID view{0, 0, 0};
+    TarvoEngine::NetworkMessageInfo heard{};
+};
+
+// What the remote calls below heard, one line per call.
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+std::string Text(const qv::Ref<System::String>& s)
+{
+    return s.IsNull() ? "null" : s->ToUtf8();
+}
+
+// Targets of arriving calls, one per parameter shape.
+class CallScript : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(CallScript, TarvoEngine::GameBehaviour)
+  public:
+    void NoArguments() { Heard().push_back("none"); }
+    void IntText(int32_t n, qv::Ref<System::String> text) { Heard().push_back(std::to_string(n) + " " + Text(text)); }
+    void Info(TarvoEngine::NetworkMessageInfo info)
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "info %.3f %d %d/%d/%d", info.get_timestamp(), info.get_sender().index,
+                      info.m_ViewID.m_LevelPrefix, info.m_ViewID.m_ID, info.m_ViewID.m_Type);
+        Heard().push_back(line);
+    }
+    void Values(bool flag, float speed, TarvoEngine::Vector3 at, TarvoEngine::Quaternion turn,
+                TarvoEngine::NetworkPlayer player, TarvoEngine::NetworkViewID view)
+    {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %.2f %.0f,%.0f,%.0f %.1f %d %d/%d", flag ? "true" : "false", speed, at.x,
+                      at.y, at.z, turn.w, player.index, view.m_ID, view.m_Type);
+        Heard().push_back(line);
+    }
+    void Ints(qv::Ref<qv::Array<int32_t>> values)
+    {
+        std::string line = "ints";
+        for (int32_t i = 0; i < values->get_Length(); ++i)
+            line += " " + std::to_string((*values)[i]);
+        Heard().push_back(line);
+    }
+    void Flags(qv::Ref<qv::Array<bool>> values) { Heard().push_back("flags " + std::to_string(values->get_Length())); }
+    void Texts(qv::Ref<qv::Array<System::String>>) { Heard().push_back("texts"); }
+    void Wide(double) { Heard().push_back("wide"); }
+    int32_t Number()
+    {
+        Heard().push_back("number");
+        return 7;
+    }
+    void Throws() { qv::ThrowInvalidOperation("call trouble"); }
+    qv::Ref<System::Collections::IEnumerator> Routine()
+    {
+        Heard().push_back("routine step 1");
+        co_yield nullptr;
+        Heard().push_back("routine step 2");
+    }
+};
 } // namespace ManagedNetworkTest
 
 QV_DEFINE_TYPE(ManagedNetworkTest::StateScript, "ManagedNetworkTest", "StateScript")
@@ -44,6 +130,20 @@ QV_DEFINE_TYPE(ManagedNetworkTest::StateScript, "ManagedNetworkTest", "StateScri
     using S = ManagedNetworkTest::StateScript;
     t.Field("kept", &S::kept);
     t.Method<&S::OnSerializeNetworkView>("OnSerializeNetworkView");
+}
+
+QV_DEFINE_TYPE(ManagedNetworkTest::InfoStateScript, "ManagedNetworkTest", "InfoStateScript")
+{
+    t.Method<&ManagedNetworkTest::InfoStateScript::OnSerializeNetworkView>("OnSerializeNetworkView");
+}
+
+QV_DEFINE_TYPE(ManagedNetworkTest::CallScript, "ManagedNetworkTest", "CallScript")
+{
+    using C = ManagedNetworkTest::CallScript;
+    t.Method<&C::NoArguments>("NoArguments").Method<&C::IntText>("IntText").Method<&C::Info>("Info");
+    t.Method<&C::Values>("Values").Method<&C::Ints>("Ints").Method<&C::Flags>("Flags");
+    t.Method<&C::Texts>("Texts").Method<&C::Wide>("Wide").Method<&C::Number>("Number");
+    t.Method<&C::Throws>("Throws").Method<&C::Routine>("Routine");
 }
 
 namespace ManagedNetworkTest
@@ -121,6 +221,200 @@ TEST_F(ManagedNetworkState, InactiveObjectsPackNothingAndAnExceptionKeepsWhatWas
     ConsoleCapture console;
     EXPECT_EQ(StateBits(*view, packet), 1u + 33) << "the bool and the int before the exception stay";
     EXPECT_TRUE(console.Contains("state trouble")) << console.Text();
+}
+TEST_F(ManagedNetworkState, TheTwoParameterSerializerGetsTheInfoAndTheOtherValueKindsCross)
+{
+    auto scripted = [&](const char* name, uint32_t id, NetworkView** view)
+    {
+        GameObject* go = Make(name);
+        GameBehaviour* behaviour = AddScript(go, InfoStateScript::s_Type);
+        *view = static_cast<NetworkView*>(AddComponent(*go, ::TypeOf<NetworkView>()));
+        (*view)->SetObserved(behaviour);
+        (*view)->SetViewID({0, id, NetworkViewID::kScene});
+        return static_cast<InfoStateScript*>(behaviour->GetInstance());
+    };
+    NetworkView* sending = nullptr;
+    NetworkView* receiving = nullptr;
+    InfoStateScript* sender = scripted("Sender", 4, &sending);
+    InfoStateScript* receiver = scripted("Receiver", 5, &receiving);
+    // A char crosses as its low byte: 0x141 arrives as 0x41.
+    sender->letter = u'\u0141';
+    sender->small = -300;
+    sender->player = {3};
+    sender->view = {2, 70, 1};
+    RakNet::BitStream packet;
+    // A change bit before each value: 8 for the char, 32 for the short and the player, 16 for the view.
+    EXPECT_EQ(StateBits(*sending, packet), 9u + 33 + 33 + 17);
+    EXPECT_EQ(sender->heard.m_TimeStamp, -1.0) << "packing: no time";
+    EXPECT_EQ(sender->heard.m_Sender.index, -1);
+    EXPECT_EQ(sender->heard.m_ViewID.m_ID, 4) << "packing: the view's own ID";
+    ASSERT_TRUE(packet.IgnoreBytes(12));
+    NetworkMessageInfo info;
+    info.timestamp = 2.25;
+    info.sender = 6;
+    info.viewID = {0, 5, NetworkViewID::kScene};
+    receiving->Unpack(packet, info, 128);
+    EXPECT_EQ(receiver->letter, u'\u0041');
+    EXPECT_EQ(receiver->small, -300);
+    EXPECT_EQ(receiver->player.index, 3);
+    EXPECT_EQ(receiver->view.m_LevelPrefix, 2);
+    EXPECT_EQ(receiver->view.m_ID, 70);
+    EXPECT_EQ(receiver->view.m_Type, 1);
+    EXPECT_EQ(receiver->heard.m_TimeStamp, 2.25);
+    EXPECT_EQ(receiver->heard.m_Sender.index, 6);
+    EXPECT_EQ(receiver->heard.m_ViewID.m_ID, 5);
+}
+
+// Remote calls arriving for a script behaviour.
+class ArrivingCall : public ManagedNetworkState
+{
+  protected:
+    void SetUp() override
+    {
+        ManagedNetworkState::SetUp();
+        Heard().clear();
+        behaviour = AddScript(Make("Called"), CallScript::s_Type);
+    }
+    bool Invoke(const char* method, int parameters, RakNet::BitStream& stream, uint64_t timestampMs = 0)
+    {
+        ScriptingMethodPtr m = FindScriptingMethod(&CallScript::s_Type, method, parameters);
+        EXPECT_FALSE(m.IsNull()) << method;
+        RakNet::SystemAddress nobody;
+        return InvokeArrivingRPC(*behaviour, m, stream, nobody, NetworkViewID{0, 9, NetworkViewID::kScene}, timestampMs,
+                                 behaviour);
+    }
+    GameBehaviour* behaviour = nullptr;
+};
+
+void WriteText(RakNet::BitStream& s, const char* text)
+{
+    RakNet::StringCompressor::Instance()->EncodeString(text, 4096, &s);
+}
+
+TEST_F(ArrivingCall, ArgumentsAreDecodedByTheParametersOrTheCallIsRefused)
+{
+    constexpr const char* kMismatch = "Failed to invoke arriving RPC method because the parameters didn't match";
+    struct Case
+    {
+        const char* method;
+        int parameters;
+        std::function<void(RakNet::BitStream&)> write;
+        bool invoked;
+        const char* heard; // null: nothing called
+        uint32_t unreadAfter;
+    };
+    const Case cases[] = {
+        {"NoArguments", 0, [](RakNet::BitStream&) {}, true, "none", 0},
+        {"IntText", 2,
+         [](RakNet::BitStream& s)
+         {
+             s.WriteNetworkOrder(int32_t(42));
+             WriteText(s, "hello");
+         },
+         true, "42 hello", 0},
+        {"IntText", 2, [](RakNet::BitStream&) {}, false, nullptr, 0},
+        // Text that does not decode (longer than 4096 bytes, and short) is passed as null, not refused;
+        // the short text is left unread.
+        {"IntText", 2,
+         [](RakNet::BitStream& s)
+         {
+             s.WriteNetworkOrder(int32_t(1));
+             s.WriteNetworkOrder(uint32_t(5000));
+         },
+         true, "1 null", 32},
+        // The message info takes no bits: what follows stays unread.
+        {"Info", 1, [](RakNet::BitStream& s) { s.WriteNetworkOrder(int32_t(5)); }, true, "info 1.500 -1 0/9/1", 32},
+        {"Values", 6,
+         [](RakNet::BitStream& s)
+         {
+             s.Write1();
+             s.WriteNetworkOrder(0.25f);
+             for (float f : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+                 s.WriteNetworkOrder(f);
+             s.WriteNetworkOrder(int32_t(2));
+             WritePackedViewID(s, NetworkViewID{0, 300, NetworkViewID::kAllocated});
+         },
+         true, "true 0.25 1,2,3 1.0 2 300/0", 0},
+        // An array: the count, then count × 4 raw bytes.
+        {"Ints", 1,
+         [](RakNet::BitStream& s)
+         {
+             s.WriteNetworkOrder(int32_t(3));
+             for (int32_t v : {10, -20, 30})
+                 s.Write(v);
+         },
+         true, "ints 10 -20 30", 0},
+        {"Ints", 1, [](RakNet::BitStream& s) { s.WriteNetworkOrder(int32_t(0)); }, true, "ints", 0},
+        // Counts the stream cannot hold, or negative: refused before any allocation.
+        {"Ints", 1,
+         [](RakNet::BitStream& s)
+         {
+             s.WriteNetworkOrder(int32_t(3));
+             s.Write(int32_t(1));
+         },
+         false, nullptr, 0},
+        {"Ints", 1, [](RakNet::BitStream& s) { s.WriteNetworkOrder(int32_t(-1)); }, false, nullptr, 0},
+        {"Ints", 1, [](RakNet::BitStream& s) { s.WriteNetworkOrder(int32_t(0x7fffffff)); }, false, nullptr, 0},
+        {"Flags", 1,
+         [](RakNet::BitStream& s)
+         {
+             s.WriteNetworkOrder(int32_t(2));
+             s.Write(uint8_t(1));
+             s.Write(uint8_t(0));
+         },
+         true, "flags 2", 0},
+        {"Texts", 1, [](RakNet::BitStream& s) { s.WriteNetworkOrder(int32_t(0)); }, false, nullptr, 0},
+        {"Wide", 1, [](RakNet::BitStream& s) { s.WriteNetworkOrder(0.5); }, false, nullptr, 0},
+        // A result that is no enumerator is dropped.
+        {"Number", 0, [](RakNet::BitStream&) {}, true, "number", 0},
+    };
+    for (const Case& c : cases)
+    {
+        Heard().clear();
+        RakNet::BitStream stream;
+        c.write(stream);
+        ConsoleCapture console;
+        const uint64_t timestamp = 1500;
+        EXPECT_EQ(Invoke(c.method, c.parameters, stream, timestamp), c.invoked) << c.method;
+        EXPECT_EQ(Heard(), c.heard != nullptr ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
+            << c.method;
+        EXPECT_EQ(console.Contains(kMismatch), !c.invoked) << c.method << ": " << console.Text();
+        if (!c.invoked)
+            EXPECT_TRUE(console.Contains(std::string("'") + c.method + "' of 'CallScript'.")) << console.Text();
+        else
+            EXPECT_EQ(stream.GetNumberOfUnreadBits(), c.unreadAfter) << c.method;
+    }
+}
+
+TEST_F(ArrivingCall, AnEnumeratorRunsAsACoroutineAndAnExceptionIsLoggedOnce)
+{
+    RakNet::BitStream empty;
+    EXPECT_TRUE(Invoke("Routine", 0, empty));
+    EXPECT_EQ(Heard(), std::vector<std::string>{"routine step 1"});
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1u) << "the call's enumerator runs on as the behaviour's coroutine";
+    behaviour->StopAllCoroutines();
+
+    ConsoleCapture console;
+    EXPECT_FALSE(Invoke("Throws", 0, empty));
+    EXPECT_TRUE(console.Contains("call trouble")) << console.Text();
+}
+
+TEST(RPCArgumentScratch, ValuesTakeAlignedPlacesAndANewBlockWhenTheyDoNotFit)
+{
+    RPCArgumentScratch scratch;
+    const uintptr_t flag = reinterpret_cast<uintptr_t>(scratch.Allocate(1));
+    const uintptr_t number = reinterpret_cast<uintptr_t>(scratch.Allocate(4));
+    EXPECT_EQ(flag % 16, 0u) << "a block starts on a 16-byte boundary";
+    EXPECT_EQ(number, flag + 4) << "a bool takes a 4-byte place too";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(scratch.Allocate(24, 8)) % 8, 0u);
+    EXPECT_EQ(scratch.GetBlockCount(), 1u);
+    scratch.Allocate(RPCArgumentScratch::kBlockSize - 32);
+    EXPECT_EQ(scratch.GetBlockCount(), 1u) << "exactly full";
+    scratch.Allocate(4);
+    EXPECT_EQ(scratch.GetBlockCount(), 2u);
+    uint8_t* large = static_cast<uint8_t*>(scratch.Allocate(3000));
+    EXPECT_EQ(scratch.GetBlockCount(), 3u) << "a value larger than a block gets a block of its size";
+    EXPECT_EQ(large[2999], 0u);
 }
 } // namespace
 } // namespace ManagedNetworkTest

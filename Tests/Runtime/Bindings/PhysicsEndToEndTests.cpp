@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Runtime/Bindings/PhysicsWorld.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <cmath>
@@ -32,43 +33,6 @@ bool NearVector(const Vector3& a, const Vector3& b)
 {
     return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
 }
-
-// The kit, its scene and a physics manager for one test; game objects go first.
-class PhysicsWorld : public QueryFixture
-{
-  protected:
-    void SetUp() override
-    {
-        QueryFixture::SetUp();
-        {
-            ConsoleCapture quiet;
-            InitializePhysics();
-        }
-        ASSERT_TRUE(IsPhysicsAvailable());
-        m_Previous = GetManagerByIndex(kPhysicsManager);
-        m_Manager = Object::Produce(::TypeOf<PhysicsManager>(), 0, kMemBaseObject, kCreateObjectDefault);
-        m_Manager->ResetDefaults();
-        SetManagerByIndex(kPhysicsManager, m_Manager);
-    }
-    void TearDown() override
-    {
-        QueryFixture::TearDown();
-        SetManagerByIndex(kPhysicsManager, m_Previous);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-    }
-
-    template <class T> T* Add(GameObject* go)
-    {
-        Component* c = ::AddComponent(*go, ::TypeOf<T>());
-        EXPECT_NE(c, nullptr);
-        return static_cast<T*>(c);
-    }
-
-  private:
-    Object* m_Previous = nullptr;
-    Object* m_Manager = nullptr;
-};
 } // namespace
 
 TEST_F(PhysicsWorld, RaycastFromManagedCodeHitsABoxCollider)

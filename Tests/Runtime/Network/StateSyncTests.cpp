@@ -118,6 +118,24 @@ TEST(StatePackerTest, DeltaValuesCostAChangeBitAndKeepTheBaseWithinTheTolerance)
         EXPECT_FALSE(p.IsOk());
         EXPECT_EQ(next.size(), 12u);
     }
+    // Writing against a base that ends inside a vector: the whole floats in it are the base, the rest 0.
+    {
+        BitStream s;
+        std::vector<uint8_t> next;
+        const uint8_t shortBase[6] = {0x00, 0x00, 0x00, 0x40, 0xAB, 0xCD}; // 2.0f, then two stray bytes
+        {
+            StatePacker p = StatePacker::ForWriting(s, &next, shortBase, 6);
+            Vector3f v(2.0f, 0.0f, 5.0f);
+            p.Serialize(v, 0.00001f);
+        }
+        EXPECT_EQ(s.GetNumberOfBitsUsed(), 1u + 1u + 33u) << "x and y unchanged, z new";
+        float kept[3] = {};
+        ASSERT_EQ(next.size(), sizeof kept);
+        std::memcpy(kept, next.data(), sizeof kept);
+        EXPECT_EQ(kept[0], 2.0f);
+        EXPECT_EQ(kept[1], 0.0f);
+        EXPECT_EQ(kept[2], 5.0f);
+    }
     // Without a base every value is whole: floats and ints 32 bits big-endian.
     BitStream whole;
     StatePacker w = StatePacker::ForWriting(whole, nullptr, nullptr, 0);

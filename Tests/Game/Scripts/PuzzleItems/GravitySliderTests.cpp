@@ -259,6 +259,29 @@ TEST_F(GravitySliderTest, APointMovedBetweenFramesOrByTheReachedHandlerIsFollowe
     EXPECT_NEAR(down->velocity.y, -3.0f, 1e-4f);
 }
 
+// The edge choice after the bounce reads the links again once the reached handler ran: here it
+// closes the branch the bounce heads up, so the slider keeps the flat one.
+TEST_F(GravitySliderTest, ABranchTheReachedHandlerClosesIsNotTakenAfterTheBounce)
+{
+    for (const bool close : {false, true})
+    {
+        SCOPED_TRACE(close ? "closed by the handler" : "left open");
+        qv::Ref<Game::TrackNode> top = Node("Top", Vector3{10, 4, 0});
+        qv::Ref<Game::TrackNode> joint = Node("Joint", Vector3{10, 0, 0});
+        qv::Ref<Game::TrackNode> foot = Node("Foot", Vector3{14, 0, 0});
+        Link(top, joint);
+        Link(joint, foot);
+        qv::Ref<Game::GravitySlider> down = Slider(top, joint, Vector3{10, 0.05f, 0}, 0.0f, 0.5f);
+        down->velocity = Vector3{0, -6, 0};
+        down->ReachedPoint = qv::MakeDelegateFromLambda<Game::PathSlider::ReachedPointHandler>(
+            [&](qv::Ref<Game::PathPoint>) { top->set_Passable(!close); });
+        Frames(down, 1);
+        EXPECT_EQ(NameOf(down->get_nodeA()), "Joint");
+        EXPECT_EQ(NameOf(down->get_nodeB()), close ? "Foot" : "Top") << "the bounce heads up at 3 units a second";
+        EXPECT_NEAR(down->velocity.y, 3.0f, 1e-4f);
+    }
+}
+
 TEST_F(GravitySliderTest, LinkedNodesAnswerForTheirLinksBothWays)
 {
     qv::Ref<Game::LinkedTrackNode> a = Node<Game::LinkedTrackNode>("A", Vector3{0, 0, 0});

@@ -5,16 +5,22 @@
 // quits when the player leaves; the client disconnects once it received the box at x = 1, and quits
 // when its server is gone. Each prints the network messages it handles and the script messages it
 // sends, one per line; the host prints each move, the client the box's position after each state it
-// received.
+// received. At its 15th move the host also calls the script's Called (level 15, "halfway") on the
+// client through the kit's remote call "NetworkStateCheck.Called"; the client invokes it as an
+// arriving call with the script's view.
 #include "Classes/PlayerMain.h"
+#include "Platform/RakNet/StringCompressor.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Network/ArrivingRPC.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "tools/datagen/content/NetworkViewsScene.h"
 
 #include <cmath>
@@ -63,6 +69,39 @@ void OnNetworkEvent(const char* line)
     std::fflush(stdout);
 }
 
+constexpr const char* kCallName = "NetworkStateCheck.Called";
+
+// The arriving call: the script object's behaviour and its method, the script's view for the info.
+void OnScriptCall(RakNet::RPCParameters* call)
+{
+    GameObject* script = FindGameObject(NetworkViewsScene::kScript);
+    GameBehaviour* behaviour = script != nullptr ? script->QueryComponent<GameBehaviour>() : nullptr;
+    ScriptingObjectPtr instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    if (instance == nullptr)
+    {
+        std::fprintf(stderr, "network-peer: the scene has no %s with a script\n", NetworkViewsScene::kScript);
+        std::exit(1);
+    }
+    ScriptingMethodPtr method = FindScriptingMethod(GetScriptingObjectClass(instance), "Called", 3);
+    RakNet::BitStream parameters(call->input, (call->numberOfBitsOfData + 7) / 8);
+    const NetworkViewID view{0, NetworkViewsScene::kScriptViewID, NetworkViewID::kScene};
+    const bool invoked =
+        InvokeArrivingRPC(*behaviour, method, parameters, call->sender, view, call->remoteTimestamp, behaviour);
+    std::printf("network-peer: call %s\n", invoked ? "invoked" : "refused");
+    std::fflush(stdout);
+}
+
+void SendScriptCall(NetworkManager& manager)
+{
+    RakNet::BitStream parameters;
+    parameters.WriteNetworkOrder(int32_t{15});
+    RakNet::StringCompressor::Instance()->EncodeString("halfway", 256, &parameters);
+    const RakNet::Time now = RakNet::GetTime();
+    const bool sent = manager.GetPeer().RPC(kCallName, &parameters, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                            RakNet::UNASSIGNED_SYSTEM_ADDRESS, true, &now);
+    std::printf("network-peer: call %s\n", sent ? "sent" : "not sent");
+}
+
 void Quit()
 {
     if (InputManager* input = GetInputManagerPtr())
@@ -87,6 +126,7 @@ void PeerStep()
         }
         // A pass at every frame of the fixed frame clock (1/60 s): each move is sent as it happens.
         manager->SetSendrate(120.0f);
+        manager->GetPeer().RegisterAsRemoteProcedureCall(kCallName, &OnScriptCall);
         const int result =
             g_Peer.host ? manager->InitializeServer(4, g_Peer.port) : manager->Connect("127.0.0.1", g_Peer.port, "");
         if (result != 0)
@@ -104,6 +144,8 @@ void PeerStep()
             const float x = static_cast<float>(g_Peer.moves) / 30.0f;
             g_Peer.box->SetPosition(Vector3f(x, 0, 0));
             std::printf("network-peer: box moved to %.5f\n", x);
+            if (g_Peer.moves == 15)
+                SendScriptCall(*manager);
             std::fflush(stdout);
         }
         if (g_Peer.playerLeft)

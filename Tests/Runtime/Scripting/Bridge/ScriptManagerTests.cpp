@@ -170,8 +170,11 @@ TEST(ScriptManager, CoreClassTableHoldsTheEngineClassesAndHelpers)
     EXPECT_FALSE(core.getDefaultExecutionOrderFor.IsNull());
     EXPECT_EQ(core.vector3, &TarvoEngine::Vector3::s_Type);
     EXPECT_NE(core.bitStream, nullptr);
-    EXPECT_EQ(core.networkMessageInfo, nullptr); // optional and absent: no report
-    EXPECT_EQ(BridgeAfterLoadLog().find("NetworkMessageInfo"), std::string::npos);
+    EXPECT_NE(core.networkMessageInfo, nullptr);
+    EXPECT_NE(core.networkPlayer, nullptr);
+    EXPECT_NE(core.networkViewID, nullptr);
+    EXPECT_EQ(core.exposedReference, nullptr); // optional and absent: no report
+    EXPECT_EQ(BridgeAfterLoadLog().find("ExposedReference"), std::string::npos);
 }
 
 namespace
