@@ -3,6 +3,7 @@
 #include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Web/PlayerSessionService.h"
 
+#include <string_view>
 #include <sys/time.h>
 
 namespace TarvoEngine
@@ -22,6 +24,9 @@ namespace
 {
 const char* const kConfigFile = "config";
 const char* const kPlatformName = "iPhonePlayer";
+// How long a stop waits for the session's last blocks (device information, app running, app stop)
+// to go out; what is not sent by then stays in the archive for the next start.
+const double kStopSendSeconds = 2.0;
 
 uint64_t WallMilliseconds()
 {
@@ -451,7 +456,10 @@ void BaseTarvoConnectClient::OnEnterStopped()
     AppStopEvent stop;
     SendEvent(stop, kSendAtOnce);
     if (m_CloudService != nullptr)
+    {
         m_CloudService->FlushAll();
+        m_CloudService->SendClosedBlocks(kStopSendSeconds);
+    }
     SetState(kStateStopped);
     if (m_CloudService != nullptr)
     {
@@ -492,6 +500,17 @@ void ConnectClientTick(uint32_t secondsSinceStartup)
 {
     GetTarvoConnectClient()->Tick(secondsSinceStartup);
 }
+
+
+// "http://" or "https://" followed by a host.
+bool IsServiceUrl(const core::string& url)
+{
+    const std::string_view text(url.c_str(), url.size());
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (text.size() > scheme.size() && text.substr(0, scheme.size()) == scheme && text[scheme.size()] != '/')
+            return true;
+    return false;
+}
 } // namespace
 
 bool BaseTarvoConnectClient::InitializeFromSettings()
@@ -502,6 +521,17 @@ bool BaseTarvoConnectClient::InitializeFromSettings()
     int32_t mode = 0;
     if (settings->testMode)
     {
+        // Data aims the client at a service: anything but a web address leaves it off.
+        for (const core::string* url : {&settings->testConfigUrl, &settings->testEventUrl})
+            if (!url->empty() && !IsServiceUrl(*url))
+            {
+                WarningStringOnce(
+                    Format("Analytics: the connect settings' test URL \"%s\" is not an http or https address; "
+                           "analytics stays off",
+                           url->c_str())
+                        .c_str());
+                return false;
+            }
         SetUrlOverrides(settings->testConfigUrl, settings->testEventUrl);
         mode = settings->testInitMode >= 0 && settings->testInitMode <= 2 ? settings->testInitMode : 0;
     }
