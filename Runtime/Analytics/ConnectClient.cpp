@@ -501,7 +501,6 @@ void ConnectClientTick(uint32_t secondsSinceStartup)
     GetTarvoConnectClient()->Tick(secondsSinceStartup);
 }
 
-
 // "http://" or "https://" followed by a host.
 bool IsServiceUrl(const core::string& url)
 {
