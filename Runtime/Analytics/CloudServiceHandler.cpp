@@ -216,14 +216,14 @@ bool CloudServiceHandler::SendClosedBlocks(double seconds)
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;)
     {
-        // Every job queued before the mark (adds, closes, a request's end) has run once it is reached.
+        // Once the mark is reached every job queued before it (adds, closes, a request's end) has
+        // run. The update runs only between marks, so no job it queues can run beside the check.
         const uint64_t mark = ++m_WorkerMarksAsked;
         m_Scheduler.Schedule(&CloudServiceHandler::WorkerMarkJob, this);
         while (m_WorkerMarkReached.load(std::memory_order_acquire) < mark)
         {
             if (std::chrono::steady_clock::now() >= end)
                 return false;
-            m_Dispatcher.Update(SecondsSinceStartup());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (m_Dispatcher.IsIdle())

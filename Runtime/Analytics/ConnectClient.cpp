@@ -45,7 +45,26 @@ uint64_t SessionElapsedTime()
 {
     return GetTarvoConnectService().GetElapsedTime();
 }
+
+void (*g_RemoteSettingsUpdated)() = nullptr;
+
+void RemoteSettingsUpdatedCallback(void*)
+{
+    if (g_RemoteSettingsUpdated != nullptr)
+        g_RemoteSettingsUpdated();
+}
+
+// The store is filled on the worker; the scripts hear of it on the main thread.
+void QueueRemoteSettingsNotice(void*)
+{
+    QueueMainThreadCallback(&RemoteSettingsUpdatedCallback, nullptr);
+}
 } // namespace
+
+void SetRemoteSettingsUpdatedHook(void (*updated)())
+{
+    g_RemoteSettingsUpdated = updated;
+}
 
 void CommonHeader::Transfer(JsonTransferWriter& writer)
 {
@@ -569,6 +588,7 @@ TarvoConnectClient::TarvoConnectClient()
     m_BaseProtocolVersion = 0;
     m_EventVersion = 1;
     m_ConfigListeners->GetCallbacks(core::string("prefs")).Register(&RemoteSettingsStore::OnPrefs, &m_RemoteSettings);
+    m_RemoteSettings.SetNotice(&QueueRemoteSettingsNotice, nullptr);
 }
 
 TarvoConnectClient::~TarvoConnectClient()

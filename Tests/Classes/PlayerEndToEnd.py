@@ -17863,7 +17863,7 @@ def quiet_run(args):
 
 class AnalyticsService:
     # A loopback analytics service on port 0: answers the configuration request with an enabled
-    # configuration, every event post with `event_status` (200 unless a case says otherwise), and
+    # configuration and one remote setting, every event post with `event_status` (200 unless a case says otherwise), and
     # keeps each request's path and body in order.
     def __init__(self):
         import http.server
@@ -17876,7 +17876,7 @@ class AnalyticsService:
                 body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
                 service.requests.append((self.path, body))
                 config = self.path == "/config"
-                answer = b'{"connect":{"enabled":true}}' if config else b"{}"
+                answer = b'{"connect":{"enabled":true},"prefs":{"level":3}}' if config else b"{}"
                 self.send_response(200 if config else service.event_status)
                 self.send_header("Content-Length", str(len(answer)))
                 self.end_headers()
@@ -17954,6 +17954,7 @@ def case_analytics_runs(args):
     # configuration, then sends app start, app install and the device information in that order
     # (the last block at quit, with app running and app stop) and keeps the versions in "values".
     # The second run reads "values" back: app start only, and "values" is written back unchanged.
+    # The configuration's remote settings find no managed notice: one warning a run, no more.
     # A third run on data with a new application version: app start, an app update holding only
     # "app_ver", the device information (the version is one of its hashed inputs).
     service = AnalyticsService()
@@ -17975,6 +17976,9 @@ def case_analytics_runs(args):
         check(kept.get("app_ver") == "1.0" and kept.get("engine_ver") and kept.get("app_installed") is True and
               kept.get("app_info_hash"), "values hold %s" % kept, output)
         check(not analytics_archive(home), "first run left %s" % analytics_archive(home), output)
+        missing = "TarvoEngine.RemoteSettings.CallOnUpdate is missing from the managed assembly"
+        check(output.count(missing) == 1, "%d warnings of the missing remote-settings notice" %
+              output.count(missing), output)
 
         service.requests.clear()
         output = analytics_run(args, folder, home, "second run")
@@ -17983,6 +17987,8 @@ def case_analytics_runs(args):
         with open(values[0], "rb") as f:
             again = f.read()
         check(again == stored, "values after the second run %s, after the first %s" % (again, stored), output)
+        check(output.count(missing) == 1, "second run (cached and new configuration): %d warnings of the missing "
+              "remote-settings notice" % output.count(missing), output)
 
         service.requests.clear()
         newer = analytics_data(args, "analytics-2.0", service.url, "--app-version", "2.0")
