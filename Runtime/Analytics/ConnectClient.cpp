@@ -505,16 +505,6 @@ bool BaseTarvoConnectClient::StopService()
 
 namespace
 {
-core::string GuidText(const SerializedGUID& guid)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    core::string text;
-    for (uint32_t word : guid.data)
-        for (int nibble = 0; nibble < 8; ++nibble)
-            text += kDigits[(word >> (nibble * 4)) & 0xF];
-    return text;
-}
-
 void ConnectClientTick(uint32_t secondsSinceStartup)
 {
     GetTarvoConnectClient()->Tick(secondsSinceStartup);

@@ -17952,7 +17952,8 @@ def analytics_archive(home):
 def case_analytics_runs(args):
     # Data with connect settings in test mode, one home for four runs. The first run fetches the
     # configuration, then sends app start, app install and the device information in that order
-    # (the last block at quit, with app running and app stop) and keeps the versions in "values".
+    # (the last block at quit, with app running and app stop) and keeps the versions in "values";
+    # the device information holds the shell's screen, graphics and build facts.
     # The second run reads "values" back: app start only, and "values" is written back unchanged.
     # The configuration's remote settings find no managed notice: one warning a run, no more.
     # A third run on data with a new application version: app start, an app update holding only
@@ -17966,6 +17967,11 @@ def case_analytics_runs(args):
         check(seen == ["config", "appStart", "appInstall", "deviceInfo", "appRunning", "appStop"],
               "first run sent %s" % seen, output)
         check(service.requests[0][1].startswith('{"common":{'), "configuration request %s" % service.requests[0][1])
+        # The shell's facts: the screen and the graphics device the frames ran on, the data's build.
+        device = service.events("deviceInfo")[0]
+        check(re.fullmatch(r"[1-9]\d* x [1-9]\d*", device["screen"]) and device["gfx_name"] and
+              device["gfx_api"] in (8, 11) and device["gfx_tex"] & 1 and device["max_texture_size"] > 0 and
+              device["debug_build"] is True and device["app_build_ver"], "device information %s" % device, output)
         install = service.events("appInstall")[0]
         check(install.get("app_ver") == "1.0" and "tarvo_ver" in install, "app install %s" % install, output)
         values = analytics_files(home, "values")
