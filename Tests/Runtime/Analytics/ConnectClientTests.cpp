@@ -247,6 +247,32 @@ TEST_F(ConnectClientTest, AStopSendsTheSessionsLastBlocksOrLeavesThemArchived)
     EXPECT_FALSE(fs::is_empty(archive));
 }
 
+TEST_F(ConnectClientTest, StressStopsRightAfterManyEventsSendThemAll)
+{
+    // Each session queues events on the main thread while the worker adds them and the dispatcher
+    // sends what closed; the stop follows at once and must still send every one of them.
+    m_Config = "{\"connect\":{\"enabled\":true,\"grouping\":{\"max_num_in_queue\":7,\"max_num_in_group\":5}}}";
+    const int kSessions = 8;
+    const int kEvents = 40;
+    for (int session = 1; session <= kSessions; ++session)
+    {
+        TarvoConnectClient& client = NewClient();
+        client.OnPlayerSessionStateChanged(1, 500 + session, 0);
+        ASSERT_TRUE(Running());
+        for (int i = 0; i < kEvents; ++i)
+        {
+            AppRunningEvent running(static_cast<uint32_t>(i), 0, 0, 0);
+            client.SendEvent(running, 0);
+        }
+        client.OnPlayerSessionStateChanged(0, 500 + session, 0);
+        const std::vector<std::string> seen = Seen(500 + session);
+        // The events queued, the stop's own app running, then app stop last.
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "appRunning"), kEvents + 1) << "session " << session;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), "appStop") << "session " << session;
+    }
+}
+
 TEST_F(ConnectClientTest, RemoteSettingsReachTheInstalledNoticeOnTheMainThread)
 {
     static std::atomic<int> notices{0};
