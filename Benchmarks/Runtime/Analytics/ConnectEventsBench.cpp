@@ -51,7 +51,7 @@ DeviceFacts PlayerFacts()
 // The peer: the members of the full form with their values computed once.
 struct PlainDeviceMembers
 {
-    explicit PlainDeviceMembers(const DeviceInfoEvent& e) : event(e) {}
+    explicit PlainDeviceMembers(const DeviceFacts& facts) : event(facts) { event.FillDetails(facts); }
     static const char* GetTypeString() { return "CloudServiceEvent"; }
     void Transfer(JsonTransferWriter& writer)
     {
@@ -122,17 +122,10 @@ core::string PlainText(PlainDeviceMembers& members, uint64_t ts)
     return out;
 }
 
-PlainDeviceMembers PlainMembers(const DeviceFacts& facts)
-{
-    DeviceInfoEvent event(facts);
-    event.FillDetails(facts);
-    return PlainDeviceMembers(event);
-}
-
 void BM_DeviceInfoEvents10000(benchmark::State& state)
 {
     const DeviceFacts facts = PlayerFacts();
-    PlainDeviceMembers plain = PlainMembers(facts);
+    PlainDeviceMembers plain(facts);
     if (EventText(facts, 7) != PlainText(plain, 7))
         state.SkipWithError("the event and the plain loop write different texts");
     size_t bytes = 0;
@@ -149,7 +142,7 @@ BENCHMARK(BM_DeviceInfoEvents10000)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceInfoJsonWriter10000(benchmark::State& state)
 {
-    PlainDeviceMembers plain = PlainMembers(PlayerFacts());
+    PlainDeviceMembers plain(PlayerFacts());
     size_t bytes = 0;
     for (auto _ : state)
         for (int i = 0; i < kEvents; ++i)
