@@ -150,8 +150,8 @@ class CloudServiceHandler
     ICloudServiceHandlerListener* m_Listener = nullptr;
     // Marks SendClosedBlocks asked the worker for, and the last one it reached.
     uint64_t m_WorkerMarksAsked = 0;
-    bool m_DownloadFailureWarned = false;
     std::atomic<uint64_t> m_WorkerMarkReached{0};
+    bool m_DownloadFailureWarned = false;
 };
 
 // Process-wide; its map and update list change only under its lock. While a handler exists the
