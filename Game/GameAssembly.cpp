@@ -167,7 +167,9 @@
 #include "Game/VisualScripting/Nodes/ForceNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/HashFormNodes.h"
 #include "Game/VisualScripting/Nodes/InterpolationNodes.h"
+#include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
 #include "Game/VisualScripting/Nodes/ListAccessNodes.h"
 #include "Game/VisualScripting/Nodes/ListIterationNodes.h"
 #include "Game/VisualScripting/Nodes/ListMembershipNodes.h"
@@ -181,6 +183,7 @@
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
 #include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
+#include "Game/VisualScripting/Nodes/RendererMaterialNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Nodes/StringMathListWebNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
@@ -610,6 +613,9 @@ qv::Assembly* RegisterGameAssembly()
     GAME_MOVE_AND_LOOK_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ORBIT_AND_ROTATE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RAYCAST_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_HASH_FORM_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_LINE_CAST_RENDERER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RENDERER_MATERIAL_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_REGISTER_CLASS_(Interpolator)
     GAME_REGISTER_CLASS_(InterpolationNode)
 #define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
