@@ -180,9 +180,11 @@
 #include "Game/VisualScripting/Nodes/OrbitAndRotateNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/PreferenceNodes.h"
+#include "Game/VisualScripting/Nodes/QualitySettingsNodes.h"
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
 #include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
+#include "Game/VisualScripting/Nodes/RenderSettingsNodes.h"
 #include "Game/VisualScripting/Nodes/RendererMaterialNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Nodes/StringMathListWebNodes.h"
@@ -616,6 +618,14 @@ qv::Assembly* RegisterGameAssembly()
     GAME_HASH_FORM_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_LINE_CAST_RENDERER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RENDERER_MATERIAL_NODE_CLASSES(GAME_REGISTER_CLASS_)
+#define GAME_REGISTER_SETTING_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+#define GAME_REGISTER_SETTING_PAIR_(Getter, Setter, ...) GAME_REGISTER_CLASS_(Getter) GAME_REGISTER_CLASS_(Setter)
+    GAME_QUALITY_GETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
+    GAME_QUALITY_SETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
+    GAME_QUALITY_SETTINGS_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RENDER_SETTING_ROWS(GAME_REGISTER_SETTING_PAIR_)
+#undef GAME_REGISTER_SETTING_PAIR_
+#undef GAME_REGISTER_SETTING_ROW_
     GAME_REGISTER_CLASS_(Interpolator)
     GAME_REGISTER_CLASS_(InterpolationNode)
 #define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
