@@ -163,6 +163,7 @@
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
+#include "Game/VisualScripting/Nodes/FilterUtilityNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 #include "Game/VisualScripting/Nodes/ForceNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
@@ -618,6 +619,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_HASH_FORM_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_LINE_CAST_RENDERER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RENDERER_MATERIAL_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FILTER_UTILITY_NODE_CLASSES(GAME_REGISTER_CLASS_)
 #define GAME_REGISTER_SETTING_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
 #define GAME_REGISTER_SETTING_PAIR_(Getter, Setter, ...) GAME_REGISTER_CLASS_(Getter) GAME_REGISTER_CLASS_(Setter)
     GAME_QUALITY_GETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
