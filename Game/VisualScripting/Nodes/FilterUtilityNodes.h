@@ -149,8 +149,9 @@ class SetAnimationNode final : public OutNode
     void In(qv::Ref<TarvoEngine::Animation> value, qv::Ref<TarvoEngine::Animation>& target) { target = value; }
 };
 
-#define GAME_FILTER_UTILITY_NODE_CLASSES(X)                                                                            \
-    X(InputEventsFilterNode)                                                                                           \
-    X(MultipleInputEventsFilterNode) X(SignalFilterNode) X(PrintTextNode) X(OpenBrowserNode) X(QuitNode)               \
-        X(OutputFPSNode) X(PassNode) X(SetAnchorNode) X(SetAnimationNode)
+// clang-format off
+#define GAME_FILTER_UTILITY_NODE_CLASSES(X) \
+    X(InputEventsFilterNode) X(MultipleInputEventsFilterNode) X(SignalFilterNode) X(PrintTextNode) \
+    X(OpenBrowserNode) X(QuitNode) X(OutputFPSNode) X(PassNode) X(SetAnchorNode) X(SetAnimationNode)
+// clang-format on
 } // namespace Game

@@ -3,8 +3,10 @@
 // over frame time and time scale, Quit's request and the value copies.
 #include "Game/VisualScripting/Nodes/FilterUtilityNodes.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
+#include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Graphics/ScreenManager.h"
