@@ -9,9 +9,19 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
+// The key filters' links under the designer's names.
+#define GAME_DEFINE_KEY_FILTER_NODE_(Name, Friendly)                                                                   \
+    QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, Game::kFilterNodePath);                                                              \
+        t.Method<&Game::Name::get_InputDown>("get_InputDown").Attr(&MetaFriendlyName::s_Type, "Input Down");           \
+        t.Method<&Game::Name::get_InputHeld>("get_InputHeld").Attr(&MetaFriendlyName::s_Type, "Input Held");           \
+        t.Method<&Game::Name::get_InputUp>("get_InputUp").Attr(&MetaFriendlyName::s_Type, "Input Up");                 \
+    }
+GAME_DEFINE_KEY_FILTER_NODE_(InputEventsFilterNode, "Input Events Filter")
+GAME_DEFINE_KEY_FILTER_NODE_(MultipleInputEventsFilterNode, "Multiple Input Events Filter")
+#undef GAME_DEFINE_KEY_FILTER_NODE_
 #define GAME_FILTER_UTILITY_NODE_META_(X)                                                                              \
-    X(InputEventsFilterNode, "Input Events Filter", Game::kFilterNodePath)                                             \
-    X(MultipleInputEventsFilterNode, "Multiple Input Events Filter", Game::kFilterNodePath)                            \
     X(SignalFilterNode, "Signal Filter", Game::kFilterNodePath)                                                        \
     X(OpenBrowserNode, "Open Browser", "Actions/Application")                                                          \
     X(QuitNode, "Quit", "Actions/Application")                                                                         \
@@ -29,6 +39,8 @@ GAME_FILTER_UTILITY_NODE_META_(GAME_DEFINE_FILTER_UTILITY_NODE_)
 QV_DEFINE_TYPE(Game::PrintTextNode, "", "PrintTextNode")
 {
     DescribeNode(t, "Print Text", "Actions/GUI");
+    t.Method<&Game::PrintTextNode::ShowText>("ShowText").Attr(&MetaFriendlyName::s_Type, "Show Text");
+    t.Method<&Game::PrintTextNode::HideText>("HideText").Attr(&MetaFriendlyName::s_Type, "Hide Text");
 }
 QV_DEFINE_TYPE(Game::OutputFPSNode, "", "OutputFPSNode")
 {
