@@ -52,6 +52,7 @@
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PlatformIdentity.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 #include "Runtime/Scripting/UnusedAssetScripting.h"
@@ -251,6 +252,24 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     return true;
 }
 
+namespace
+{
+// New remote settings reach the scripts through the managed class's static CallOnUpdate; an
+// assembly without it gets one warning and the notice is skipped.
+void CallRemoteSettingsOnUpdate()
+{
+    ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine", "RemoteSettings", "CallOnUpdate");
+    if (invocation.method.IsNull())
+    {
+        WarningStringOnce("TarvoEngine.RemoteSettings.CallOnUpdate is missing from the managed assembly: the scripts "
+                          "are not told of new remote settings");
+        return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception); // a managed exception is logged and ends the notice
+}
+} // namespace
+
 bool InitializeEngineNoGraphics()
 {
     if (g_Player.engineNoGraphics)
@@ -261,6 +280,7 @@ bool InitializeEngineNoGraphics()
     RegisterClass_TarvoConnectSettings();
     // The analytics client follows the session from here on; it stays idle without connect settings.
     TarvoEngine::Connect::GetTarvoConnectClient();
+    TarvoEngine::Connect::SetRemoteSettingsUpdatedHook(&CallRemoteSettingsOnUpdate);
     AssignRuntimeTypeIndices(*GetTypeRegistry());
     // Loaded objects wake by class group and script execution order from here on.
     InitializeExecutionOrderTable();

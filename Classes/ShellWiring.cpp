@@ -24,8 +24,12 @@
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Core/Format/EngineVersion.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/Web/PlayerSessionService.h"
@@ -271,18 +275,72 @@ void InstallLinuxShellServices()
     InstallRatingPluginEntryPoints();
 }
 
-// The device facts of the analytics device-information event. Graphics facts, the screen size
-// and the build settings' debug flag and tags are not reported by this shell (zero or empty).
+namespace
+{
+// The capability record's share of the device information (the flags by the event's bit; bits 4,
+// 8, 10, 11, 15, 19, 20 and 22 have no flag of this record and stay clear, bit 21 reports none).
+void FillGraphicsFacts(TarvoEngine::Connect::DeviceFacts& facts)
+{
+    static const int kTextureFormats[TarvoEngine::Connect::kDeviceTextureFormatCount] = {12, 33, 34, 36, 47,
+                                                                                         57, 20, 17, 18};
+    static const int kRenderTextureFormats[TarvoEngine::Connect::kDeviceRenderTextureFormatCount] = {1, 3,  2, 11,
+                                                                                                     8, 14, 13};
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    facts.graphicsDeviceId = caps.deviceID;
+    facts.graphicsVendorId = caps.vendorID;
+    facts.graphicsName = caps.deviceName;
+    facts.graphicsVendor = caps.deviceVendor;
+    facts.graphicsVersion = caps.deviceVersion;
+    facts.graphicsDriver = caps.driverVersion;
+    facts.shaderLevel = static_cast<uint32_t>(caps.shaderLevel);
+    facts.graphicsApi = IsGfxDeviceCreated() ? static_cast<uint32_t>(GetGfxDevice().GetRenderer()) : 0u;
+    for (int i = 0; i < TarvoEngine::Connect::kDeviceTextureFormatCount; ++i)
+        facts.textureFormats[i] = caps.supportsTextureFormat[kTextureFormats[i]];
+    for (int i = 0; i < TarvoEngine::Connect::kDeviceRenderTextureFormatCount; ++i)
+        facts.renderTextureFormats[i] = caps.supportsRenderTextureFormat[kRenderTextureFormats[i]];
+    facts.renderTexture3D = caps.hasRenderTo3DTextures;
+    bool* flags = facts.graphicsFlags;
+    flags[1] = caps.npotTextures == 2;
+    flags[2] = caps.hasComputeShaders;
+    flags[3] = caps.hasInstancing;
+    flags[5] = caps.hasNativeShadowMaps;
+    flags[6] = caps.hasSparseTextures;
+    flags[7] = caps.hasHalfFloatVertexFormat;
+    flags[9] = caps.hasSRGBReadWrite;
+    flags[12] = caps.hasTimerQuery;
+    flags[13] = caps.has3DTextures;
+    flags[16] = caps.has2DArrayTextures;
+    flags[17] = caps.hasCubeArrayTextures;
+    facts.depthTextures = caps.hasDepthTextures;
+    facts.nativeShadows = caps.hasNativeShadowMaps;
+    facts.maxTextureSize = caps.maxTextureSize;
+    facts.copyTextureSupport = static_cast<uint32_t>(caps.copyTextureSupport);
+    facts.maxCubemapSize = caps.maxCubeMapSize;
+    facts.renderTargetCount = caps.maxRenderTargets;
+}
+} // namespace
+
+// The device facts of the analytics device-information event. This shell has no bundle
+// identifier, compass, multi-touch switch or VR device: those are reported empty or false.
 void FillConnectDeviceFacts(TarvoEngine::Connect::DeviceFacts& facts, bool details)
 {
     const PlayerSettings* settings = GetPlayerSettings();
+    const BuildSettings* build = GetBuildSettingsPtr();
     facts.operatingSystem = GetOperatingSystemText();
     facts.applicationVersion = settings != nullptr ? settings->bundleVersion : core::string();
     facts.engineVersion = kEngineVersionString;
     facts.rooted = IsRootedDevice(TarvoGetRootedDeviceState());
+    facts.debugBuild = build != nullptr && build->isDebugBuild;
     facts.vendorIdentifier = TarvoVendorIdentifier();
+    facts.buildGuid = build != nullptr ? TarvoEngine::Connect::GuidText(build->buildGUID) : core::string();
     if (!details)
         return;
+    if (build != nullptr)
+    {
+        facts.vrDevices = build->enabledVRDevices;
+        facts.buildTags = build->buildTags;
+        facts.applicationBuildVersion = build->m_Version;
+    }
     facts.make = "iPhonePlayer";
     facts.model = TarvoDeviceModel();
     facts.deviceName = TarvoDeviceName();
@@ -290,11 +348,17 @@ void FillConnectDeviceFacts(TarvoEngine::Connect::DeviceFacts& facts, bool detai
     facts.processorCount = static_cast<uint32_t>(TarvoCPUCount());
     facts.memoryMB = static_cast<uint32_t>(GetSystemMemoryMB());
     facts.graphicsMemoryMB = static_cast<uint32_t>(GetGraphicsMemoryMB());
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        facts.screenWidth = static_cast<uint32_t>(screen->GetWidth());
+        facts.screenHeight = static_cast<uint32_t>(screen->GetHeight());
+    }
     facts.dpi = static_cast<uint32_t>(TarvoScreenDPI());
     const char* language = TarvoPreferredLanguage();
     facts.language = language != nullptr ? core::string(language).substr(0, 2) : core::string();
     facts.gyroscope = IsGyroAvailable();
     facts.installMode = TarvoGetInstallMode();
+    FillGraphicsFacts(facts);
 }
 
 void ConnectAdvertisingInfo(core::string& identifier, bool& trackingEnabled)

@@ -163,11 +163,14 @@
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
+#include "Game/VisualScripting/Nodes/FilterUtilityNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 #include "Game/VisualScripting/Nodes/ForceNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/HashFormNodes.h"
 #include "Game/VisualScripting/Nodes/InterpolationNodes.h"
+#include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
 #include "Game/VisualScripting/Nodes/ListAccessNodes.h"
 #include "Game/VisualScripting/Nodes/ListIterationNodes.h"
 #include "Game/VisualScripting/Nodes/ListMembershipNodes.h"
@@ -178,9 +181,12 @@
 #include "Game/VisualScripting/Nodes/OrbitAndRotateNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/PreferenceNodes.h"
+#include "Game/VisualScripting/Nodes/QualitySettingsNodes.h"
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
 #include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
+#include "Game/VisualScripting/Nodes/RenderSettingsNodes.h"
+#include "Game/VisualScripting/Nodes/RendererMaterialNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Nodes/StringMathListWebNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
@@ -610,6 +616,18 @@ qv::Assembly* RegisterGameAssembly()
     GAME_MOVE_AND_LOOK_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ORBIT_AND_ROTATE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RAYCAST_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_HASH_FORM_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_LINE_CAST_RENDERER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RENDERER_MATERIAL_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FILTER_UTILITY_NODE_CLASSES(GAME_REGISTER_CLASS_)
+#define GAME_REGISTER_SETTING_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+#define GAME_REGISTER_SETTING_PAIR_(Getter, Setter, ...) GAME_REGISTER_CLASS_(Getter) GAME_REGISTER_CLASS_(Setter)
+    GAME_QUALITY_GETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
+    GAME_QUALITY_SETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
+    GAME_QUALITY_SETTINGS_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RENDER_SETTING_ROWS(GAME_REGISTER_SETTING_PAIR_)
+#undef GAME_REGISTER_SETTING_PAIR_
+#undef GAME_REGISTER_SETTING_ROW_
     GAME_REGISTER_CLASS_(Interpolator)
     GAME_REGISTER_CLASS_(InterpolationNode)
 #define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)

@@ -1,6 +1,7 @@
 #include "Runtime/Analytics/CloudServiceHandler.h"
 
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <thread>
 
 namespace TarvoEngine
 {
@@ -201,6 +203,38 @@ void CloudServiceHandler::ResetRetryDelay()
     m_Dispatcher.ResetRetryDelay();
 }
 
+void CloudServiceHandler::WorkerMarkJob(void* data)
+{
+    CloudServiceHandler* handler = static_cast<CloudServiceHandler*>(data);
+    handler->m_WorkerMarkReached.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool CloudServiceHandler::SendClosedBlocks(double seconds)
+{
+    if (!m_Initialized || m_Dispatcher.GetState() != kDispatcherStarted)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;)
+    {
+        // Once the mark is reached every job queued before it (adds, closes, a request's end) has
+        // run. The update runs only between marks, so no job it queues can run beside the check.
+        const uint64_t mark = ++m_WorkerMarksAsked;
+        m_Scheduler.Schedule(&CloudServiceHandler::WorkerMarkJob, this);
+        while (m_WorkerMarkReached.load(std::memory_order_acquire) < mark)
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (m_Dispatcher.IsIdle())
+            return true;
+        if (m_Dispatcher.IsWaitingOutDelay() || std::chrono::steady_clock::now() >= end)
+            return false;
+        m_Dispatcher.Update(SecondsSinceStartup());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void CloudServiceHandler::ClearDownloads()
 {
     Mutex::AutoLock lock(m_DownloadsMutex);
@@ -328,6 +362,16 @@ void CloudServiceHandler::Update()
         m_Downloads.erase(m_Downloads.begin());
         if (!m_Downloads.empty())
             StartDownload(m_Downloads[0]);
+    }
+    if (finished->IsFailed() && !m_DownloadFailureWarned)
+    {
+        // Once per handler: a service that cannot be reached would otherwise warn at every session.
+        m_DownloadFailureWarned = true;
+        const uint32_t status = finished->GetClient().GetStatusCode();
+        WarningString(Format("Analytics: the download of \"%s\" from %s failed (%s)", fileName.c_str(),
+                             finished->GetClient().GetUrl().c_str(),
+                             status != 0 ? Format("status %u", status).c_str() : "no answer")
+                          .c_str());
     }
     if (!finished->IsFailed() && m_Listener != nullptr)
     {

@@ -76,6 +76,10 @@ class CloudServiceHandler
     bool StartDispatch(const DispatchConfig& config, const WWWRestHeaderMap* headers);
     bool StopDispatch();
     void ResetRetryDelay();
+    // Main thread, before the session and dispatch stop: lets the worker take what is queued and
+    // sends every closed block (running the update's share here) until the dispatcher is idle,
+    // a request waits out a delay, or `seconds` have passed. True when nothing is left to send.
+    bool SendClosedBlocks(double seconds);
 
     // Main thread. Later downloads wait in the queue; one asked for on another thread starts at
     // the next update.
@@ -125,6 +129,7 @@ class CloudServiceHandler
     void StartDownload(QueuedDownload& queued);
     void ClearDownloads();
     static void ReadFileJob(void* data);
+    static void WorkerMarkJob(void* data);
 
     CloudServiceKind m_Kind;
     core::string m_ProjectId;
@@ -143,6 +148,10 @@ class CloudServiceHandler
     Mutex m_DownloadsMutex;
     std::vector<QueuedDownload> m_Downloads;
     ICloudServiceHandlerListener* m_Listener = nullptr;
+    // Marks SendClosedBlocks asked the worker for, and the last one it reached.
+    uint64_t m_WorkerMarksAsked = 0;
+    std::atomic<uint64_t> m_WorkerMarkReached{0};
+    bool m_DownloadFailureWarned = false;
 };
 
 // Process-wide; its map and update list change only under its lock. While a handler exists the

@@ -3,6 +3,7 @@
 #include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Web/PlayerSessionService.h"
 
+#include <string_view>
 #include <sys/time.h>
 
 namespace TarvoEngine
@@ -22,6 +24,9 @@ namespace
 {
 const char* const kConfigFile = "config";
 const char* const kPlatformName = "iPhonePlayer";
+// How long a stop waits for the session's last blocks (device information, app running, app stop)
+// to go out; what is not sent by then stays in the archive for the next start.
+const double kStopSendSeconds = 2.0;
 
 uint64_t WallMilliseconds()
 {
@@ -40,7 +45,26 @@ uint64_t SessionElapsedTime()
 {
     return GetTarvoConnectService().GetElapsedTime();
 }
+
+void (*g_RemoteSettingsUpdated)() = nullptr;
+
+void RemoteSettingsUpdatedCallback(void*)
+{
+    if (g_RemoteSettingsUpdated != nullptr)
+        g_RemoteSettingsUpdated();
+}
+
+// The store is filled on the worker; the scripts hear of it on the main thread.
+void QueueRemoteSettingsNotice(void*)
+{
+    QueueMainThreadCallback(&RemoteSettingsUpdatedCallback, nullptr);
+}
 } // namespace
+
+void SetRemoteSettingsUpdatedHook(void (*updated)())
+{
+    g_RemoteSettingsUpdated = updated;
+}
 
 void CommonHeader::Transfer(JsonTransferWriter& writer)
 {
@@ -451,7 +475,10 @@ void BaseTarvoConnectClient::OnEnterStopped()
     AppStopEvent stop;
     SendEvent(stop, kSendAtOnce);
     if (m_CloudService != nullptr)
+    {
         m_CloudService->FlushAll();
+        m_CloudService->SendClosedBlocks(kStopSendSeconds);
+    }
     SetState(kStateStopped);
     if (m_CloudService != nullptr)
     {
@@ -478,19 +505,19 @@ bool BaseTarvoConnectClient::StopService()
 
 namespace
 {
-core::string GuidText(const SerializedGUID& guid)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    core::string text;
-    for (uint32_t word : guid.data)
-        for (int nibble = 0; nibble < 8; ++nibble)
-            text += kDigits[(word >> (nibble * 4)) & 0xF];
-    return text;
-}
-
 void ConnectClientTick(uint32_t secondsSinceStartup)
 {
     GetTarvoConnectClient()->Tick(secondsSinceStartup);
+}
+
+// "http://" or "https://" followed by a host.
+bool IsServiceUrl(const core::string& url)
+{
+    const std::string_view text(url.c_str(), url.size());
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (text.size() > scheme.size() && text.substr(0, scheme.size()) == scheme && text[scheme.size()] != '/')
+            return true;
+    return false;
 }
 } // namespace
 
@@ -502,6 +529,17 @@ bool BaseTarvoConnectClient::InitializeFromSettings()
     int32_t mode = 0;
     if (settings->testMode)
     {
+        // Data aims the client at a service: anything but a web address leaves it off.
+        for (const core::string* url : {&settings->testConfigUrl, &settings->testEventUrl})
+            if (!url->empty() && !IsServiceUrl(*url))
+            {
+                WarningStringOnce(
+                    Format("Analytics: the connect settings' test URL \"%s\" is not an http or https address; "
+                           "analytics stays off",
+                           url->c_str())
+                        .c_str());
+                return false;
+            }
         SetUrlOverrides(settings->testConfigUrl, settings->testEventUrl);
         mode = settings->testInitMode >= 0 && settings->testInitMode <= 2 ? settings->testInitMode : 0;
     }
@@ -540,6 +578,7 @@ TarvoConnectClient::TarvoConnectClient()
     m_BaseProtocolVersion = 0;
     m_EventVersion = 1;
     m_ConfigListeners->GetCallbacks(core::string("prefs")).Register(&RemoteSettingsStore::OnPrefs, &m_RemoteSettings);
+    m_RemoteSettings.SetNotice(&QueueRemoteSettingsNotice, nullptr);
 }
 
 TarvoConnectClient::~TarvoConnectClient()

@@ -189,5 +189,8 @@ class TarvoConnectClient : public BaseTarvoConnectClient, public IAdsIdListener
 
 // The process's client, made on first use.
 TarvoConnectClient* GetTarvoConnectClient();
+// The scripts' notice of new remote settings, installed by the player (which sees the managed
+// side): run on the main thread after every configuration that carried "prefs".
+void SetRemoteSettingsUpdatedHook(void (*updated)());
 } // namespace Connect
 } // namespace TarvoEngine

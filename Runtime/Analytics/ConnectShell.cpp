@@ -48,5 +48,15 @@ bool SaveConnectPreferences()
     Mutex::AutoLock lock(g_PreferencesMutex);
     return g_Queries.savePreferences != nullptr && g_Queries.savePreferences();
 }
+
+core::string GuidText(const SerializedGUID& guid)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    core::string text;
+    for (uint32_t word : guid.data)
+        for (int nibble = 0; nibble < 8; ++nibble)
+            text += kDigits[(word >> (nibble * 4)) & 0xF];
+    return text;
+}
 } // namespace Connect
 } // namespace TarvoEngine

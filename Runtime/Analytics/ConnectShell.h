@@ -6,6 +6,7 @@
 // preference store are serialised here: the client reads values on its worker too.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
 
 #include <cstdint>
 
@@ -91,6 +92,8 @@ const ConnectShellQueries& GetConnectShellQueries();
 void SetConnectShellQueries(const ConnectShellQueries& queries);
 
 void GetDeviceFacts(DeviceFacts& out, bool details);
+// The 32 hexadecimal digits the client sends for a GUID: each word's nibbles from the lowest.
+core::string GuidText(const SerializedGUID& guid);
 // The preference store, one caller at a time.
 core::string GetConnectPreference(const char* key, const char* defaultValue);
 bool SetConnectPreference(const char* key, const char* value);

@@ -93,6 +93,8 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
     int32_t GetDelay() const { return m_Delay.load(); }
     uint64_t GetRetryIndex() const { return m_RetryIndex.load(); }
     bool IsRequestRunning() const { return m_Running; }
+    // A prepared request held back by a retry delay or a continuous-request pause.
+    bool IsWaitingOutDelay() const { return !m_Running && m_Prepared.load() && m_Delay.load() != 0; }
 
   private:
     static void ScanJob(void* data);

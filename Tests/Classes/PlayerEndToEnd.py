@@ -17904,7 +17904,17 @@ def case_deferred_room_hostile(args):
 def case_analytics_quiet(args):
     # The analytics storage is linked in, yet on the default data (no connect settings) nothing of it
     # runs: no "Tarvo" folder under the home, no analytics "Worker Thread" beside the job system's one
-    # (the player held to one CPU has one job worker) and no socket, sampled while the frames run.
+    # (the player held to one CPU has one job worker) and no socket, sampled while the frames run;
+    # an analytics service listening meanwhile hears nothing.
+    service = AnalyticsService()
+    try:
+        quiet_run(args)
+    finally:
+        service.close()
+    check(not service.requests, "the default data sent %s" % service.requests)
+
+
+def quiet_run(args):
     with open(args.player, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as binary:
         check(binary.find(b"CloudJobScheduler\0") >= 0, "the player does not hold the analytics worker")
     cpu = min(os.sched_getaffinity(0))
@@ -17953,18 +17963,21 @@ def case_analytics_quiet(args):
 
 class AnalyticsService:
     # A loopback analytics service on port 0: answers the configuration request with an enabled
-    # configuration, every event post with 200, and keeps each request's path and body in order.
+    # configuration and one remote setting, every event post with `event_status` (200 unless a case says otherwise), and
+    # keeps each request's path and body in order.
     def __init__(self):
         import http.server
         service = self
         self.requests = []
+        self.event_status = 200
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
                 service.requests.append((self.path, body))
-                answer = b'{"connect":{"enabled":true}}' if self.path == "/config" else b"{}"
-                self.send_response(200)
+                config = self.path == "/config"
+                answer = b'{"connect":{"enabled":true},"prefs":{"level":3}}' if config else b"{}"
+                self.send_response(200 if config else service.event_status)
                 self.send_header("Content-Length", str(len(answer)))
                 self.end_headers()
                 self.wfile.write(answer)
@@ -17985,44 +17998,175 @@ class AnalyticsService:
             seen += re.findall(r'"type":"analytics\.(\w+)\.v1"', body)
         return seen
 
+    def events(self, kind):
+        # The "msg" objects of every event of that type, in the order received.
+        found = []
+        for path, body in self.requests:
+            if path != "/config":
+                for line in body.splitlines():
+                    event = json.loads(line)
+                    for event in event.get("events", [event]):
+                        if event.get("type") == "analytics.%s.v1" % kind:
+                            found.append(event["msg"])
+        return found
+
     def close(self):
         self.server.shutdown()
         self.server.server_close()
 
 
+def analytics_data(args, name, url, *extra):
+    # The "analytics" variant aimed at `url` (its extra datagen arguments after it).
+    folder = os.path.join(args.work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", "analytics", "--connect-url", url] +
+                            list(extra), capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
+    return folder
+
+
+def analytics_home(args, name):
+    # A fresh home of the case's own: the player's persistent data and preferences below it.
+    home = os.path.join(args.work, name)
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    return {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")}
+
+
+def analytics_run(args, folder, home, what):
+    code, output = run_player(args, folder, "--frames", "120", "--fixed-frame-time", "1/60", settings=home)
+    check(code == 0, "%s: exit status %d" % (what, code), output)
+    return output
+
+
+def analytics_files(home, name):
+    return [os.path.join(root, name) for root, _, files in os.walk(home["HOME"]) if name in files]
+
+
+def analytics_archive(home):
+    # The blocks waiting in the archive: the folders under every "ArchivedEvents".
+    return [os.path.join(root, folder) for root, folders, _ in os.walk(home["HOME"])
+            if os.path.basename(root) == "ArchivedEvents" for folder in folders]
+
+
 def case_analytics_runs(args):
-    # Data with connect settings in test mode: the first run in a fresh home fetches the
-    # configuration, then sends app start and app install in that order and keeps the versions in
-    # "values"; its device information waits in the archive (the block still filled at quit) and
-    # goes out at the second run's start. The second run in the same home adds app start only.
+    # Data with connect settings in test mode, one home for four runs. The first run fetches the
+    # configuration, then sends app start, app install and the device information in that order
+    # (the last block at quit, with app running and app stop) and keeps the versions in "values";
+    # the device information holds the shell's screen, graphics and build facts.
+    # The second run reads "values" back: app start only, and "values" is written back unchanged.
+    # The configuration's remote settings find no managed notice: one warning a run, no more.
+    # A third run on data with a new application version: app start, an app update holding only
+    # "app_ver", the device information (the version is one of its hashed inputs).
     service = AnalyticsService()
     try:
-        folder = os.path.join(args.work, "analytics")
-        shutil.rmtree(folder, ignore_errors=True)
-        result = subprocess.run([args.datagen, "--out", folder, "--variant", "analytics", "--connect-url", service.url],
-                                capture_output=True, text=True, timeout=60)
-        check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
-        home = player_env(args)["HOME"]
-        shutil.rmtree(home, ignore_errors=True)
-        run = ("--frames", "120", "--fixed-frame-time", "1/60")
-        code, output = run_player(args, folder, *run)
-        check(code == 0, "exit status %d" % code, output)
+        folder = analytics_data(args, "analytics", service.url)
+        home = analytics_home(args, "home")
+        output = analytics_run(args, folder, home, "first run")
         seen = service.seen()
-        check(seen == ["config", "appStart", "appInstall"], "first run sent %s" % seen, output)
+        check(seen == ["config", "appStart", "appInstall", "deviceInfo", "appRunning", "appStop"],
+              "first run sent %s" % seen, output)
         check(service.requests[0][1].startswith('{"common":{'), "configuration request %s" % service.requests[0][1])
-        values = [os.path.join(root, "values") for root, _, files in os.walk(home) if "values" in files]
+        # The shell's facts: the screen and the graphics device the frames ran on, the data's build.
+        device = service.events("deviceInfo")[0]
+        check(re.fullmatch(r"[1-9]\d* x [1-9]\d*", device["screen"]) and device["gfx_name"] and
+              device["gfx_api"] in (8, 11) and device["gfx_tex"] & 1 and device["max_texture_size"] > 0 and
+              device["debug_build"] is True and device["app_build_ver"], "device information %s" % device, output)
+        install = service.events("appInstall")[0]
+        check(install.get("app_ver") == "1.0" and "tarvo_ver" in install, "app install %s" % install, output)
+        values = analytics_files(home, "values")
         check(len(values) == 1, "values files: %s" % values, output)
-        with open(values[0]) as f:
-            stored = json.load(f)
-        check("engine_ver" in stored and "app_ver" in stored, "values hold %s" % stored, output)
+        with open(values[0], "rb") as f:
+            stored = f.read()
+        kept = json.loads(stored)
+        check(kept.get("app_ver") == "1.0" and kept.get("engine_ver") and kept.get("app_installed") is True and
+              kept.get("app_info_hash"), "values hold %s" % kept, output)
+        check(not analytics_archive(home), "first run left %s" % analytics_archive(home), output)
+        missing = "TarvoEngine.RemoteSettings.CallOnUpdate is missing from the managed assembly"
+        check(output.count(missing) == 1, "%d warnings of the missing remote-settings notice" %
+              output.count(missing), output)
+
         service.requests.clear()
-        code, output = run_player(args, folder, *run)
-        check(code == 0, "exit status %d" % code, output)
+        output = analytics_run(args, folder, home, "second run")
         seen = service.seen()
-        check(seen[:1] == ["config"] and seen.count("appStart") == 1 and "appInstall" not in seen and
-              seen.count("deviceInfo") == 1, "second run sent %s" % seen, output)
+        check(seen == ["config", "appStart", "appRunning", "appStop"], "second run sent %s" % seen, output)
+        with open(values[0], "rb") as f:
+            again = f.read()
+        check(again == stored, "values after the second run %s, after the first %s" % (again, stored), output)
+        check(output.count(missing) == 1, "second run (cached and new configuration): %d warnings of the missing "
+              "remote-settings notice" % output.count(missing), output)
+
+        service.requests.clear()
+        newer = analytics_data(args, "analytics-2.0", service.url, "--app-version", "2.0")
+        output = analytics_run(args, newer, home, "third run")
+        seen = service.seen()
+        check(seen == ["config", "appStart", "appUpdate", "deviceInfo", "appRunning", "appStop"],
+              "third run sent %s" % seen, output)
+        update = service.events("appUpdate")[0]
+        check(sorted(update) == ["app_ver", "ts"] and update["app_ver"] == "2.0", "app update %s" % update, output)
+        device = service.events("deviceInfo")[0]
+        check(device.get("app_ver") == "2.0" and device.get("device_info_hash") != kept["app_info_hash"],
+              "device information %s" % device, output)
     finally:
         service.close()
+
+
+def case_analytics_retry(args):
+    # A service answering 503 to every event post: the session's blocks stay in the archive. The
+    # next run against a service answering 200 sends them (the first run's app install among them)
+    # beside its own, and the archive empties.
+    service = AnalyticsService()
+    try:
+        service.event_status = 503
+        folder = analytics_data(args, "analytics", service.url)
+        home = analytics_home(args, "home")
+        output = analytics_run(args, folder, home, "503 run")
+        kept = analytics_archive(home)
+        check(kept, "no blocks archived after the 503 answers", output)
+        check(service.seen()[:2] == ["config", "appStart"], "503 run sent %s" % service.seen(), output)
+        service.requests.clear()
+        service.event_status = 200
+        output = analytics_run(args, folder, home, "200 run")
+        seen = service.seen()
+        check(seen.count("appInstall") == 1 and seen.count("appStart") == 2 and seen.count("appStop") == 2 and
+              seen.count("deviceInfo") == 1, "200 run sent %s" % seen, output)
+        check(not analytics_archive(home), "the archive still holds %s" % analytics_archive(home), output)
+    finally:
+        service.close()
+
+
+def case_analytics_alike(args):
+    # Two first runs in two fresh homes send the same bodies but for the times, the session ids, the
+    # installation's random user and vendor ids (and the seconds the session lasted).
+    service = AnalyticsService()
+    try:
+        folder = analytics_data(args, "analytics", service.url)
+        bodies = []
+        for run in ("one", "two"):
+            service.requests.clear()
+            analytics_run(args, folder, analytics_home(args, "home-" + run), "run " + run)
+            bodies.append([re.sub(r'"(ts|sessionid|duration)":\d+', r'"\1":0',
+                                  re.sub(r'"(userid|deviceid)":"[0-9A-Fa-f-]+"', r'"\1":""', body))
+                           for _, body in service.requests])
+        check(len(bodies[0]) >= 4, "only %d requests" % len(bodies[0]))
+        for first, second in zip(*bodies):
+            check(first == second, "bodies differ:\n%s\n%s" % (first, second))
+        check(len(bodies[0]) == len(bodies[1]), "%d requests, then %d" % (len(bodies[0]), len(bodies[1])))
+    finally:
+        service.close()
+
+
+def case_analytics_bad_settings(args):
+    # Connect settings whose test URL is no web address, or names a port that refuses: one warning
+    # each, no request, exit 0.
+    for url, warning in (("not a url", 'Analytics: the connect settings\' test URL "not a url/config" is not'),
+                         ("http://127.0.0.1:9", 'Analytics: the download of "config" from http://127.0.0.1:9/config')):
+        folder = analytics_data(args, "analytics", url)
+        home = analytics_home(args, "home")
+        output = analytics_run(args, folder, home, url)
+        warnings = [line for line in output.splitlines() if "Analytics:" in line]
+        check(len(warnings) == 1 and warning in warnings[0], "%s: warnings %s" % (url, warnings), output)
+        check("tarvo-player: ran 120 frames\n" in output, "%s: the player did not run 120 frames" % url, output)
 
 
 def main():

@@ -685,16 +685,19 @@ struct Options
     std::string renameObject;
     // --connect-url: the analytics service the "analytics" variant's connect settings name.
     std::string connectUrl = "http://127.0.0.1:9";
+    // --app-version: the "analytics" variant's application version.
+    std::string appVersion = "1.0";
 };
 
 void PrintUsage(FILE* to)
 {
     std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
-                     "                     [--connect-url URL]\n"
+                     "                     [--connect-url URL] [--app-version TEXT]\n"
                      "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
                      "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
                      "room's graph, looks up (the lab-* rooms with a graph), so the graph finds nothing.\n"
                      "--connect-url URL is the analytics variant's service (URL/config, URL/v1/events).\n"
+                     "--app-version TEXT is the analytics variant's application version (default 1.0).\n"
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
@@ -4152,6 +4155,7 @@ int Generate(const Options& options)
             return 1;
         }
         connect->testMode = true;
+        player->bundleVersion = core::string(options.appVersion.c_str());
         connect->testConfigUrl = core::string((options.connectUrl + "/config").c_str());
         connect->testEventUrl = core::string((options.connectUrl + "/v1/events").c_str());
         managers.objects.push_back({kTarvoConnectSettings + 1, connect});
@@ -8188,6 +8192,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--connect-url") == 0 && i + 1 < argc)
         {
             options.connectUrl = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--app-version") == 0 && i + 1 < argc)
+        {
+            options.appVersion = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--rename-object") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')

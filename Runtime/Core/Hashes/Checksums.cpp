@@ -34,6 +34,21 @@ core::string HashSHA1Hex(const void* data, size_t length)
     return BytesToHexString(digest, sizeof digest);
 }
 
+void ComputeMD5(const void* data, size_t length, unsigned char digest[16])
+{
+    md5_ctx state;
+    md5_init(&state);
+    md5_update(&state, length, static_cast<const uint8_t*>(data));
+    md5_digest(&state, MD5_DIGEST_SIZE, digest);
+}
+
+core::string HashMD5Hex(const void* data, size_t length)
+{
+    unsigned char digest[16];
+    ComputeMD5(data, length, digest);
+    return BytesToHexString(digest, sizeof digest);
+}
+
 uint32_t UpdateCRC32(uint32_t crc, const void* data, size_t length)
 {
     // zlib's value is the finished one (inverted on the way in and out); ours is the running state.

@@ -1,10 +1,11 @@
 #pragma once
-// SHA-1 digests (through nettle) and the standard CRC-32 (reflected polynomial 0xEDB88320, through
+// MD5 and SHA-1 digests (through nettle) and the standard CRC-32 (reflected polynomial 0xEDB88320, through
 // zlib); the reference vectors are the tests.
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <nettle/md5.h>
 #include <nettle/sha1.h>
 #include <string_view>
 
@@ -20,6 +21,10 @@ void SHA1Final(SHA1Context& context, unsigned char digest[20]);
 void ComputeSHA1(const void* data, size_t length, unsigned char digest[20]);
 // 40 lowercase hexadecimal digits of the digest.
 core::string HashSHA1Hex(const void* data, size_t length);
+
+void ComputeMD5(const void* data, size_t length, unsigned char digest[16]);
+// 32 lowercase hexadecimal digits of the digest.
+core::string HashMD5Hex(const void* data, size_t length);
 
 inline uint32_t CRC32Begin()
 {

@@ -3,6 +3,7 @@
 #include "Runtime/Analytics/ConnectSettings.h"
 #include "Runtime/Analytics/ConnectShell.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 #include "Runtime/Objects/Object.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -47,7 +48,7 @@ class ConnectClientTest : public AnalyticsHomeTest
                                                    {
                                                        if (request.path == "/config")
                                                            return HttpResponse(200, "OK", m_Config, "ETag: \"c1\"\r\n");
-                                                       return HttpResponse(200, "OK", "");
+                                                       return HttpResponse(m_EventStatus, "OK", "");
                                                    })
     {
     }
@@ -142,6 +143,7 @@ class ConnectClientTest : public AnalyticsHomeTest
     }
 
     std::string m_Config = "{\"connect\":{\"enabled\":true}}";
+    std::atomic<int> m_EventStatus{200};
     LoopbackServer m_Server;
     std::unique_ptr<TarvoConnectClient> m_Client;
 };
@@ -216,6 +218,83 @@ TEST_F(ConnectClientTest, FirstRunThenASecondRunThenANewVersion)
     const std::string update = BodyOf("appUpdate");
     EXPECT_NE(update.find("\"app_ver\":\"2.0\""), std::string::npos) << update;
     EXPECT_EQ(update.find("tarvo_ver"), std::string::npos) << update;
+}
+
+TEST_F(ConnectClientTest, AStopSendsTheSessionsLastBlocksOrLeavesThemArchived)
+{
+    // Answered: the block the device information opened goes out with app running and app stop
+    // before the stop returns, and the archive is empty.
+    TarvoConnectClient& client = NewClient();
+    client.OnPlayerSessionStateChanged(1, 77, 0);
+    ASSERT_TRUE(Running());
+    ASSERT_TRUE(Pump([&] { return Seen(77).size() >= 3; }));
+    const fs::path archive =
+        m_Home / "Documents" / "Tarvo" / (std::string("local.") + kLocalProject) / "Analytics" / "ArchivedEvents";
+    client.OnPlayerSessionStateChanged(0, 77, 0);
+    EXPECT_EQ(Seen(77),
+              std::vector<std::string>({"config", "appStart", "appInstall", "deviceInfo", "appRunning", "appStop"}));
+    EXPECT_TRUE(fs::is_empty(archive));
+
+    // Refused with 503: the stop gives up at the first failure, long before its bound, and the
+    // blocks wait in the archive.
+    m_EventStatus = 503;
+    TarvoConnectClient& second = NewClient();
+    second.OnPlayerSessionStateChanged(1, 78, 0);
+    ASSERT_TRUE(Running());
+    const auto before = std::chrono::steady_clock::now();
+    second.OnPlayerSessionStateChanged(0, 78, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::is_empty(archive));
+}
+
+TEST_F(ConnectClientTest, StressStopsRightAfterManyEventsSendThemAll)
+{
+    // Each session queues events on the main thread while the worker adds them and the dispatcher
+    // sends what closed; the stop follows at once and must still send every one of them.
+    m_Config = "{\"connect\":{\"enabled\":true,\"grouping\":{\"max_num_in_queue\":7,\"max_num_in_group\":5}}}";
+    const int kSessions = 8;
+    const int kEvents = 40;
+    for (int session = 1; session <= kSessions; ++session)
+    {
+        TarvoConnectClient& client = NewClient();
+        client.OnPlayerSessionStateChanged(1, 500 + session, 0);
+        ASSERT_TRUE(Running());
+        for (int i = 0; i < kEvents; ++i)
+        {
+            AppRunningEvent running(static_cast<uint32_t>(i), 0, 0, 0);
+            client.SendEvent(running, 0);
+        }
+        client.OnPlayerSessionStateChanged(0, 500 + session, 0);
+        const std::vector<std::string> seen = Seen(500 + session);
+        // The events queued, the stop's own app running, then app stop last.
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "appRunning"), kEvents + 1) << "session " << session;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), "appStop") << "session " << session;
+    }
+}
+
+TEST_F(ConnectClientTest, RemoteSettingsReachTheInstalledNoticeOnTheMainThread)
+{
+    static std::atomic<int> notices{0};
+    static std::atomic<bool> onMain{true};
+    notices = 0;
+    ScopedGlobal<void (*)()> hook(
+        &SetRemoteSettingsUpdatedHook,
+        []
+        {
+            onMain = onMain && IsMainThread();
+            ++notices;
+        },
+        nullptr);
+    m_Config = "{\"connect\":{\"enabled\":true},\"prefs\":{\"level\":3}}";
+    TarvoConnectClient& client = NewClient();
+    client.OnPlayerSessionStateChanged(1, 77, 0);
+    ASSERT_TRUE(Running());
+    ASSERT_TRUE(Pump([&] { return notices.load() == 1; }));
+    EXPECT_TRUE(onMain);
+    RemoteSettingValue level;
+    ASSERT_TRUE(client.GetRemoteSettings().Get(core::string("level"), level));
+    EXPECT_EQ(level.intValue, 3);
 }
 
 TEST_F(ConnectClientTest, BackgroundOfTheSameSessionResumesWithoutANewConfiguration)
@@ -323,28 +402,32 @@ TEST_F(ConnectClientTest, InitialisesOnlyFromConnectSettingsInTestModeOrANormalR
         {"no settings", false, false, 0, "-batchmode", kStateNone, false},
         {"automated run without test mode", true, false, 0, "-automated", kStateNone, false},
         {"test mode, mode out of range counts as 0", true, true, 7, "-automated", kStateRunning, true},
+        {"test URL that is no web address", true, true, 0, "-automated", kStateNone, false},
     };
+    uint64_t session = 90;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        ++session;
         ScopedCommandLine commandLine({"player", c.argument});
         auto* settings = static_cast<TarvoConnectSettings*>(
             Object::Produce(TypeOf<TarvoConnectSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
         settings->testMode = c.testMode;
         settings->testInitMode = c.initMode;
-        settings->testConfigUrl = core::string(m_Server.URL("/config").c_str());
+        settings->testConfigUrl = c.state == kStateNone && c.testMode ? core::string("ftp:/x")
+                                                                      : core::string(m_Server.URL("/config").c_str());
         settings->testEventUrl = core::string(m_Server.URL("/v1/events").c_str());
         ScopedGlobal<Object*> manager([](Object* m) { SetManagerByIndex(kTarvoConnectSettings, m); },
                                       c.present ? settings : nullptr, nullptr);
         m_Client = std::make_unique<TarvoConnectClient>();
-        m_Client->OnPlayerSessionStateChanged(1, 90, 0);
+        m_Client->OnPlayerSessionStateChanged(1, session, 0);
         if (c.state == kStateRunning)
         {
             EXPECT_TRUE(Running());
         }
         EXPECT_EQ(m_Client->GetState(), c.state);
-        EXPECT_EQ(!Seen(90).empty() && Seen(90)[0] == "config", c.configRequested);
-        m_Client->OnPlayerSessionStateChanged(0, 90, 0);
+        EXPECT_EQ(!Seen(session).empty() && Seen(session)[0] == "config", c.configRequested);
+        m_Client->OnPlayerSessionStateChanged(0, session, 0);
         m_Client.reset();
         DestroySingleObject(settings);
     }

@@ -12,6 +12,7 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
+#include "Tests/Runtime/GraphicsSettings/QualityAppliedState.h"
 
 #include <string>
 
@@ -20,28 +21,6 @@ namespace
 using ManagedQuality = TarvoEngine::QualitySettings;
 const bool s_QualityPlayerSettingsClass = AddSuiteClassList(&RegisterClass_PlayerSettings);
 
-struct AppliedState
-{
-    int aniso, masterLimit, timeSlice, bufferSize, maximumLOD;
-    float lodBias;
-};
-AppliedState CurrentAppliedState()
-{
-    AppliedState s{Texture::GetAnisotropicFilteringMode(), Texture::GetMasterTextureLimit(), 0, 0, 0, 0.0f};
-    GetAsyncUploadLimits(s.timeSlice, s.bufferSize);
-    s.lodBias = GetLODGroupManagerPtr()->GetLODBias();
-    s.maximumLOD = GetLODGroupManagerPtr()->GetMaximumLODLevel();
-    return s;
-}
-// Applying a level pushes into textures, uploads and LOD groups: all put back after the test.
-void RestoreAppliedState(const AppliedState& s)
-{
-    Texture::SetAnisotropicFilteringMode(s.aniso);
-    Texture::SetMasterTextureLimit(s.masterLimit, false);
-    SetAsyncUploadLimits(s.timeSlice, s.bufferSize);
-    GetLODGroupManagerPtr()->SetLODBias(s.lodBias);
-    GetLODGroupManagerPtr()->SetMaximumLODLevel(s.maximumLOD);
-}
 void InstallQualitySettings(Object* manager)
 {
     SetManagerByIndex(kQualitySettings, manager);
@@ -64,7 +43,8 @@ class ManagedQualitySettings : public QueryFixture
         return m_Settings;
     }
 
-    ScopedGlobal<AppliedState> m_Applied{&RestoreAppliedState, CurrentAppliedState(), CurrentAppliedState()};
+    ScopedGlobal<QualityAppliedState> m_Applied{&RestoreQualityAppliedState, CurrentQualityAppliedState(),
+                                                CurrentQualityAppliedState()};
     ::QualitySettings* m_Settings = nullptr;
     std::optional<ScopedGlobal<Object*>> m_Slot;
 };

@@ -22,6 +22,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/Graphs/MoveRayGraph.graph.h"
+#include "Tests/Game/VisualScripting/Nodes/NodePhysics2DScope.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Physics2D/TestCollider2D.h"
@@ -373,36 +374,21 @@ class Raycast2DNodesTest : public RaycastNodesTest
     void SetUp() override
     {
         RaycastNodesTest::SetUp();
-        m_Manager = std::make_unique<Physics2DManager>();
-        m_Module.emplace(&SetPhysics2DModule, m_Manager.get(), GetPhysics2DModule());
-        m_Settings = static_cast<Physics2DSettings*>(
-            Object::Produce(::TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Settings->ResetDefaults();
-        m_SettingsSlot.emplace(kPhysics2DSettings, m_Settings);
+        m_World.emplace();
         box2D = Make("Box 2D");
         box2D->get_transform()->set_position(Vector3{0, 0, 8});
-        auto* native = static_cast<GameObject*>(GetCachedNativePointer(box2D.get()));
-        auto* collider = static_cast<TestCollider2D*>(AddComponent(*native, ::TypeOf<TestCollider2D>()));
-        collider->kind = TestCollider2D::kBox;
-        collider->size = 0.5f;
-        collider->Recreate(nullptr);
+        NodePhysics2DScope::AddBox(box2D, 0.5f);
     }
     void TearDown() override
     {
         TarvoEngine::Object::DestroyImmediate(box2D);
-        m_SettingsSlot.reset();
-        DestroySingleObject(m_Settings);
-        m_Module.reset();
-        m_Manager.reset();
+        m_World.reset();
         RaycastNodesTest::TearDown();
     }
     qv::Ref<TarvoEngine::GameObject> box2D;
 
   private:
-    std::unique_ptr<Physics2DManager> m_Manager;
-    std::optional<ScopedGlobal<IPhysics2D*>> m_Module;
-    Physics2DSettings* m_Settings = nullptr;
-    std::optional<ScopedManager> m_SettingsSlot;
+    std::optional<NodePhysics2DScope> m_World;
 };
 
 TEST_F(Raycast2DNodesTest, TheTwoDimensionalCastKeepsItsOwnMaskRuleAndLiftsItsResults)

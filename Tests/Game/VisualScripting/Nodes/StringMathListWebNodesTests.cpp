@@ -3,6 +3,7 @@
 // subtractions with their rounding and wrapping, Wrap's bounded stepping and its guards, the
 // rotation's axes and a seeded shuffle; the web nodes against a loopback server (a text, a form
 // post, failures, a picture, a stalled server that never holds a frame, a refused scheme).
+#include "Game/VisualScripting/Nodes/HashFormNodes.h"
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
 #include "Game/VisualScripting/Nodes/StringMathListWebNodes.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
@@ -369,6 +370,21 @@ TEST_F(WebNodesTest, ATextArrivesInTheUpdateThatSeesItDoneAndAFormIsPosted)
     EXPECT_EQ(m_Seen.back(), "error");
     EXPECT_NE(m_Finished.second->ToLower()->ToUtf8().find("not found"), std::string::npos)
         << m_Finished.second->ToUtf8();
+}
+
+TEST_F(WebNodesTest, AFormFilledByTheFormNodeIsPostedWithBothFields)
+{
+    LoopbackServer server([](const LoopbackRequest& r) { return HttpResponse(200, "OK", r.body); });
+    qv::Ref<TarvoEngine::WWWForm> form;
+    qv::Ref<Game::FormUpdateFieldNode> field = qv::New<Game::FormUpdateFieldNode>();
+    field->In(form, Text("room"), Text("seance"));
+    field->In(form, Text("moves"), qv::BoxOf(int32_t(7)));
+    qv::Ref<Game::WebTextNode> node = qv::New<Game::WebTextNode>();
+    qv::Ref<System::String> result, error;
+    node->In(Text(server.URL("/form").c_str()), form, result, error);
+    Drive(*node, result, error);
+    EXPECT_EQ(server.Requests().back().method, "POST");
+    EXPECT_EQ(server.Requests().back().body, "room=seance&moves=7");
 }
 
 TEST_F(WebNodesTest, ARefusedPortAndAnotherSchemeEndInErrorQuickly)

@@ -129,6 +129,23 @@ TEST(Checksums, SHA1PublishedVectors)
     EXPECT_EQ(0, memcmp(split, whole, 20));
 }
 
+TEST(Checksums, MD5PublishedVectors)
+{
+    const struct
+    {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::string(c.digest), HashMD5Hex(c.message.data(), c.message.size())) << c.message;
+}
+
 TEST(Checksums, CRC32)
 {
     EXPECT_EQ(0xCBF43926u, ComputeCRC32("123456789", 9));
