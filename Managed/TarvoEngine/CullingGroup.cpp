@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/CullingGroup.h"
 
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Exception.h"
 
 #include <cstring>
