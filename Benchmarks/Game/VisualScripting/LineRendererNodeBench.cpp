@@ -1,0 +1,111 @@
+// "Line Renderer" driven every frame: Update with the same 64 points for 1,000 frames against setting
+// those points, colours, widths and shadow flags on a line object directly. The node also gives the
+// line a new material each call and destroys the one before; the run fails if the live material
+// count grows.
+// Figures (release, pinned, median of 3, six paired runs, load 2-7 on 15 CPUs): the node 14.0-15.4 ms against
+// 13.0-14.3 ms on a quiet CPU, 25.4-29.7 ms against 25.1-26.8 ms on a busy one (1.04-1.14x, aim 1.5x), the
+// material count flat. Both sides spend most of their time in the line's bounds, recomputed on every
+// SetPosition.
+#include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Game/GameBenchWorld.h"
+#include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Material.h"
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Renderer.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <benchmark/benchmark.h>
+
+namespace LineRendererNodeBench
+{
+using TarvoEngine::Color;
+using TarvoEngine::Vector3;
+using ShadowMode = TarvoEngine::Rendering::ShadowCastingMode;
+
+constexpr int32_t kPoints = 64;
+constexpr int kFrames = 1000;
+constexpr Color kStart{1, 0, 0, 1}, kEnd{0, 0, 1, 1};
+
+// In static storage, which the collector scans.
+struct Lines
+{
+    qv::Ref<qv::Array<Vector3>> points;
+    qv::Ref<TarvoEngine::LineRenderer> direct;
+};
+Lines g_Lines;
+
+Lines& World()
+{
+    static const bool built = []
+    {
+        GameBench::EnsureGameBenchWorld();
+        // The node's shader, found by name as in the player.
+        auto* mapper = static_cast<ScriptMapper*>(GetManagerByIndexUnchecked(kScriptMapper));
+        if (mapper == nullptr)
+        {
+            mapper = MakeBenchObject<ScriptMapper>();
+            SetManagerByIndex(kScriptMapper, mapper);
+        }
+        auto* shader = MakeBenchObject<::Shader>();
+        shader->SetName(Game::kLineRendererShader);
+        mapper->AddShader(shader->GetInstanceID(), Game::kLineRendererShader);
+        g_Lines.points = qv::Array<Vector3>::New(kPoints);
+        for (int32_t i = 0; i < kPoints; ++i)
+            g_Lines.points->Data()[i] = Vector3{float(i), float(i % 8), 0.5f * float(i)};
+        qv::Ref<qv::Array<qv::Ref<System::Type>>> types = qv::Array<qv::Ref<System::Type>>::New(1);
+        types->Data()[0] = TarvoEngine::TypeObjectOf<TarvoEngine::LineRenderer>();
+        g_Lines.direct =
+            TarvoEngine::GameObject::Create(QV_STR(u"Direct Line"), types)->GetComponent<TarvoEngine::LineRenderer>();
+        return true;
+    }();
+    (void)built;
+    return g_Lines;
+}
+
+int32_t LiveMaterials()
+{
+    return TarvoEngine::Object::FindObjectsOfTypeIncludingAssets(TarvoEngine::TypeObjectOf<TarvoEngine::Material>())
+        ->Length();
+}
+
+void BM_LineRendererNodeUpdate64Points1000Frames(benchmark::State& state)
+{
+    Lines& lines = World();
+    qv::Ref<Game::LineRendererNode> node = qv::New<Game::LineRendererNode>();
+    node->In(lines.points, 0.1f, 0.2f, kStart, kEnd, ShadowMode::Off, false, true);
+    const int32_t materials = LiveMaterials();
+    for (auto _ : state)
+        for (int frame = 0; frame < kFrames; ++frame)
+            node->Update(lines.points, 0.1f, 0.2f, kStart, kEnd, ShadowMode::Off, false, true);
+    if (LiveMaterials() != materials)
+        state.SkipWithError("the live material count grew while the node was driven");
+    node->Disable();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_LineRendererNodeUpdate64Points1000Frames);
+
+void BM_DirectLineRendererSet64Points1000Frames(benchmark::State& state)
+{
+    Lines& lines = World();
+    TarvoEngine::LineRenderer* line = lines.direct.get();
+    for (auto _ : state)
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            line->set_positionCount(kPoints);
+            for (int32_t i = 0; i < kPoints; ++i)
+                line->SetPosition(i, lines.points->Data()[i]);
+            line->set_startColor(kStart);
+            line->set_endColor(kEnd);
+            line->set_startWidth(0.1f);
+            line->set_endWidth(0.2f);
+            line->set_shadowCastingMode(ShadowMode::Off);
+            line->set_receiveShadows(false);
+            line->set_useWorldSpace(true);
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_DirectLineRendererSet64Points1000Frames);
+} // namespace LineRendererNodeBench
