@@ -29,6 +29,7 @@
 #include "Game/Core/Mechanisms/ParticleConeTint.h"
 #include "Game/Core/Mechanisms/Projectile.h"
 #include "Game/Core/Mechanisms/SceneHelpers.h"
+#include "Game/Core/SignatureCheck.h"
 #include "Game/Core/SignedDownload.h"
 #include "Game/Objects/AnimationPlayer.h"
 #include "Game/Objects/AnimationSaver.h"
@@ -480,10 +481,10 @@ qv::Assembly* RegisterGameAssembly()
           &qv::TypeOfTraits<DebugMenuAction>::s_Type, &DebugMenuEntry::s_Type, &DebugMenuItem::s_Type,
           &DebugMenuItem::Callback::s_Type, &DebugMenuPage::s_Type, &DebugMenu::s_Type, &AspectPillarbox::s_Type})
         qv::RegisterType(assembly, *type);
-    // The download service (least form) and the device and quality profiles.
-    for (qv::TypeInfo* type :
-         {&SignedDownload::s_Type, &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
-          &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
+    // The signed download service and the device and quality profiles.
+    for (qv::TypeInfo* type : {&SignatureKey::s_Type, &SignatureCheck::s_Type, &SignedDownload::s_Type,
+                               &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
+                               &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
         qv::RegisterType(assembly, *type);
     // The camera limits and their state records, the camera controller, the pause manager and the
     // depth-of-field effect (least form).
