@@ -99,6 +99,8 @@
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/Screens/CreditsScreen.h"
+#include "Game/Scripts/Screens/PromoBanner.h"
+#include "Game/UI/Widgets/UrlTexture.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
@@ -565,7 +567,7 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
-          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type,
+          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type, &PromoBanner::s_Type, &UrlTexture::s_Type,
           &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with

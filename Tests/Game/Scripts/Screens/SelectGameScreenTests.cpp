@@ -181,6 +181,14 @@ TEST_F(SelectGameScreenTest, TheNameTakesOnlyTheFontsCharactersAndComesBackTrimm
         input->SetText(Text(typed));
         EXPECT_EQ(naming->GetName()->ToUtf8(), read) << typed;
     }
+    input->maxLength = 4;
+    for (const auto& [typed, read] :
+         {std::pair<const char*, const char*>{"  Adaline ", "Adal"}, {" Ad aa", "Ad a"}, {"Ad  aaa", "Ad"}})
+    {
+        input->SetText(Text(typed));
+        EXPECT_EQ(naming->GetName()->ToUtf8(), read) << typed << ": kept to the input's limit";
+    }
+    input->maxLength = 0;
     naming->Show();
     EXPECT_EQ(naming->GetName()->ToUtf8(), "") << "a show clears the text";
 }
