@@ -99,14 +99,13 @@
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/Screens/CreditsScreen.h"
-#include "Game/Scripts/Screens/PromoBanner.h"
-#include "Game/UI/Widgets/UrlTexture.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
+#include "Game/Scripts/Screens/PromoBanner.h"
 #include "Game/Scripts/Screens/SelectGameScreen.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
@@ -145,6 +144,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/TooltipWidget.h"
 #include "Game/UI/Widgets/Tweens.h"
+#include "Game/UI/Widgets/UrlTexture.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetAnchor.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
@@ -567,8 +567,8 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
-          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type, &PromoBanner::s_Type, &UrlTexture::s_Type,
-          &MainMenu::s_Type})
+          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type,
+          &PromoBanner::s_Type, &UrlTexture::s_Type, &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with
     // its records, effect and symbol, the visibility controller and the
