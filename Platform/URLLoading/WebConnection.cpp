@@ -569,6 +569,9 @@ void RunCurl(WebConnection& c)
         std::lock_guard<std::mutex> lock(g_SettingsMutex);
         authorities = g_CertificateAuthorities;
     }
+    // No file set by the code: the setting's (itself empty for the system's store).
+    if (authorities.empty())
+        authorities = GetPlatformSettings().webCaFile;
     if (!authorities.empty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, authorities.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
