@@ -210,7 +210,9 @@ bool PromoBanner::IsOpenableLink(const qv::Ref<System::String>& text)
 
 void PromoBanner::OnClick()
 {
-    if (String::IsNullOrEmpty(link))
+    // Incomplete, the banner is hidden: a tap that still reaches it (its receiver is not what the
+    // scene's collider answers to) opens nothing.
+    if (!get_Complete())
         return;
     if (!IsOpenableLink(link))
     {

@@ -210,6 +210,8 @@ TEST_F(PromoBannerTest, WithADownloadMissingOrRefusedItStaysHiddenAndIgnoresTaps
         EXPECT_EQ(Alpha(), 0.0f) << c.name;
         EXPECT_FALSE(Takes()) << c.name;
         EXPECT_EQ(m_Banner->get_transform()->get_localScale().x, 1.0f) << c.name;
+        m_Banner->OnClick();
+        EXPECT_TRUE(Facts().opened.empty()) << c.name << ": a tap that reaches it opens nothing";
         EXPECT_EQ(WarningLines().size(), c.body.empty() ? 0u : 1u)
             << c.name << ": " << ::testing::PrintToString(WarningLines());
     }
