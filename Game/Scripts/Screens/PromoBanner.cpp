@@ -1,5 +1,6 @@
 #include "Game/Scripts/Screens/PromoBanner.h"
 
+#include "Game/Core/GameNames.h"
 #include "Game/Core/SignedDownload.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/DeviceSettings.h"

@@ -4,6 +4,7 @@
 // key call back null (a failed signature request makes no content request, a missing key none at
 // all); StartOn keeps the host and removes only the component; a host destroyed mid-flight ends the
 // download with no callback and its requests disposed.
+#include "Game/Core/GameNames.h"
 #include "Tests/Game/Core/SignedServerFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // A loopback https server for the signed-download suites, serving an image, a link and their
 // signatures (and tampered and empty ones) made with a key pair of the test, whose public half is
 // the game's key resource; frames of 1/60 s that run the coroutines; the callbacks heard.
+#include "Game/Core/GameNames.h"
 #include "Game/Core/SignedDownload.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Managed/TarvoEngine/Texture.h"
