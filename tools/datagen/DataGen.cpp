@@ -670,6 +670,8 @@ constexpr int kStreamedTextureCount = 40;
 constexpr int64_t kEffectShaderFirstPathID = 7500;
 // The reflection probes' three cube filters in "globalgamemanagers.assets" (the probe room only).
 constexpr int64_t kCubeFilterShaderFirstPathID = 33;
+// The signed downloads' key resource (given at generation only), clear of every variant's assets.
+constexpr int64_t kDownloadKeyPathID = 99001;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -682,16 +684,49 @@ struct Options
     std::string renameObject;
     // --connect-url: the analytics service the "analytics" variant's connect settings name.
     std::string connectUrl = "http://127.0.0.1:9";
+    // --download-key: the signed downloads' public key (XML key form), written as the key resource;
+    // without one no key is written and every signed download fails.
+    std::string downloadKey;
 };
+
+// The operator's public key: the whole file, refused when it is empty, lacks a modulus or an
+// exponent, or holds a private part (the generator never ships a key pair).
+bool ReadPublicKey(const char* path, std::string& out)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: --download-key: cannot read '%s'\n", path);
+        return false;
+    }
+    out.clear();
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && out.size() <= 65536;)
+        out.append(buffer, n);
+    std::fclose(file);
+    const bool parts = out.find("<Modulus>") != std::string::npos && out.find("<Exponent>") != std::string::npos;
+    bool secret = false;
+    for (const char* part : {"<D>", "<P>", "<Q>", "<DP>", "<DQ>", "<InverseQ>"})
+        secret = secret || out.find(part) != std::string::npos;
+    if (out.size() > 65536 || !parts || secret)
+    {
+        std::fprintf(stderr, "tarvo-datagen: --download-key: '%s' is not a public key in the XML key form%s\n", path,
+                     secret ? " (it holds private parts)" : "");
+        return false;
+    }
+    return true;
+}
 
 void PrintUsage(FILE* to)
 {
     std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
-                     "                     [--connect-url URL]\n"
+                     "                     [--connect-url URL] [--download-key FILE]\n"
                      "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
                      "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
                      "room's graph, looks up (the lab-* rooms with a graph), so the graph finds nothing.\n"
                      "--connect-url URL is the analytics variant's service (URL/config, URL/v1/events).\n"
+                     "--download-key FILE is the public key (the XML key form) the signed downloads are checked\n"
+                     "against, written as the key resource; a file with private parts is refused.\n"
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
@@ -5134,6 +5169,18 @@ int Generate(const Options& options)
         static_cast<ResourceManager*>(resources)->GetContainer().insert(
             {ToLower(core::string(kRuntimeDeviceProfileResource)), PPtr<Object>(profiles->GetInstanceID())});
     }
+    // The signed downloads' key, only when the generation was given one.
+    if (!options.downloadKey.empty())
+    {
+        auto* key = Make<TextAsset>();
+        if (key == nullptr)
+            return 1;
+        key->SetName(kRuntimeDownloadKeyResource);
+        key->SetScriptText(core::string(options.downloadKey.data(), options.downloadKey.size()));
+        assets.objects.push_back({kDownloadKeyPathID, key});
+        static_cast<ResourceManager*>(resources)->GetContainer().insert(
+            {ToLower(core::string(kRuntimeDownloadKeyResource)), PPtr<Object>(key->GetInstanceID())});
+    }
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;
@@ -8108,6 +8155,12 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--connect-url") == 0 && i + 1 < argc)
         {
             options.connectUrl = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--download-key") == 0 && i + 1 < argc)
+        {
+            if (!ReadPublicKey(argv[++i], options.downloadKey))
+                return 2;
             continue;
         }
         if (std::strcmp(argv[i], "--rename-object") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')
