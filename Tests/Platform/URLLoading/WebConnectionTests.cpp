@@ -260,6 +260,23 @@ TEST_F(WebConnectionTest, OverHttpsURLCredentialsAnswerOneChallengeOnly)
     Run(untrusted, server.URL("/auth", "https"));
     EXPECT_EQ(untrusted.Kinds(), (std::vector<std::string>{"failed", "finished"}));
     EXPECT_TRUE(server.Requests().empty());
+
+    // The platform setting's authorities stand in when the code names none (the player's
+    // --web-ca-file); the code's own file still wins.
+    PlatformSettings withFile = GetPlatformSettings();
+    withFile.webCaFile = tls.CertificateFile();
+    {
+        ScopedGlobal<PlatformSettings> setting(&SetPlatformSettings, withFile, GetPlatformSettings());
+        Recorder trusted;
+        Run(trusted, server.URL("/auth", "https"));
+        EXPECT_EQ(server.Requests().size(), 1u) << "trusted through the setting";
+    }
+    withFile.webCaFile = m_TlsFolder.Path() + "/missing.pem";
+    ScopedGlobal<PlatformSettings> missing(&SetPlatformSettings, withFile, GetPlatformSettings());
+    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    Recorder own;
+    Run(own, server.URL("/auth", "https"));
+    EXPECT_EQ(server.Requests().size(), 2u) << "the code's file first";
 }
 
 TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
