@@ -347,6 +347,32 @@ TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
     }
 }
 
+TEST_F(WebConnectionTest, AnHttpsRequestNeverFollowsARedirectToPlainHttp)
+{
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    LoopbackServer plain(&Routes);
+    const std::string elsewhere = plain.URL("/target");
+    LoopbackServer secure(
+        [&elsewhere](const LoopbackRequest& request)
+        {
+            if (request.path == "/down")
+                return HttpResponse(302, "Found", "", "Location: " + elsewhere + "\r\n");
+            return Routes(request);
+        },
+        m_Tls->Streams());
+    Recorder down;
+    Run(down, secure.URL("/down", "https"));
+    EXPECT_EQ(down.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_TRUE(plain.Requests().empty()) << "nothing reaches the plain server";
+    EXPECT_EQ(down.body, "");
+
+    // Redirects within https are still followed.
+    Recorder within;
+    Run(within, secure.URL("/redirect", "https"));
+    EXPECT_EQ(within.Kinds(), (std::vector<std::string>{"response", "finished"}));
+    EXPECT_EQ(within.body, "arrived");
+}
+
 // An application's delegate class: records the challenges it hears of, refuses them when told to.
 std::mutex g_ChallengeMutex;
 std::vector<WebAuthenticationChallenge> g_Challenges;
