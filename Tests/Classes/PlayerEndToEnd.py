@@ -17927,9 +17927,10 @@ def case_analytics_runs(args):
 
 class BannerServer:
     # A loopback https server of the banner's downloads, each beside its signature (RSA PKCS #1
-    # v1.5 over SHA-1 of the content's upper-case MD5 text) by a key made here; its certificate
-    # and the public key in the XML key form are written to `folder`. Paths it serves are recorded.
-    def __init__(self, folder, files):
+    # v1.5 over SHA-1 of the content's upper-case MD5 text) by a key made here, but the paths in
+    # `tampered` answer other content under the same signature; its certificate and the public key
+    # in the XML key form are written to `folder`. Paths it serves are recorded.
+    def __init__(self, folder, files, tampered=()):
         import base64
         import http.server
         import ssl
@@ -17947,6 +17948,8 @@ class BannerServer:
             served[path] = content
             digest = hashlib.md5(content).hexdigest().upper().encode()
             served[path + ".sig"] = openssl("dgst", "-sha1", "-sign", signing, input=digest)
+            if path in tampered:
+                served[path] = content[:-12] + bytes(12)
         self.ca_file, key_pem = os.path.join(folder, "authority.pem"), os.path.join(folder, "server-key.pem")
         openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key_pem, "-out", self.ca_file, "-days",
                 "2", "-subj", "/CN=loopback", "-addext", "subjectAltName=IP:127.0.0.1")
@@ -17991,13 +17994,20 @@ def case_banner(args):
     # The banner variant against a loopback https server trusted through --web-ca-file, the key
     # given at generation: the two images and the link arrive signed, the banner fades in over the
     # title's marker (120 x 40 at the screen's centre, 80 x 27 pixels at 320 x 240) and a tap on it
-    # opens the link.
+    # opens the link. With one image changed under its signature the banner stays hidden and the
+    # same tap opens nothing.
+    for tampered in ((), ("/banner/second_tarvo.png",)):
+        banner_run(args, tampered)
+
+
+def banner_run(args, tampered):
     link = b"https://promo.example.test/offer"
-    blue = (20, 40, 230)
+    blue, marker = (20, 40, 230), (26, 178, 102)
     server = BannerServer(os.path.join(args.work, "server"), {
         "/banner/first_English.png": solid_png(120, 40, blue),
         "/banner/second_tarvo.png": solid_png(120, 40, blue),
-        "/banner/link.txt": link})
+        "/banner/link.txt": link}, tampered)
+    shown = not tampered
     try:
         folder = os.path.join(args.work, "banner")
         shutil.rmtree(folder, ignore_errors=True)
@@ -18015,8 +18025,8 @@ def case_banner(args):
                                                   "/banner/link.txt", "/banner/link.txt.sig"]),
               "requests %s" % server.requests, output)
         check("PromoBanner: link loaded: " + link.decode() in output, "the link did not arrive", output)
-        check(output.count("PromoBanner: image loaded: ") == 2, "the images did not arrive", output)
-        check(output.count("OpenURL: %s " % link.decode()) == 1, "the tap did not open the link once", output)
+        check(output.count("PromoBanner: image loaded: ") == (2 if shown else 1), "images loaded", output)
+        check(output.count("OpenURL: %s " % link.decode()) == (1 if shown else 0), "links opened", output)
         check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
         if not has_egl(output):
             return
@@ -18024,9 +18034,9 @@ def case_banner(args):
             width, height, rows = decode_png_rgba(f.read())
         pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
         for x, y in ((160, 120), (125, 108), (195, 132)):
-            check(near(pixel(x, y), blue), "banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+            check(near(pixel(x, y), blue if shown else marker), "banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
         for x, y in ((5, 5), (110, 120), (160, 90)):
-            check(near(pixel(x, y), (26, 178, 102)), "beside the banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+            check(near(pixel(x, y), marker), "beside the banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
     finally:
         server.close()
 
