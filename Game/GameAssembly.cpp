@@ -29,6 +29,7 @@
 #include "Game/Core/Mechanisms/ParticleConeTint.h"
 #include "Game/Core/Mechanisms/Projectile.h"
 #include "Game/Core/Mechanisms/SceneHelpers.h"
+#include "Game/Core/SignatureCheck.h"
 #include "Game/Core/SignedDownload.h"
 #include "Game/Objects/AnimationPlayer.h"
 #include "Game/Objects/AnimationSaver.h"
@@ -104,6 +105,7 @@
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
+#include "Game/Scripts/Screens/PromoBanner.h"
 #include "Game/Scripts/Screens/SelectGameScreen.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
@@ -142,6 +144,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/TooltipWidget.h"
 #include "Game/UI/Widgets/Tweens.h"
+#include "Game/UI/Widgets/UrlTexture.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetAnchor.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
@@ -486,10 +489,10 @@ qv::Assembly* RegisterGameAssembly()
           &qv::TypeOfTraits<DebugMenuAction>::s_Type, &DebugMenuEntry::s_Type, &DebugMenuItem::s_Type,
           &DebugMenuItem::Callback::s_Type, &DebugMenuPage::s_Type, &DebugMenu::s_Type, &AspectPillarbox::s_Type})
         qv::RegisterType(assembly, *type);
-    // The download service (least form) and the device and quality profiles.
-    for (qv::TypeInfo* type :
-         {&SignedDownload::s_Type, &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
-          &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
+    // The signed download service and the device and quality profiles.
+    for (qv::TypeInfo* type : {&SignatureKey::s_Type, &SignatureCheck::s_Type, &SignedDownload::s_Type,
+                               &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
+                               &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
         qv::RegisterType(assembly, *type);
     // The camera limits and their state records, the camera controller, the pause manager and the
     // depth-of-field effect (least form).
@@ -571,7 +574,7 @@ qv::Assembly* RegisterGameAssembly()
          {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
           &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type,
-          &MainMenu::s_Type})
+          &PromoBanner::s_Type, &UrlTexture::s_Type, &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with
     // its records, effect and symbol, the visibility controller and the

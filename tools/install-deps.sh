@@ -7,7 +7,7 @@ packages=(
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
   liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libdw-dev libstb-dev libsndfile1-dev libbullet-dev libbox2d-dev
   libvorbis-dev libmpg123-dev libopenmpt-dev libmp3lame-dev libopenal-dev
-  nettle-dev zlib1g-dev uuid-dev
+  nettle-dev libgmp-dev zlib1g-dev uuid-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core libpolyclipping-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcurl4-openssl-dev libssl-dev liblzf-dev libsparsehash-dev

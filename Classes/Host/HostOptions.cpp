@@ -134,6 +134,8 @@ const char* GetHostUsageText()
            "                     the frames instead of the paced null output\n"
            "  --cloud-folder DIR the cloud documents container, a local folder (TARVO_CLOUD_FOLDER;\n"
            "                     default none: the cloud is unavailable)\n"
+           "  --web-ca-file FILE the certificate authorities https servers are checked against, a PEM\n"
+           "                     file (TARVO_WEB_CA_FILE; default the system's)\n"
            "  --net-bind A.B.C.D the IPv4 address a network server binds (TARVO_NET_BIND; default\n"
            "                     127.0.0.1)\n"
            "  --deferred-shading on|off  offer the deferred shading path where the device can draw it\n"
@@ -223,6 +225,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.audioWav;
         else if (std::strcmp(arg, "--cloud-folder") == 0)
             text = &out.cloudFolder;
+        else if (std::strcmp(arg, "--web-ca-file") == 0)
+            text = &out.webCaFile;
         else if (std::strcmp(arg, "--deferred-shading") == 0)
             text = &out.deferredPath;
         else if (std::strcmp(arg, "--frames") == 0)
@@ -309,6 +313,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         settings.audioWavPath = options.audioWav;
     if (!options.cloudFolder.empty())
         settings.cloudFolder = options.cloudFolder;
+    if (!options.webCaFile.empty())
+        settings.webCaFile = options.webCaFile;
     if (!options.deferredPath.empty())
         ParseDeferredShadingSetting(options.deferredPath.c_str(), settings.deferredShading);
     // The player works in its Data folder: a relative name means the caller's folder.

@@ -33,6 +33,7 @@ struct HostOptions
     std::string particleSeed;   // --particle-seed N
     std::string audioWav;       // --audio-wav FILE
     std::string cloudFolder;    // --cloud-folder DIR: the cloud documents container
+    std::string webCaFile;      // --web-ca-file FILE: the https authorities
     std::string deferredPath;   // --deferred-shading on|off
     std::string netBind;        // --net-bind a.b.c.d
     // argv[0] and the engine switches with their values, in order (pointers into argv).

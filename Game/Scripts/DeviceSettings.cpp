@@ -319,18 +319,19 @@ void DeviceProfileDatabase::StartDownload(qv::Ref<DeviceProfileDatabase> databas
 {
     qv::Ref<SignedDownloadCallback> done =
         qv::MakeDelegate<SignedDownloadCallback, &DeviceProfileDatabase::OnDownloaded>(database.get());
-    SignedDownload::Start(L::DeviceProfileUrl(), L::DeviceProfileDownloadArgument(), done);
+    SignedDownload::Start(L::DeviceProfileUrl(), L::DeviceProfileSignatureUrl(), done);
 }
 
-void DeviceProfileDatabase::OnDownloaded(qv::Ref<SignedDownload> download)
+void DeviceProfileDatabase::OnDownloaded(qv::Ref<TarvoEngine::WWW> request)
 {
-    if (download.IsNull() || download->get_Text().IsNull())
+    qv::Ref<System::String> body = request.IsNull() ? nullptr : request->get_text();
+    if (body.IsNull())
     {
         Debug::LogError(L::DeviceProfileNoDownload());
         return;
     }
     Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + "profiles downloaded"));
-    const std::string text = download->get_Text()->ToUtf8();
+    const std::string text = body->ToUtf8();
     if (ReadText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "download"))
         WriteFile(System::Utf8OrEmpty(FilePath));
 }

@@ -82,7 +82,8 @@ class DeviceProfileDatabase final : public System::Object
     void Sort();
     static int32_t Compare(qv::Ref<DeviceProfile> a, qv::Ref<DeviceProfile> b);
     static void StartDownload(qv::Ref<DeviceProfileDatabase> database);
-    void OnDownloaded(qv::Ref<SignedDownload> download);
+    // The verified profile list's request, or null (nothing arrived or the check failed).
+    void OnDownloaded(qv::Ref<TarvoEngine::WWW> request);
 
     // The list a document holds, or null with `error` (size, nesting, count or form refused).
     static qv::Ref<DeviceProfileList> Parse(const uint8_t* data, size_t size, std::string& error);

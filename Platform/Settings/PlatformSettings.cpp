@@ -18,6 +18,7 @@ const char* const kSettingNetBind = "TARVO_NET_BIND";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 const char* const kSettingCloudFolder = "TARVO_CLOUD_FOLDER";
+const char* const kSettingWebCaFile = "TARVO_WEB_CA_FILE";
 const char* const kSettingMetal = "TARVO_METAL";
 const char* const kSettingMetalDevice = "TARVO_METAL_DEVICE";
 const char* const kSettingMetalFeatureSets = "TARVO_METAL_FEATURE_SETS";
@@ -356,6 +357,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         refuse(kSettingGameService, v);
     if (const char* v = lookup(kSettingCloudFolder); v != nullptr)
         settings.cloudFolder = v;
+    if (const char* v = lookup(kSettingWebCaFile); v != nullptr)
+        settings.webCaFile = v;
     if (const char* v = lookup(kSettingFixedFrameTime);
         v != nullptr && !ParseFixedFrameTimeSetting(v, settings.fixedFrameTime))
         refuse(kSettingFixedFrameTime, v);

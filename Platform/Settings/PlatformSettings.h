@@ -36,6 +36,9 @@ struct PlatformSettings
     int gameService = 0;
     // The cloud documents container (a local folder); empty: none, the cloud is unavailable.
     std::string cloudFolder;
+    // The certificate authorities https servers are checked against (a PEM file); empty: the
+    // system's. Certificates are checked either way.
+    std::string webCaFile;
     // The particle systems' automatic seeds start from this value instead of the wall clock, so
     // that runs repeat; -1: the clock.
     int64_t particleSeed = -1;
@@ -67,6 +70,7 @@ extern const char* const kSettingFixedFrameTime;    // seconds: "0.0333" or "1/3
 extern const char* const kSettingAudioWav;          // a file name; empty: no WAV output
 extern const char* const kSettingGameService;       // "account", "signed-out" or "absent"
 extern const char* const kSettingCloudFolder;       // a folder; empty: no cloud container
+extern const char* const kSettingWebCaFile;         // a PEM file; empty: the system's authorities
 extern const char* const kSettingParticleSeed;      // 0..4294967295; empty: the wall clock
 extern const char* const kSettingMetal;             // "present" or "absent"
 extern const char* const kSettingMetalDevice;       // the device's name, at most 255 characters

@@ -559,9 +559,10 @@ void RunCurl(WebConnection& c)
     char errors[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(handle, CURLOPT_URL, c.url.withoutUserInfo.c_str());
-    // Requests and redirects stay on http and https; certificates are checked.
+    // Requests and redirects stay on http and https, and a secure request never redirects to
+    // plain http; certificates are checked.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, c.url.scheme == "https" ? "https" : "http,https");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     std::string authorities;
@@ -569,6 +570,9 @@ void RunCurl(WebConnection& c)
         std::lock_guard<std::mutex> lock(g_SettingsMutex);
         authorities = g_CertificateAuthorities;
     }
+    // No file set by the code: the setting's (itself empty for the system's store).
+    if (authorities.empty())
+        authorities = GetPlatformSettings().webCaFile;
     if (!authorities.empty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, authorities.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -21,7 +21,8 @@ struct WebConnectionCallbacks
 // Installed once by the transport, before the first transfer.
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks);
 // The certificate authorities https servers are checked against: a PEM file, or empty for the
-// system's (the default). Certificates are always checked; this only says against what.
+// system's, or the platform setting's file when one is given (the default). Certificates are always
+// checked; this only says against what.
 void SetWebConnectionCertificateAuthorities(const char* pemFile);
 
 // Every http and https transfer, with or without a time-out, fails with kWebErrorTimedOut when it

@@ -392,6 +392,24 @@ TEST(HostOptions, NetBindOptionSharesTheSettingsParser)
     EXPECT_NE(error.find("--net-bind"), std::string::npos) << error;
 }
 
+TEST(HostOptions, WebAuthoritiesOptionWinsOverTheEnvironment)
+{
+    HostOptions options;
+    std::string error;
+    const char* given[] = {"p", "--web-ca-file", "/tmp/option.pem"};
+    ASSERT_TRUE(ParseHostOptions(3, given, options, error)) << error;
+    setenv("TARVO_WEB_CA_FILE", "/tmp/environment.pem", 1);
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_EQ(settings.webCaFile, "/tmp/option.pem");
+    HostOptions none;
+    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error)) << error;
+    EXPECT_EQ(settings.webCaFile, "/tmp/environment.pem");
+    unsetenv("TARVO_WEB_CA_FILE");
+    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error)) << error;
+    EXPECT_EQ(settings.webCaFile, "") << "the system's store by default";
+}
+
 TEST(HostOptions, DeferredShadingOptionWinsOverTheEnvironment)
 {
     HostOptions options;

@@ -18167,6 +18167,120 @@ def case_analytics_bad_settings(args):
         warnings = [line for line in output.splitlines() if "Analytics:" in line]
         check(len(warnings) == 1 and warning in warnings[0], "%s: warnings %s" % (url, warnings), output)
         check("tarvo-player: ran 120 frames\n" in output, "%s: the player did not run 120 frames" % url, output)
+class BannerServer:
+    # A loopback https server of the banner's downloads, each beside its signature (RSA PKCS #1
+    # v1.5 over SHA-1 of the content's upper-case MD5 text) by a key made here, but the paths in
+    # `tampered` answer other content under the same signature; its certificate and the public key
+    # in the XML key form are written to `folder`. Paths it serves are recorded.
+    def __init__(self, folder, files, tampered=()):
+        import base64
+        import http.server
+        import ssl
+        os.makedirs(folder, exist_ok=True)
+        openssl = lambda *a, **kw: subprocess.run(["openssl", *a], check=True, capture_output=True, **kw).stdout
+        signing = os.path.join(folder, "signing.pem")
+        openssl("genrsa", "-out", signing, "1024")
+        modulus = int(openssl("rsa", "-in", signing, "-noout", "-modulus").decode().strip().split("=")[1], 16)
+        self.key_file = os.path.join(folder, "download-key.xml")
+        with open(self.key_file, "w") as f:
+            f.write("<RSAKeyValue><Modulus>%s</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>" %
+                    base64.b64encode(modulus.to_bytes((modulus.bit_length() + 7) // 8, "big")).decode())
+        served = {}
+        for path, content in files.items():
+            served[path] = content
+            digest = hashlib.md5(content).hexdigest().upper().encode()
+            served[path + ".sig"] = openssl("dgst", "-sha1", "-sign", signing, input=digest)
+            if path in tampered:
+                served[path] = content[:-12] + bytes(12)
+        self.ca_file, key_pem = os.path.join(folder, "authority.pem"), os.path.join(folder, "server-key.pem")
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key_pem, "-out", self.ca_file, "-days",
+                "2", "-subj", "/CN=loopback", "-addext", "subjectAltName=IP:127.0.0.1")
+        self.requests = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner.requests.append(self.path)
+                body = served.get(self.path)
+                self.send_response(200 if body is not None else 404)
+                body = body if body is not None else b"no such file"
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *_):
+                pass
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.ca_file, key_pem)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.host = "127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def solid_png(width, height, rgb):
+    # An opaque PNG of one colour.
+    row = b"\x00" + bytes(rgb) * width
+    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def case_banner(args):
+    # The banner variant against a loopback https server trusted through --web-ca-file, the key
+    # given at generation: the two images and the link arrive signed, the banner fades in over the
+    # title's marker (120 x 40 at the screen's centre, 80 x 27 pixels at 320 x 240) and a tap on it
+    # opens the link. With one image changed under its signature the banner stays hidden and the
+    # same tap opens nothing.
+    for tampered in ((), ("/banner/second_tarvo.png",)):
+        banner_run(args, tampered)
+
+
+def banner_run(args, tampered):
+    link = b"https://promo.example.test/offer"
+    blue, marker = (20, 40, 230), (26, 178, 102)
+    server = BannerServer(os.path.join(args.work, "server"), {
+        "/banner/first_English.png": solid_png(120, 40, blue),
+        "/banner/second_tarvo.png": solid_png(120, 40, blue),
+        "/banner/link.txt": link}, tampered)
+    shown = not tampered
+    try:
+        folder = os.path.join(args.work, "banner")
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", "banner", "--banner-host", server.host,
+                                 "--download-key", server.key_file], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
+        replay = write_replay(args, "banner.txt", "200 touch 1 began 160 120\n204 touch 1 ended 160 120\n")
+        target = os.path.join(args.work, "banner.png")
+        code, output = run_player(args, folder, "--frames", "240", "--fixed-frame-time", "1/60", "--touches", replay,
+                                  "--web-ca-file", server.ca_file, "--screenshot", target,
+                                  settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "exit status %d" % code, output)
+        check(sorted(server.requests) == sorted(["/banner/first_English.png", "/banner/first_English.png.sig",
+                                                  "/banner/second_tarvo.png", "/banner/second_tarvo.png.sig",
+                                                  "/banner/link.txt", "/banner/link.txt.sig"]),
+              "requests %s" % server.requests, output)
+        check("PromoBanner: link loaded: " + link.decode() in output, "the link did not arrive", output)
+        check(output.count("PromoBanner: image loaded: ") == (2 if shown else 1), "images loaded", output)
+        check(output.count("OpenURL: %s " % link.decode()) == (1 if shown else 0), "links opened", output)
+        check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
+        if not has_egl(output):
+            return
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+        for x, y in ((160, 120), (125, 108), (195, 132)):
+            check(near(pixel(x, y), blue if shown else marker), "banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+        for x, y in ((5, 5), (110, 120), (160, 90)):
+            check(near(pixel(x, y), marker), "beside the banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    finally:
+        server.close()
 
 
 def main():

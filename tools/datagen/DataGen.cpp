@@ -587,6 +587,9 @@ const Variant kVariants[] = {
     {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
               "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
+    {"banner", "the title variant plus the promotional banner over it: a text manager holding one empty "
+               "language (\"English\"), a camera on layer 5 with its event camera, and the banner with its two "
+               "texture widgets and collider, downloading from --banner-host (the key from --download-key)"},
     {"game", "the game from its title: the title (level0) handing over to the front end (level1: the main menu, "
              "the save slots, the new slot's name, the game screen and the other places, "
              "tools/datagen/content/FrontEndScene.h), the loader scene (level2), the tutorial (level3) as in the "
@@ -673,6 +676,8 @@ constexpr int kStreamedTextureCount = 40;
 constexpr int64_t kEffectShaderFirstPathID = 7500;
 // The reflection probes' three cube filters in "globalgamemanagers.assets" (the probe room only).
 constexpr int64_t kCubeFilterShaderFirstPathID = 33;
+// The signed downloads' key resource (given at generation only), clear of every variant's assets.
+constexpr int64_t kDownloadKeyPathID = 99001;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -687,18 +692,56 @@ struct Options
     std::string connectUrl = "http://127.0.0.1:9";
     // --app-version: the "analytics" variant's application version.
     std::string appVersion = "1.0";
+    // --download-key: the signed downloads' public key (XML key form), written as the key resource;
+    // without one no key is written and every signed download fails.
+    std::string downloadKey;
+    // --banner-host: the "banner" variant's download server (host or host:port, https).
+    std::string bannerHost = "127.0.0.1:8443";
 };
+
+// The operator's public key: the whole file, refused when it is empty, lacks a modulus or an
+// exponent, or holds a private part (the generator never ships a key pair).
+bool ReadPublicKey(const char* path, std::string& out)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: --download-key: cannot read '%s'\n", path);
+        return false;
+    }
+    out.clear();
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && out.size() <= 65536;)
+        out.append(buffer, n);
+    std::fclose(file);
+    const bool parts = out.find("<Modulus>") != std::string::npos && out.find("<Exponent>") != std::string::npos;
+    bool secret = false;
+    for (const char* part : {"<D>", "<P>", "<Q>", "<DP>", "<DQ>", "<InverseQ>"})
+        secret = secret || out.find(part) != std::string::npos;
+    if (out.size() > 65536 || !parts || secret)
+    {
+        std::fprintf(stderr, "tarvo-datagen: --download-key: '%s' is not a public key in the XML key form%s\n", path,
+                     secret ? " (it holds private parts)" : "");
+        return false;
+    }
+    return true;
+}
 
 void PrintUsage(FILE* to)
 {
-    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
-                     "                     [--connect-url URL] [--app-version TEXT]\n"
-                     "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
-                     "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
-                     "room's graph, looks up (the lab-* rooms with a graph), so the graph finds nothing.\n"
-                     "--connect-url URL is the analytics variant's service (URL/config, URL/v1/events).\n"
-                     "--app-version TEXT is the analytics variant's application version (default 1.0).\n"
-                     "Variants:\n");
+    std::fprintf(to,
+                 "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
+                 "                     [--connect-url URL] [--app-version TEXT] [--download-key FILE]\n"
+                 "                     [--banner-host HOST[:PORT]]\n"
+                 "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
+                 "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
+                 "room's graph, looks up (the lab-* rooms with a graph), so the graph finds nothing.\n"
+                 "--connect-url URL is the analytics variant's service (URL/config, URL/v1/events).\n"
+                 "--app-version TEXT is the analytics variant's application version (default 1.0).\n"
+                 "--download-key FILE is the public key (the XML key form) the signed downloads are checked\n"
+                 "against, written as the key resource; a file with private parts is refused.\n"
+                 "--banner-host HOST[:PORT] is the banner variant's https server (letters, digits, '.', '-', ':').\n"
+                 "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
     for (const RoomFrame::Variant& v : RoomFrame::AllVariants())
@@ -3431,14 +3474,44 @@ void AddSecondScene(const FileToWrite& assets, BuildSettings& build, PathNamePer
 // The title variant (tools/datagen/content/TitleScene.h): the first scene's objects from 8600 and
 // its scripts at 8500 on, the loading screen's backdrop (8510) and the fader's white texture (8511)
 // in the resources, and the front-end stand-in as level1 with its shared assets.
+// With a banner base URL, the banner's scripts at 8520 on, its language at 8530 and its objects
+// after the title's.
 bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, BuildSettings& build,
-                    ResourceManager& resources, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+                    ResourceManager& resources, PathNamePersistentManager& pm, std::vector<FileToWrite>& files,
+                    const std::string& bannerBase)
 {
     build.scenes.clear();
     for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene})
         build.scenes.push_back(core::string("Scenes/") + name + ".level");
     if (!AddTitleScene(assets, level, scripts, resources, 8600, {}) || !AddFaderWhiteTexture(assets, resources, 8511))
         return false;
+    if (!bannerBase.empty())
+    {
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < TitleScene::BannerScriptClasses().size(); ++i)
+            scriptIDs.push_back(8520 + int64_t(i));
+        int64_t next = 0;
+        for (const auto& entry : level.objects)
+            next = std::max(next, entry.first + 1);
+        TouchRoom room{assets, level, scripts, TitleScene::BannerScriptClasses(), scriptIDs, next, {}};
+        auto* language = Make<TextAsset>();
+        if (!room.MakeScripts("banner") || language == nullptr)
+            return false;
+        language->SetName(TitleScene::kBannerLanguage);
+        assets.objects.push_back({8530, language});
+        TitleScene::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                              [&](Object* c) {
+                                  level.objects.push_back({room.pathID++, c});
+                              },
+                              [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                              {}};
+        std::string why;
+        if (!TitleScene::BuildBanner(sink, bannerBase, *language, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the banner: %s (%s)\n", why.c_str(), room.error.c_str());
+            return false;
+        }
+    }
     files.resize(2);
     OpenSceneFile(files[0], files[1], "level1", "sharedassets1.assets", assets, pm);
     int64_t id = 1;
@@ -4026,7 +4099,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "effects-room" || v == "effects-room-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "title")
+    if (v == "title" || v == "banner")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mirror")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -5217,6 +5290,18 @@ int Generate(const Options& options)
         assets.objects.push_back({160, profiles});
         static_cast<ResourceManager*>(resources)->GetContainer().insert(
             {ToLower(core::string(kRuntimeDeviceProfileResource)), PPtr<Object>(profiles->GetInstanceID())});
+    }
+    // The signed downloads' key, only when the generation was given one.
+    if (!options.downloadKey.empty())
+    {
+        auto* key = Make<TextAsset>();
+        if (key == nullptr)
+            return 1;
+        key->SetName(kRuntimeDownloadKeyResource);
+        key->SetScriptText(core::string(options.downloadKey.data(), options.downloadKey.size()));
+        assets.objects.push_back({kDownloadKeyPathID, key});
+        static_cast<ResourceManager*>(resources)->GetContainer().insert(
+            {ToLower(core::string(kRuntimeDownloadKeyResource)), PPtr<Object>(key->GetInstanceID())});
     }
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
@@ -8112,8 +8197,9 @@ int Generate(const Options& options)
         levelFiles.push_back(std::move(f));
     if (v == "node-lists-web")
         AddSecondScene(assets, *build, pm, levelFiles);
-    if (v == "title" &&
-        !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
+    if ((v == "title" || v == "banner") &&
+        !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles,
+                        v == "banner" ? "https://" + options.bannerHost + "/" : std::string()))
         return 1;
 
     // --rename-object: the one object of the graph's name renamed, after the room and its replay.
@@ -8197,6 +8283,26 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--app-version") == 0 && i + 1 < argc)
         {
             options.appVersion = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--download-key") == 0 && i + 1 < argc)
+        {
+            if (!ReadPublicKey(argv[++i], options.downloadKey))
+                return 2;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--banner-host") == 0 && i + 1 < argc)
+        {
+            // Written into URLs: nothing that could change their path or scheme.
+            const std::string host = argv[++i];
+            if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                       "0123456789.-:") != std::string::npos)
+            {
+                std::fprintf(stderr, "tarvo-datagen: --banner-host: '%s' is not a host name or address\n",
+                             host.c_str());
+                return 2;
+            }
+            options.bannerHost = host;
             continue;
         }
         if (std::strcmp(argv[i], "--rename-object") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')

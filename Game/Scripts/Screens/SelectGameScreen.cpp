@@ -95,7 +95,12 @@ qv::Ref<System::String> SlotNameScreen::GetName()
     if (!qv::IsLive(textInput.get()))
         return System::String::FromUtf8(kNoInputName);
     qv::Ref<System::String> typed = textInput->GetText();
-    return typed.IsNull() ? System::String::Empty() : typed->Trim();
+    if (typed.IsNull())
+        return System::String::Empty();
+    // A text set from outside the keyboard may pass the input's limit: the name keeps to it.
+    typed = typed->Trim();
+    const int32_t limit = textInput->maxLength;
+    return limit > 0 && typed->Length() > limit ? typed->Substring(0, limit)->Trim() : typed;
 }
 
 char16_t SlotNameScreen::ValidateCharacter(qv::Ref<System::String>, char16_t next)

@@ -14,6 +14,7 @@
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/Material.h"
+#include "Managed/TarvoEngine/WWW.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Runtime.h"
@@ -32,11 +33,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace GameTest
 {
@@ -220,6 +223,18 @@ class DeviceSettingsTest : public UiFixture
         return size_t(std::count_if(LogLines().begin(), LogLines().end(),
                                     [&](const std::string& l)
                                     { return !l.empty() && l[0] == '0' && l.find(download) == l.npos; }));
+    }
+    // A finished request whose body is `text` (a file URL: the download's own path is https only).
+    qv::Ref<TarvoEngine::WWW> FinishedRequest(const std::string& text)
+    {
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("tarvo-profiles-" + std::to_string(getpid()) + ".xml");
+        std::ofstream(file, std::ios::binary) << text;
+        qv::Ref<TarvoEngine::WWW> request = qv::New<TarvoEngine::WWW>(Text(("file://" + file.string()).c_str()));
+        for (int i = 0; i < 5000 && !request->get_isDone(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::filesystem::remove(file);
+        return request;
     }
     static bool LoggedEmptyDownload()
     {
@@ -529,9 +544,13 @@ TEST_F(DeviceSettingsTest, TheDownloadStartsOnceAndItsEmptyAnswerChangesNothing)
     // A downloaded list replaces the list and the file; a malformed one leaves both.
     qv::Ref<DeviceProfileDatabase> db = DeviceSettings::get_Database();
     const std::string fresh = Document({{"TabletX", "GPU One", "Vendor One", 640, 480, 200}});
-    db->OnDownloaded(qv::New<Game::SignedDownload>(nullptr, System::String::FromUtf8("<DeviceProfiles>")));
-    EXPECT_EQ(db->Profiles->get_Item(0)->Settings->Width, 900);
-    db->OnDownloaded(qv::New<Game::SignedDownload>(nullptr, System::String::FromUtf8(fresh)));
+    for (const std::string& text : {std::string("<DeviceProfiles>"), fresh})
+    {
+        qv::Ref<TarvoEngine::WWW> request = FinishedRequest(text);
+        db->OnDownloaded(request);
+        request->Dispose();
+        EXPECT_EQ(db->Profiles->get_Item(0)->Settings->Width, text == fresh ? 640 : 900);
+    }
     EXPECT_EQ(db->Profiles->get_Item(0)->Settings->Width, 640);
     std::ifstream again(ProfilePath(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), fresh);
@@ -541,17 +560,23 @@ TEST_F(DeviceSettingsTest, OnlyHttpsAddressesAreRequested)
 {
     int calls = 0;
     qv::Ref<Game::SignedDownloadCallback> done = qv::MakeDelegateFromLambda<Game::SignedDownloadCallback>(
-        [&calls](qv::Ref<Game::SignedDownload> d)
+        [&calls](qv::Ref<TarvoEngine::WWW> d)
         {
             EXPECT_TRUE(d.IsNull());
             ++calls;
         });
     LogLines().clear();
-    Game::SignedDownload::Start(System::String::FromUtf8("http://profiles.example/list.xml"), nullptr, done);
+    Game::SignedDownload::Start(System::String::FromUtf8("http://profiles.example/list.xml"),
+                                System::String::FromUtf8("https://profiles.example/list.sig"), done);
     EXPECT_EQ(Errors(), 1u);
-    Game::SignedDownload::Start(System::String::FromUtf8("https://profiles.example/list.xml"), nullptr, done);
-    EXPECT_EQ(Errors(), 1u);
-    EXPECT_EQ(calls, 2) << "called back once a request";
+    Game::SignedDownload::Start(System::String::FromUtf8("https://profiles.example/list.xml"),
+                                System::String::FromUtf8("http://profiles.example/list.sig"), done);
+    EXPECT_EQ(Errors(), 2u);
+    // No key ships with the test world: refused before any request, without an error.
+    Game::SignedDownload::Start(System::String::FromUtf8("https://profiles.example/list.xml"),
+                                System::String::FromUtf8("https://profiles.example/list.sig"), done);
+    EXPECT_EQ(Errors(), 2u);
+    EXPECT_EQ(calls, 3) << "called back once a request";
 }
 
 TEST_F(DeviceSettingsTest, SavedProfilesRoundTripSortedAndTheNarrowActionStopsAt320)

@@ -260,6 +260,23 @@ TEST_F(WebConnectionTest, OverHttpsURLCredentialsAnswerOneChallengeOnly)
     Run(untrusted, server.URL("/auth", "https"));
     EXPECT_EQ(untrusted.Kinds(), (std::vector<std::string>{"failed", "finished"}));
     EXPECT_TRUE(server.Requests().empty());
+
+    // The platform setting's authorities stand in when the code names none (the player's
+    // --web-ca-file); the code's own file still wins.
+    PlatformSettings withFile = GetPlatformSettings();
+    withFile.webCaFile = tls.CertificateFile();
+    {
+        ScopedGlobal<PlatformSettings> setting(&SetPlatformSettings, withFile, GetPlatformSettings());
+        Recorder trusted;
+        Run(trusted, server.URL("/auth", "https"));
+        EXPECT_EQ(server.Requests().size(), 1u) << "trusted through the setting";
+    }
+    withFile.webCaFile = m_TlsFolder.Path() + "/missing.pem";
+    ScopedGlobal<PlatformSettings> missing(&SetPlatformSettings, withFile, GetPlatformSettings());
+    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    Recorder own;
+    Run(own, server.URL("/auth", "https"));
+    EXPECT_EQ(server.Requests().size(), 2u) << "the code's file first";
 }
 
 TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
@@ -328,6 +345,32 @@ TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
         const int64_t code = tls.Find("failed").status;
         EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
     }
+}
+
+TEST_F(WebConnectionTest, AnHttpsRequestNeverFollowsARedirectToPlainHttp)
+{
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    LoopbackServer plain(&Routes);
+    const std::string elsewhere = plain.URL("/target");
+    LoopbackServer secure(
+        [&elsewhere](const LoopbackRequest& request)
+        {
+            if (request.path == "/down")
+                return HttpResponse(302, "Found", "", "Location: " + elsewhere + "\r\n");
+            return Routes(request);
+        },
+        m_Tls->Streams());
+    Recorder down;
+    Run(down, secure.URL("/down", "https"));
+    EXPECT_EQ(down.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_TRUE(plain.Requests().empty()) << "nothing reaches the plain server";
+    EXPECT_EQ(down.body, "");
+
+    // Redirects within https are still followed.
+    Recorder within;
+    Run(within, secure.URL("/redirect", "https"));
+    EXPECT_EQ(within.Kinds(), (std::vector<std::string>{"response", "finished"}));
+    EXPECT_EQ(within.body, "arrived");
 }
 
 // An application's delegate class: records the challenges it hears of, refuses them when told to.

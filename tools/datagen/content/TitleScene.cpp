@@ -3,14 +3,20 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/PromoBanner.h"
 #include "Game/Scripts/Screens/TitleSequence.h"
+#include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
 
 namespace TitleScene
 {
@@ -26,6 +32,10 @@ GameObject& ClearingCamera(const char* name, const float (&rgb)[3], float depth)
     camera->SetDepth(depth);
     return go;
 }
+
+// The banner's camera and widgets, far beside the title's and the front end's cameras, which see
+// every layer.
+const Vector3f kBannerPlace(10000.0f, 0.0f, 0.0f);
 
 template <class T> qv::Ref<T> TitleWrapperOf(Object* o)
 {
@@ -86,6 +96,89 @@ bool BuildTitle(Sink& sink, std::string& error)
     sequence->unsupportedScreen = TitleWrapperOf<TarvoEngine::GameObject>(&unsupported);
     sequence->levelLoaderPrefab = loader;
     sequence->loadingOverlayPrefab = screen;
+    return true;
+}
+
+const std::vector<const qv::TypeInfo*>& BannerScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {
+        &Game::TextManager::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::PromoBanner::s_Type,
+    };
+    return classes;
+}
+
+bool BuildBanner(Sink& sink, const std::string& base, Object& language, std::string& error)
+{
+    auto script = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr instance = sink.addScript(go, index);
+        if (instance == nullptr && error.empty())
+            error = std::string("a banner script cannot be added to ") + go.GetName();
+        return instance;
+    };
+    auto text = [](const std::string& s) { return System::String::FromUtf8(s.c_str()); };
+
+    GameObject& textsObject = CreateGameObject("Banner Texts", {"Transform"});
+    sink.place(textsObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* texts = static_cast<Game::TextManager*>(script(textsObject, kBannerTexts));
+    if (texts == nullptr)
+        return false;
+    texts->languages = Game::TextAssetArray::New(1);
+    (*texts->languages)[0] = TitleWrapperOf<TarvoEngine::TextAsset>(&language);
+
+    GameObject& cameraObject = CreateGameObject("Banner Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearDepthOnly);
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(kBannerScreenHeight / 2);
+    camera->SetCullingMask(1u << kBannerLayer);
+    camera->SetDepth(2.0f);
+    sink.place(cameraObject, kBannerPlace + Vector3f(0.0f, 0.0f, -10.0f));
+    sink.addComponent(camera);
+    if (script(cameraObject, kBannerEventCamera) == nullptr)
+        return false;
+
+    // The banner lays itself out around its parent's centre, its widgets covering its unit square
+    // from the top left, as its collider does.
+    GameObject& anchor = CreateGameObject("Banner Anchor", {"Transform"});
+    anchor.SetLayer(kBannerLayer);
+    sink.place(anchor, kBannerPlace);
+    GameObject& bannerObject = CreateGameObject("Promo Banner", {"Transform", "BoxCollider"});
+    bannerObject.SetLayer(kBannerLayer);
+    bannerObject.QueryTransform()->SetParent(anchor.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(bannerObject, kBannerPlace);
+    BoxCollider* collider = bannerObject.QueryComponent<BoxCollider>();
+    collider->SetCenter(Vector3f(0.5f, -0.5f, 0.0f));
+    collider->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+    sink.addComponent(collider);
+    auto widget = [&](const char* name, int32_t depth) -> qv::Ref<Game::Widget>
+    {
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        go.SetLayer(kBannerLayer);
+        go.QueryTransform()->SetParent(bannerObject.QueryTransform(), Transform::kLocalPositionStays);
+        sink.place(go, kBannerPlace);
+        auto* w = static_cast<Game::TextureWidget*>(script(go, kBannerTexture));
+        if (w == nullptr)
+            return nullptr;
+        w->set_Pivot(Game::WidgetPivot::TopLeft);
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        w->set_Depth(depth);
+        return w;
+    };
+    qv::Ref<Game::Widget> first = widget("Banner First", 1), second = widget("Banner Second", 2);
+    auto* banner = static_cast<Game::PromoBanner*>(script(bannerObject, kBannerPromo));
+    if (first.IsNull() || second.IsNull() || banner == nullptr)
+        return false;
+    banner->firstImageUrl = text(base + "banner/first_");
+    banner->secondImageUrl = text(base + "banner/second_");
+    banner->linkUrl = text(base + "banner/link.txt");
+    banner->linkSignatureUrl = text(base + "banner/link.txt.sig");
+    banner->firstWidget = first;
+    banner->secondWidget = second;
     return true;
 }
 

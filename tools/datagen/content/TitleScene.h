@@ -52,6 +52,25 @@ struct Sink
 
 // The first scene's objects through the sink; false with the reason.
 bool BuildTitle(Sink& sink, std::string& error);
+
+// The banner variant's scripts (indices of BannerScriptClasses()), made beside the title's.
+enum BannerScript : size_t
+{
+    kBannerTexts,
+    kBannerEventCamera,
+    kBannerTexture,
+    kBannerPromo,
+    kBannerScriptCount
+};
+const std::vector<const qv::TypeInfo*>& BannerScriptClasses();
+constexpr const char* kBannerLanguage = "English";
+constexpr int kBannerLayer = 5;
+// The banner's screen, in the camera's units (pixels of the player's default screen).
+constexpr float kBannerScreenWidth = 640.0f, kBannerScreenHeight = 360.0f;
+// The banner over the title: a text manager holding `language` (its name the first image's), a
+// camera on the banner layer with its event camera, and the banner with its two texture widgets
+// and its collider, downloading from `base` ("https://host:port/").
+bool BuildBanner(Sink& sink, const std::string& base, Object& language, std::string& error);
 // The stand-in's camera: its object, transform and camera, in write order.
 std::vector<Object*> BuildFrontEnd();
 } // namespace TitleScene

@@ -10,8 +10,11 @@
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/UI/Widgets/TextInputWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetFont.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
@@ -181,7 +184,48 @@ TEST_F(SelectGameScreenTest, TheNameTakesOnlyTheFontsCharactersAndComesBackTrimm
         input->SetText(Text(typed));
         EXPECT_EQ(naming->GetName()->ToUtf8(), read) << typed;
     }
+    input->maxLength = 4;
+    for (const auto& [typed, read] :
+         {std::pair<const char*, const char*>{"  Adaline ", "Adal"}, {" Ad aa", "Ad a"}, {"Ad  aaa", "Ad"}})
+    {
+        input->SetText(Text(typed));
+        EXPECT_EQ(naming->GetName()->ToUtf8(), read) << typed << ": kept to the input's limit";
+    }
+    input->maxLength = 0;
     naming->Show();
     EXPECT_EQ(naming->GetName()->ToUtf8(), "") << "a show clears the text";
+}
+
+bool g_KeyboardVisible = true;
+bool StubKeyboardVisible()
+{
+    return g_KeyboardVisible;
+}
+
+TEST_F(SelectGameScreenTest, EachShowClearsAndSelectsTheInputAndADismissedKeyboardDeselectsItNextFrame)
+{
+    GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::TouchScreenKeyboard_get_visible)> visible{
+        TarvoEngine::icall::TouchScreenKeyboard_get_visible, &StubKeyboardVisible};
+    qv::Ref<TarvoEngine::GameObject> root = Make("Name Screen");
+    qv::Ref<Game::SlotNameScreen> naming = Add<Game::SlotNameScreen>(root);
+    qv::Ref<TarvoEngine::GameObject> field = Make("Field");
+    field->get_transform()->SetParent(root->get_transform());
+    qv::Ref<Game::TextInputWidget> input = Add<Game::TextInputWidget>(field);
+    input->textLabel = Add<Game::LabelWidget>(field);
+    naming->inputObject = field;
+    for (int show = 0; show < 2; ++show)
+    {
+        g_KeyboardVisible = true;
+        naming->Show();
+        input->SetText(Text("Ann"));
+        naming->Show();
+        EXPECT_EQ(naming->GetName()->ToUtf8(), "") << show << ": the show cleared the text";
+        EXPECT_TRUE(qv::StringEquals(Game::WidgetEventCamera::get_Selected()->get_name(), field->get_name()));
+        naming->Update();
+        EXPECT_FALSE(Game::WidgetEventCamera::get_Selected().IsNull()) << "the keyboard is up: still editing";
+        g_KeyboardVisible = false;
+        naming->Update();
+        EXPECT_TRUE(Game::WidgetEventCamera::get_Selected().IsNull()) << "dismissed: deselected";
+    }
 }
 } // namespace SelectGameScreenTest
