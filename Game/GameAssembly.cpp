@@ -221,7 +221,11 @@
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
+#include "Game/UI/Widgets/ImageButtonWidget.h"
+#include "Game/UI/Widgets/LabelTypewriter.h"
+#include "Game/UI/Widgets/SpriteAnimation.h"
 #include "Game/UI/Widgets/UpdateDispatcher.h"
+#include "Game/UI/Widgets/WidgetCursor.h"
 #include "Game/UI/Widgets/WidgetGrid.h"
 // The rotating puzzle items: the one-axis base, free rotators, two-stop items, the segment dial
 // and the turn key.
@@ -1193,6 +1197,11 @@ qv::Assembly* RegisterGameAssembly()
                                &ShaderLodByQuality::s_Type,
                                &ShaderWarmupTarget::s_Type,
                                &ShaderWarmup::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget extras: the filled sprite, flip-books, typewriter labels, image buttons and the
+    // cursor sprite.
+    for (qv::TypeInfo* type : {&FilledSpriteWidget::s_Type, &SpriteAnimation::s_Type, &LabelTypewriter::s_Type,
+                               &ImageButtonWidget::s_Type, &WidgetCursor::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
