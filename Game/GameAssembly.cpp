@@ -220,7 +220,9 @@
 #include "Game/Objects/VideoPlayer.h"
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
+#include "Game/UI/Widgets/DragObject.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
+#include "Game/UI/Widgets/DraggableCamera.h"
 #include "Game/UI/Widgets/ImageButtonWidget.h"
 #include "Game/UI/Widgets/LabelTypewriter.h"
 #include "Game/UI/Widgets/SpriteAnimation.h"
@@ -1202,6 +1204,9 @@ qv::Assembly* RegisterGameAssembly()
     // cursor sprite.
     for (qv::TypeInfo* type : {&FilledSpriteWidget::s_Type, &SpriteAnimation::s_Type, &LabelTypewriter::s_Type,
                                &ImageButtonWidget::s_Type, &WidgetCursor::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The draggable camera and its forwarder, the drag object.
+    for (qv::TypeInfo* type : {&DraggableCamera::s_Type, &DragCamera::s_Type, &DragObject::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
