@@ -220,10 +220,13 @@
 #include "Game/Objects/VideoPlayer.h"
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
+#include "Game/UI/Widgets/DragAndDrop.h"
 #include "Game/UI/Widgets/DragObject.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
 #include "Game/UI/Widgets/DraggableCamera.h"
 #include "Game/UI/Widgets/ImageButtonWidget.h"
+#include "Game/UI/Widgets/ItemSlotWidget.h"
+#include "Game/UI/Widgets/ItemStorageWidget.h"
 #include "Game/UI/Widgets/LabelTypewriter.h"
 #include "Game/UI/Widgets/SpriteAnimation.h"
 #include "Game/UI/Widgets/UpdateDispatcher.h"
@@ -1207,6 +1210,13 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The draggable camera and its forwarder, the drag object.
     for (qv::TypeInfo* type : {&DraggableCamera::s_Type, &DragCamera::s_Type, &DragObject::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Drag and drop of widget items, the least equipment model, item slots and storage.
+    for (qv::TypeInfo* type :
+         {&DropContainer::s_Type, &DragRoot::s_Type, &DraggableItem::s_Type, &DropSurface::s_Type, &EquipItems::s_Type,
+          &EquipRandomItem::s_Type, &ItemTemplate::s_Type, &ItemDatabase::s_Type, &EquipmentItem::s_Type,
+          &Equipment::s_Type, &ItemStorage::s_Type, &ItemSlotWidget::s_Type, &EquipmentSlotWidget::s_Type,
+          &StorageSlot::s_Type, &ItemStorageWidget::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -51,13 +51,6 @@ void FullRect(qv::Ref<TarvoEngine::Camera>, TarvoEngine::Rect& out)
     out = TarvoEngine::Rect{0, 0, 1, 1};
 }
 
-size_t Warnings(const char* text)
-{
-    return size_t(std::count_if(LogLines().begin(), LogLines().end(),
-                                [text](const std::string& l)
-                                { return l[0] == '2' && l.find(text) != std::string::npos; }));
-}
-
 class DragCameraTest : public EventCameraFixture
 {
   protected:

@@ -27,13 +27,6 @@ bool Playing()
     return true;
 }
 
-size_t Warnings(const char* text)
-{
-    return size_t(std::count_if(LogLines().begin(), LogLines().end(),
-                                [text](const std::string& l)
-                                { return l[0] == '2' && l.find(text) != std::string::npos; }));
-}
-
 class FlipBookTest : public FontFixture
 {
   protected:
