@@ -1,6 +1,7 @@
 #include "Game/UI/Widgets/SpriteAnimation.h"
 
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 
