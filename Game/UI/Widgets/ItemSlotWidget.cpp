@@ -124,9 +124,8 @@ void ItemSlotWidget::OnDrop(qv::Ref<TarvoEngine::GameObject>)
 void ItemSlotWidget::Update()
 {
     qv::Ref<EquipmentItem> item = GetSlotItem();
-    if (shownOnce && item.get() == shownItem.get())
+    if (item.get() == shownItem.get())
         return;
-    shownOnce = true;
     shownItem = item;
     if (qv::IsLive(nameLabel.get()))
     {

@@ -20,8 +20,7 @@ namespace Game
     F(public, qv::Ref<TarvoEngine::AudioClip>, putDownSound, )                                                         \
     F(public, qv::Ref<TarvoEngine::AudioClip>, refuseSound, )                                                          \
     F(private_nonserialized, qv::Ref<EquipmentItem>, shownItem, )                                                      \
-    F(private_nonserialized, qv::Ref<System::String>, emptyText, System::String::Empty())                              \
-    F(private_nonserialized, bool, shownOnce, )
+    F(private_nonserialized, qv::Ref<System::String>, emptyText, System::String::Empty())
 #define GAME_ITEM_SLOT_WIDGET_STATICS(F) F(public, qv::Ref<EquipmentItem>, heldItem, )
 class ItemSlotWidget : public TarvoEngine::GameBehaviour
 {

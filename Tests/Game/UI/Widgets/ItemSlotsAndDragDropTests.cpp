@@ -133,7 +133,21 @@ TEST_F(ItemSlotsTest, SlotsPickUpSwapAndKeepARefusedItemHeld)
     qv::Ref<EquipmentItem> sword = Item("Sword"), shield = Item("Shield");
     s->PutItem(0, sword);
     s->PutItem(1, shield);
+    // The slot's widgets follow its item: the name, else the label's own text; the icon is off
+    // without an icon atlas; the background takes the item's colour.
+    first->nameLabel = Add<Game::LabelWidget>(Make("Name"));
+    first->nameLabel->SetText(Text("(empty)"));
+    first->iconSprite = Add<Game::SpriteWidget>(Make("Icon"));
+    first->backgroundSprite = Add<QuadWidget>(Make("Back"));
+    sword->baseItem->color = TarvoEngine::Color{1, 0, 0, 1};
+    first->Update();
+    EXPECT_EQ(first->nameLabel->GetText()->ToUtf8(), "Sword");
+    EXPECT_FALSE(first->iconSprite->get_enabled());
+    EXPECT_FLOAT_EQ(first->backgroundSprite->get_Colour().g, 0.0f);
     first->OnClick();
+    first->Update();
+    EXPECT_EQ(first->nameLabel->GetText()->ToUtf8(), "(empty)");
+    EXPECT_FLOAT_EQ(first->backgroundSprite->get_Colour().g, 1.0f);
     EXPECT_EQ(ItemSlotWidget::get_HeldItem().get(), sword.get()) << "picked up (no cursor: nothing else)";
     EXPECT_TRUE(s->ItemAt(0).IsNull());
     second->OnDrop(nullptr);
