@@ -1,8 +1,8 @@
 #include "Game/UI/Widgets/SpriteAnimation.h"
 
 #include "Managed/TarvoEngine/Application.h"
-#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::SpriteAnimation, "", "SpriteAnimation")
