@@ -53,9 +53,13 @@ void WidgetCursor::Update()
         // Outside the window the cursor stays on the viewport's edge.
         const float x = width > 0.0f ? Mathf::Clamp01(p.x / width) : 0.0f;
         const float y = height > 0.0f ? Mathf::Clamp01(p.y / height) : 0.0f;
+        // The viewport point lies on the camera's own plane: the cursor keeps its depth.
+        const float depth = ownTransform->get_localPosition().z;
         ownTransform->set_position(uiCamera->ViewportToWorldPoint(Vector3{x, y, 0.0f}));
-        if (uiCamera->get_orthographic())
-            ownTransform->set_localPosition(WidgetMath::HalfPixelOffset(ownTransform->get_localPosition(), ScaleXY()));
+        Vector3 local = ownTransform->get_localPosition();
+        local.z = depth;
+        ownTransform->set_localPosition(uiCamera->get_orthographic() ? WidgetMath::HalfPixelOffset(local, ScaleXY())
+                                                                     : local);
         return;
     }
     ownTransform->set_localPosition(

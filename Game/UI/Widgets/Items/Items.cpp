@@ -4,7 +4,11 @@
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(Game::ItemTemplate, "", "ItemTemplate") {}
+// Both are stored inside scene data (a database's templates, an equipment's items).
+QV_DEFINE_TYPE_FULL(Game::ItemTemplate, "", "ItemTemplate", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::ItemDatabase, "", "ItemDatabase")
 {
     t.Method<&ItemDatabase::get_List>("get_List");
@@ -12,7 +16,8 @@ QV_DEFINE_TYPE(Game::ItemDatabase, "", "ItemDatabase")
     t.Method<&ItemDatabase::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&ItemDatabase::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
 }
-QV_DEFINE_TYPE(Game::EquipmentItem, "", "EquipmentItem")
+QV_DEFINE_TYPE_FULL(Game::EquipmentItem, "", "EquipmentItem", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
 {
     t.Method<&EquipmentItem::get_Name>("get_Name");
     t.Method<&EquipmentItem::get_Color>("get_Color");
@@ -68,10 +73,14 @@ qv::Ref<EquipmentItem> Equipment::Replace(int32_t slot, qv::Ref<EquipmentItem> i
 {
     if (slot < 0 || slot >= kSlots)
         return item;
-    if (!items)
-        items = EquipmentItemArray::New(kSlots);
-    if (slot >= items->Length())
-        return item;
+    // Scene data stores an equipment with no items as an empty array: it grows, keeping what it held.
+    if (!items || items->Length() < kSlots)
+    {
+        qv::Ref<EquipmentItemArray> grown = EquipmentItemArray::New(kSlots);
+        for (int32_t i = 0; items && i < items->Length(); ++i)
+            grown->Data()[i] = items->Data()[i];
+        items = grown;
+    }
     qv::Ref<EquipmentItem> previous = items->Data()[slot];
     items->Data()[slot] = item;
     return previous;

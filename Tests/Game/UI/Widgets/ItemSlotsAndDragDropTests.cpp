@@ -176,6 +176,20 @@ TEST_F(ItemSlotsTest, SlotsPickUpSwapAndKeepARefusedItemHeld)
     unowned->OnDrop(nullptr);
     EXPECT_EQ(owner->GetItem(2).get(), sword.get());
     EXPECT_TRUE(ItemSlotWidget::get_HeldItem().IsNull());
+
+    // Scene data stores an equipment without items as an empty array: it still takes items, and a
+    // short array keeps what it held.
+    qv::Ref<EquipmentItem> ring = qv::New<EquipmentItem>();
+    for (int32_t length : {0, 3})
+    {
+        qv::Ref<Game::Equipment> stored = Add<Game::Equipment>(Make("Stored"));
+        stored->items = Game::EquipmentItemArray::New(length);
+        if (length > 0)
+            stored->items->Data()[0] = sword;
+        EXPECT_TRUE(stored->Replace(5, ring).IsNull()) << length;
+        EXPECT_EQ(stored->GetItem(5).get(), ring.get()) << length;
+        EXPECT_EQ(stored->GetItem(0).get(), length > 0 ? sword.get() : nullptr) << length;
+    }
 }
 
 TEST_F(ItemSlotsTest, DraggedItemsFollowATouchOrTheLeftButtonAndFallBackWhereReleased)
