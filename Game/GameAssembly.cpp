@@ -229,8 +229,17 @@
 #include "Game/Objects/VideoPlayer.h"
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
+#include "Game/UI/Widgets/DragAndDrop.h"
+#include "Game/UI/Widgets/DragObject.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
+#include "Game/UI/Widgets/DraggableCamera.h"
+#include "Game/UI/Widgets/ImageButtonWidget.h"
+#include "Game/UI/Widgets/ItemSlotWidget.h"
+#include "Game/UI/Widgets/ItemStorageWidget.h"
+#include "Game/UI/Widgets/LabelTypewriter.h"
+#include "Game/UI/Widgets/SpriteAnimation.h"
 #include "Game/UI/Widgets/UpdateDispatcher.h"
+#include "Game/UI/Widgets/WidgetCursor.h"
 #include "Game/UI/Widgets/WidgetGrid.h"
 // The rotating puzzle items: the one-axis base, free rotators, two-stop items, the segment dial
 // and the turn key.
@@ -1214,6 +1223,21 @@ qv::Assembly* RegisterGameAssembly()
                                &ShaderLodByQuality::s_Type,
                                &ShaderWarmupTarget::s_Type,
                                &ShaderWarmup::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget extras: the filled sprite, flip-books, typewriter labels, image buttons and the
+    // cursor sprite.
+    for (qv::TypeInfo* type : {&FilledSpriteWidget::s_Type, &SpriteAnimation::s_Type, &LabelTypewriter::s_Type,
+                               &ImageButtonWidget::s_Type, &WidgetCursor::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The draggable camera and its forwarder, the drag object.
+    for (qv::TypeInfo* type : {&DraggableCamera::s_Type, &DragCamera::s_Type, &DragObject::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Drag and drop of widget items, the least equipment model, item slots and storage.
+    for (qv::TypeInfo* type :
+         {&DropContainer::s_Type, &DragRoot::s_Type, &DraggableItem::s_Type, &DropSurface::s_Type, &EquipItems::s_Type,
+          &EquipRandomItem::s_Type, &ItemTemplate::s_Type, &ItemDatabase::s_Type, &EquipmentItem::s_Type,
+          &Equipment::s_Type, &ItemStorage::s_Type, &ItemSlotWidget::s_Type, &EquipmentSlotWidget::s_Type,
+          &StorageSlot::s_Type, &ItemStorageWidget::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -5427,6 +5427,79 @@ def case_ui_controls(args):
     for text in texts:
         check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
 
+def case_widget_items(args):
+    # The UI root (fixed height 720) on the 320 x 240 screen (touch y from the top, pixel y from the
+    # bottom): the gem starts in the first equipment slot at (60, 180); one finger drags it from
+    # frame 10 to the grid's first cell at (135, 45) (released at frame 30), another from frame 40
+    # on to the second equipment slot at (260, 180) (released at frame 60). Mid-drag the cursor
+    # shows the gem under the finger; each drop is reported on its slot; at the end the gem shows in
+    # the second slot only. Two runs give the same frames.
+    steps = []
+    for frame, (x, y) in enumerate([(60, 60), (70, 80), (90, 120), (110, 160), (125, 185), (135, 195)]):
+        steps.append("%d touch 1 %s %d %d" % (10 + 2 * frame, "began" if frame == 0 else "moved", x, y))
+    steps.append("30 touch 1 ended 135 195")
+    for frame, (x, y) in enumerate([(135, 195), (150, 170), (180, 140), (210, 100), (240, 70), (260, 60)]):
+        steps.append("%d touch 2 %s %d %d" % (40 + 2 * frame, "began" if frame == 0 else "moved", x, y))
+    steps.append("60 touch 2 ended 260 60")
+    replay = write_replay(args, "widget-items.txt", "\n".join(steps) + "\n")
+    data = generate(args, "widget-items")
+
+    def run(name):
+        frames = os.path.join(args.work, name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--touches", replay, "--frames", "80",
+                                  "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        return code, output, frames
+
+    def pixels(frames, frame):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d: size %dx%d" % (frame, width, height))
+        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+    blue, grey, tinted = (0, 0, 255), (128, 128, 128), (128, 128, 0)
+    # Slot centres and the pixel on each slot's framed edge (the grey frame tinted by its item's yellow).
+    centres = {"A": (60, 180), "cell 0": (135, 45), "cell 1": (185, 45), "B": (260, 180)}
+
+    def gem_near(at, centre):
+        return any(near(at(centre[0] + dx, centre[1] + dy), blue) for dx in range(-5, 6) for dy in range(-5, 6))
+
+    def holders(frame):
+        at = pixels(first, frame)
+        return sorted(name for name, centre in centres.items() if gem_near(at, centre))
+
+    def edge(frame, name):
+        x, y = centres[name]
+        return pixels(first, frame)(x - 22, y)
+
+    code, output, first = run("widget-items-a")
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check(not MISSING_SCRIPT.search(output), "a script did not load", output)
+    check("EquipItems:" not in output, "the gem was not given at start", output)
+    lines = re.findall(r"UiMessageCheck: (.+)", output)
+    drops = [line for line in lines if " OnDrop " in line]
+    check(drops == ["WidgetItems.Cell(Clone) OnDrop WidgetItems.SlotA", "WidgetItems.SlotB OnDrop WidgetItems.Cell(Clone)"],
+          "the drops: %s" % drops, output)
+    check(holders(9) == ["A"] and near(edge(9, "A"), tinted) and near(edge(9, "B"), grey),
+          "at start the gem is not in the first slot alone: %s %s" % (holders(9), edge(9, "A")), output)
+    # Mid-drag the cursor carries the gem under the finger, and the slot it left is empty.
+    for frame, finger in ((18, (125, 55)), (50, (260, 180))):
+        check(gem_near(pixels(first, frame), finger), "frame %d: the gem is not under the finger" % frame, output)
+    check(near(edge(18, "A"), grey), "the first slot still shows the lifted gem", output)
+    # (That the cell held the gem shows in the second drag, which lifts it from there.)
+    check(holders(80) == ["B"] and near(edge(80, "B"), tinted) and near(edge(80, "A"), grey) and
+          near(edge(80, "cell 0"), grey), "the gem did not end in the second slot alone: %s" % holders(80), output)
+
+    code, output, second = run("widget-items-b")
+    check(code == 0, "second run: exit status %d" % code, output)
+    for frame in range(1, 81):
+        name = "frame-%06d.png" % frame
+        with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
+            check(a.read() == b.read(), "frame %d differs between two runs" % frame, output)
+
+
 def case_ui_forms(args):
     # The UI root (fixed height 240, one unit a pixel) on the 320 x 240 screen (touch y from the
     # top): a tap on the name field, the keyboard's text and done; a drag on the list from y 160 up

@@ -230,6 +230,7 @@
 #include "tools/datagen/content/UiEventsRoom.h"
 #include "tools/datagen/content/UiFormsRoom.h"
 #include "tools/datagen/content/ViewEffectShaders.h"
+#include "tools/datagen/content/WidgetItemsRoom.h"
 #include "tools/datagen/content/WidgetShaders.h"
 
 #include <algorithm>
@@ -516,6 +517,9 @@ const Variant kVariants[] = {
                     "button that colours and grows while pressed, a ticked checkbox and a toggle sliding a drawer "
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
                     "colour, a volume tween without a source and a position tween ending at NaN)"},
+    {"widget-items", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over "
+                     "two equipment slots (the first holding a gem at start), a two-cell storage grid and the "
+                     "cursor, each slot reporting its UI messages (tools/datagen/content/WidgetItemsRoom.h)"},
     {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
     {"ui-forms",
      "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "
@@ -4072,7 +4076,7 @@ int Generate(const Options& options)
         v == "cutscene-extras-save" || v == "impostors" || v == "boat" || v == "tutorial-resume" ||
         v == "tutorial-renamed-object" || game)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-controls")
+    if (v == "ui-controls" || v == "widget-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -6556,6 +6560,35 @@ int Generate(const Options& options)
         if (!UiControlsRoom::Build(sink, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the ui-controls room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+    }
+
+    // The widget-items room (tools/datagen/content/WidgetItemsRoom.cpp): scripts 39010-39022, the atlas
+    // texture and material from 39000, scene objects from 39100.
+    if (v == "widget-items")
+    {
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < WidgetItemsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(39010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, WidgetItemsRoom::ScriptClasses(), scriptIDs, 39100, {}};
+        if (!room.MakeScripts("widget-items"))
+            return 1;
+        int64_t assetID = 39000;
+        WidgetItemsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                   [&](Object* c) {
+                                       level.objects.push_back({room.pathID++, c});
+                                   },
+                                   [&](Object* a) {
+                                       assets.objects.push_back({assetID++, a});
+                                   },
+                                   [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                                   mapper->FindShaderByName(kRuntimeWidgetShader),
+                                   brokenPreset};
+        std::string why;
+        if (!WidgetItemsRoom::Build(sink, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the widget-items room: %s (%s)\n", why.c_str(), room.error.c_str());
             return 1;
         }
     }

@@ -48,6 +48,10 @@ QV_DEFINE_TYPE(Game::TiledSpriteWidget, "", "TiledSpriteWidget")
 {
     t.Method<&TiledSpriteWidget::get_Type>("get_Type", qv::kMethodAttrPublic | qv::kMethodAttrVirtual);
 }
+QV_DEFINE_TYPE(Game::FilledSpriteWidget, "", "FilledSpriteWidget")
+{
+    t.Method<&FilledSpriteWidget::get_Type>("get_Type", qv::kMethodAttrPublic | qv::kMethodAttrVirtual);
+}
 
 namespace Game
 {

@@ -104,4 +104,13 @@ class TiledSpriteWidget : public SpriteWidget
     TiledSpriteWidget() = default;
     SpriteType get_Type() override { return SpriteType::Tiled; }
 };
+
+// Always filled (cut by the fill amount).
+class FilledSpriteWidget : public SpriteWidget
+{
+    QV_CLASS(FilledSpriteWidget, SpriteWidget)
+  public:
+    FilledSpriteWidget() = default;
+    SpriteType get_Type() override { return SpriteType::Filled; }
+};
 } // namespace Game

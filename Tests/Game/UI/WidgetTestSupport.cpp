@@ -117,4 +117,11 @@ size_t WidgetFixture::LinesOfType(char type)
     return size_t(std::count_if(LogLines().begin(), LogLines().end(),
                                 [type](const std::string& l) { return !l.empty() && l[0] == type; }));
 }
+
+size_t WidgetFixture::Warnings(const char* text)
+{
+    return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                [text](const std::string& l)
+                                { return !l.empty() && l[0] == '2' && l.find(text) != std::string::npos; }));
+}
 } // namespace GameTest

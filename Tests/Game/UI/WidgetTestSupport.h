@@ -50,6 +50,8 @@ class WidgetFixture : public GameFixture
                                   int32_t depth, float size = 10.0f);
     static void EndOfFrame();
     static size_t LinesOfType(char type);
+    // Warnings whose text holds `text`.
+    static size_t Warnings(const char* text);
 
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Shader*> m_Shaders;

@@ -16,6 +16,7 @@
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
+#include "Game/UI/Widgets/DragAndDrop.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -62,7 +63,8 @@ class MainMenuTest : public GameTest::AudioFixture
         FrontEndTest::MenuBuild build = FrontEndTest::BuildMenu(*this);
         menu = build.menu;
         menuObject = build.menuObject;
-        menu->inputComponent = Add<Game::CenterOnChild>(Make("Input"));
+        // Any behaviour: a marker, as one with wake-up logic of its own could switch itself.
+        menu->inputComponent = Add<Game::DropContainer>(Make("Input"));
         qv::Ref<TarvoEngine::GameObject> title = Make("Title");
         intro = GameTest::MakeLegacyClip(L::MainMenuIntroClip()->ToUtf8().c_str(), 0.5f);
         titleClip = GameTest::MakeLegacyClip(L::MainMenuTitleClip()->ToUtf8().c_str(), 0.25f);

@@ -5,6 +5,7 @@
 // nothing allocated, and scene data without a panel, grid or finite values.
 #include "Game/Core/GameNames.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
 #include "Game/UI/Widgets/DraggablePanelWidget.h"
 #include "Game/UI/Widgets/SpringPanel.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <gc/gc.h>
 #include <limits>
+#include <string>
 
 namespace GameTest::DraggablePanelSuite
 {
@@ -348,5 +350,125 @@ TEST_F(DraggablePanelTest, BadSceneDataWarnsOnceAndRunsOn)
     bar->scrollValue = nan;
     odd->OnVerticalBar(bar);
     EXPECT_TRUE(std::isfinite(panel->GetClipRegion().y)) << "a bar value that is not a number counts as 0";
+}
+
+// ---- centring on a child and the content forwarder ----
+
+class CenterOnChildTest : public DraggablePanelTest
+{
+  protected:
+    // Items at the given local x (and y) under a centring object on a list clipped to 200 x 100
+    // over content 2000 wide; the list and centring started.
+    qv::Ref<Game::CenterOnChild> Centring(std::initializer_list<Vector2> items, Vector3 axes = Vector3{1, 1, 1})
+    {
+        list = List(Vector2{200, 100}, Vector2{2000, 2000});
+        list->dragAxes = axes;
+        list->reboundMode = ReboundMode::Clamp;
+        list->Start();
+        qv::Ref<TarvoEngine::GameObject> holder = Make("Items");
+        holder->get_transform()->SetParent(panel->GetCachedTransform(), false);
+        int i = 0;
+        for (Vector2 at : items)
+        {
+            qv::Ref<TarvoEngine::GameObject> item = Make(("Item " + std::to_string(i++)).c_str());
+            item->get_transform()->SetParent(holder->get_transform(), false);
+            item->get_transform()->set_localPosition(Vector3{at.x, at.y, 0});
+        }
+        qv::Ref<Game::CenterOnChild> c = Add<Game::CenterOnChild>(holder);
+        c->Recenter();
+        return c;
+    }
+    static std::string Centred(const qv::Ref<Game::CenterOnChild>& c)
+    {
+        return c->get_CenteredObject() ? c->get_CenteredObject()->get_name()->ToUtf8() : "none";
+    }
+    Vector3 SpringTarget() { return Spring(list) ? Spring(list)->target : Vector3{0, 0, 0}; }
+    qv::Ref<DraggablePanelWidget> list;
+};
+
+TEST_F(CenterOnChildTest, AFlingCentresTheItemTheListWouldCoastTo)
+{
+    qv::Ref<Game::CenterOnChild> c =
+        Centring({Vector2{0, 0}, Vector2{100, 0}, Vector2{200, 0}, Vector2{300, 0}, Vector2{400, 0}});
+    EXPECT_EQ(Centred(c), "Item 0") << "centred at enable";
+    // A quick drag to the left, released while it still moves: item 2 is under the centre then.
+    Press(list, Vector2{500, 250});
+    for (float x : {460.0f, 420.0f, 380.0f, 340.0f})
+        DragTo(list, Vector2{x, 250});
+    const Vector3 momentum = list->get_Momentum();
+    const float release = X(list);
+    Release(list);
+    // The aim: the centre less the momentum by its gain (x 0.1); the item nearest it is item 3.
+    const float aim = -release - momentum.x * list->momentumGain * 0.1f;
+    ASSERT_NEAR(-release, 160.0f, 1e-3f);
+    ASSERT_TRUE(aim > 250.0f && aim < 350.0f) << aim << ": the fling carries the aim to item 3";
+    EXPECT_EQ(Centred(c), "Item 3");
+    EXPECT_EQ(list->get_Momentum().get_magnitude(), 0.0f) << "the momentum is spent on the aim";
+    ASSERT_TRUE(Spring(list) && Spring(list)->get_enabled());
+    EXPECT_NEAR(SpringTarget().x, -300.0f, 1e-3f);
+}
+
+TEST_F(CenterOnChildTest, AxesTiesAndNoChildren)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<Vector2> items;
+        Vector3 axes;
+        const char* centred;
+        Vector3 target;
+    };
+    const Case cases[] = {
+        {"horizontal: y never moves",
+         {Vector2{-20, 0}, Vector2{60, 40}},
+         Vector3{1, 0, 1},
+         "Item 0",
+         Vector3{20, 0, 0}},
+        {"a tie: the first child", {Vector2{50, 0}, Vector2{-50, 0}}, Vector3{1, 1, 1}, "Item 0", Vector3{-50, 0, 0}},
+        {"vertical: x never moves", {Vector2{30, 25}}, Vector3{0, 1, 1}, "Item 0", Vector3{0, -25, 0}},
+    };
+    for (const Case& k : cases)
+    {
+        qv::Ref<Game::CenterOnChild> c = Centring(k.items, k.axes);
+        EXPECT_EQ(Centred(c), k.centred) << k.what;
+        EXPECT_NEAR((SpringTarget() - k.target).get_magnitude(), 0.0f, 1e-3f) << k.what;
+    }
+    qv::Ref<Game::CenterOnChild> empty = Centring({});
+    EXPECT_EQ(Centred(empty), "none");
+    EXPECT_FALSE(Spring(list)) << "nothing moves";
+
+    // Without a draggable panel above: switched off, the panel's handler never set.
+    qv::Ref<Game::CenterOnChild> alone = Add<Game::CenterOnChild>(Make("Alone"));
+    alone->Recenter();
+    EXPECT_FALSE(alone->get_enabled());
+    EXPECT_EQ(LinesOfType('2'), 0u) << "a list centred by code only is not a fault";
+}
+
+TEST_F(CenterOnChildTest, TheForwarderUpgradesOldDataAndNeverFeedsItsOwnObject)
+{
+    qv::Ref<DraggablePanelWidget> l = List(Vector2{200, 100}, Vector2{2000, 50});
+    l->Start();
+    // Old data named the WidgetPanel: its draggable panel is taken at wake-up.
+    qv::Ref<TarvoEngine::GameObject> item = Make("Old Item");
+    qv::Ref<Game::DragPanelContents> old = Add<Game::DragPanelContents>(item);
+    old->legacyPanel = panel;
+    old->Awake();
+    EXPECT_EQ(old->draggablePanel.get(), l.get());
+    EXPECT_TRUE(old->legacyPanel.IsNull());
+    Press(l, Vector2{500, 250});
+    auto& s = Game::WidgetEventCamera::S();
+    pointer->position = Vector2{450, 250};
+    old->OnDrag(Vector2{-50, 0});
+    EXPECT_FLOAT_EQ(X(l), -50.0f) << "forwarded";
+    Release(l);
+
+    // On the panel's own object it forwards nothing.
+    qv::Ref<Game::DragPanelContents> own = Add<Game::DragPanelContents>(l->get_gameObject());
+    own->Start();
+    Press(l, Vector2{500, 250});
+    pointer->position = Vector2{400, 250};
+    own->OnDrag(Vector2{-100, 0});
+    EXPECT_FLOAT_EQ(X(l), -50.0f);
+    (void)s;
 }
 } // namespace GameTest::DraggablePanelSuite

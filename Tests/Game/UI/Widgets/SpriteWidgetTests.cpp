@@ -145,6 +145,7 @@ TEST_F(SpriteWidgetTest, TiledSpriteWarnsOncePerScale)
     EXPECT_TRUE(Refresh(tiled));
     EXPECT_EQ(tiled->get_Geometry()->positions->used, 3 * 4);
     EXPECT_EQ(qv::New<Game::SlicedSpriteWidget>()->get_Type(), SpriteType::Sliced);
+    EXPECT_EQ(qv::New<Game::FilledSpriteWidget>()->get_Type(), SpriteType::Filled);
 }
 
 TEST_F(SpriteWidgetTest, TextureWidgetMaterials)

@@ -227,6 +227,63 @@ TEST_F(TweenKindsTest, BeginWithoutDurationEndsAtOnceAndBeginTurnsABackwardRunFo
     EXPECT_NEAR(go->get_transform()->get_localPosition().x, (showing + 10.0f) / 2.0f, 1e-3f);
 }
 
+TEST_F(TweenKindsTest, AlphaStartsAtOneReadsZeroWithoutATargetAndPrefersTheWidgetOverThePanel)
+{
+    // Fresh: from and to 1, so a run without them set leaves the opacity at 1.
+    qv::Ref<TarvoEngine::GameObject> plain = Make("Plain");
+    qv::Ref<QuadWidget> quad = Add<QuadWidget>(plain);
+    qv::Ref<Game::TweenAlpha> fresh = Add<Game::TweenAlpha>(plain);
+    EXPECT_FLOAT_EQ(fresh->from, 1.0f);
+    EXPECT_FLOAT_EQ(fresh->to, 1.0f);
+    Advance(0.0f, {plain});
+    Advance(0.5f, {plain});
+    EXPECT_FLOAT_EQ(quad->get_Alpha(), 1.0f);
+
+    // Nothing cached at wake: reads 0, and a widget added later is not written.
+    qv::Ref<TarvoEngine::GameObject> empty = Make("Empty");
+    qv::Ref<Game::TweenAlpha> none = Add<Game::TweenAlpha>(empty);
+    qv::Ref<QuadWidget> late = Add<QuadWidget>(empty);
+    EXPECT_FLOAT_EQ(none->get_Alpha(), 0.0f);
+    none->set_Alpha(0.25f);
+    EXPECT_FLOAT_EQ(late->get_Alpha(), 1.0f);
+
+    // Both cached (the widget at the first wake, the panel added and found at a second): only the
+    // widget is read and written.
+    qv::Ref<TarvoEngine::GameObject> both = Make("Both");
+    qv::Ref<QuadWidget> mine = Add<QuadWidget>(both);
+    qv::Ref<Game::TweenAlpha> tween = Add<Game::TweenAlpha>(both);
+    qv::Ref<Game::WidgetPanel> panel = Add<Game::WidgetPanel>(both);
+    tween->Awake();
+    mine->set_Alpha(0.75f);
+    EXPECT_FLOAT_EQ(tween->get_Alpha(), 0.75f);
+    tween->set_Alpha(0.5f);
+    EXPECT_FLOAT_EQ(mine->get_Alpha(), 0.5f);
+    EXPECT_FLOAT_EQ(panel->get_Alpha(), 1.0f);
+}
+
+TEST_F(TweenKindsTest, BeginOnABackwardRunRestartsItForwardsWithTheNewDuration)
+{
+    qv::Ref<TarvoEngine::GameObject> go = Make("Restarted");
+    qv::Ref<Game::TweenPosition> tween = Game::TweenPosition::Begin(go, 1.0f, Vector3{8, 0, 0});
+    tween->style = Game::TweenStyle::PingPong;
+    tween->Play(false);
+    tween->ResetFactor(); // at its backward start
+    Advance(0.0f, {go});
+    Advance(0.25f, {go});
+    ASSERT_EQ(tween->get_Direction(), -1);
+    qv::Ref<Game::TweenPosition> again = Game::WidgetTween::Begin<Game::TweenPosition>(go, 4.0f);
+    EXPECT_EQ(again.get(), tween.get());
+    EXPECT_EQ(again->get_Direction(), 1);
+    EXPECT_FLOAT_EQ(again->get_Factor(), 0.0f);
+    EXPECT_FLOAT_EQ(again->get_AmountPerDelta(), 0.25f) << "1 / the new duration";
+    EXPECT_EQ(again->style, Game::TweenStyle::Once);
+    again->from = Vector3{0, 0, 0};
+    again->to = Vector3{8, 0, 0};
+    Advance(0.0f, {go});
+    Advance(1.0f, {go});
+    EXPECT_NEAR(go->get_transform()->get_localPosition().x, 2.0f, 1e-3f) << "a quarter of 4 s";
+}
+
 TEST_F(TweenKindsTest, ValuesThatAreNotFiniteWriteNothingWithOneWarning)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
