@@ -30,8 +30,6 @@ using TarvoEngine::LayerMask;
 using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
-const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
-
 std::string FailureOf(const std::function<void()>& act)
 {
     qv::Ref<System::Exception> e = qv::Catch(act);

@@ -1,13 +1,15 @@
 #pragma once
 // A 2D physics world for one test (the manager in the module's slot, default settings), and test
-// boxes in it: what the 2D casting nodes need of a scene. The suite must register the 2D module's
-// classes (RegisterPhysics2DClasses), whose settings class makes the world once for the run.
+// boxes in it: what the 2D casting nodes need of a scene. Including it registers the 2D module's
+// classes with the suite (once, however many test files include it), whose settings class makes
+// the world once for the run.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -20,6 +22,8 @@
 
 namespace GameTest
 {
+inline const bool s_NodePhysics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
+
 class NodePhysics2DScope
 {
   public:

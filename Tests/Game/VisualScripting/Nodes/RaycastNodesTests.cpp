@@ -43,8 +43,6 @@ using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
 const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
-// The 2D module's classes: the settings' class start-up makes the 2D world once for the run.
-const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
 
 class RaycastScreen final : public ScreenManager
 {
