@@ -32,11 +32,11 @@ int32_t& Height()
     static int32_t height = 500;
     return height;
 }
-int32_t ScreenWidth()
+int32_t DragScreenWidth()
 {
     return int32_t(EventCameraFixture::kWidth);
 }
-int32_t ScreenHeight()
+int32_t DragScreenHeight()
 {
     return Height();
 }
@@ -99,9 +99,9 @@ class DragCameraTest : public EventCameraFixture
     struct Calls
     {
         ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_width)> width{TarvoEngine::icall::Screen_get_width,
-                                                                                 &ScreenWidth};
+                                                                                 &DragScreenWidth};
         ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_height)> height{
-            TarvoEngine::icall::Screen_get_height, &ScreenHeight};
+            TarvoEngine::icall::Screen_get_height, &DragScreenHeight};
         ScopedInternalCall<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_ScreenToWorldPoint)> toWorld{
             TarvoEngine::icall::Camera_INTERNAL_CALL_ScreenToWorldPoint, &ScreenToWorld};
         ScopedInternalCall<decltype(TarvoEngine::icall::Camera_INTERNAL_get_rect)> rect{

@@ -20,11 +20,11 @@ using Game::ImageButtonWidget;
 using Game::WidgetCursor;
 using TarvoEngine::Vector3;
 
-int32_t ScreenWidth()
+int32_t CursorScreenWidth()
 {
     return int32_t(EventCameraFixture::kWidth);
 }
-int32_t ScreenHeight()
+int32_t CursorScreenHeight()
 {
     return int32_t(EventCameraFixture::kHeight);
 }
@@ -121,9 +121,9 @@ class CursorTest : public SpriteFixture
     struct Calls
     {
         ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_width)> width{TarvoEngine::icall::Screen_get_width,
-                                                                                 &ScreenWidth};
+                                                                                 &CursorScreenWidth};
         ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_height)> height{
-            TarvoEngine::icall::Screen_get_height, &ScreenHeight};
+            TarvoEngine::icall::Screen_get_height, &CursorScreenHeight};
         ScopedInternalCall<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_ViewportToWorldPoint)> viewport{
             TarvoEngine::icall::Camera_INTERNAL_CALL_ViewportToWorldPoint, &ViewportToWorld};
         ScopedInternalCall<decltype(TarvoEngine::icall::Input_INTERNAL_get_mousePosition)> mouse{
