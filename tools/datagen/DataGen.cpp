@@ -6535,17 +6535,21 @@ int Generate(const Options& options)
     const bool brokenPreset = options.preset == "broken";
     auto wrapped = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
 
-    // The ui-controls room (tools/datagen/content/UiControlsRoom.cpp): scripts 24010-24021, the atlas
-    // texture and material from 24000, scene objects from 24100.
-    if (v == "ui-controls")
+    // The widget rooms, each from its own ID bases: scripts from scriptBase, the atlas texture and
+    // material from assetBase, scene objects from objectBase (ui-controls: 24010-24021, 24000, 24100,
+    // tools/datagen/content/UiControlsRoom.cpp; widget-items: 39010-39022, 39000, 39100,
+    // WidgetItemsRoom.cpp).
+    auto buildWidgetRoom = [&](const char* name, const std::vector<const qv::TypeInfo*>& classes, int64_t scriptBase,
+                               int64_t assetBase, int64_t objectBase,
+                               bool (*build)(UiControlsRoom::Sink&, std::string&)) -> bool
     {
         std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < UiControlsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(24010 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, UiControlsRoom::ScriptClasses(), scriptIDs, 24100, {}};
-        if (!room.MakeScripts("ui-controls"))
-            return 1;
-        int64_t assetID = 24000;
+        for (size_t i = 0; i < classes.size(); ++i)
+            scriptIDs.push_back(scriptBase + int64_t(i));
+        TouchRoom room{assets, level, *scripts, classes, scriptIDs, objectBase, {}};
+        if (!room.MakeScripts(name))
+            return false;
+        int64_t assetID = assetBase;
         UiControlsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
                                   [&](Object* c) {
                                       level.objects.push_back({room.pathID++, c});
@@ -6557,41 +6561,19 @@ int Generate(const Options& options)
                                   mapper->FindShaderByName(kRuntimeWidgetShader),
                                   brokenPreset};
         std::string why;
-        if (!UiControlsRoom::Build(sink, why))
+        if (!build(sink, why))
         {
-            std::fprintf(stderr, "tarvo-datagen: the ui-controls room: %s (%s)\n", why.c_str(), room.error.c_str());
-            return 1;
+            std::fprintf(stderr, "tarvo-datagen: the %s room: %s (%s)\n", name, why.c_str(), room.error.c_str());
+            return false;
         }
-    }
-
-    // The widget-items room (tools/datagen/content/WidgetItemsRoom.cpp): scripts 39010-39022, the atlas
-    // texture and material from 39000, scene objects from 39100.
-    if (v == "widget-items")
-    {
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < WidgetItemsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(39010 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, WidgetItemsRoom::ScriptClasses(), scriptIDs, 39100, {}};
-        if (!room.MakeScripts("widget-items"))
-            return 1;
-        int64_t assetID = 39000;
-        WidgetItemsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                   [&](Object* c) {
-                                       level.objects.push_back({room.pathID++, c});
-                                   },
-                                   [&](Object* a) {
-                                       assets.objects.push_back({assetID++, a});
-                                   },
-                                   [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
-                                   mapper->FindShaderByName(kRuntimeWidgetShader),
-                                   brokenPreset};
-        std::string why;
-        if (!WidgetItemsRoom::Build(sink, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the widget-items room: %s (%s)\n", why.c_str(), room.error.c_str());
-            return 1;
-        }
-    }
+        return true;
+    };
+    if (v == "ui-controls" &&
+        !buildWidgetRoom("ui-controls", UiControlsRoom::ScriptClasses(), 24010, 24000, 24100, &UiControlsRoom::Build))
+        return 1;
+    if (v == "widget-items" && !buildWidgetRoom("widget-items", WidgetItemsRoom::ScriptClasses(), 39010, 39000, 39100,
+                                                &WidgetItemsRoom::Build))
+        return 1;
 
     // The ui-forms room (tools/datagen/content/UiFormsRoom.cpp): scripts 25010-25025, the block
     // font's atlas texture and material 25000-25001, scene objects from 25100.

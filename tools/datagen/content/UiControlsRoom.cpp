@@ -48,6 +48,9 @@ enum Script : size_t
     kCheck,
 };
 constexpr int kUiLayer = 5;
+static_assert(size_t(kEventCamera) == kFrameEventCamera && size_t(kRoot) == kFrameRoot &&
+                  size_t(kPanel) == kFramePanel && size_t(kAtlas) == kFrameAtlas,
+              "a widget room's first script classes are the shared frame's");
 
 template <typename T> T* MakeAsset()
 {
@@ -56,7 +59,92 @@ template <typename T> T* MakeAsset()
         o->ResetDefaults();
     return o;
 }
+
+// "frame" (16 x 16, 4-pixel red borders round a green centre) and "white".
+void PaintAtlas(uint8_t* texels)
+{
+    for (int row = 48; row < 64; ++row) // data row 0 is the bottom; the atlas measures from the top
+        for (int x = 0; x < 32; ++x)
+        {
+            uint8_t* t = texels + (row * 64 + x) * 4;
+            const int fy = row - 48;
+            const bool border = x < 4 || (x >= 12 && x < 16) || fy < 4 || fy >= 12;
+            const bool white = x >= 16;
+            t[0] = uint8_t(white || border ? 255 : 0);
+            t[1] = uint8_t(white || !border ? 255 : 0);
+            t[2] = uint8_t(white ? 255 : 0);
+            t[3] = 255;
+        }
+}
 } // namespace
+
+ScriptingObjectPtr AddScript(Sink& sink, GameObject& go, size_t index, std::string& error)
+{
+    ScriptingObjectPtr instance = sink.addScript(go, index);
+    if (instance == nullptr && error.empty())
+        error = std::string("a script cannot be added to ") + go.GetName();
+    return instance;
+}
+
+bool BuildFrame(Sink& sink, const std::string& prefix, const char* atlasName,
+                const std::function<void(uint8_t* texels)>& paint, std::initializer_list<AtlasRecord> records,
+                Frame& out, std::string& error)
+{
+    auto* texture = MakeAsset<Texture2D>();
+    auto* material = MakeAsset<Material>();
+    if (sink.widgetShader == nullptr || texture == nullptr || material == nullptr ||
+        !texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        error = "the atlas cannot be made";
+        return false;
+    }
+    texture->SetName(atlasName);
+    texture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* texels = texture->GetCPUImage()->GetData();
+    std::memset(texels, 0, 64 * 64 * 4);
+    paint(texels);
+    material->SetName(atlasName);
+    material->SetShader(sink.widgetShader);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
+    sink.addAsset(texture);
+    sink.addAsset(material);
+
+    GameObject& cameraObject = CreateGameObject((prefix + ".Camera").c_str(), {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetCullingMask(1u << kUiLayer);
+    sink.place(cameraObject, Vector3f(0.0f, 0.0f, -10.0f));
+    sink.addComponent(camera);
+    GameObject& rootObject = CreateGameObject((prefix + ".Root").c_str(), {"Transform"});
+    rootObject.SetLayer(kUiLayer);
+    sink.place(rootObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* root = static_cast<Game::WidgetRoot*>(AddScript(sink, rootObject, kFrameRoot, error));
+    if (AddScript(sink, cameraObject, kFrameEventCamera, error) == nullptr || root == nullptr)
+        return false;
+    root->scalingStyle = 1;
+    root->manualHeight = 720;
+
+    GameObject& atlasObject = CreateGameObject((prefix + ".Atlas").c_str(), {"Transform"});
+    sink.place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* atlas = static_cast<Game::WidgetAtlas*>(AddScript(sink, atlasObject, kFrameAtlas, error));
+    if (atlas == nullptr)
+        return false;
+    atlas->material = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(material));
+    for (const AtlasRecord& r : records)
+    {
+        qv::Ref<Game::AtlasSprite> entry = qv::New<Game::AtlasSprite>();
+        entry->name = System::String::FromUtf8(r.name);
+        entry->outerRect = r.outer;
+        entry->innerRect = r.inner;
+        atlas->sprites->Add(entry);
+    }
+    out = Frame{camera, &rootObject, &atlasObject, atlas};
+    return true;
+}
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
@@ -70,86 +158,15 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
 
 bool Build(Sink& sink, std::string& error)
 {
-    // The atlas (64 x 64, point sampled): "frame" (16 x 16, 4-pixel red borders round a green
-    // centre) and "white".
-    auto* texture = MakeAsset<Texture2D>();
-    auto* material = MakeAsset<Material>();
-    if (sink.widgetShader == nullptr || texture == nullptr || material == nullptr ||
-        !texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
-    {
-        error = "the atlas cannot be made";
+    Frame frame;
+    if (!BuildFrame(sink, "UiControls", "Ui Controls Atlas", &PaintAtlas,
+                    {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}}, {"white", {16, 0, 16, 16}, {16, 0, 16, 16}}}, frame,
+                    error))
         return false;
-    }
-    texture->SetName("Ui Controls Atlas");
-    texture->GetSettingsForEdit().m_FilterMode = 0;
-    uint8_t* texels = texture->GetCPUImage()->GetData();
-    std::memset(texels, 0, 64 * 64 * 4);
-    for (int row = 48; row < 64; ++row) // data row 0 is the bottom; the atlas measures from the top
-        for (int x = 0; x < 32; ++x)
-        {
-            uint8_t* t = texels + (row * 64 + x) * 4;
-            const int fy = row - 48;
-            const bool border = x < 4 || (x >= 12 && x < 16) || fy < 4 || fy >= 12;
-            const bool white = x >= 16;
-            t[0] = uint8_t(white || border ? 255 : 0);
-            t[1] = uint8_t(white || !border ? 255 : 0);
-            t[2] = uint8_t(white ? 255 : 0);
-            t[3] = 255;
-        }
-    material->SetName("Ui Controls Atlas");
-    material->SetShader(sink.widgetShader);
-    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
-    sink.addAsset(texture);
-    sink.addAsset(material);
-
-    auto script = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr instance = sink.addScript(go, index);
-        if (instance == nullptr && error.empty())
-            error = std::string("a script cannot be added to ") + go.GetName();
-        return instance;
-    };
+    GameObject& rootObject = *frame.rootObject;
+    Game::WidgetAtlas* atlas = frame.atlas;
+    auto script = [&](GameObject& go, size_t index) { return AddScript(sink, go, index, error); };
     auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-
-    // The camera and the root.
-    GameObject& cameraObject = CreateGameObject("UiControls.Camera", {"Transform", "Camera"});
-    Camera* camera = cameraObject.QueryComponent<Camera>();
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(1.0f);
-    camera->SetCullingMask(1u << kUiLayer);
-    sink.place(cameraObject, Vector3f(0.0f, 0.0f, -10.0f));
-    sink.addComponent(camera);
-    GameObject& rootObject = CreateGameObject("UiControls.Root", {"Transform"});
-    rootObject.SetLayer(kUiLayer);
-    sink.place(rootObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* root = static_cast<Game::WidgetRoot*>(script(rootObject, kRoot));
-    if (script(cameraObject, kEventCamera) == nullptr || root == nullptr)
-        return false;
-    root->scalingStyle = 1;
-    root->manualHeight = 720;
-
-    GameObject& atlasObject = CreateGameObject("UiControls.Atlas", {"Transform"});
-    sink.place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* atlas = static_cast<Game::WidgetAtlas*>(script(atlasObject, kAtlas));
-    if (atlas == nullptr)
-        return false;
-    atlas->material = qv::AsObject<TarvoEngine::Material>(wrap(material));
-    const struct
-    {
-        const char* name;
-        TarvoEngine::Rect outer, inner;
-    } records[] = {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}}, {"white", {16, 0, 16, 16}, {16, 0, 16, 16}}};
-    for (const auto& r : records)
-    {
-        qv::Ref<Game::AtlasSprite> entry = qv::New<Game::AtlasSprite>();
-        entry->name = System::String::FromUtf8(r.name);
-        entry->outerRect = r.outer;
-        entry->innerRect = r.inner;
-        atlas->sprites->Add(entry);
-    }
 
     GameObject& panelObject = CreateGameObject("UiControls.Panel", {"Transform"});
     panelObject.SetLayer(kUiLayer);

@@ -47,6 +47,16 @@ enum Script : size_t
     kCheck,
 };
 constexpr int kUiLayer = 5;
+using UiControlsRoom::AddScript;
+using UiControlsRoom::BuildFrame;
+using UiControlsRoom::Frame;
+using UiControlsRoom::kFrameAtlas;
+using UiControlsRoom::kFrameEventCamera;
+using UiControlsRoom::kFramePanel;
+using UiControlsRoom::kFrameRoot;
+static_assert(size_t(kEventCamera) == kFrameEventCamera && size_t(kRoot) == kFrameRoot &&
+                  size_t(kPanel) == kFramePanel && size_t(kAtlas) == kFrameAtlas,
+              "a widget room's first script classes are the shared frame's");
 constexpr int32_t kGemId = 1; // database 0, item 1
 
 template <typename T> T* MakeAsset()
@@ -55,6 +65,29 @@ template <typename T> T* MakeAsset()
     if (o != nullptr)
         o->ResetDefaults();
     return o;
+}
+
+// The atlas, measured from the top: "frame" (16 x 16, 4-pixel grey
+// borders round a clear centre), "white" (16 x 16) and "gem" (32 x 32 blue).
+void PaintAtlas(uint8_t* texels)
+{
+    for (int row = 32; row < 64; ++row) // data row 0 is the bottom
+        for (int x = 0; x < 64; ++x)
+        {
+            uint8_t* t = texels + (row * 64 + x) * 4;
+            const int fy = row - 48;
+            if (x >= 32)
+            {
+                t[2] = t[3] = 255; // the gem
+                continue;
+            }
+            if (fy < 0)
+                continue;
+            const bool border = x < 4 || (x >= 12 && x < 16) || fy < 4 || fy >= 12;
+            const uint8_t v = x >= 16 ? 255 : border ? 128 : 0;
+            t[0] = t[1] = t[2] = v;
+            t[3] = x >= 16 || border ? 255 : 0;
+        }
 }
 } // namespace
 
@@ -78,93 +111,21 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
 
 bool Build(Sink& sink, std::string& error)
 {
-    // The atlas (64 x 64, point sampled, measured from the top): "frame" (16 x 16, 4-pixel grey
-    // borders round a clear centre), "white" (16 x 16) and "gem" (32 x 32 blue).
-    auto* texture = MakeAsset<Texture2D>();
-    auto* material = MakeAsset<Material>();
-    if (sink.widgetShader == nullptr || texture == nullptr || material == nullptr ||
-        !texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
-    {
-        error = "the atlas cannot be made";
+    Frame frame;
+    if (!BuildFrame(sink, "WidgetItems", "Widget Items Atlas", &PaintAtlas,
+                    {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}},
+                     {"white", {16, 0, 16, 16}, {16, 0, 16, 16}},
+                     {"gem", {32, 0, 32, 32}, {32, 0, 32, 32}}},
+                    frame, error))
         return false;
-    }
-    texture->SetName("Widget Items Atlas");
-    texture->GetSettingsForEdit().m_FilterMode = 0;
-    uint8_t* texels = texture->GetCPUImage()->GetData();
-    std::memset(texels, 0, 64 * 64 * 4);
-    for (int row = 32; row < 64; ++row) // data row 0 is the bottom
-        for (int x = 0; x < 64; ++x)
-        {
-            uint8_t* t = texels + (row * 64 + x) * 4;
-            const int fy = row - 48;
-            if (x >= 32)
-            {
-                t[2] = t[3] = 255; // the gem
-                continue;
-            }
-            if (fy < 0)
-                continue;
-            const bool border = x < 4 || (x >= 12 && x < 16) || fy < 4 || fy >= 12;
-            const uint8_t v = x >= 16 ? 255 : border ? 128 : 0;
-            t[0] = t[1] = t[2] = v;
-            t[3] = x >= 16 || border ? 255 : 0;
-        }
-    material->SetName("Widget Items Atlas");
-    material->SetShader(sink.widgetShader);
-    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
-    sink.addAsset(texture);
-    sink.addAsset(material);
-
-    auto script = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr instance = sink.addScript(go, index);
-        if (instance == nullptr && error.empty())
-            error = std::string("a script cannot be added to ") + go.GetName();
-        return instance;
-    };
+    Camera* camera = frame.camera;
+    GameObject& rootObject = *frame.rootObject;
+    Game::WidgetAtlas* atlas = frame.atlas;
+    auto script = [&](GameObject& go, size_t index) { return AddScript(sink, go, index, error); };
     auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-
-    GameObject& cameraObject = CreateGameObject("WidgetItems.Camera", {"Transform", "Camera"});
-    Camera* camera = cameraObject.QueryComponent<Camera>();
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(1.0f);
-    camera->SetCullingMask(1u << kUiLayer);
-    sink.place(cameraObject, Vector3f(0.0f, 0.0f, -10.0f));
-    sink.addComponent(camera);
-    GameObject& rootObject = CreateGameObject("WidgetItems.Root", {"Transform"});
-    rootObject.SetLayer(kUiLayer);
-    sink.place(rootObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* root = static_cast<Game::WidgetRoot*>(script(rootObject, kRoot));
-    if (script(cameraObject, kEventCamera) == nullptr || root == nullptr)
+    auto* database = static_cast<Game::ItemDatabase*>(script(*frame.atlasObject, kDatabase));
+    if (database == nullptr)
         return false;
-    root->scalingStyle = 1;
-    root->manualHeight = 720;
-
-    GameObject& atlasObject = CreateGameObject("WidgetItems.Atlas", {"Transform"});
-    sink.place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* atlas = static_cast<Game::WidgetAtlas*>(script(atlasObject, kAtlas));
-    auto* database = static_cast<Game::ItemDatabase*>(script(atlasObject, kDatabase));
-    if (atlas == nullptr || database == nullptr)
-        return false;
-    atlas->material = qv::AsObject<TarvoEngine::Material>(wrap(material));
-    const struct
-    {
-        const char* name;
-        TarvoEngine::Rect outer, inner;
-    } records[] = {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}},
-                   {"white", {16, 0, 16, 16}, {16, 0, 16, 16}},
-                   {"gem", {32, 0, 32, 32}, {32, 0, 32, 32}}};
-    for (const auto& r : records)
-    {
-        qv::Ref<Game::AtlasSprite> entry = qv::New<Game::AtlasSprite>();
-        entry->name = System::String::FromUtf8(r.name);
-        entry->outerRect = r.outer;
-        entry->innerRect = r.inner;
-        atlas->sprites->Add(entry);
-    }
     qv::Ref<Game::ItemTemplate> gem = qv::New<Game::ItemTemplate>();
     gem->id = kGemId;
     gem->name = System::String::FromUtf8("Gem");
