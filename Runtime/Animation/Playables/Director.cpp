@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -64,6 +65,7 @@ DirectorTimeRecord FixedTimeFromTimeManager()
 DirectorRuntime::DirectorRuntime()
 {
     m_Commands = AtomicStack::Create();
+    m_SingleProcessor = GetProcessorCount() < 2;
     m_JobEntries.set_memory_label(kMemDirector);
     m_CallbackSnapshot.set_memory_label(kMemDirector);
     m_CallbackOutputs.set_memory_label(kMemDirector);
@@ -274,15 +276,29 @@ double DirectorRuntime::DeltaOf(const PlayableGraph& graph, const DirectorTimeRe
     }
 }
 
+void DirectorRuntime::EvaluateGraphs(const Entry* entries, size_t count, bool afterEvaluate)
+{
+    // A graph's walk is a few dependent loads per playable: two graphs ahead its object is asked
+    // for, one ahead what its last walk touched, so that the misses overlap the current walk.
+    // Only graphs of this call are touched (a job's range is its own).
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + 2 < count)
+            entries[i + 2].graph->PrefetchObject();
+        if (i + 1 < count)
+            entries[i + 1].graph->PrefetchLastWalk();
+        PlayableGraph* graph = entries[i].graph;
+        graph->Evaluate(kEvaluateFrame, DeltaOf(*graph, entries[i].time));
+        if (afterEvaluate)
+            graph->AfterEvaluate();
+    }
+}
+
 void DirectorRuntime::EvaluateBlockJob(void* data, unsigned index)
 {
     DirectorRuntime& director = *static_cast<DirectorRuntime*>(data);
     const BlockRange& range = director.m_JobRanges[index];
-    for (uint64_t i = range.start; i < range.start + range.count; ++i)
-    {
-        Entry& entry = director.m_JobEntries[size_t(i)];
-        entry.graph->Evaluate(kEvaluateFrame, DeltaOf(*entry.graph, entry.time));
-    }
+    EvaluateGraphs(director.m_JobEntries.data() + range.start, size_t(range.count), false);
 }
 
 void DirectorRuntime::EvaluatePhase(int phase)
@@ -300,7 +316,13 @@ void DirectorRuntime::EvaluatePhase(int phase)
         else
             m_MovedToMainThread.push_back(e.graph);
     }
-    if (!m_JobEntries.empty())
+    if (m_SingleProcessor)
+    {
+        // A worker could only take turns with this thread on the one processor: each turn is a
+        // wake-up and two context switches, more than a block of graphs costs.
+        EvaluateGraphs(m_JobEntries.data(), m_JobEntries.size(), false);
+    }
+    else if (!m_JobEntries.empty())
     {
         // One graph is a job's smallest unit; graphs share a job so that waking a worker costs
         // less than the work it gets (a graph of a few playables takes well under a microsecond).

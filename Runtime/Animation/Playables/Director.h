@@ -89,6 +89,7 @@ class DirectorRuntime
     };
 
     void RebuildPhaseLists();
+    static void EvaluateGraphs(const Entry* entries, size_t count, bool afterEvaluate);
     static void EvaluateBlockJob(void* data, unsigned index);
     static constexpr int kGraphsPerJob = 32;
     static double DeltaOf(const PlayableGraph& graph, const DirectorTimeRecord& time);
@@ -107,6 +108,8 @@ class DirectorRuntime
     AtomicStack* m_Commands = nullptr;
     PlayablePortPool* m_PortPool = nullptr;
     uint32_t m_RebuildCount = 0;
+    // The process may run on one processor only: the parallel lists are evaluated here.
+    bool m_SingleProcessor = false;
     // The current EvaluatePhase's work, kept between frames so that a frame allocates nothing.
     dynamic_array<Entry> m_JobEntries;
     dynamic_array<PlayableGraph*> m_MovedToMainThread;

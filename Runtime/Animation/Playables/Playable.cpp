@@ -54,6 +54,7 @@ Playable::Playable(int32_t playableType, ScriptPlayableClass* scriptClass)
     if (scriptClass != nullptr && bridge != nullptr)
     {
         m_ScriptObject = bridge->createObject(scriptClass);
+        SetFlag(kPlayableHasScriptObject, m_ScriptObject != nullptr);
         if (m_ScriptObject != nullptr)
             if (DirectorRuntime* director = GetDirector())
                 m_ScriptCallbacksIndex = director->ResolveScriptCallbacks(scriptClass);
@@ -135,6 +136,7 @@ void Playable::OnDestroy()
         if (const ScriptPlayableBridge* bridge = GetScriptPlayableBridge())
             bridge->releaseObject(m_ScriptObject);
         m_ScriptObject = nullptr;
+        m_Flags &= uint16_t(~kPlayableHasScriptObject);
         m_ScriptCallbacksIndex = 0;
         if (m_HandleNode != nullptr)
             ++m_HandleNode->version;
@@ -176,29 +178,28 @@ void Playable::AdvanceTime(double dt)
 
 bool Playable::SetInputConnection(Playable* source, int32_t index)
 {
-    dynamic_array<PortConnection>& inputs = m_Ports->inputs;
     if (index == -1)
     {
-        if (inputs.size() + 1 >= inputs.capacity())
+        if (m_Ports->inputs.size() + 1 >= m_Ports->inputs.capacity())
         {
-            if (m_Ports->sizeClass < kPortSizeClassCount - 1)
+            const int sizeClass = m_Ports->SizeClass();
+            if (sizeClass < kPortSizeClassCount - 1)
             {
-                PlayablePortBlock* bigger = GetPlayablePortPool()->Acquire(m_Ports->sizeClass + 1);
-                bigger->inputs.insert(bigger->inputs.end(), m_Ports->inputs.begin(), m_Ports->inputs.end());
-                bigger->outputs.insert(bigger->outputs.end(), m_Ports->outputs.begin(), m_Ports->outputs.end());
+                PlayablePortBlock* bigger = GetPlayablePortPool()->Acquire(sizeClass + 1);
+                for (const PortConnection& entry : m_Ports->inputs)
+                    bigger->inputs.push_back(entry);
+                for (const PortConnection& entry : m_Ports->outputs)
+                    bigger->outputs.push_back(entry);
                 GetPlayablePortPool()->Release(m_Ports);
                 m_Ports = bigger;
             }
             else
-            {
-                m_Ports->inputs.reserve(m_Ports->inputs.capacity() * 2);
-                m_Ports->outputs.reserve(m_Ports->outputs.capacity() * 2);
-            }
+                m_Ports->Grow();
         }
         m_Ports->inputs.push_back({1.0f, source});
     }
     else if (index >= 0 && index < GetInputCount())
-        inputs[size_t(index)].playable = source;
+        m_Ports->inputs[size_t(index)].playable = source;
     else
         return false;
     MarkConnectionsChanged();
@@ -297,7 +298,7 @@ void Playable::NotifyGraphStop(const PlayableFrameInfo& info)
 
 void Playable::NotifyPlayStateChange(const PlayableFrameInfo& info, int32_t effectivePlayState)
 {
-    m_NotifiedPlayState = effectivePlayState;
+    m_NotifiedPlayState = SmallEnum(effectivePlayState);
     OnPlayStateChanged(effectivePlayState);
     InvokeScript(kPlayableScriptOnPlayStateChanged, &info, nullptr, &effectivePlayState);
 }
@@ -316,7 +317,7 @@ const ScriptPlayableCallbacks& Playable::ResolveCallbacks()
 void Playable::InvokeScript(ScriptPlayableCallback callback, const PlayableFrameInfo* info, void* playerData,
                             const int32_t* state)
 {
-    if (m_ScriptObject == nullptr)
+    if ((m_Flags & kPlayableHasScriptObject) == 0) // the walk's cache line, not m_ScriptObject's
         return;
     const ScriptPlayableBridge* bridge = GetScriptPlayableBridge();
     if (bridge == nullptr)

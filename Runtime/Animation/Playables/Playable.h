@@ -22,6 +22,8 @@ enum PlayableFlags : uint16_t
     kPlayableTimeJumped = 0x040,
     kPlayableConnectionsChanged = 0x080,
     kPlayableTraverseInputs = 0x100,
+    // Mirrors m_ScriptObject != null in the walk's cache line.
+    kPlayableHasScriptObject = 0x200,
 };
 
 enum PlayableWrapMode : int32_t
@@ -40,7 +42,7 @@ enum PlayablePlayState : int32_t
 // Accepted by every output.
 constexpr int32_t kPlayableTypeGeneric = 3;
 
-class Playable
+class alignas(64) Playable
 {
   public:
     // The port pool must exist (the director creates it). A script class makes a managed object of
@@ -58,7 +60,7 @@ class Playable
     virtual double GetDuration() const { return m_Duration; }
     virtual void SetTime(double time);
     virtual double GetTime() const { return m_Time; }
-    virtual void SetPlayState(int32_t state) { m_PlayState = state; }
+    virtual void SetPlayState(int32_t state) { m_PlayState = SmallEnum(state); }
     virtual int32_t GetPlayState() const { return m_PlayState; }
     virtual void ForwardToInputs(uintptr_t a, uintptr_t b);
     virtual void ProcessFrame(const PlayableFrameInfo& info);
@@ -77,7 +79,7 @@ class Playable
     void SetSpeed(double speed) { m_Speed = speed; }
     double GetSpeed() const { return m_Speed; }
     double GetPreviousTime() const { return m_PreviousTime; }
-    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    void SetWrapMode(int32_t mode) { m_WrapMode = SmallEnum(mode); }
     int32_t GetWrapMode() const { return m_WrapMode; }
     int32_t GetPlayableType() const { return m_PlayableType; }
     uint16_t GetFlags() const { return m_Flags; }
@@ -124,19 +126,25 @@ class Playable
     const ScriptPlayableCallbacks& ResolveCallbacks();
     void NotifyPlayStateChange(const PlayableFrameInfo& info, int32_t effectivePlayState);
 
-    // What every frame's walk reads and writes comes first, in as few cache lines as it fits.
+    // States and modes are small enumerations: held in 16 bits (out-of-range values saturate, so
+    // they never read as another value).
+    static int16_t SmallEnum(int32_t value) { return int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value); }
+
+    // What every frame's walk reads and writes fills the first 64 bytes (one cache line: the class
+    // is aligned to it).
     PlayablePortBlock* m_Ports = nullptr;
     uint64_t m_LastFrameId = ~uint64_t(0);
     double m_Time = 0.0;
     double m_PreviousTime = 0.0;
     double m_Duration = 1.7976931348623157e308;
     double m_Speed = 1.0;
-    int32_t m_PlayState = kPlayablePlaying;
-    int32_t m_NotifiedPlayState = -1;
-    ScriptPlayableObject* m_ScriptObject = nullptr;
     uint16_t m_Flags = kPlayableConnectionsChanged | kPlayableTraverseInputs;
+    int16_t m_PlayState = kPlayablePlaying;
+    int16_t m_NotifiedPlayState = -1;
+    int16_t m_WrapMode = kPlayableWrapNone;
+
+    ScriptPlayableObject* m_ScriptObject = nullptr;
     int16_t m_ScriptCallbacksIndex = 0;
-    int32_t m_WrapMode = kPlayableWrapNone;
     IntrusiveListNode<Playable> m_GraphLink;
     int32_t m_PlayableType;
     int32_t m_KindTag = 0;

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <cstddef>
 #include <cstring>
 
 const char* const kPlayableGraphNoOutputsMessage =
@@ -219,7 +220,8 @@ void PlayableGraph::DestroySubgraph(const PlayableHandle& handle)
     DestroySubtree(playable);
 }
 
-bool PlayableGraph::Process(PlayableFrameInfo& info, Playable* node, Playable*, float, bool& changed)
+// Inlined into the walk: a leaf costs no call of its own.
+[[gnu::always_inline]] inline bool PlayableGraph::Process(PlayableFrameInfo& info, Playable* node, bool& changed)
 {
     if (info.kind == kEvaluateGraphStart || info.kind == kEvaluateGraphStop || info.kind == kEvaluateGraphDestroy)
     {
@@ -238,6 +240,8 @@ bool PlayableGraph::Process(PlayableFrameInfo& info, Playable* node, Playable*, 
     if (node->m_LastFrameId == info.frameId)
         return false;
     node->m_LastFrameId = info.frameId;
+    RecordWalkLine(node);
+    RecordWalkLine(node->m_Ports);
     if (info.effectivePlayState == kPlayablePlaying)
         node->AdvanceTime(info.deltaTime * info.effectiveSpeed);
     if (info.kind == kEvaluateExplicit)
@@ -257,23 +261,26 @@ bool PlayableGraph::Process(PlayableFrameInfo& info, Playable* node, Playable*, 
     return node->HasFlag(kPlayableTraverseInputs);
 }
 
-void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* node, Playable* parent, float edgeWeight, bool& changed)
+void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* source, bool& changed)
 {
-    if (parent == nullptr)
-    {
-        if (info.effectivePlayState == kPlayablePlaying)
-            info.effectivePlayState = node->GetPlayState();
-        info.effectiveSpeed = float(node->m_Speed);
-        info.effectiveWeight = info.weight = edgeWeight;
-    }
-    if (!Process(info, node, parent, edgeWeight, changed))
-        return;
+    if (info.effectivePlayState == kPlayablePlaying)
+        info.effectivePlayState = source->GetPlayState();
+    info.effectiveSpeed = float(source->m_Speed);
+    info.effectiveWeight = info.weight = 1.0f;
+    if (Process(info, source, changed))
+        VisitInputs(info, source, changed);
+}
+
+void PlayableGraph::VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed)
+{
     const float w0 = info.effectiveWeight;
     const float v0 = info.effectiveSpeed;
     const int32_t p0 = info.effectivePlayState;
-    // The walk waits on memory more than it computes: ask for every input at once, not one per descent.
-    for (const PortConnection& entry : node->m_Ports->inputs)
-        __builtin_prefetch(entry.playable);
+    // Past the recorded lines nothing asked for the inputs ahead: ask for all of them at once.
+    if (m_WalkLineCount == kWalkLineCapacity)
+        for (const PortConnection& entry : node->m_Ports->inputs)
+            __builtin_prefetch(entry.playable);
+    // Counts are read again each step: a playable's callbacks may connect or disconnect inputs.
     for (int32_t i = 0; i < node->GetInputCount(); ++i)
     {
         const PortConnection entry = node->m_Ports->inputs[size_t(i)];
@@ -285,7 +292,9 @@ void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* node, Playable* par
         info.effectiveSpeed = float(double(v0) * child->m_Speed);
         info.effectivePlayState =
             (p0 == kPlayablePlaying && child->GetPlayState() == kPlayablePlaying) ? kPlayablePlaying : kPlayablePaused;
-        Visit(info, child, node, entry.weight, changed);
+        // A leaf is processed here, without a call of its own.
+        if (Process(info, child, changed) && child->GetInputCount() > 0)
+            VisitInputs(info, child, changed);
     }
 }
 
@@ -300,6 +309,7 @@ void PlayableGraph::Evaluate(int32_t kind, double dt)
     info.kind = kind;
     m_LastDeltaTime = dt;
     ++m_NotifyWalk;
+    m_WalkLineCount = 0;
     if (m_Outputs.IsEmpty())
         WarningString(kPlayableGraphNoOutputsMessage);
     for (IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
@@ -308,12 +318,28 @@ void PlayableGraph::Evaluate(int32_t kind, double dt)
         Playable* source = output->GetSourcePlayable();
         if (source == nullptr)
             continue;
+        RecordWalkLine(output);
+        RecordWalkLine(output->m_Source.m_Node);
         PlayableFrameInfo copy = info;
         bool changed = false;
-        Visit(copy, source, nullptr, 1.0f, changed);
+        Visit(copy, source, changed);
         if (changed)
             output->m_SourceChanged = 1;
     }
+}
+
+void PlayableGraph::PrefetchObject() const
+{
+    static_assert(offsetof(PlayableGraph, m_WalkLines) == 64, "the evaluation's fields fill the first line");
+    const char* lines = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < offsetof(PlayableGraph, m_WalkLines) + sizeof(m_WalkLines); offset += 64)
+        __builtin_prefetch(lines + offset);
+}
+
+void PlayableGraph::PrefetchLastWalk() const
+{
+    for (uint32_t i = 0; i < m_WalkLineCount; ++i)
+        __builtin_prefetch(m_WalkLines[i]);
 }
 
 void PlayableGraph::AfterEvaluate()

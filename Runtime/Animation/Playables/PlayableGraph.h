@@ -118,7 +118,7 @@ class PlayableOutput
     uint8_t m_SourceChanged = 0;
 };
 
-class PlayableGraph
+class alignas(64) PlayableGraph
 {
   public:
     // Only through Create and a destroy command.
@@ -171,28 +171,49 @@ class PlayableGraph
     size_t GetOutputCount() const;
     template <typename F> void ForEachOutput(F&& f) { m_Outputs.ForEach(f); }
 
+    // Evaluating a list of graphs, the director asks for the next graphs' memory ahead of their
+    // turn: first the graph object, then (its lines arrived) what its last walk touched first.
+    void PrefetchObject() const;
+    void PrefetchLastWalk() const;
+
   private:
     friend class DirectorRuntime;
 
     void LinkOutput(PlayableOutput* output);
-    void Visit(PlayableFrameInfo& info, Playable* node, Playable* parent, float edgeWeight, bool& changed);
-    bool Process(PlayableFrameInfo& info, Playable* node, Playable* parent, float edgeWeight, bool& changed);
+    // The walk below an output's source: Process for each playable, VisitInputs below it.
+    void Visit(PlayableFrameInfo& info, Playable* source, bool& changed);
+    void VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed);
+    bool Process(PlayableFrameInfo& info, Playable* node, bool& changed);
     void DestroySubtree(Playable* playable);
     // The destroy command's body: deletes the graph.
     void CarryOutDestroy();
 
+    // The first lines the last frame's walk touched (outputs, playables, their port blocks), in
+    // walk order. Only ever prefetched, never dereferenced: a stale entry costs one wasted request.
+    static constexpr uint32_t kWalkLineCapacity = 16;
+    void RecordWalkLine(const void* line)
+    {
+        if (m_WalkLineCount < kWalkLineCapacity)
+            m_WalkLines[m_WalkLineCount++] = line;
+    }
+
+    // What the frame's passes over the playing graphs read (time sampling, list checks, the
+    // evaluation) fills the first cache line; the walk's lines follow.
+    uint64_t m_FrameId = 0xdeadbeef;
+    uint64_t m_NotifyWalk = 0;
+    double m_LastDeltaTime = 0.0;
+    IntrusiveList<PlayableOutput> m_Outputs;
+    int32_t m_UpdateMode = kGraphUpdateScaled;
+    uint32_t m_WalkLineCount = 0;
+    uint8_t m_Flags = kGraphOffMainThread;
+    const void* m_WalkLines[kWalkLineCapacity] = {};
+
     IntrusiveListNode<PlayableGraph> m_DirectorLink{this};
     HandleNode* m_HandleNode = nullptr;
-    int32_t m_UpdateMode = kGraphUpdateScaled;
-    uint64_t m_FrameId = 0xdeadbeef;
     int32_t m_Phase = 2;
     int32_t m_PlayableCount = 0;
-    double m_LastDeltaTime = 0.0;
     IntrusiveList<Playable> m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroys;
-    IntrusiveList<PlayableOutput> m_Outputs;
-    uint8_t m_Flags = kGraphOffMainThread;
-    uint64_t m_NotifyWalk = 0;
 };
 
 // The warning a graph without outputs logs at every evaluation, word for word.

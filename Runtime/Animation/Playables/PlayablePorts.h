@@ -2,10 +2,10 @@
 // The inputs and outputs of a playable live in pooled blocks of five size classes (4 to 64 entries
 // reserved). Blocks are recycled, never freed while the pool lives; the director refills a class
 // that ran dry once per frame so that evaluation allocates nothing.
-#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/AtomicContainers.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class Playable;
@@ -16,12 +16,54 @@ struct PortConnection
     Playable* playable;
 };
 
+// The entries of one side of a block: stored in the block itself, on the heap only once the largest
+// class outgrew its reserve (PlayablePortBlock::Grow).
+class PortList
+{
+  public:
+    size_t size() const { return m_Size; }
+    size_t capacity() const { return m_Capacity; }
+    bool empty() const { return m_Size == 0; }
+    PortConnection* begin() { return m_Data; }
+    PortConnection* end() { return m_Data + m_Size; }
+    const PortConnection* begin() const { return m_Data; }
+    const PortConnection* end() const { return m_Data + m_Size; }
+    PortConnection& operator[](size_t index) { return m_Data[index]; }
+    const PortConnection& operator[](size_t index) const { return m_Data[index]; }
+    // The caller grows the block first when it is full.
+    void push_back(const PortConnection& entry) { m_Data[m_Size++] = entry; }
+    void clear() { m_Size = 0; }
+
+  private:
+    friend struct PlayablePortBlock;
+
+    PortConnection* m_Data = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_Capacity = 0;
+};
+
+// One allocation on a cache line's start: this header, the input entries (the first two share the
+// header's line, so the evaluation walk finds a small node's inputs in one line), the output
+// entries, then the free-list link.
 struct PlayablePortBlock
 {
-    AtomicNode link; // first: the free lists hold the block by it
-    dynamic_array<PortConnection> inputs;
-    dynamic_array<PortConnection> outputs;
-    int32_t sizeClass = 0;
+    PortList inputs;
+    PortList outputs;
+
+    int SizeClass() const;
+    // The largest class past its reserve: both lists move to the heap with twice the capacity.
+    void Grow();
+
+  private:
+    friend class PlayablePortPool;
+
+    static PlayablePortBlock* Create(int sizeClass);
+    static void Destroy(PlayablePortBlock* block);
+    static PlayablePortBlock* FromLink(AtomicNode* link, int sizeClass);
+    AtomicNode* Link();
+    // Both lists empty, back in the block's own storage.
+    void Reset();
+    PortConnection* InlineEntries() { return reinterpret_cast<PortConnection*>(this + 1); }
 };
 
 constexpr int kPortSizeClassCount = 5;
@@ -38,7 +80,7 @@ class PlayablePortPool
     PlayablePortPool(const PlayablePortPool&) = delete;
     PlayablePortPool& operator=(const PlayablePortPool&) = delete;
 
-    // Both arrays come back empty.
+    // Both lists come back empty.
     PlayablePortBlock* Acquire(int sizeClass);
     // Contents are kept (the next Acquire empties them).
     void Release(PlayablePortBlock* block);

@@ -60,9 +60,9 @@ TEST_F(PlayableTest, PortBlocksPromoteOnTheFourthInputAndConnectionsReportTheirE
         leaf = graph->CreatePlayable<RecordingPlayable>();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(Playable::Connect(leaves[i], mixer, 0, -1));
-    EXPECT_EQ(mixer->GetPorts().sizeClass, 0);
+    EXPECT_EQ(mixer->GetPorts().SizeClass(), 0);
     ASSERT_TRUE(Playable::Connect(leaves[3], mixer, -1, -1));
-    EXPECT_EQ(mixer->GetPorts().sizeClass, 1);
+    EXPECT_EQ(mixer->GetPorts().SizeClass(), 1);
     EXPECT_GE(mixer->GetPorts().inputs.capacity(), 8u);
     EXPECT_EQ(mixer->GetInputCount(), 4);
     EXPECT_EQ(mixer->GetOutputCount(), 1);
