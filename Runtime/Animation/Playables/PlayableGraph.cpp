@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 const char* const kPlayableGraphNoOutputsMessage =
     "PlayableGraph being evaluated with no outputs. Playables will not be updated";
@@ -220,31 +221,37 @@ void PlayableGraph::DestroySubgraph(const PlayableHandle& handle)
     DestroySubtree(playable);
 }
 
-// Inlined into the walk: a leaf costs no call of its own.
+// Inlined into the walk: a leaf costs no call of its own. The walk is instantiated per kind, so a
+// frame's walk tests no kind.
+template <int32_t Kind>
 [[gnu::always_inline]] inline bool PlayableGraph::Process(PlayableFrameInfo& info, Playable* node, bool& changed)
 {
-    if (info.kind == kEvaluateGraphStart || info.kind == kEvaluateGraphStop || info.kind == kEvaluateGraphDestroy)
+    if constexpr (Kind == kEvaluateGraphStart || Kind == kEvaluateGraphStop || Kind == kEvaluateGraphDestroy)
     {
         // Notification walks have no frame mark; their own mark stops a cycle.
         if (node->m_LastNotifyWalk == m_NotifyWalk)
             return false;
         node->m_LastNotifyWalk = m_NotifyWalk;
-        if (info.kind == kEvaluateGraphStart)
+        if constexpr (Kind == kEvaluateGraphStart)
             node->NotifyGraphStart(info);
         node->NotifyPlayState(info, info.effectivePlayState);
-        if (info.kind == kEvaluateGraphStop)
+        if constexpr (Kind == kEvaluateGraphStop)
             node->NotifyGraphStop(info);
+        (void)changed;
         return node->HasFlag(kPlayableTraverseInputs);
     }
     // A playable reachable along several paths (or a cycle) is processed once, on the first path.
     if (node->m_LastFrameId == info.frameId)
         return false;
     node->m_LastFrameId = info.frameId;
-    RecordWalkLine(node);
-    RecordWalkLine(node->m_Ports);
+    if (m_RecordWalk)
+    {
+        RecordWalkLine(node);
+        RecordWalkLine(node->m_Ports);
+    }
     if (info.effectivePlayState == kPlayablePlaying)
         node->AdvanceTime(info.deltaTime * info.effectiveSpeed);
-    if (info.kind == kEvaluateExplicit)
+    if constexpr (Kind == kEvaluateExplicit)
         node->NotifyGraphStart(info);
     node->NotifyPlayState(info, info.effectivePlayState);
     const bool nodeChanged = node->HasFlag(kPlayableConnectionsChanged);
@@ -261,23 +268,23 @@ void PlayableGraph::DestroySubgraph(const PlayableHandle& handle)
     return node->HasFlag(kPlayableTraverseInputs);
 }
 
-void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* source, bool& changed)
+template <int32_t Kind> void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* source, bool& changed)
 {
     if (info.effectivePlayState == kPlayablePlaying)
         info.effectivePlayState = source->GetPlayState();
     info.effectiveSpeed = float(source->m_Speed);
     info.effectiveWeight = info.weight = 1.0f;
-    if (Process(info, source, changed))
-        VisitInputs(info, source, changed);
+    if (Process<Kind>(info, source, changed))
+        VisitInputs<Kind>(info, source, changed);
 }
 
-void PlayableGraph::VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed)
+template <int32_t Kind> void PlayableGraph::VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed)
 {
     const float w0 = info.effectiveWeight;
     const float v0 = info.effectiveSpeed;
     const int32_t p0 = info.effectivePlayState;
     // Past the recorded lines nothing asked for the inputs ahead: ask for all of them at once.
-    if (m_WalkLineCount == kWalkLineCapacity)
+    if (m_WalkLinesOverflowed)
         for (const PortConnection& entry : node->m_Ports->inputs)
             __builtin_prefetch(entry.playable);
     // Counts are read again each step: a playable's callbacks may connect or disconnect inputs.
@@ -293,8 +300,8 @@ void PlayableGraph::VisitInputs(PlayableFrameInfo& info, Playable* node, bool& c
         info.effectivePlayState =
             (p0 == kPlayablePlaying && child->GetPlayState() == kPlayablePlaying) ? kPlayablePlaying : kPlayablePaused;
         // A leaf is processed here, without a call of its own.
-        if (Process(info, child, changed) && child->GetInputCount() > 0)
-            VisitInputs(info, child, changed);
+        if (Process<Kind>(info, child, changed) && child->GetInputCount() > 0)
+            VisitInputs<Kind>(info, child, changed);
     }
 }
 
@@ -309,7 +316,16 @@ void PlayableGraph::Evaluate(int32_t kind, double dt)
     info.kind = kind;
     m_LastDeltaTime = dt;
     ++m_NotifyWalk;
-    m_WalkLineCount = 0;
+    // The lines a walk touches change only with the connections: they are recorded again on the
+    // walk after one that met a change (every playable starts changed).
+    const bool frameWalk = kind == kEvaluateFrame || kind == kEvaluateExplicit;
+    m_RecordWalk = frameWalk && m_RecordWalk;
+    if (m_RecordWalk)
+    {
+        m_WalkLineCount = 0;
+        m_WalkLinesOverflowed = false;
+    }
+    bool anyChanged = false;
     if (m_Outputs.IsEmpty())
         WarningString(kPlayableGraphNoOutputsMessage);
     for (IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
@@ -318,14 +334,37 @@ void PlayableGraph::Evaluate(int32_t kind, double dt)
         Playable* source = output->GetSourcePlayable();
         if (source == nullptr)
             continue;
-        RecordWalkLine(output);
-        RecordWalkLine(output->m_Source.m_Node);
+        if (m_RecordWalk)
+        {
+            RecordWalkLine(output);
+            RecordWalkLine(output->m_Source.m_Node);
+        }
         PlayableFrameInfo copy = info;
         bool changed = false;
-        Visit(copy, source, changed);
+        switch (kind)
+        {
+        case kEvaluateGraphStart:
+            Visit<kEvaluateGraphStart>(copy, source, changed);
+            break;
+        case kEvaluateGraphStop:
+            Visit<kEvaluateGraphStop>(copy, source, changed);
+            break;
+        case kEvaluateGraphDestroy:
+            Visit<kEvaluateGraphDestroy>(copy, source, changed);
+            break;
+        case kEvaluateExplicit:
+            Visit<kEvaluateExplicit>(copy, source, changed);
+            break;
+        default:
+            Visit<kEvaluateFrame>(copy, source, changed);
+            break;
+        }
         if (changed)
             output->m_SourceChanged = 1;
+        anyChanged = anyChanged || changed;
     }
+    if (frameWalk)
+        m_RecordWalk = anyChanged;
 }
 
 void PlayableGraph::PrefetchObject() const
@@ -338,8 +377,13 @@ void PlayableGraph::PrefetchObject() const
 
 void PlayableGraph::PrefetchLastWalk() const
 {
-    for (uint32_t i = 0; i < m_WalkLineCount; ++i)
-        __builtin_prefetch(m_WalkLines[i]);
+    // All of them, without a loop: the entries past the count are null or older lines, and a
+    // prefetch never faults.
+    [this]<size_t... I>(std::index_sequence<I...>)
+    {
+        (__builtin_prefetch(m_WalkLines[I]), ...);
+    }
+    (std::make_index_sequence<kWalkLineCapacity>());
 }
 
 void PlayableGraph::AfterEvaluate()

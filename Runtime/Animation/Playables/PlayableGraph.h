@@ -181,9 +181,9 @@ class alignas(64) PlayableGraph
 
     void LinkOutput(PlayableOutput* output);
     // The walk below an output's source: Process for each playable, VisitInputs below it.
-    void Visit(PlayableFrameInfo& info, Playable* source, bool& changed);
-    void VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed);
-    bool Process(PlayableFrameInfo& info, Playable* node, bool& changed);
+    template <int32_t Kind> void Visit(PlayableFrameInfo& info, Playable* source, bool& changed);
+    template <int32_t Kind> void VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed);
+    template <int32_t Kind> bool Process(PlayableFrameInfo& info, Playable* node, bool& changed);
     void DestroySubtree(Playable* playable);
     // The destroy command's body: deletes the graph.
     void CarryOutDestroy();
@@ -195,6 +195,8 @@ class alignas(64) PlayableGraph
     {
         if (m_WalkLineCount < kWalkLineCapacity)
             m_WalkLines[m_WalkLineCount++] = line;
+        else
+            m_WalkLinesOverflowed = true;
     }
 
     // What the frame's passes over the playing graphs read (time sampling, list checks, the
@@ -206,6 +208,9 @@ class alignas(64) PlayableGraph
     int32_t m_UpdateMode = kGraphUpdateScaled;
     uint32_t m_WalkLineCount = 0;
     uint8_t m_Flags = kGraphOffMainThread;
+    bool m_RecordWalk = true;
+    // The last recorded walk touched more lines than are kept: the rest are asked for in the walk.
+    bool m_WalkLinesOverflowed = false;
     const void* m_WalkLines[kWalkLineCapacity] = {};
 
     IntrusiveListNode<PlayableGraph> m_DirectorLink{this};

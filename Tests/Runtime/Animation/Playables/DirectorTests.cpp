@@ -6,6 +6,7 @@
 #include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -203,5 +204,42 @@ TEST_F(DirectorTest, MainThreadOnlyPlayableJoiningAPlayingGraphRunsOnTheMainThre
     EXPECT_EQ(managed->thread, std::this_thread::get_id());
     EXPECT_EQ(root->thread, std::this_thread::get_id());
     EXPECT_EQ(director->ParallelListSize(2), 1u) << "the lists wait for the next command";
+}
+
+TEST(DirectorProcessorsTest, OnOneProcessorTheParallelListsRunOnTheCallingThread)
+{
+    // Held to the processor it runs on, the process makes its director evaluate the parallel lists
+    // itself: a worker could only take turns with it there.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    {
+        ScopedJobWorkers workers(2);
+        ScopedDirector director;
+        std::vector<ThreadPlayable*> roots;
+        for (int i = 0; i < 80; ++i) // more than two jobs' worth
+        {
+            PlayableGraph* graph = MakeGraph();
+            ThreadPlayable* root = graph->CreatePlayable<ThreadPlayable>();
+            graph->ForEachOutput([&](PlayableOutput& o) { o.SetSourcePlayable(root); });
+            graph->Play();
+            roots.push_back(root);
+        }
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            director->SampleFrameTime(Delta(0.1f));
+            director->RunPhaseStep(2);
+        }
+        EXPECT_EQ(director->ParallelListSize(2), roots.size());
+        for (ThreadPlayable* root : roots)
+        {
+            EXPECT_EQ(root->prepared, 3);
+            EXPECT_EQ(root->thread, std::this_thread::get_id());
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace playables_test;
 
@@ -97,6 +98,60 @@ TEST_F(PlayableTest, PortBlocksPromoteOnTheFourthInputAndConnectionsReportTheirE
     EXPECT_TRUE(console.Contains("Attempt to disconnect invalid output (-2)"));
     PlayableGraph::Destroy(graph->GetHandle());
     director->ProcessGraphCommands();
+}
+
+TEST_F(PlayableTest, PortBlocksKeepTheirEntriesThroughEveryClassAndPastTheLargest)
+{
+    // 200 inputs: promoted through the classes 1-4 (at the 4th, 8th, 16th and 32nd input), then the
+    // largest class outgrows its own storage twice. Every entry and the output survive each move.
+    PlayableGraph* graph = MakeGraph();
+    RecordingPlayable* mixer = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* target = graph->CreatePlayable<RecordingPlayable>();
+    ASSERT_TRUE(Playable::Connect(mixer, target, 0, -1));
+    std::vector<RecordingPlayable*> leaves;
+    struct Step
+    {
+        int inputs, sizeClass;
+        size_t capacityAtLeast;
+    };
+    const Step steps[] = {{3, 0, 4}, {4, 1, 8}, {8, 2, 16}, {16, 3, 32}, {32, 4, 64}, {64, 4, 128}, {200, 4, 256}};
+    for (const Step& step : steps)
+    {
+        while (int(leaves.size()) < step.inputs)
+        {
+            RecordingPlayable* leaf = graph->CreatePlayable<RecordingPlayable>();
+            ASSERT_TRUE(Playable::Connect(leaf, mixer, 0, -1));
+            mixer->SetInputWeight(int32_t(leaves.size()), float(leaves.size()) / 256.0f);
+            leaves.push_back(leaf);
+        }
+        EXPECT_EQ(mixer->GetPorts().SizeClass(), step.sizeClass) << step.inputs << " inputs";
+        EXPECT_GE(mixer->GetPorts().inputs.capacity(), step.capacityAtLeast) << step.inputs << " inputs";
+        ASSERT_EQ(mixer->GetInputCount(), step.inputs);
+        for (int i = 0; i < step.inputs; ++i)
+        {
+            EXPECT_EQ(mixer->GetInput(i), leaves[size_t(i)]) << "input " << i << " of " << step.inputs;
+            EXPECT_FLOAT_EQ(mixer->GetInputWeight(i), float(i) / 256.0f) << "input " << i << " of " << step.inputs;
+        }
+        EXPECT_EQ(mixer->GetOutput(0), target) << step.inputs << " inputs";
+    }
+    PlayableGraph::Destroy(graph->GetHandle());
+    director->ProcessGraphCommands();
+
+    // A block that outgrew its storage comes back from the pool empty, in its own storage again.
+    PlayablePortPool pool(1.0f);
+    PlayablePortBlock* big = pool.Acquire(4);
+    for (int i = 0; i < 64; ++i)
+        big->inputs.push_back({1.0f, nullptr});
+    big->Grow();
+    EXPECT_EQ(big->inputs.size(), 64u);
+    EXPECT_EQ(big->inputs.capacity(), 128u);
+    pool.Release(big);
+    PlayablePortBlock* again = pool.Acquire(4);
+    EXPECT_EQ(again, big);
+    EXPECT_TRUE(again->inputs.empty());
+    EXPECT_EQ(again->inputs.capacity(), 64u);
+    EXPECT_EQ(again->SizeClass(), 4);
+    pool.Release(again);
 }
 
 TEST_F(PlayableTest, PortPoolRefillsOnlyTheClassesThatRanDryOncePerFreshAllocation)
