@@ -42,6 +42,10 @@ class Animator : public Behaviour
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
     AnimationEvalConstant& GetEvalConstant() { return m_EvalConstant; }
+    // The binding form its preparation builds: transforms (set), or the optimised form's exposed
+    // transforms and skeleton nodes (AnimatorBindings.h).
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
 
     // An output's source tree changed: its bindings are made again before the next evaluation.
     void CheckSourceTree(Playable* source, int32_t sourceInputPort);
@@ -54,6 +58,7 @@ class Animator : public Behaviour
     int32_t m_UpdateMode = kUpdateNormal;
     AnimationEvalConstant m_EvalConstant;
     uint32_t m_SourceTreeChecks = 0;
+    bool m_HasTransformHierarchy = true;
 };
 
 void RegisterAnimatorClass();

@@ -502,8 +502,8 @@ void WriteSkeletonPose(const AvatarBindings& b, const kinetra::SkeletonPose& pos
         Transform* t = b.nodeTransforms[i];
         if (t == nullptr)
             continue;
-        t->SetLocalPosition(Vector3f(pose[i].t.x, pose[i].t.y, pose[i].t.z));
-        t->SetLocalRotation(ToQuaternion(pose[i].q));
+        t->SetLocalPositionWithoutNotification(Vector3f(pose[i].t.x, pose[i].t.y, pose[i].t.z));
+        t->SetLocalRotationWithoutNotification(ToQuaternion(pose[i].q));
     }
 }
 
@@ -715,17 +715,17 @@ void WriteTransformBindings(const GenericBindings& b, const kinetra::ValueArray&
         {
         case kBindPosition:
             if (t != nullptr && t != &root && p < values.m_PositionCount)
-                t->SetLocalPosition(LanesToVector(positions[p]));
+                t->SetLocalPositionWithoutNotification(LanesToVector(positions[p]));
             ++p;
             break;
         case kBindScale:
             if (t != nullptr && t != &root && s < values.m_ScaleCount)
-                t->SetLocalScale(LanesToVector(scales[s]));
+                t->SetLocalScaleWithoutNotification(LanesToVector(scales[s]));
             ++s;
             break;
         default:
             if (t != nullptr && t != &root && r < values.m_QuaternionCount)
-                t->SetLocalRotation(LanesToQuaternion(rotations[r]));
+                t->SetLocalRotationWithoutNotification(LanesToQuaternion(rotations[r]));
             ++r;
             break;
         }

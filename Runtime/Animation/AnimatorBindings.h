@@ -62,7 +62,8 @@ AvatarBindings* CreateAvatarBindings(Transform& root, const kinetra::AvatarConst
 AvatarBindings* CreateExposedAvatarBindings(Transform& root, const kinetra::AvatarConstant& avatar,
                                             kinetra::memory::Allocator& allocator);
 void DestroyAvatarBindings(AvatarBindings* bindings, kinetra::memory::Allocator& allocator);
-// Local position and rotation of every bound node from `firstNode` on (scale is not written).
+// Local position and rotation of every bound node from `firstNode` on (scale is not written),
+// silently: the root's dispatch sends the changes.
 void WriteSkeletonPose(const AvatarBindings& bindings, const kinetra::SkeletonPose& pose, int32_t firstNode);
 
 struct BoundTransform
@@ -120,7 +121,8 @@ void DestroyGenericBindings(GenericBindings* bindings, kinetra::memory::Allocato
 void WriteRootTransform(const GenericBindings& bindings, const kinetra::ValueArray& values, Transform& root,
                         bool skipPositionAndRotation, bool physicsMode);
 bool HasRootTransformBinding(const GenericBindings& bindings, bool scaleOnly);
-// Every bound transform binding except the root's.
+// Every bound transform binding except the root's, silently: the changes go out with the root's
+// dispatch (WriteRootTransform or DispatchRootChange), once per changed subtree.
 void WriteTransformBindings(const GenericBindings& bindings, const kinetra::ValueArray& values, Transform& root);
 void DispatchRootChange(Transform& root, bool physicsMode);
 

@@ -247,6 +247,59 @@ TEST_F(AnimatorBindingsTest, DefaultsAndNodeSlotsComeFromTheScene)
     kinetra::skeleton::DestroySkeleton(skeleton, kinetra_test::TestAllocator());
 }
 
+TEST_F(AnimatorBindingsTest, TheOptimisedFormBindsExposedTransformsAndTrimsAgainstTheDefaultPose)
+{
+    // Nodes: the root, Hips, Hips/Leg, Prop; only the root's children exist in the scene.
+    kinetra::memory::Allocator& allocator = kinetra_test::TestAllocator();
+    const char* paths[] = {"", "Hips", "Hips/Leg", "Prop"};
+    const int32_t parents[] = {-1, 0, 1, 0};
+    kinetra::skeleton::Skeleton* skeleton = kinetra::skeleton::CreateSkeleton(4, 0, allocator);
+    kinetra::skeleton::SkeletonPose* pose = kinetra::skeleton::AllocateXformPose(*skeleton, allocator);
+    for (int i = 0; i < 4; ++i)
+    {
+        skeleton->m_ID[i] = i == 0 ? 0u : Crc(paths[i]);
+        skeleton->m_Node[i].m_ParentId = parents[i];
+        (*pose)[i] = math::xform();
+    }
+    (*pose)[3].t = math::float3{0.0f, 1.0f, 0.0f};
+    kinetra::AvatarConstant* avatar =
+        kinetra::CreateAvatarConstant(skeleton, pose, nullptr, nullptr, nullptr, -1, math::xform(), allocator);
+    ASSERT_TRUE(ResizeOffsetArray(avatar->m_SkeletonNameIDArray, 4, &allocator));
+    for (int i = 0; i < 4; ++i)
+        avatar->m_SkeletonNameIDArray[i] = skeleton->m_ID[i];
+    GameObject* hips = Child("Hips");
+    GameObject* prop = Child("Prop");
+    Child("Loose");
+
+    AvatarBindings* exposed = CreateExposedAvatarBindings(Root(), *avatar, allocator);
+    ASSERT_NE(exposed, nullptr);
+    ASSERT_EQ(exposed->exposedCount, 2u) << "a child naming no node is not exposed";
+    EXPECT_EQ(exposed->exposed[0].transform, &T(hips));
+    EXPECT_EQ(exposed->exposed[0].skeletonNode, 1);
+    EXPECT_EQ(exposed->exposed[1].transform, &T(prop));
+    EXPECT_EQ(exposed->exposed[1].skeletonNode, 3);
+
+    // Hips' scale is animated; Prop's constant position equals the default pose and goes.
+    BindingSet s{{"Hips", kBindScale, {}}, {"Prop", kBindPosition, {0.0f, 1.0f, 0.0f}}};
+    GenericBindings* g = CreateExposedGenericBindings(s.set, Root(), *avatar, *exposed, true, allocator);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->transformCount, 0u);
+    EXPECT_TRUE(g->constantCurvesMatch);
+    EXPECT_EQ(g->values->nodeBindings[1].m_ScaleIndex, 0);
+    EXPECT_EQ(g->values->nodeBindings[3].m_PositionIndex, -1) << "trimmed";
+    EXPECT_EQ(g->scaleAffected[0], 1);
+    EXPECT_EQ(g->scaleAffected[1], 0);
+    DestroyGenericBindings(g, allocator);
+
+    DestroyGameObjectTree(prop);
+    EXPECT_EQ(exposed->exposed[1].transform, nullptr) << "a destroyed exposed transform is cleared";
+    DestroyAvatarBindings(exposed, allocator);
+    allocator.Deallocate(avatar->m_SkeletonNameIDArray.data());
+    kinetra::DestroyAvatarConstant(avatar, allocator);
+    kinetra::skeleton::FreeXformPose(pose, allocator);
+    kinetra::skeleton::DestroySkeleton(skeleton, allocator);
+}
+
 TEST_F(AnimatorBindingsTest, ADestroyedTargetIsSkipped)
 {
     GameObject* a = Child("A");

@@ -1,0 +1,161 @@
+// One write pass of 100 Animators' transform bindings (30 child transforms each, bound by position,
+// rotation and scale) from their value arrays, against a plain loop storing the same values
+// through pre-resolved pointers into plain position, rotation and scale records. Frames alternate
+// between two value arrays so every store changes its target. Items are Animators. Figures: release preset,
+// `tools/run-benchmarks.sh build/release --full --filter TransformBindings`; the pair in
+// Benchmarks/peers.txt.
+#include "Benchmarks/Common/BenchmarkSupport.h"
+#include "Benchmarks/Runtime/Animation/AnimationBenchEngine.h"
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/ClipCurveBindings.h"
+#include "Runtime/Core/Hashes/Checksums.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kAnimators = 100;
+constexpr int kTransforms = 30;
+
+template <typename T> T* Make()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+GameObject* MakeObject(const char* name)
+{
+    GameObject* go = Make<GameObject>();
+    go->ResetDefaults();
+    go->SetName(name);
+    go->AddComponentAtFront(Make<Transform>());
+    go->Activate();
+    return go;
+}
+
+struct Target
+{
+    Vector3f* position;
+    Quaternionf* rotation;
+    Vector3f* scale;
+};
+
+struct Scene
+{
+    kinetra::memory::KinetraAllocator allocator{kMemAnimation};
+    std::vector<TransformBindingKey> keys;
+    kinetra::ValueArrayConstant* constant = nullptr;
+    ClipSet clipSet;
+    ClipCurveBindings set;
+    std::vector<Transform*> roots;
+    std::vector<GenericBindings*> bindings;
+    kinetra::ValueArray* frames[2] = {nullptr, nullptr};
+    // The baseline's records and pointers into them.
+    std::vector<Vector3f> positions, scales;
+    std::vector<Quaternionf> rotations;
+    std::vector<Target> targets;
+    int frame = 0;
+
+    Scene()
+    {
+        StartAnimationBenchEngine();
+        for (int c = 0; c < kTransforms; ++c)
+        {
+            const std::string name = "b" + std::to_string(c);
+            const uint32_t path = ComputeCRC32(name.data(), name.size());
+            for (uint32_t kind : {uint32_t(kBindPosition), uint32_t(kBindRotation), uint32_t(kBindScale)})
+                keys.push_back(TransformBindingKey{path, kind});
+        }
+        constant = kinetra::CreateValueArrayConstant(kinetra::kPositionType, uint32_t(keys.size()), allocator);
+        uint32_t inKind[3] = {0, 0, 0};
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const int slot = int(keys[i].attribute) - 1;
+            kinetra::ValueConstant& v = constant->m_ValueArray[i];
+            v.m_ID = keys[i].path;
+            v.m_Type = slot == 0 ? kinetra::kPositionType : slot == 1 ? kinetra::kQuaternionType : kinetra::kScaleType;
+            v.m_Index = inKind[slot]++;
+        }
+        clipSet.values = constant;
+        set.animatedTransformCount = int64_t(keys.size());
+        set.transformCount = keys.size();
+        set.transformBindings = keys.data();
+        set.clipSet = &clipSet;
+        for (int f = 0; f < 2; ++f)
+        {
+            frames[f] = kinetra::CreateValueArray(constant, allocator);
+            for (int c = 0; c < kTransforms; ++c)
+            {
+                const float a = 0.1f * float(c) + float(f);
+                frames[f]->m_PositionValues[c] = ::float4(std::sin(a), std::cos(a), a, 0.0f);
+                const Quaternionf q = EulerToQuaternion(Vector3f(a, 0.5f * a, 0.0f));
+                frames[f]->m_QuaternionValues[c] = ::float4(q.x, q.y, q.z, q.w);
+                frames[f]->m_ScaleValues[c] = ::float4(1.0f + 0.1f * a, 1.0f, 1.0f, 0.0f);
+            }
+        }
+        positions.resize(size_t(kAnimators) * kTransforms);
+        scales.resize(positions.size());
+        rotations.resize(positions.size());
+        for (int i = 0; i < kAnimators; ++i)
+        {
+            GameObject* root = MakeObject("Root");
+            for (int c = 0; c < kTransforms; ++c)
+                MakeObject(("b" + std::to_string(c)).c_str())->QueryTransform()->SetParent(root->QueryTransform());
+            roots.push_back(root->QueryTransform());
+            bindings.push_back(CreateGenericBindings(set, *roots.back(), nullptr, false, allocator));
+        }
+        for (size_t i = 0; i < positions.size(); ++i)
+            targets.push_back(Target{&positions[i], &rotations[i], &scales[i]});
+    }
+};
+
+Scene& GetScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_WriteTransformBindings(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+    {
+        const kinetra::ValueArray& values = *scene.frames[scene.frame ^= 1];
+        for (int i = 0; i < kAnimators; ++i)
+            WriteTransformBindings(*scene.bindings[i], values, *scene.roots[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+
+void BM_WriteTransformBindingsBaselinePointers(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+    {
+        const kinetra::ValueArray& values = *scene.frames[scene.frame ^= 1];
+        const Target* target = scene.targets.data();
+        for (int i = 0; i < kAnimators; ++i)
+            for (int c = 0; c < kTransforms; ++c, ++target)
+            {
+                float l[4];
+                values.m_PositionValues[c].Store(l);
+                *target->position = Vector3f(l[0], l[1], l[2]);
+                values.m_QuaternionValues[c].Store(l);
+                *target->rotation = Quaternionf(l[0], l[1], l[2], l[3]);
+                values.m_ScaleValues[c].Store(l);
+                *target->scale = Vector3f(l[0], l[1], l[2]);
+            }
+        benchmark::DoNotOptimize(scene.positions.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+} // namespace
+
+BENCHMARK(BM_WriteTransformBindings);
+BENCHMARK(BM_WriteTransformBindingsBaselinePointers);
