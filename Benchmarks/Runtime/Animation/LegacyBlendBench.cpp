@@ -22,21 +22,6 @@ constexpr int kBlendKeys = 31;
 constexpr float kRate = 30.0f;
 constexpr double kFrame = 1.0 / 60.0;
 
-template <typename T> T* Make()
-{
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-GameObject* MakeObject(const char* name)
-{
-    GameObject* go = Make<GameObject>();
-    go->ResetDefaults();
-    go->SetName(name);
-    go->AddComponentAtFront(Make<Transform>());
-    go->Activate();
-    return go;
-}
-
 // Key k of curve c in clip s, per axis: smooth, different everywhere.
 float KeyValue(int s, int c, int k, int axis)
 {
@@ -56,7 +41,7 @@ struct Scene
         AnimationClip* clips[2];
         for (int s = 0; s < 2; ++s)
         {
-            clips[s] = Make<AnimationClip>();
+            clips[s] = MakeBenchObject<AnimationClip>();
             clips[s]->SetName(s == 0 ? "walk" : "wave");
             clips[s]->m_Legacy = true;
             clips[s]->m_WrapMode = kWrapLoop;
@@ -84,10 +69,12 @@ struct Scene
         output.resize(size_t(kComponents) * kCurves * 3);
         for (int i = 0; i < kComponents; ++i)
         {
-            GameObject* root = MakeObject("Root");
+            GameObject* root = MakeBenchGameObject("Root");
             for (int c = 0; c < kCurves; ++c)
-                MakeObject(("b" + std::to_string(c)).c_str())->QueryTransform()->SetParent(root->QueryTransform());
-            Animation* animation = Make<Animation>();
+                MakeBenchGameObject(("b" + std::to_string(c)).c_str())
+                    ->QueryTransform()
+                    ->SetParent(root->QueryTransform());
+            Animation* animation = MakeBenchObject<Animation>();
             root->AddComponentInternal(animation);
             dynamic_array<PPtr<AnimationClip>> list(kMemAnimation);
             list.push_back(PPtr<AnimationClip>(clips[0]));

@@ -23,21 +23,6 @@ namespace
 constexpr int kAnimators = 100;
 constexpr int kTransforms = 30;
 
-template <typename T> T* Make()
-{
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-GameObject* MakeObject(const char* name)
-{
-    GameObject* go = Make<GameObject>();
-    go->ResetDefaults();
-    go->SetName(name);
-    go->AddComponentAtFront(Make<Transform>());
-    go->Activate();
-    return go;
-}
-
 struct Target
 {
     Vector3f* position;
@@ -103,9 +88,11 @@ struct Scene
         rotations.resize(positions.size());
         for (int i = 0; i < kAnimators; ++i)
         {
-            GameObject* root = MakeObject("Root");
+            GameObject* root = MakeBenchGameObject("Root");
             for (int c = 0; c < kTransforms; ++c)
-                MakeObject(("b" + std::to_string(c)).c_str())->QueryTransform()->SetParent(root->QueryTransform());
+                MakeBenchGameObject(("b" + std::to_string(c)).c_str())
+                    ->QueryTransform()
+                    ->SetParent(root->QueryTransform());
             roots.push_back(root->QueryTransform());
             bindings.push_back(CreateGenericBindings(set, *roots.back(), nullptr, false, allocator));
         }
