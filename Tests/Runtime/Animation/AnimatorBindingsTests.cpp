@@ -9,8 +9,10 @@
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
+#include "Tests/Runtime/Animation/Kinetra/KinetraHumanoid.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -245,6 +247,65 @@ TEST_F(AnimatorBindingsTest, DefaultsAndNodeSlotsComeFromTheScene)
     kinetra::DestroyAvatarConstant(avatar, kinetra_test::TestAllocator());
     kinetra::skeleton::FreeXformPose(pose, kinetra_test::TestAllocator());
     kinetra::skeleton::DestroySkeleton(skeleton, kinetra_test::TestAllocator());
+}
+
+TEST_F(AnimatorBindingsTest, AHumanBindsItsNodesAndTheHipsAncestorsAndKeepsThemFromGenericBindings)
+{
+    kinetra::memory::Allocator& allocator = kinetra_test::TestAllocator();
+    kinetra_test::Humanoid humanoid;
+    // Avatar nodes by path; the human's hips map to Armature/Hips, its spine to Armature/Hips/Spine.
+    const char* paths[] = {"", "Armature", "Armature/Hips", "Armature/Hips/Spine", "Armature/Prop"};
+    const int32_t parents[] = {-1, 0, 1, 2, 1};
+    kinetra::skeleton::Skeleton* skeleton = kinetra::skeleton::CreateSkeleton(5, 0, allocator);
+    kinetra::skeleton::SkeletonPose* pose = kinetra::skeleton::AllocateXformPose(*skeleton, allocator);
+    for (int i = 0; i < 5; ++i)
+    {
+        skeleton->m_ID[i] = i == 0 ? 0u : Crc(paths[i]);
+        skeleton->m_Node[i].m_ParentId = parents[i];
+    }
+    kinetra::AvatarConstant* avatar =
+        kinetra::CreateAvatarConstant(skeleton, pose, nullptr, humanoid.human, nullptr, -1, math::xform(), allocator);
+    ASSERT_TRUE(avatar->IsHuman());
+    auto& humanToAvatar = avatar->m_HumanSkeletonIndexArray;
+    auto& avatarToHuman = avatar->m_HumanSkeletonReverseIndexArray;
+    ASSERT_GE(humanToAvatar.size(), 2u);
+    ASSERT_EQ(avatarToHuman.size(), 5u);
+    const int32_t spine =
+        int32_t(std::find(humanoid.names.begin(), humanoid.names.end(), "Spine") - humanoid.names.begin());
+    for (uint32_t i = 0; i < humanToAvatar.size(); ++i)
+        humanToAvatar[i] = i == 0 ? 2 : int32_t(i) == spine ? 3 : -1;
+    for (uint32_t i = 0; i < 5; ++i)
+        avatarToHuman[i] = i == 2 ? 0 : i == 3 ? spine : -1;
+
+    GameObject* armature = Child("Armature");
+    GameObject* hips = Child("Hips", armature);
+    GameObject* spineObject = Child("Spine", hips);
+    GameObject* prop = Child("Prop", armature);
+    Child("Armature"); // the same path again, later in pre-order
+    T(hips).SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+
+    AvatarBindings* b = CreateAvatarBindings(Root(), *avatar, allocator);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->flags, 3);
+    Transform* expected[] = {&Root(), &T(armature), &T(hips), &T(spineObject), nullptr};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(b->nodeTransforms[i], expected[i])
+            << paths[i] << ": wanted are the mapped nodes and the hips' ancestors";
+    EXPECT_EQ((*b->bindPose)[2].t.y, 1.0f);
+
+    BindingSet s{
+        {"Armature", kBindPosition, {}}, {"Armature/Hips", kBindPosition, {}}, {"Armature/Prop", kBindPosition, {}}};
+    GenericBindings& g = Bind(s, true, avatar);
+    EXPECT_EQ(g.transforms[0].target, &T(armature));
+    EXPECT_EQ(g.transforms[1].target, nullptr) << "the humanoid pass writes the hips";
+    EXPECT_EQ(g.transforms[2].target, &T(prop));
+
+    DestroyGenericBindings(m_Bindings, allocator);
+    m_Bindings = nullptr;
+    DestroyAvatarBindings(b, allocator);
+    kinetra::DestroyAvatarConstant(avatar, allocator);
+    kinetra::skeleton::FreeXformPose(pose, allocator);
+    kinetra::skeleton::DestroySkeleton(skeleton, allocator);
 }
 
 TEST_F(AnimatorBindingsTest, TheOptimisedFormBindsExposedTransformsAndTrimsAgainstTheDefaultPose)
