@@ -1276,7 +1276,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add(f"    {nname}->OnGUI();")
         for nname, _, _, n in g.nodes:
             if nname in g.gui_nodes:
-                guarded(n, f"{nname}->OnGUI();")
+                # The call itself carries the node's line: a class without OnGUI fails there.
+                c.add("    try\n    {")
+                c.at(n, f"        {nname}->OnGUI();")
+                c.add("    }\n    catch (System::Exception* failure)\n    {\n"
+                      "        ReportChainFailure(m_Parent, failure);\n    }")
         c.add("}\n")
 
     def pass_variable(r, value, target):

@@ -262,7 +262,7 @@ def check_gui_pass(tmp, path, out, failures):
         calls = [line.strip() for line in body.splitlines() if "->OnGUI();" in line]
         if calls != ["middle->OnGUI();", "label->OnGUI();"] or "ReportChainFailure" not in body:
             failures.append(f"the master's GUI pass is not its GUI sub-graph's, then its guarded node's:\n{body}")
-        if '#line 5 "Tests/Game/Sample.graph"\n    try' not in body:
+        if '#line 5 "Tests/Game/Sample.graph"\n        label->OnGUI();' not in body:
             failures.append("the GUI node's call is not marked with its graph line")
         for gname, expected in (("Sample", True), ("Middle", True), ("Inner", True), ("Other", False)):
             text = generated(gname)
