@@ -132,6 +132,7 @@ void ParticleSystem::ResetWithContext()
     m_Modules->initialModule.Reset();
     m_Modules->emissionModule.Reset();
     m_Modules->collisionModule.Reset();
+    m_Modules->triggerModule.Reset();
     m_Modules->subModule.Reset();
 }
 
