@@ -227,7 +227,8 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
         m.clampVelocityModule.Update(settings, st, p, first, end, step);
     if (m.rotationBySpeedModule.enabled)
         m.rotationBySpeedModule.Update(p, flipChance, first, end);
-    // The custom data kernel follows here once that module has it.
+    if (m.customDataModule.enabled)
+        m.customDataModule.Update(p, first, end);
 }
 
 void ParticleSystem::ApplyPostStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, float step)

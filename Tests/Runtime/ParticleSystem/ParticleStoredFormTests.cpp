@@ -564,12 +564,16 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
     in.modules.colorBySpeedModule.range = Vector2f(5.0f, 5.0f);
     in.modules.triggerModule.radiusScale = 0.0f;
     in.modules.triggerModule.exit = 2;
+    in.modules.customDataModule.vectorComponentCount[1] = 1000000000;
+    in.modules.customDataModule.color[0].maxColor = ColorRGBAf(2.0f, 0.5f, 0.0f, 1.0f);
     StoredSystem out;
     const Bytes bytes = Write(in);
     ReadStream(bytes, out);
     EXPECT_EQ(out.modules.triggerModule.radiusScale, 0.01f);
     EXPECT_EQ(out.modules.triggerModule.exit, 2) << "the fields round-trip";
     EXPECT_EQ(out.modules.triggerModule.inside, 1);
+    EXPECT_EQ(out.modules.customDataModule.vectorComponentCount[1], 4);
+    EXPECT_EQ(out.modules.customDataModule.color[0].maxColor.r, 2.0f) << "colours round-trip unclamped";
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Mode, 0);
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Curve.scalar, 100000.0f);
     EXPECT_FLOAT_EQ(out.modules.colorBySpeedModule.range.x, 4.999f);
