@@ -48,8 +48,11 @@ A file holds one declaration a line (`#` starts a comment):
                                         there, after the handlers are taken off the object bound before;
                                         `source NAME LITERAL rebind`: the enabling binds it too, first
                                         (while not registered), so it is heard from OnEnable on
-    node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
-                                        `update bool`: driven while its active flag is set
+    node NAME CLASS [update|update bool] [gui]  a node object; `update`: a driven update every
+                                        frame; `update bool`: driven while its active flag is set;
+                                        `gui`: the graph's GUI pass (its component's OnGUI, a master's
+                                        after its sub-graphs') calls the node's OnGUI(), an entry
+                                        point of its own. A graph without one has no OnGUI
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME); NAME may
                                         be GRAPH itself (the master names the class ::Game::GRAPH)
     property NAME TYPE OBJECT CLASS.FIELD [cached [VAR]]  a variable bound to the field of OBJECT's CLASS
@@ -190,6 +193,7 @@ class Graph:
         self.objects = []  # (name, literal, line)
         self.components = []  # (name, class, literal, line)
         self.nodes = []  # (name, class, update kind, line)
+        self.gui_nodes = []  # the nodes whose OnGUI the graph's GUI pass calls, in file order
         self.nested = []  # (name, graph, line)
         self.relays = {}
         self.relay_order = []
@@ -331,12 +335,14 @@ class Graph:
                 self.components.append((m.group(1), m.group(2), m.group(3), n))
                 self.references.append(("component", m.group(1), n))
             elif word == "node":
-                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})(?:\s+(update(?:\s+bool)?))?", rest)
+                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})(?:\s+(update(?:\s+bool)?))?(\s+gui)?", rest)
                 if not m:
-                    self.fail(n, "expected 'node NAME CLASS [update|update bool]'")
+                    self.fail(n, "expected 'node NAME CLASS [update|update bool] [gui]'")
                 declare(m.group(1), "node", n)
                 kind = {None: None, "update": "void"}.get(m.group(3), "bool")
                 self.nodes.append((m.group(1), m.group(2), kind, n))
+                if m.group(4):
+                    self.gui_nodes.append(m.group(1))
             elif word == "nested":
                 m = re.fullmatch(rf"({IDENT})\s+({IDENT})", rest)
                 if not m:
@@ -732,6 +738,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for nname, other, _ in g.nested:
         nodes[nname] = (f"::Game::{other}", None)
     nested_classes = {nname: other for nname, other, _ in g.nested}
+    gui = has_gui(g, graphs)
+    gui_nested = [nname for nname, other, _ in g.nested if has_gui(graphs[other][0], graphs)]
     macro = "GAME_GRAPH_" + re.sub(r"(?<!^)(?=[A-Z])", "_", name).upper()
     hdr_rel = f"{out_rel_dir}/{name}.graph.h"
     src_rel = f"{out_rel_dir}/{name}.graph.cpp"
@@ -942,6 +950,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("    void SetParent(qv::Ref<TarvoEngine::GameObject> parent) override;")
     h.add("    void Awake();\n    void Start();\n    void OnEnable();\n    void OnDisable();\n    void Update();")
     h.add("    void OnDestroy();")
+    if gui:
+        h.add("    void OnGUI();")
     h.add("    void SetRegistered(bool value)\n    {\n        registered = value;\n    }")
     for r in g.relay_order:
         if not r.driven:
@@ -975,6 +985,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("  public:")
     h.add("    void Awake();\n    void Start();\n    void OnEnable();\n    void OnDisable();\n    void Update();")
     h.add("    void OnDestroy();")
+    if gui:
+        h.add("    void OnGUI();")
     for public, vtype, vname, _, n in g.vars:
         if public:
             # Without a logic object (a failed version check) the property reads the type's zero.
@@ -1016,7 +1028,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f'QV_DEFINE_NESTED_DELEGATE(Game::{name}::GraphEventHandler, "", "GraphEventHandler", Game::{name})')
     c.add(f'QV_DEFINE_TYPE(Game::{comp}, "", "{comp}")\n{{')
     c.add(f'    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Nodeloom/Graphs/{name}");')
-    for msg in ("Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy"):
+    # Only a graph with a GUI pass joins the GUI module's list (every OnGUI costs a call per event).
+    for msg in ("Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy") + (("OnGUI",) if gui else ()):
         c.add(f'    t.Method<&{comp}::{msg}>("{msg}", qv::kMethodAttrPrivate);')
     c.add("}")
     c.add(f"template qv::Ref<Game::{name}> qv::New<Game::{name}>();")
@@ -1256,6 +1269,19 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.at(n, f"    {node}->remove_{event}(qv::MakeDelegate<AddedHandlerOf<&{nodes[node][0]}::add_{event}>, "
                 f"&{name}::Handle{i}>(this));")
     c.add("}\n")
+    # The GUI pass: the sub-graphs' first, then each marked node's, an entry point of its own.
+    if gui:
+        c.add(f"void {name}::OnGUI()\n{{")
+        for nname in gui_nested:
+            c.add(f"    {nname}->OnGUI();")
+        for nname, _, _, n in g.nodes:
+            if nname in g.gui_nodes:
+                # The call itself carries the node's line: a class without OnGUI fails there.
+                c.add("    try\n    {")
+                c.at(n, f"        {nname}->OnGUI();")
+                c.add("    }\n    catch (System::Exception* failure)\n    {\n"
+                      "        ReportChainFailure(m_Parent, failure);\n    }")
+        c.add("}\n")
 
     def pass_variable(r, value, target):
         """Stores a variable into a socket target: a shadowed reference first takes its shadow step
@@ -1372,6 +1398,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f"void {comp}::OnDisable()\n{{\n    if (logic.IsNull())\n        return;\n    logic->OnDisable();\n    logic->SetRegistered(false);\n}}\n")
     c.add(f"void {comp}::Update()\n{{\n    if (!logic.IsNull())\n        logic->Update();\n}}\n")
     c.add(f"void {comp}::OnDestroy()\n{{\n    if (!logic.IsNull())\n        logic->OnDestroy();\n}}")
+    if gui:
+        c.add(f"\nvoid {comp}::OnGUI()\n{{\n    if (!logic.IsNull())\n        logic->OnGUI();\n}}")
     c.add("} // namespace Game")
     return {hdr_rel: h.text(), src_rel: c.text(), lit_rel: literal_text}
 
@@ -1430,6 +1458,11 @@ def generate(root, out, paths):
                     os.remove(p)
 
 
+def has_gui(g, graphs):
+    """A graph has a GUI pass when a node of its own or of a sub-graph (at any depth) is marked `gui`."""
+    return bool(g.gui_nodes) or any(has_gui(graphs[other][0], graphs) for _, other, _ in g.nested)
+
+
 def check_masters(graphs):
     """Only a master binds the master object: a graph that another nests gets its start from it."""
     for g, _ in graphs.values():
@@ -1469,7 +1502,8 @@ def dump(g):
         relays_of.setdefault(r.node, []).append(r)
     out.append(f"nodes {len(g.nodes)}")
     for nname, cls, kind, _ in g.nodes:
-        out.append(f"  {nname} {cls}" + {None: "", "void": " update", "bool": " update bool"}[kind])
+        out.append(f"  {nname} {cls}" + {None: "", "void": " update", "bool": " update bool"}[kind]
+                   + (" gui" if nname in g.gui_nodes else ""))
         for r in relays_of.get(nname, []):
             out.append(f"    relay {r.socket}({', '.join(r.args)})")
             for output, target, _ in r.links:

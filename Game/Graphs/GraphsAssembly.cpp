@@ -30,6 +30,7 @@
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
 #include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
+#include "Game/Graphs/Check/UtilityCheck.h"
 #include "Game/Graphs/Check/ValueNodesCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -52,6 +53,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, BallHeightCheck::s_Type);
     qv::RegisterType(assembly, CheckPlaceLogNode::s_Type);
     qv::RegisterType(assembly, CheckHitLogNode::s_Type);
+    qv::RegisterType(assembly, CheckFrameNode::s_Type);
     qv::RegisterType(assembly, HudMessageCheck::s_Type);
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);

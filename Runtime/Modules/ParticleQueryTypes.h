@@ -31,3 +31,16 @@ struct ParticleCollisionHit
     int32_t receiverInstanceID;
 };
 static_assert(sizeof(ParticleCollisionHit) == 60, "fifteen words");
+
+// Four particles of the trigger test (144 bytes): index, swept start and end, radius, and the
+// answer (bit 0 set when the lane touches a trigger shape; zero on entry). A padding lane copies
+// lane 0's motion and carries the particle count as its index.
+struct alignas(16) TriggerQueryBlock
+{
+    uint32_t index[4];
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4], endZ[4];
+    float radius[4];
+    uint32_t result[4];
+};
+static_assert(sizeof(TriggerQueryBlock) == 144, "nine rows of four lanes");

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class Collider;
+class Component;
 class Rigidbody;
 class GameObject;
 class Mesh;
@@ -133,4 +134,9 @@ class IRaycast
                                          dynamic_array<ParticleCollisionHit>& hits, int32_t layerMask,
                                          QueryTriggerInteraction triggers, int32_t maxColliders, bool includeDynamic,
                                          bool acceptZeroDistance) = 0;
+    // Sets bit 0 of each lane's result whose sphere, swept from start to end, touches one of the
+    // colliders (Collider components; their trigger flag does not matter, other components are
+    // skipped). Same threading as above.
+    virtual void TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockCount, Component* const* colliders,
+                                      size_t colliderCount) = 0;
 };

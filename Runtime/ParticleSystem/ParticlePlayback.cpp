@@ -596,6 +596,9 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
     d.collisionPlanes.resize_uninitialized(0);
     if (m_Modules->collisionModule.enabled)
         m_Modules->collisionModule.PrepareUpdate(d.collisionPlanes);
+    d.triggerShapes = TriggerShapes();
+    if (m_Modules->triggerModule.enabled)
+        m_Modules->triggerModule.PrepareUpdate(d.triggerShapes, GetInstanceID());
     // Held for this one update; the update releases it on its own thread.
     if (m_Modules->shapeModule.enabled)
         m_Modules->shapeModule.AcquireMeshData(m_State->worldToLocal);

@@ -132,6 +132,7 @@ void ParticleSystem::ResetWithContext()
     m_Modules->initialModule.Reset();
     m_Modules->emissionModule.Reset();
     m_Modules->collisionModule.Reset();
+    m_Modules->triggerModule.Reset();
     m_Modules->subModule.Reset();
 }
 
@@ -201,6 +202,9 @@ void ParticleSystem::EnsureArraysForModules(const ParticleModuleSet& m, const Pa
         a.hasTrails = false; // the trail memory stays
     if (m.lightsModule.enabled)
         a.EnableLightBits();
+    for (int stream = 0; stream < CustomDataModule::kStreams; ++stream)
+        if (m.customDataModule.UsesStream(stream))
+            a.EnableCustomData(stream);
     if (!need3DSize && !state.scriptUsed3DSize)
         a.has3DSize = false;
     if (!need3DRotation && !state.scriptUsed3DRotation)

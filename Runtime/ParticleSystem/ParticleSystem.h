@@ -58,6 +58,8 @@ struct ParticleUpdateJobData
     void* spawnContext = nullptr;
     // The collision module's resolved planes in world space (empty unless type Planes).
     dynamic_array<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
+    // The trigger module's shapes (none unless that module is enabled).
+    TriggerShapes triggerShapes;
     // The scene's wind zones as the external-forces module reads them, gathered on the main
     // thread before the update (empty unless that module is enabled).
     dynamic_array<WindSource> windSources{kMemTempJobAlloc};

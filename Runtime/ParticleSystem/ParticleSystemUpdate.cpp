@@ -227,18 +227,21 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
         m.clampVelocityModule.Update(settings, st, p, first, end, step);
     if (m.rotationBySpeedModule.enabled)
         m.rotationBySpeedModule.Update(p, flipChance, first, end);
-    // The custom data kernel follows here once that module has it.
+    if (m.customDataModule.enabled)
+        m.customDataModule.Update(p, first, end);
 }
 
 void ParticleSystem::ApplyPostStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, float step)
 {
     ParticleModuleSet& m = *d.shared.modules;
-    // Sub-emitters, collision, trigger, lights and trails in that order (the trigger and lights
-    // kernels come later).
+    // Sub-emitters, collision, trigger, lights and trails in that order (the lights kernel comes
+    // later).
     if (m.subModule.enabled)
         SubModule::UpdateBirthSubEmitters(d, p, first, p.Count(), step);
     if (m.collisionModule.enabled)
         m.collisionModule.Update(d, p, first, step);
+    if (m.triggerModule.enabled)
+        m.triggerModule.Update(d, p, first, step);
     if (m.trailModule.enabled)
         m.trailModule.Update(*d.settings, *d.state, p, first, step);
     else if (p.trails.maxPoints != 0 && !p.trails.head.empty())

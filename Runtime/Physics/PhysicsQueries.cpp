@@ -12,8 +12,10 @@
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/Rigidbody.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace physics_queries_detail
@@ -360,12 +362,13 @@ physx::PxBounds3 SegmentBounds(const physx::PxVec3& start, const physx::PxVec3& 
     return physx::PxBounds3(bounds.minimum - grow, bounds.maximum + grow);
 }
 
-physx::PxVec3 LaneStart(const ParticleSegmentBlock& b, int k)
+// Either block kind: the segment and trigger blocks share the start and end rows.
+template <typename Block> physx::PxVec3 LaneStart(const Block& b, int k)
 {
     return physx::PxVec3(b.startX[k], b.startY[k], b.startZ[k]);
 }
 
-physx::PxVec3 LaneEnd(const ParticleSegmentBlock& b, int k)
+template <typename Block> physx::PxVec3 LaneEnd(const Block& b, int k)
 {
     return physx::PxVec3(b.endX[k], b.endY[k], b.endZ[k]);
 }
@@ -501,6 +504,79 @@ void PhysXRaycast::CollideParticleSegments(const ParticleSegmentBlock* blocks, s
             out.colliderInstanceID = InstanceIDOf(collider);
             out.receiverInstanceID = body != nullptr ? InstanceIDOf(body) : out.colliderInstanceID;
             hits.push_back(out);
+        }
+    }
+}
+
+void PhysXRaycast::TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockCount, Component* const* colliders,
+                                        size_t colliderCount)
+{
+    using namespace physics_queries_detail;
+    if (blocks == nullptr || blockCount == 0 || colliders == nullptr || colliderCount == 0)
+        return;
+    // The shapes' poses and bounds once per call; each block is tested against their bounds
+    // before its lanes are swept one by one.
+    ParticleQueryShape shapes[8];
+    size_t shapeCount = 0;
+    for (size_t c = 0; c < colliderCount && shapeCount < std::size(shapes); ++c)
+    {
+        const Collider* collider = colliders[c] != nullptr && colliders[c]->IsDerivedFrom<Collider>()
+                                       ? static_cast<const Collider*>(colliders[c])
+                                       : nullptr;
+        const physx::PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
+        if (shape == nullptr)
+            continue;
+        ParticleQueryShape& entry = shapes[shapeCount++];
+        entry.shape = shape;
+        entry.pose = shape->getGlobalPose();
+        const physx::PxBounds3 b = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), entry.pose, 1.0f);
+        const physx::PxVec3 grow(kParticleQueryInflation, kParticleQueryInflation, kParticleQueryInflation);
+        entry.bounds = physx::PxBounds3(b.minimum - grow, b.maximum + grow);
+    }
+    for (size_t b = 0; b < blockCount; ++b)
+    {
+        TriggerQueryBlock& block = blocks[b];
+        physx::PxBounds3 blockBounds = physx::PxBounds3::empty();
+        for (int k = 0; k < 4; ++k)
+            blockBounds.include(SegmentBounds(LaneStart(block, k), LaneEnd(block, k), std::max(block.radius[k], 0.0f)));
+        bool touches = false;
+        for (size_t s = 0; s < shapeCount && !touches; ++s)
+            touches = shapes[s].bounds.intersects(blockBounds);
+        if (!touches)
+            continue;
+        for (int k = 0; k < 4; ++k)
+        {
+            const physx::PxVec3 start = LaneStart(block, k), end = LaneEnd(block, k);
+            if (!start.isFinite() || !end.isFinite())
+                continue;
+            const float radius = std::max(block.radius[k], 0.0f);
+            const physx::PxVec3 segment = end - start;
+            const float length = segment.magnitude();
+            const physx::PxBounds3 laneBounds = SegmentBounds(start, end, radius);
+            const physx::PxSphereGeometry sphere(std::max(radius, 1e-6f));
+            for (size_t s = 0; s < shapeCount; ++s)
+            {
+                if (!shapes[s].bounds.intersects(laneBounds))
+                    continue;
+                // The holder keeps the geometry its any() refers to.
+                const auto holder = shapes[s].shape->getGeometry();
+                const physx::PxGeometry& geometry = holder.any();
+                bool hit;
+                if (length > 1e-6f)
+                {
+                    physx::PxSweepHit sweepHit;
+                    hit = physx::PxGeometryQuery::sweep(segment * (1.0f / length), length, sphere,
+                                                        physx::PxTransform(start), geometry, shapes[s].pose, sweepHit,
+                                                        physx::PxHitFlag::eDISTANCE);
+                }
+                else
+                    hit = physx::PxGeometryQuery::overlap(sphere, physx::PxTransform(end), geometry, shapes[s].pose);
+                if (hit)
+                {
+                    block.result[k] |= 1u;
+                    break;
+                }
+            }
         }
     }
 }

@@ -24,6 +24,8 @@ class PhysXRaycast final : public IRaycast
                                  dynamic_array<ParticleCollisionHit>& hits, int32_t layerMask,
                                  QueryTriggerInteraction triggers, int32_t maxColliders, bool includeDynamic,
                                  bool acceptZeroDistance) override;
+    void TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockCount, Component* const* colliders,
+                              size_t colliderCount) override;
 };
 
 bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,

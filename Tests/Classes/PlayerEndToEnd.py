@@ -18356,6 +18356,84 @@ def banner_run(args, tampered):
         server.close()
 
 
+def case_node_utility(args):
+    # The utility check (variant node-utility) on a 320 x 240 screen (60 degrees high), the camera 10
+    # before the room's origin facing +z. At the start the graph turns linear red fog on from 1 to 20,
+    # lowers the blue quad's cutout from its material's 0.7 (which hides it) to 0.3, draws a green line
+    # 0.2 wide at y -2 on the origin's plane across the screen and prints "utility check" centred for
+    # 1 s (its GUI pass counts down; the player's clock gives 0.02 s in frames 1 and 2, then 1/60, so
+    # the text goes in frame 60). Frame 30 shows the line where the projection puts it, the text and
+    # the quad (centre y 3 at depth 15) tinted by the fog: f = (20 - 15) / 19 of the blue, the rest
+    # red; frame 75 the same without the text. The log holds the SHA-1 of "abc", the 2D line cast's
+    # answer (no hit: the player has no concrete 2D collider), the quality level 0 and the six names.
+    # Four refused inputs, each once: a null material and a line without positions fail with the
+    # null-reference failure, an unknown quality name gives -1, a form field without a value fails.
+    # Two runs give the same log and frames.
+    focal = 120 / math.tan(math.radians(30))
+    line_row = 120 - 2 * focal / 10
+    quad_row = 120 + 3 * focal / 15
+    fog = (20 - 15) / 19
+    tinted = (255 * (1 - fog), 0, 255 * fog)
+    folder = generate(args, "node-utility")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        digests = os.path.join(args.work, "digests-%d.txt" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "90", "--screen-size",
+                                  "320x240", "--frames-out", frames, "--frames-at", "30,75", "--frame-digests",
+                                  digests, timeout=240)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 90)
+        check("LeakSanitizer" not in output, "run %d: the run leaked" % run, output)
+        graph = re.findall(r"\[Graphs\] (utility check: .*)\n", output)
+        check(graph == ["utility check: SHA-1 of abc a9993e364706816aba3e25717850c26c9cd0d89d",
+                        "utility check: Linecast (2D) no hit", "utility check: quality level 0",
+                        "utility check: quality names Fastest, Fast, Simple, Good, Beautiful, Fantastic",
+                        "utility check: index of Fastest 0", "utility check: index of Nope -1"],
+              "run %d: the graph logged %s" % (run, graph), output)
+        check(output.count("System.NullReferenceException: ") == 3, "run %d: not three null failures" % run, output)
+        for relay in ("Relay_badMaterial_In", "Relay_badLine_In", "Relay_badForm_In"):
+            check(output.count("UtilityCheck:%s()" % relay) == 1, "run %d: %s did not fail once" % (run, relay),
+                  output)
+        if has_egl(output):
+            read = frame_320x240(frames)
+            for frame, text_shown in ((30, True), (75, False)):
+                pixel = read(frame)
+                # The line: green across the screen, its band centred on the projected row.
+                for x in (2, 160, 317):
+                    rows = [y for y in range(60, 100) if near(pixel(x, y), (0, 255, 0), 8)]
+                    check(rows and abs((rows[0] + rows[-1]) / 2 - line_row) <= 1,
+                          "run %d frame %d: the line at x %d covers rows %s, the projection gives %.1f" %
+                          (run, frame, x, rows, line_row), output)
+                for x, y in ((160, round(quad_row)), (120, round(quad_row) - 8), (200, round(quad_row) + 8)):
+                    check(near(pixel(x, y), tinted, 4), "run %d frame %d: the quad at (%d, %d) shows %r, not %r" %
+                          (run, frame, x, y, pixel(x, y), tinted), output)
+                check(pixel(160, 200) == (0, 0, 0) and pixel(40, round(quad_row)) == (0, 0, 0),
+                      "run %d frame %d: the quad reaches past its place" % (run, frame), output)
+                lit = [(x, y) for y in range(100, 141) for x in range(320) if min(pixel(x, y)) > 100]
+                if text_shown:
+                    check(len(lit) > 100 and abs((min(lit)[0] + max(lit)[0]) / 2 - 160) <= 3,
+                          "run %d: frame 30 shows no centred text (%d pixels)" % (run, len(lit)), output)
+                else:
+                    check(not lit, "run %d: the text still shows in frame 75" % run, output)
+        with open(digests) as f:
+            runs.append((graph, f.read()))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the two runs logged %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "the two runs drew different frames")
+
+
+def case_node_quit(args):
+    # The quit check (variant node-quit) calls Quit at frame 10: the player, given no frame limit,
+    # ends after that frame with exit status 0, the quit message sent once.
+    code, output = run_player(args, generate(args, "node-quit"), "--fixed-frame-time", "1/60", timeout=120)
+    check(code == 0, "exit status %d" % code, output)
+    check(re.findall(r"\[Graphs\] (quit check: .*)\n", output) == ["quit check: Quit at frame 10"],
+          "the graph did not quit at frame 10 once", output)
+    expect_good_run(output, 10)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -97,6 +97,8 @@ MALFORMED = [
     ("a listener source of no literal", "graph G\nsource dial Nope\n", 2, "which no literal line declares"),
     ("a listener source bound by something else", 'graph G\nliteral D "d" object\nsource dial D later\n', 3,
      "expected 'source NAME LITERAL' [rebind]"),
+    ("a GUI mark before the update", "graph G\nnode a GameTest::OuterTickNode gui update\n", 2,
+     "expected 'node NAME CLASS [update|update bool] [gui]'"),
     ("an input named after a lifecycle step", "graph G\nnode r GameTest::RecordNode\nrelay r.In()\n"
      "input Start -> r.In\n", 4, "input 'Start' would hide the graph's own Start"),
 ]
@@ -120,6 +122,7 @@ def scratch_root(root, tmp):
 UNCOMPILABLE = [
     ("an unknown socket", GOOD.replace("relay rec.In(@Label)", "relay rec.Missing(@Label)"), 6),
     ("an unknown node class", GOOD.replace("GameTest::RecordNode", "GameTest::NoSuchNode"), 5),
+    ("a GUI node without OnGUI", GOOD.replace("GameTest::RecordNode", "GameTest::RecordNode gui"), 5),
 ]
 
 
@@ -221,11 +224,58 @@ def main():
             with open(os.path.join(out, "Tests", "Game", "Sample.graph.cpp")) as f:
                 if "KeepArgument(said, args->get_Value());" not in f.read():
                     failures.append("a kept getter is not stored through KeepArgument")
+        check_gui_pass(tmp, path, out, failures)
         check_shared_table(tmp, path, out, failures)
     check_master_lookups(root, graphs, failures)
     for f in failures:
         print(f)
     return 1 if failures else 0
+
+
+def check_gui_pass(tmp, path, out, failures):
+    """Only a graph with a `gui` node, or nesting one at any depth, has a GUI pass: its component
+    joins the GUI module's list with OnGUI, which calls the sub-graphs' pass first, then each
+    marked node's OnGUI as an entry point of its own; the dump shows the mark."""
+    folder = os.path.dirname(path)
+    files = {
+        "Inner": "graph Inner\nnode t GameTest::OuterTickNode update bool gui\n",
+        "Middle": "graph Middle\nnested inner Inner\n",
+        "Sample": "graph Sample\nnode plain GameTest::RecordNode\nnested middle Middle\nnested other Other\n"
+                  "node label GameTest::RecordNode gui\n",
+        "Other": "graph Other\nnode r GameTest::RecordNode\n",
+    }
+    paths = []
+    for gname, text in files.items():
+        paths.append(os.path.join(folder, f"{gname}.graph"))
+        with open(paths[-1], "w") as f:
+            f.write(text)
+    p = generate(tmp, out, paths)
+    if p.returncode != 0:
+        failures.append(f"graphs with GUI nodes are refused: {p.stderr}")
+    else:
+        def generated(gname):
+            with open(os.path.join(out, "Tests", "Game", f"{gname}.graph.cpp")) as f:
+                return f.read()
+        sample = generated("Sample")
+        body = sample[sample.find("void Sample::OnGUI()"):]
+        body = body[:body.find("\n}\n")]
+        calls = [line.strip() for line in body.splitlines() if "->OnGUI();" in line]
+        if calls != ["middle->OnGUI();", "label->OnGUI();"] or "ReportChainFailure" not in body:
+            failures.append(f"the master's GUI pass is not its GUI sub-graph's, then its guarded node's:\n{body}")
+        if '#line 5 "Tests/Game/Sample.graph"\n        label->OnGUI();' not in body:
+            failures.append("the GUI node's call is not marked with its graph line")
+        for gname, expected in (("Sample", True), ("Middle", True), ("Inner", True), ("Other", False)):
+            text = generated(gname)
+            registered = f'&{gname}Component::OnGUI>("OnGUI"' in text
+            if registered != expected or ("OnGUI" in text) != expected:
+                failures.append(f"{gname} {'lacks' if expected else 'has'} a GUI pass")
+    p = subprocess.run([sys.executable, os.path.join(tmp, "tools", "gen-graph.py"), "--dump", paths[0]],
+                       capture_output=True, text=True)
+    if "  t GameTest::OuterTickNode update bool gui\n" not in p.stdout:
+        failures.append(f"the dump does not show the GUI mark:\n{p.stdout}")
+    for extra in paths:
+        if extra != path:
+            os.remove(extra)
 
 
 # A name table two graphs share: rows by id, text and role, comments between them.

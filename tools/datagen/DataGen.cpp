@@ -47,9 +47,11 @@
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/MoveRayCheck.graph.h"
 #include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
+#include "Game/Graphs/Check/QuitCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Graphs/Check/UtilityCheck.graph.h"
 #include "Game/Graphs/Check/ValueNodesCheck.graph.h"
 #include "Game/Graphs/Check/ValueNodesCheck.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
@@ -93,6 +95,7 @@
 #include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
@@ -637,6 +640,12 @@ const Variant kVariants[] = {
                        "web check graph, which builds and walks a list, replaces a value, downloads the text at the "
                        "preference Check.url, types it out and loads level 1 in the background; level1 a scene "
                        "holding one object"},
+    {"node-utility", "the default data plus the graph master object, a main camera before a blue cutout quad and a "
+                     "box's object, the vertex-colour shader found by name and the utility check graph, which turns "
+                     "red linear fog on, sets quality level 0, lowers the quad's cutout, draws a line, prints a text "
+                     "for 1 s, logs a digest, a 2D line cast and the quality names, and runs four refused inputs"},
+    {"node-quit", "the default data plus the graph master object, a main camera before a red cube and the quit "
+                  "check graph, which quits at frame 10"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
@@ -669,9 +678,11 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Check/ListWebCheck.literals.inc"
 #include "Game/Graphs/Check/MoveRayCheck.literals.inc"
 #include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
+#include "Game/Graphs/Check/QuitCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
 #include "Game/Graphs/Check/SliderCheck.literals.inc"
+#include "Game/Graphs/Check/UtilityCheck.literals.inc"
 #include "Game/Graphs/Check/ValueNodesCheck.literals.inc"
 #undef GRAPH_LITERAL
 
@@ -4065,7 +4076,8 @@ int Generate(const Options& options)
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
         v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
-        v == "value-nodes" || v == "node-move-ray" || v == "node-lists-web" || v == "flares" || v == "flares-bad")
+        v == "value-nodes" || v == "node-move-ray" || v == "node-lists-web" || v == "flares" || v == "flares-bad" ||
+        v == "node-utility" || v == "node-quit")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -7079,6 +7091,48 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28000, 28100) ||
             !addScriptObject(kListWebCheckCheckObject, &Game::ListWebCheckComponent::s_Type, 28001, 28103))
+            return 1;
+    }
+
+    // The utility check: its room (shared assets and scene objects from 28200), the master object and
+    // the graph's component (scripts 28300 and 28301).
+    SmokeRoom::Content utilityRoom;
+    std::vector<uint8_t> utilityLineShaderBytes;
+    if (v == "node-utility")
+    {
+        if (!SmokeRoom::BuildUtilityRoom(utilityRoom, kUtilityCheckCameraObject, kUtilityCheckQuadObject,
+                                         kUtilityCheckBoxObject))
+            return 1;
+        // The line's shader, found by name, in the main assets beside the scripts (28302).
+        auto* line = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (line == nullptr ||
+            !WriteGlslShaderForTools(SmokeRoom::VertexColourShader(Game::kLineRendererShader), utilityLineShaderBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", Game::kLineRendererShader);
+            return 1;
+        }
+        line->SetName(Game::kLineRendererShader);
+        mapper->AddShader(line->GetInstanceID(), Game::kLineRendererShader);
+        assets.objects.push_back({28302, line});
+        assets.raw[28302] = &utilityLineShaderBytes;
+        placeRoom(utilityRoom, 28200);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28300, 28400) ||
+            !addScriptObject(kUtilityCheckCheckObject, &Game::UtilityCheckComponent::s_Type, 28301, 28403))
+            return 1;
+    }
+
+    // The quit check: the node check room (shared assets and scene objects from 28500), the master
+    // object and the graph's component (scripts 28600 and 28601).
+    SmokeRoom::Content quitRoom;
+    if (v == "node-quit")
+    {
+        if (!SmokeRoom::BuildNodeCheckRoom(quitRoom, "Quit.MainCamera", "Quit.Cube"))
+            return 1;
+        placeRoom(quitRoom, 28500);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28600, 28700) ||
+            !addScriptObject(kQuitCheckCheckObject, &Game::QuitCheckComponent::s_Type, 28601, 28703))
             return 1;
     }
 

@@ -57,6 +57,19 @@ void CheckValueLogNode::LogText(qv::Ref<System::String> label, qv::Ref<System::S
     LogLine(label, System::Utf8OrEmpty(value));
 }
 
+void CheckValueLogNode::LogTexts(qv::Ref<System::String> label, qv::Ref<qv::Array<qv::Ref<System::String>>> values)
+{
+    if (values.IsNull())
+    {
+        LogLine(label, "null");
+        return;
+    }
+    std::string text;
+    for (int32_t i = 0; i < values->Length(); ++i)
+        text += (i == 0 ? "" : ", ") + System::Utf8OrEmpty(values->Data()[i]);
+    LogLine(label, text);
+}
+
 void CheckValueLogNode::LogFloat(qv::Ref<System::String> label, float value)
 {
     LogLine(label, FloatsText({value}));
@@ -70,6 +83,11 @@ void CheckValueLogNode::LogVector3(qv::Ref<System::String> label, TarvoEngine::V
 void CheckValueLogNode::LogRect(qv::Ref<System::String> label, TarvoEngine::Rect value)
 {
     LogLine(label, FloatsText({value.get_x(), value.get_y(), value.get_width(), value.get_height()}));
+}
+
+void CheckValueLogNode::LogFrame(qv::Ref<System::String> label)
+{
+    LogLine(label, std::to_string(TarvoEngine::Time::get_frameCount()));
 }
 
 void CheckValueLogNode::LogVector3AtFrame(qv::Ref<System::String> label, TarvoEngine::Vector3 value)

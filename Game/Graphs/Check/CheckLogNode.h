@@ -31,6 +31,10 @@ class CheckValueLogNode final : public LogicNode
     void LogVector3(qv::Ref<System::String> label, TarvoEngine::Vector3 value);
     void LogRect(qv::Ref<System::String> label, TarvoEngine::Rect value);
     void LogText(qv::Ref<System::String> label, qv::Ref<System::String> value);
+    // The texts joined by ", " (a null list: "null").
+    void LogTexts(qv::Ref<System::String> label, qv::Ref<qv::Array<qv::Ref<System::String>>> values);
+    // "LABEL N", N the frame number.
+    void LogFrame(qv::Ref<System::String> label);
     // "LABEL VALUE at frame N".
     void LogVector3AtFrame(qv::Ref<System::String> label, TarvoEngine::Vector3 value);
     bool get_Out() const { return true; }

@@ -141,6 +141,14 @@ void PrintTextNode::OnGUI()
         TarvoEngine::GUI::Label(LabelRect(), m_Text, m_Style);
 }
 
+void PrintTextNode::OnDestroy()
+{
+    m_Showing = false;
+    if (!m_Style.IsNull())
+        m_Style->Finalize(); // frees the record once; the collector's later call frees nothing
+    m_Style = nullptr;
+}
+
 void OpenBrowserNode::In(qv::Ref<System::String> url)
 {
     TarvoEngine::Application::OpenURL(url);

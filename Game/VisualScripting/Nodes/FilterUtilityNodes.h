@@ -87,6 +87,9 @@ class PrintTextNode final : public OutNode
     void ShowText(GAME_PRINT_TEXT_SOCKETS);
     void HideText(GAME_PRINT_TEXT_SOCKETS);
     void OnGUI();
+    // The style's native record goes with the graph: managed objects are not finalized at the
+    // player's exit. The node shows nothing after.
+    void OnDestroy();
     bool IsShowing() const { return m_Showing; }
     qv::Ref<TarvoEngine::GUIStyle> GetStyle() const { return m_Style; }
     TarvoEngine::Rect LabelRect() const;

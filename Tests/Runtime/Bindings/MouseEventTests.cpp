@@ -58,6 +58,7 @@ class CameraRayStandIn final : public IRaycast
                                  int32_t, QueryTriggerInteraction, int32_t, bool, bool) override
     {
     }
+    void TestParticleTriggers(TriggerQueryBlock*, size_t, Component* const*, size_t) override {}
 
   private:
     GameObject* m_Hit = nullptr;

@@ -126,6 +126,7 @@ class CountingWorld final : public IRaycast
                 hits.push_back(hit);
             }
     }
+    void TestParticleTriggers(TriggerQueryBlock*, size_t, Component* const*, size_t) override {}
 };
 } // namespace collision_tests
 

@@ -331,11 +331,12 @@ TEST(ParticleSystemStoredForm, VersionFiveRoundTripsUnderEveryKind)
     EXPECT_EQ(order, expected);
 
     // The remap kind visits the custom frame (and writes the answer back), then the shape's three
-    // mesh references and the collision module's six planes (null here).
+    // mesh references, the collision module's six planes and the trigger module's six shapes
+    // (null here).
     CountingRemap ids;
     PPtrRemapper remap(ids, 0, true);
     remap.TransferRoot(in, "ParticleSystem");
-    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(in.settings.moveWithCustomTransform.GetInstanceID(), 1042);
     EXPECT_FALSE(in.state.nonProcedural);
 }
@@ -555,14 +556,24 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
         EXPECT_EQ(out.settings.startDelay.scalar, k.expectDelay);
     }
 
-    // The module checks of this set: inherit velocity's mode and scalar, colour by speed's range.
+    // The module checks of this set: inherit velocity's mode and scalar, colour by speed's range,
+    // the trigger's radius scale.
     StoredSystem in;
     in.modules.inheritVelocityModule.m_Mode = 2;
     in.modules.inheritVelocityModule.m_Curve.Reset(MinMaxCurveMode::Constant, 250000.0f);
     in.modules.colorBySpeedModule.range = Vector2f(5.0f, 5.0f);
+    in.modules.triggerModule.radiusScale = 0.0f;
+    in.modules.triggerModule.exit = 2;
+    in.modules.customDataModule.vectorComponentCount[1] = 1000000000;
+    in.modules.customDataModule.color[0].maxColor = ColorRGBAf(2.0f, 0.5f, 0.0f, 1.0f);
     StoredSystem out;
     const Bytes bytes = Write(in);
     ReadStream(bytes, out);
+    EXPECT_EQ(out.modules.triggerModule.radiusScale, 0.01f);
+    EXPECT_EQ(out.modules.triggerModule.exit, 2) << "the fields round-trip";
+    EXPECT_EQ(out.modules.triggerModule.inside, 1);
+    EXPECT_EQ(out.modules.customDataModule.vectorComponentCount[1], 4);
+    EXPECT_EQ(out.modules.customDataModule.color[0].maxColor.r, 2.0f) << "colours round-trip unclamped";
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Mode, 0);
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Curve.scalar, 100000.0f);
     EXPECT_FLOAT_EQ(out.modules.colorBySpeedModule.range.x, 4.999f);

@@ -252,4 +252,33 @@ TEST_F(Particle2DTest, TwoSystemsCollideFromTwoThreadsAtOnce)
     EXPECT_GT(left.LowestY(), 1.0f);
     EXPECT_GT(right.LowestY(), 1.0f);
 }
+// A trigger shape on a game object with only a 2D collider: the 2D module alone finds it and tests
+// the particles' segments (start inside or crossing), the radius aside.
+TEST_F(Particle2DTest, ATriggerShapeWithOnlyA2DColliderIsFoundByThe2DModule)
+{
+    TestCollider2D* box = Add("box", Vector3f(0, 0, 0), 1.0f, true);
+    FallingSystem falling(0.0f, 3);
+    ParticleArrays& p = falling.ps->GetArrays();
+    const float at[3][4] = {{0, 0, 0, 0}, {3, 0, 0, 0}, {3, 0.2f, 6, 0}}; // x, y and the velocity
+    for (int i = 0; i < 3; ++i)
+    {
+        p.position[0][i] = at[i][0];
+        p.position[1][i] = at[i][1];
+        p.velocity[0][i] = at[i][2];
+        p.velocity[1][i] = at[i][3];
+    }
+    TriggerModule& t = falling.ps->GetModules().triggerModule;
+    t.enabled = true;
+    t.enter = static_cast<int32_t>(ParticleTriggerAction::Callback);
+    t.collisionShapes[5] = PPtr<Component>(box);
+    ParticleUpdateJobData* d = falling.ps->CreateUpdateJobData();
+    EXPECT_EQ(d->triggerShapes.count, 0) << "no 3D collider";
+    EXPECT_EQ(d->triggerShapes.count2D, 1);
+    t.Update(*d, p, 0, 1.0f);
+    ParticleSystem::DestroyUpdateJobData(d);
+    EXPECT_EQ(std::vector<uint32_t>(p.triggerEnter.begin(), p.triggerEnter.end()), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(p.agePercent[0], 100.0f);
+    EXPECT_LT(p.agePercent[1], 100.0f);
+    EXPECT_EQ(p.agePercent[2], 100.0f) << "its segment from x = -3 crosses the box";
+}
 } // namespace particle2d_tests

@@ -1,6 +1,7 @@
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/Graphs/Check/UtilityCheck.h"
 #include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/ReflectionProbeComponent.h"
@@ -1922,9 +1923,14 @@ ParticleSystem* AddParticleObject(Content& out, const char* name, Vector3f posit
 }
 } // namespace
 
+GlslShaderForTools VertexColourShader(const char* name)
+{
+    return {name, kParticleEs3, kParticleEs2, "", "Transparent", true};
+}
+
 bool BuildParticleScene(Content& out)
 {
-    GlslShaderForTools desc = {"Particles/VertexColor", kParticleEs3, kParticleEs2, "", "Transparent", true};
+    GlslShaderForTools desc = VertexColourShader("Particles/VertexColor");
     out.shaderBytes.emplace_back();
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* cube = MakeCube();
@@ -2649,6 +2655,89 @@ bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName
     }
     AddMeshObject(out, cubeName, cube, red, Vector3f(kMoveRayCubeStart[0], kMoveRayCubeStart[1], kMoveRayCubeStart[2]),
                   Vector3f(1, 1, 1));
+    return true;
+}
+
+namespace
+{
+// The cutout colour tinted by linear fog at the fragment's view depth (the clip w): the settings'
+// start and end give f = (end - depth) / (end - start), the colour mix(fog, colour, f); without
+// fog they are 10000 and 20000, so nothing in the room is tinted.
+const char* const kFogCutoutEs3 = "#ifdef VERTEX\n"
+                                  "#version 300 es\n"
+                                  "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                  "uniform highp mat4 tarvo_MatrixVP;\n"
+                                  "in highp vec4 in_POSITION0;\n"
+                                  "out highp float depth;\n"
+                                  "void main() {\n"
+                                  "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                  "    depth = gl_Position.w;\n"
+                                  "}\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "#version 300 es\n"
+                                  "uniform lowp vec4 _Color;\n"
+                                  "uniform highp float _Cutoff;\n"
+                                  "uniform highp vec4 tarvo_FogStart;\n"
+                                  "uniform highp vec4 tarvo_FogEnd;\n"
+                                  "uniform mediump vec4 tarvo_FogColor;\n"
+                                  "in highp float depth;\n"
+                                  "out mediump vec4 SV_Target0;\n"
+                                  "void main() {\n"
+                                  "    if (_Color.a < _Cutoff) discard;\n"
+                                  "    highp float f = clamp((tarvo_FogEnd.x - depth) / (tarvo_FogEnd.x - "
+                                  "tarvo_FogStart.x), 0.0, 1.0);\n"
+                                  "    SV_Target0 = vec4(mix(tarvo_FogColor.rgb, _Color.rgb, f), 1.0);\n"
+                                  "}\n"
+                                  "#endif\n";
+const char* const kFogCutoutEs2 = "#ifdef VERTEX\n"
+                                  "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                  "uniform highp mat4 tarvo_MatrixVP;\n"
+                                  "attribute highp vec4 _glesVertex;\n"
+                                  "varying highp float depth;\n"
+                                  "void main() {\n"
+                                  "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                  "    depth = gl_Position.w;\n"
+                                  "}\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "uniform lowp vec4 _Color;\n"
+                                  "uniform highp float _Cutoff;\n"
+                                  "uniform highp vec4 tarvo_FogStart;\n"
+                                  "uniform highp vec4 tarvo_FogEnd;\n"
+                                  "uniform mediump vec4 tarvo_FogColor;\n"
+                                  "varying highp float depth;\n"
+                                  "void main() {\n"
+                                  "    if (_Color.a < _Cutoff) discard;\n"
+                                  "    highp float f = clamp((tarvo_FogEnd.x - depth) / (tarvo_FogEnd.x - "
+                                  "tarvo_FogStart.x), 0.0, 1.0);\n"
+                                  "    gl_FragColor = vec4(mix(tarvo_FogColor.rgb, _Color.rgb, f), 1.0);\n"
+                                  "}\n"
+                                  "#endif\n";
+} // namespace
+
+bool BuildUtilityRoom(Content& out, const char* cameraName, const char* quadName, const char* boxName)
+{
+    GlslShaderForTools cutout = {"Utility/FogCutout", kFogCutoutEs3, kFogCutoutEs2, "", nullptr, false};
+    cutout.floats = {"_Cutoff"};
+    Shader* quadShader = AddShader(out, cutout, false);
+    Mesh* quad = MakeQuad();
+    if (quadShader == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    Material* blue = AddColourMaterial(out, quadShader, quadName, ColorRGBAf(0.0f, 0.0f, 1.0f, 0.5f));
+    if (blue == nullptr)
+        return false;
+    blue->GetSavedProperties().m_Floats[FastPropertyName("_Cutoff")] = 0.7f;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(Game::kUtilityCheckRoomX, 0.0f, -Game::kUtilityCheckCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, quadName, quad, blue,
+                  Vector3f(Game::kUtilityCheckRoomX + kUtilityQuadAt[0], kUtilityQuadAt[1], kUtilityQuadAt[2]),
+                  Vector3f(kUtilityQuadSize[0], kUtilityQuadSize[1], 1.0f));
+    GameObject& box = CreateGameObject(boxName, {"Transform"});
+    box.QueryTransform()->SetLocalPosition(Vector3f(Game::kUtilityCheckRoomX + kUtilityBoxOffset, 0.0f, 0.0f));
+    out.scene.insert(out.scene.end(), {&box, box.QueryTransform()});
     return true;
 }
 

@@ -275,6 +275,19 @@ constexpr float kMoveRayCubeStart[3] = {kMoveRayRoomX - 1.0f, 2.0f, 8.0f};
 bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName, const char* boxBName,
                       const char* cubeName);
 
+// The utility check's room, Game::kUtilityCheckRoomX along x (clear of the default data's box): the
+// main camera (scene[0..2]) Game::kUtilityCheckCameraDistance before the room's origin facing +z,
+// clearing black; a blue quad of alpha 0.5 (kUtilityQuadAt, kUtilityQuadSize) whose cutout material
+// (_Cutoff 0.7) hides it until the graph lowers the cutoff, tinted by the scene's linear fog at its
+// view depth; and the 2D box's object kUtilityBoxOffset along x from the origin (no 2D collider: the
+// player has no concrete one).
+constexpr float kUtilityQuadAt[3] = {0.0f, 3.0f, 5.0f};
+constexpr float kUtilityQuadSize[2] = {8.0f, 2.0f};
+constexpr float kUtilityBoxOffset = 5.0f;
+bool BuildUtilityRoom(Content& out, const char* cameraName, const char* quadName, const char* boxName);
+// The vertex colour, alpha blended, in the transparent queue (the particles' and the line node's).
+GlslShaderForTools VertexColourShader(const char* name);
+
 // The game room's shapes: the main camera (scene[0..2]) kGameRoomCameraDistance units before the
 // origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the

@@ -9,6 +9,7 @@
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
+#include "Tests/Game/Graphs/Form/FormGui.graph.h"
 #include "Tests/Game/Graphs/Form/FormMaster.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -265,6 +266,31 @@ class FormMasterTest : public FormTest
         return taken;
     }
 };
+
+// Only a graph with a node marked `gui` has a GUI pass (the others stay off the GUI module's list).
+template <class C> constexpr bool kHasGUIPass = requires(C& c)
+{
+    c.OnGUI();
+};
+static_assert(kHasGUIPass<Game::FormGuiComponent> && kHasGUIPass<Game::FormGuiInner>);
+static_assert(!kHasGUIPass<Game::FormGraphComponent> && !kHasGUIPass<Game::FormMasterComponent>);
+
+TEST_F(FormTest, TheGUIPassReachesTheSubGraphThenEachMarkedNodeAndAFailingOneStopsOnlyItself)
+{
+    qv::Ref<Game::FormGuiComponent> graph = Add<Game::FormGuiComponent>(Make("Room"));
+    Calls().clear();
+    graph->OnGUI();
+    EXPECT_EQ(Calls(), (Strings{"inner OnGUI", "outer OnGUI", "inner OnGUI"}));
+    Calls().clear();
+    LogLines().clear();
+    graph->logic->Break();
+    graph->OnGUI();
+    EXPECT_EQ(Calls(), (Strings{"inner OnGUI", "inner OnGUI"}));
+    EXPECT_EQ(LogLines(), Strings{"exception NullReferenceException"}) << "logged once, the pass went on";
+    Calls().clear();
+    graph->OnGUI();
+    EXPECT_EQ(Calls(), (Strings{"inner OnGUI", "outer OnGUI", "inner OnGUI"}));
+}
 
 TEST_F(FormMasterTest, EveryMasterStepReachesItsSubGraphsInTheFanOutOrder)
 {

@@ -6,6 +6,8 @@ QV_DEFINE_TYPE(GameTest::MasterStepProbe, "GameTest", "MasterStepProbe") {}
 QV_DEFINE_TYPE(GameTest::FirstStepProbe, "GameTest", "FirstStepProbe") {}
 QV_DEFINE_TYPE(GameTest::SecondStepProbe, "GameTest", "SecondStepProbe") {}
 QV_DEFINE_TYPE(GameTest::PlainStepProbe, "GameTest", "PlainStepProbe") {}
+QV_DEFINE_TYPE(GameTest::InnerGuiProbe, "GameTest", "InnerGuiProbe") {}
+QV_DEFINE_TYPE(GameTest::OuterGuiProbe, "GameTest", "OuterGuiProbe") {}
 QV_DEFINE_TYPE(GameTest::StepSource, "GameTest", "StepSource") {}
 QV_DEFINE_TYPE(GameTest::PickObjectNode, "GameTest", "PickObjectNode") {}
 QV_DEFINE_TYPE(GameTest::BoolRecordNode, "GameTest", "BoolRecordNode") {}

@@ -1,9 +1,13 @@
 #pragma once
 // Probes for the form's test graphs: nodes that note each lifecycle step the graph holding them hands
-// on (with the holder's label), a scene event component that notes who binds to it, and a node that
-// hands an object out through its out parameter.
+// on (with the holder's label) or each GUI pass, a scene event component that notes who binds to it,
+// and a node that hands an object out through its out parameter.
 #include "Game/VisualScripting/Runtime/LogicNode.h"
+#include "Platform/Qorvex/Object.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
+
+#include <string>
+#include <utility>
 
 namespace GameTest
 {
@@ -37,6 +41,28 @@ GAME_TEST_STEP_PROBE(FirstStepProbe, "first")
 GAME_TEST_STEP_PROBE(SecondStepProbe, "second")
 GAME_TEST_STEP_PROBE(PlainStepProbe, "plain")
 #undef GAME_TEST_STEP_PROBE
+
+// Notes "<label> OnGUI" at each GUI pass; after Fail its next pass fails (NullReferenceException).
+#define GAME_TEST_GUI_PROBE_FIELDS(F) F(private_nonserialized, bool, m_Fail, )
+#define GAME_TEST_GUI_PROBE(Class, Label)                                                                              \
+    class Class final : public Game::LogicNode                                                                         \
+    {                                                                                                                  \
+        QV_CLASS(Class, Game::LogicNode)                                                                               \
+        QV_FIELDS(Class, GAME_TEST_GUI_PROBE_FIELDS)                                                                   \
+      public:                                                                                                          \
+        void Fail() { m_Fail = true; }                                                                                 \
+        void OnGUI()                                                                                                   \
+        {                                                                                                              \
+            if (std::exchange(m_Fail, false))                                                                          \
+                qv::ThrowNullReference();                                                                              \
+            Calls().push_back(Label " OnGUI");                                                                         \
+        }                                                                                                              \
+        bool get_Out() const { return true; }                                                                          \
+    };
+GAME_TEST_GUI_PROBE(InnerGuiProbe, "inner")
+GAME_TEST_GUI_PROBE(OuterGuiProbe, "outer")
+#undef GAME_TEST_GUI_PROBE
+#undef GAME_TEST_GUI_PROBE_FIELDS
 
 // An event component that notes "<the handler's graph class> bind|unbind <its object's name>".
 #define GAME_TEST_STEP_SOURCE_FIELDS(F) F(private_nonserialized, qv::Ref<SignalEvent::Handler>, OnStep, )

@@ -182,7 +182,16 @@ TEST_F(FilterUtilityNodesTest, PrintTextStaysUntilHiddenOrItsTimeRunsDown)
     }
     EXPECT_NEAR(drawn, 59, 1) << "one second at 1/60";
     EXPECT_FALSE(node->IsShowing());
-    node->GetStyle()->Finalize(); // its native record (the collector finalizes nothing at exit)
+
+    // The graph's end frees the style's native record (the collector finalizes nothing at exit; a
+    // leak fails the sanitizer's run) and the node draws nothing more.
+    node->ShowText(Text("Until the end"), 20, 0, white, 4, 0, 0.0f);
+    Labels().clear();
+    node->OnDestroy();
+    node->OnGUI();
+    EXPECT_TRUE(Labels().empty());
+    EXPECT_FALSE(node->IsShowing());
+    EXPECT_TRUE(node->GetStyle().IsNull());
 }
 
 TEST_F(FilterUtilityNodesTest, OutputFPSQuitAndTheCopies)
