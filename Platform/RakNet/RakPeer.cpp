@@ -741,10 +741,8 @@ namespace
 constexpr uint32_t kMaxRPCName = 256;
 }
 
-bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
-                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const Time* timestamp)
+void RakPeer::WriteRPCPacket(BitStream& out, const char* name, const BitStream* parameters, const Time* timestamp)
 {
-    BitStream out;
     if (timestamp != nullptr)
     {
         out.Write(static_cast<uint8_t>(ID_TIMESTAMP));
@@ -756,6 +754,13 @@ bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority 
     out.WriteNetworkOrder(bits);
     if (parameters != nullptr)
         out.Write(*parameters);
+}
+
+bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const Time* timestamp)
+{
+    BitStream out;
+    WriteRPCPacket(out, name, parameters, timestamp);
     return Send(&out, priority, reliability, orderingChannel, target, broadcast);
 }
 

@@ -97,6 +97,8 @@ class RakPeer
     void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function);
     bool RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
              uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const Time* timestamp = nullptr);
+    // The packet RPC sends, appended to `out` (for a caller that wraps it, as a relay does).
+    static void WriteRPCPacket(BitStream& out, const char* name, const BitStream* parameters, const Time* timestamp);
     // Null when the handler ran, else what was wrong.
     const char* HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender);
 

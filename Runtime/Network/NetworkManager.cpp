@@ -57,14 +57,20 @@ RakNet::SystemAddress AddressWithPort(uint16_t port)
     return address;
 }
 
-// An address inside an engine message: the complemented IPv4 (network order as stored) and the port.
-void WriteAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address)
+const char* PlayerAddressText(const RakNet::SystemAddress& address, char (&buffer)[32])
+{
+    std::snprintf(buffer, sizeof buffer, "%s", address.ToString(true).c_str());
+    return buffer;
+}
+} // namespace
+
+void WriteEngineAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address)
 {
     stream.Write(~address.binaryAddress);
     stream.WriteNetworkOrder(address.port);
 }
 
-bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address)
+bool ReadEngineAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address)
 {
     uint32_t complemented = 0;
     uint16_t port = 0;
@@ -73,42 +79,6 @@ bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address)
     address.binaryAddress = ~complemented;
     address.port = port;
     return true;
-}
-
-const char* PlayerAddressText(const RakNet::SystemAddress& address, char (&buffer)[32])
-{
-    std::snprintf(buffer, sizeof buffer, "%s", address.ToString(true).c_str());
-    return buffer;
-}
-} // namespace
-
-// --- the view-ID allocator's part the connection set-up uses ---------------------------------------
-
-void NetworkViewIDAllocator::Initialize(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID,
-                                        int32_t ownPlayerID)
-{
-    Clear();
-    m_BatchSize = batchSize;
-    m_MinimumAvailable = minimumAvailable;
-    m_ServerPlayerID = serverPlayerID;
-    m_OwnPlayerID = ownPlayerID;
-}
-
-uint32_t NetworkViewIDAllocator::AssignBatch(int32_t playerID)
-{
-    m_BatchOwners.push_back(playerID);
-    return static_cast<uint32_t>(m_BatchOwners.size() - 1);
-}
-
-void NetworkViewIDAllocator::FeedBatch(uint32_t batchIndex)
-{
-    m_ReceivedBatches.push_back(batchIndex);
-}
-
-void NetworkViewIDAllocator::Clear()
-{
-    m_BatchOwners.clear();
-    m_ReceivedBatches.clear();
 }
 
 // --- the manager -----------------------------------------------------------------------------------
@@ -121,6 +91,7 @@ NetworkManager::NetworkManager(MemLabel label) : GlobalGameManager(label)
     m_ConnectionTesterAddress = AddressWithPort(10737);
     m_ProxyAddress = AddressWithPort(10746);
     m_ViewIDAllocator.Initialize(50, 100, 0, -1);
+    RegisterEngineRPCs(*m_Peer);
     m_UseNat = false;
     m_MinimumAllocatableViewIDs = 100;
     Disconnect(0, true);
@@ -262,6 +233,14 @@ NetworkPlayerRecord* NetworkManager::FindPlayer(const RakNet::SystemAddress& add
     return nullptr;
 }
 
+NetworkPlayerRecord* NetworkManager::FindPlayerByID(int32_t playerID)
+{
+    for (NetworkPlayerRecord& player : m_Players)
+        if (player.playerIndex == playerID)
+            return &player;
+    return nullptr;
+}
+
 bool NetworkManager::IsSendingEnabled(const RakNet::SystemAddress& address, uint32_t group)
 {
     if (const NetworkPlayerRecord* player = FindPlayer(address))
@@ -385,6 +364,7 @@ void NetworkManager::Disconnect(uint32_t timeoutMs, bool reset)
     m_LastSendTime = -1.0f;
     m_WaitingForNATPing = false;
     m_UsedInitIndices.clear_storage();
+    m_RPCBuffer.clear();
     for (NetworkView* view : m_AllSources)
     {
         view->FreeInitialStateSent();
@@ -645,6 +625,9 @@ void NetworkManager::ProcessPacket(uint8_t id)
     case kMsgClientInitialization:
         ReceiveInitialization();
         return;
+    case kMsgRemoveRPCs:
+        HandleRemoveRPCs();
+        return;
     case kMsgClientHello:
         CopyPacketToStream(1);
         RegisterNewClient(nullptr);
@@ -702,7 +685,7 @@ void NetworkManager::HandleConnectionAccepted()
     {
         m_BitStream.Write(static_cast<uint8_t>(kMsgProxiedClientHello));
         m_BitStream.WriteNetworkOrder(kProtocolVersion);
-        WriteAddress(m_BitStream, m_ServerAddress);
+        WriteEngineAddress(m_BitStream, m_ServerAddress);
         m_BitStream.Write(!m_ServerPassword.empty());
         if (!m_ServerPassword.empty())
         {
@@ -783,7 +766,7 @@ void NetworkManager::RegisterNewClient(const RakNet::SystemAddress* relayed)
         player.relayed = true;
         NetworkInfo(nullptr, "Registering new proxied client %s", relayed->ToString(true).c_str());
         reply.Write(static_cast<uint8_t>(kMsgRelayToProxy));
-        WriteAddress(reply, *relayed);
+        WriteEngineAddress(reply, *relayed);
     }
     else
         player.address = m_Packet->systemAddress;
@@ -803,7 +786,7 @@ void NetworkManager::RegisterNewClient(const RakNet::SystemAddress* relayed)
         NetworkInfo(nullptr, "Sent initalization to player %d", playerID);
     else
         ErrorString("Failed to send initialization message to new client");
-    // Buffered RPCs would go out here: the buffer comes with remote calls.
+    SendBufferedRPCs(m_Players.back());
     SendToScripts(kOnPlayerConnected, &playerID);
 }
 
@@ -857,7 +840,7 @@ void NetworkManager::HandleRelayed()
     CopyPacketToStream(1);
     RakNet::SystemAddress client;
     const uint32_t length = m_Packet->length;
-    if (!ReadAddress(m_BitStream, client) || length <= 7)
+    if (!ReadEngineAddress(m_BitStream, client) || length <= 7)
     {
         NetworkError(nullptr, "Received a relayed message too short to hold one; it was ignored.");
         return;

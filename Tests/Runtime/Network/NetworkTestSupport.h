@@ -7,9 +7,39 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A remote call as a kit peer received it.
+struct ReceivedRPC
+{
+    std::string name;
+    bool timed = false;
+    RakNet::Time time = 0;
+    RakNet::BitStream parameters;
+};
+// Null unless `packet` is a well-formed remote call ([27, time,] 11, name, bit count, bits).
+std::unique_ptr<ReceivedRPC> ParseRPC(const std::vector<uint8_t>& packet);
+
+// A kit peer on loopback that keeps every packet it receives, first byte and all.
+struct LoopbackPeer
+{
+    LoopbackPeer();
+    ~LoopbackPeer();
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+    void Drain();
+    // The remote calls received so far named `name`.
+    std::vector<ReceivedRPC> Calls(const std::string& name) const;
+    bool Received(uint8_t id) const;
+    RakNet::SystemAddress Address() const { return peer->GetInternalID(); }
+
+    RakNet::RakPeer* peer;
+    std::vector<std::vector<uint8_t>> packets;
+};
 
 class NetworkManagerTest : public ::testing::Test
 {
@@ -27,6 +57,16 @@ class NetworkManagerTest : public ::testing::Test
     // The script messages since the last call, "script:<name>" each.
     std::vector<std::string> TakeScriptMessages();
     void Advance(double seconds);
+
+    // Updates the manager and drains the peers until `done` holds (false after 5 s).
+    bool Pump(const std::function<bool()>& done, std::initializer_list<LoopbackPeer*> peers);
+    // The manager as a loopback server that `client` joined (connected and said hello).
+    void StartServer();
+    void Join(LoopbackPeer& client);
+    // The manager as the client of `server`, a bare kit peer that answers the hello with an
+    // initialization (server player 0, this one 1, batches 0 and 1 of 50).
+    void ConnectTo(LoopbackPeer& server);
+    uint16_t m_ServerPort = 0;
 
     TimeManager* m_Time = nullptr;
     NetworkManager* m_Manager = nullptr;
