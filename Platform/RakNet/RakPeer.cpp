@@ -825,6 +825,22 @@ RakNetGUID RakPeer::GetMyGUID() const
     return m_State->guid;
 }
 
+SystemAddress RakPeer::GetExternalID(const SystemAddress&) const
+{
+    return GetInternalID();
+}
+
+RakNetGUID RakPeer::GetGuidFromSystemAddress(const SystemAddress& address) const
+{
+    if (address == UNASSIGNED_SYSTEM_ADDRESS)
+        return m_State->guid;
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    for (const auto& c : m_State->connections)
+        if (c->address == address)
+            return c->guid;
+    return UNASSIGNED_RAKNET_GUID;
+}
+
 void RakPeer::PushPacket(const uint8_t* data, uint32_t length, const SystemAddress& from)
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
@@ -845,5 +861,10 @@ bool NatPunchthroughClient::OpenNAT(RakNetGUID target, const SystemAddress& faci
     PutU64(packet + 1, target.g);
     m_Peer->PushPacket(packet, sizeof packet, facilitator);
     return true;
+}
+bool NatTypeDetectionClient::DetectNATType(const SystemAddress& tester)
+{
+    const uint8_t request = ID_NAT_TYPE_DETECTION_REQUEST;
+    return m_Peer != nullptr && m_Peer->Send(&request, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, tester, false);
 }
 } // namespace RakNet

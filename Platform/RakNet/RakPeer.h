@@ -108,6 +108,12 @@ class RakPeer
     // The bound address (unassigned when not started) and this peer's GUID.
     SystemAddress GetInternalID() const;
     RakNetGUID GetMyGUID() const;
+    // This peer's address as `target` sees it; the stand-in learns no outside address, so it is
+    // the bound one (unassigned when not started).
+    SystemAddress GetExternalID(const SystemAddress& target) const;
+    // The GUID of the connection at `address`; this peer's own for the unassigned address;
+    // unassigned for anything else.
+    RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const;
 
     // Queues a packet as if it had arrived from `from` (plugins report their outcomes so).
     void PushPacket(const uint8_t* data, uint32_t length, const SystemAddress& from);
@@ -138,6 +144,15 @@ class NatPunchthroughClient : public PluginInterface
 {
   public:
     bool OpenNAT(RakNetGUID target, const SystemAddress& facilitator);
+};
+
+// NAT-type detection asks a tester peer: the request is the one byte ID_NAT_TYPE_DETECTION_REQUEST,
+// sent reliably; the tester answers ID_NAT_TYPE_DETECTION_RESULT followed by the type (0 none, 1
+// full cone, 2 address restricted, 3 port restricted, 4 symmetric).
+class NatTypeDetectionClient : public PluginInterface
+{
+  public:
+    bool DetectNATType(const SystemAddress& tester);
 };
 
 // The factory the engine creates and destroys peers through.

@@ -4,7 +4,10 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/PingTime.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -105,6 +108,11 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::ReleaseBeforeDestroy()
 {
+    WaitForJobFence(m_PingJob);
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_ConnectionTester.reset();
     if (m_Peer != nullptr)
     {
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
@@ -386,8 +394,10 @@ void NetworkManager::NetworkShutdown()
     }
     m_FacilitatorAddress = AddressWithPort(50005);
     m_ConnectionTesterAddress = AddressWithPort(10737);
+    m_ConnectionTester.reset();
     m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
+    WaitForJobFence(m_PingJob);
     m_ProxyAddress = AddressWithPort(10746);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -441,6 +451,16 @@ void NetworkManager::NetworkUpdate()
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
         const int32_t code = -5;
         SendToScripts(kOnFailedToConnect, &code);
+    }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+    if (!m_PingQueue.empty() && IsJobFenceDone(m_PingJob))
+    {
+        // The queue's reference goes with the record to the job, which releases it.
+        PingTime* ping = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        ClearJobFence(m_PingJob);
+        ScheduleJob(m_PingJob, &PingTime::RunJob, ping);
     }
     while (m_Packet != nullptr)
     {
@@ -529,7 +549,16 @@ void NetworkManager::ProcessPacket(uint8_t id)
     }
     case RakNet::ID_NEW_INCOMING_CONNECTION:
         if (sender == m_ConnectionTesterAddress)
-            return; // the connection tester's own check
+        {
+            // The tester reached this peer: its public address is open.
+            if (m_ConnectionTester != nullptr)
+            {
+                m_ConnectionTester->SetStatus(2);
+                m_ConnectionTesterStatus = 2;
+                m_ConnectionTester->ShutdownPeer();
+            }
+            return;
+        }
         if (m_PeerType == kNetworkServer)
             NetworkInfo(nullptr, "New connection established (%s)", from);
         else

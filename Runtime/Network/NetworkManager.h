@@ -8,6 +8,7 @@
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Containers/DynamicBitset.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -15,10 +16,14 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
+class ConnectionTester;
 class GameObject;
+class PingTime;
 class NetworkView;
 struct MessageDescriptor;
 
@@ -196,6 +201,28 @@ class NetworkManager : public GlobalGameManager
     Object* InstantiateFromRemote(RakNet::BitStream& request, const RakNet::SystemAddress& sender,
                                   RakNet::Time timestampMs);
 
+    // A player's address (dotted, no port; "" when unknown or unassigned), port (0 then) and GUID
+    // ("0" for no such player). -2 on a server behind the relay proxy is the proxy's.
+    core::string GetPlayerIPAddress(int32_t playerID) const;
+    uint16_t GetPlayerPort(int32_t playerID) const;
+    core::string GetPlayerGUID(int32_t playerID) const;
+    core::string GetExternalIP() const;
+    uint16_t GetExternalPort() const;
+    // The port of the running peer's own address, else 0.
+    uint16_t GetLocalPort() const;
+    core::string GetLocalGUID() const;
+
+    // The connection test against `m_ConnectionTesterAddress` (mode 1: the NAT type; another
+    // positive mode: the public port probe), updated every frame; its status while it lives, else -1.
+    void StartConnectionTest(int32_t mode);
+    ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }
+    int32_t GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    void SetConnectionTesterAddress(const RakNet::SystemAddress& address) { m_ConnectionTesterAddress = address; }
+    // Queues a ping (the queue takes a reference); one job at a time runs them, started by the update.
+    void QueuePing(PingTime& ping);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    void WaitForPing();
+
     // Views enter and leave as they are enabled and disabled.
     void AddView(NetworkView& view);
     void RemoveView(NetworkView& view);
@@ -293,7 +320,14 @@ class NetworkManager : public GlobalGameManager
     AssetToPrefab m_AssetToPrefab;
     std::map<int32_t, SerializedGUID> m_PrefabToAsset;
     std::vector<RPCBufferEntry> m_RPCBuffer;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    std::deque<PingTime*> m_PingQueue;
+    JobFence m_PingJob;
 };
+
+// The machine's IPv4 address (the route towards the `netProbe` setting's address, or the first
+// interface that is up, or "0.0.0.0"); never blocks.
+core::string GetLocalIP();
 
 // An address inside an engine message: the complemented IPv4 (network order as stored) and the port.
 void WriteEngineAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address);

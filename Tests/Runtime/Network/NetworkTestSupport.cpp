@@ -113,6 +113,7 @@ void LoopbackPeer::Drain()
     while (RakNet::Packet* p = peer->Receive())
     {
         packets.emplace_back(p->data, p->data + p->length);
+        senders.push_back(p->systemAddress);
         peer->DeallocatePacket(p);
     }
 }

@@ -39,6 +39,8 @@ struct LoopbackPeer
 
     RakNet::RakPeer* peer;
     std::vector<std::vector<uint8_t>> packets;
+    // Who sent each packet.
+    std::vector<RakNet::SystemAddress> senders;
 };
 
 class NetworkManagerTest : public ::testing::Test
