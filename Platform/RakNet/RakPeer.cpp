@@ -616,6 +616,18 @@ void RakPeer::SetOccasionalPing(bool)
     // Connections are kept alive and timed out whatever this says.
 }
 
+bool RakPeer::HasIncomingPassword() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return !m_State->incomingPassword.empty();
+}
+
+uint16_t RakPeer::GetMaximumNumberOfPeers() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->maxConnections;
+}
+
 bool RakPeer::Connect(const char* host, uint16_t port, const char* password, int passwordLength, unsigned attempts,
                       unsigned intervalMs)
 {
@@ -862,6 +874,11 @@ bool NatPunchthroughClient::OpenNAT(RakNetGUID target, const SystemAddress& faci
     m_Peer->PushPacket(packet, sizeof packet, facilitator);
     return true;
 }
+bool ResolveIPv4(const char* host, SystemAddress& address)
+{
+    return Resolve(host, address.port, address);
+}
+
 bool NatTypeDetectionClient::DetectNATType(const SystemAddress& tester)
 {
     const uint8_t request = ID_NAT_TYPE_DETECTION_REQUEST;

@@ -66,6 +66,9 @@ class RakPeer
     bool IsActive() const;
     void SetMaximumIncomingConnections(uint16_t count);
     void SetIncomingPassword(const char* password, int length);
+    bool HasIncomingPassword() const;
+    // The connection limit of the last start-up (0 before).
+    uint16_t GetMaximumNumberOfPeers() const;
     // Milliseconds of silence after which a connection counts as lost (ID_CONNECTION_LOST).
     void SetTimeoutTime(uint32_t ms);
     void SetOccasionalPing(bool on);
@@ -154,6 +157,10 @@ class NatTypeDetectionClient : public PluginInterface
   public:
     bool DetectNATType(const SystemAddress& tester);
 };
+
+// The IPv4 of a dotted text or a host name into `address` (its port kept); false, unchanged, when
+// it does not resolve.
+bool ResolveIPv4(const char* host, SystemAddress& address);
 
 // The factory the engine creates and destroys peers through.
 class RakPeerInterface

@@ -5,31 +5,20 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Network/NetworkManager.h"
 
-#include <chrono>
 
 namespace
 {
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The kit's NAT types as test results.
 int32_t ResultOfNATType(uint8_t type)
 {
     static constexpr int32_t kResults[] = {2, 7, 8, 5, 6};
     return type < 5 ? kResults[type] : -2;
 }
-
-const NetworkManager* Manager()
-{
-    return GetNetworkManagerPtr();
-}
 } // namespace
 
 ConnectionTester::ConnectionTester(const RakNet::SystemAddress& tester, Clock clock)
     : m_Peer(RakNet::RakPeerInterface::GetInstance()), m_NatTypeDetection(new RakNet::NatTypeDetectionClient()),
-      m_Address(tester), m_Clock(clock != nullptr ? clock : &SteadySeconds)
+      m_Address(tester), m_Clock(clock != nullptr ? clock : &NetworkMonotonicSeconds)
 {
     m_Peer->AttachPlugin(m_NatTypeDetection);
 }
@@ -59,7 +48,7 @@ bool ConnectionTester::Begin(int32_t mode)
 
 void ConnectionTester::StartTest()
 {
-    const NetworkManager* manager = Manager();
+    const NetworkManager* manager = GetNetworkManagerPtr();
     if (m_Mode == 1)
     {
         if (manager != nullptr)
@@ -98,7 +87,7 @@ int32_t ConnectionTester::Update()
     }
     if (!m_Peer->IsActive() || m_Mode < 1)
         return m_Status;
-    const NetworkManager* manager = Manager();
+    const NetworkManager* manager = GetNetworkManagerPtr();
     auto info = [manager](const char* format, auto... args)
     {
         if (manager != nullptr)

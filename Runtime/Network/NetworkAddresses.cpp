@@ -2,14 +2,42 @@
 // the local address, the connection tester and the ping queue.
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/Sockets/LocalAddress.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/PingTime.h"
 
+#include <chrono>
+
 namespace
 {
 constexpr int32_t kProxyPlayer = -2;
+}
+
+double NetworkMonotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ResolveDefaultHost(RakNet::SystemAddress& address, const char* defaultHost, const char* errorText)
+{
+    if (address.binaryAddress != 0)
+        return;
+    if (!RakNet::ResolveIPv4(defaultHost, address))
+        ErrorString(errorText);
+}
+
+void NetworkManager::ChangeFacilitator(const RakNet::SystemAddress& facilitator)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = facilitator;
+    // The close above is asynchronous: the old connection still counts.
+    if (wasConnected && !m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0,
+                                         kConnectAttempts, kConnectIntervalMs))
+        ErrorString("Internal problem connecting to new facilitator address");
 }
 
 core::string GetLocalIP()

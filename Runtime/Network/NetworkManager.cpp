@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/PingTime.h"
 #include "Runtime/Objects/GameObject.h"
@@ -24,8 +25,8 @@
 namespace
 {
 constexpr uint32_t kAllGroups = 0xFFFFFFFFu;
-constexpr int kConnectAttempts = 12;
-constexpr unsigned kConnectIntervalMs = 500;
+constexpr int kConnectAttempts = NetworkManager::kConnectAttempts;
+constexpr unsigned kConnectIntervalMs = NetworkManager::kConnectIntervalMs;
 // NAT pings unanswered this long fail the connection (monotonic seconds).
 constexpr double kNATPingTimeout = 5.0;
 // The least an initialization batch index takes in the stream (a 32-bit value).
@@ -353,6 +354,8 @@ int NetworkManager::Connect(const char* host, uint16_t port, const char* passwor
 
 void NetworkManager::Disconnect(uint32_t timeoutMs, bool reset)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->NetworkDisconnected();
     m_Peer->Shutdown(timeoutMs);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
     {
@@ -468,7 +471,11 @@ void NetworkManager::NetworkUpdate()
         uint8_t id = m_Packet->length > 0 ? data[0] : 0;
         if (id == RakNet::ID_TIMESTAMP)
             id = m_Packet->length >= 10 ? data[9] : static_cast<uint8_t>(RakNet::ID_TIMESTAMP);
-        ProcessPacket(id);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_Packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(*m_Packet);
+        else
+            ProcessPacket(id);
         const int32_t handled = id;
         Tell("message", &handled);
         m_Peer->DeallocatePacket(m_Packet);

@@ -145,6 +145,9 @@ class NetworkManager : public GlobalGameManager
   public:
     // The protocol version in hellos and the initialization message.
     static constexpr int32_t kProtocolVersion = 1;
+    // Every connection attempt of the engine: this many tries this far apart.
+    static constexpr int kConnectAttempts = 12;
+    static constexpr unsigned kConnectIntervalMs = 500;
     using AssetToPrefab = std::map<SerializedGUID, PPtr<GameObject>, GUIDLess>;
 
     explicit NetworkManager(MemLabel label);
@@ -223,6 +226,17 @@ class NetworkManager : public GlobalGameManager
     size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
     void WaitForPing();
 
+    // The master server moved the facilitator: the old connection closes, the new one opens when
+    // the old one was still up.
+    void ChangeFacilitator(const RakNet::SystemAddress& facilitator);
+    // The master server before the last redirect.
+    void SetMasterServerAddress(const RakNet::SystemAddress& address) { m_MasterServerAddress = address; }
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    bool UsesNat() const { return m_UseNat; }
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+    // A script message (and the tools' line) with an optional argument.
+    void SendToScripts(const MessageDescriptor& message, const int32_t* argument);
+
     // Views enter and leave as they are enabled and disabled.
     void AddView(NetworkView& view);
     void RemoveView(NetworkView& view);
@@ -267,7 +281,6 @@ class NetworkManager : public GlobalGameManager
     uint16_t GetRelayPort() const { return m_RelayPort; }
 
   private:
-    void SendToScripts(const MessageDescriptor& message, const int32_t* argument);
     void SendStatePass();
     void LogAt(int level, uint32_t mode, Object* context, const char* format, va_list args) const;
     bool IsFrom(const RakNet::SystemAddress& a) const;
@@ -320,10 +333,18 @@ class NetworkManager : public GlobalGameManager
     AssetToPrefab m_AssetToPrefab;
     std::map<int32_t, SerializedGUID> m_PrefabToAsset;
     std::vector<RPCBufferEntry> m_RPCBuffer;
+    RakNet::SystemAddress m_MasterServerAddress;
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
     std::deque<PingTime*> m_PingQueue;
     JobFence m_PingJob;
 };
+
+// An address whose IPv4 is unset (0) takes the default host's (resolved; `errorText` logged as an
+// error when that fails); a set address is left alone.
+void ResolveDefaultHost(RakNet::SystemAddress& address, const char* defaultHost, const char* errorText);
+
+// Seconds on the monotonic clock (the tester's and the master server's timers).
+double NetworkMonotonicSeconds();
 
 // The machine's IPv4 address (the route towards the `netProbe` setting's address, or the first
 // interface that is up, or "0.0.0.0"); never blocks.
