@@ -36,6 +36,29 @@ void WriteHead(BitStream& out, MessageID id, const uint8_t* prefix, const char* 
 }
 } // namespace
 
+DatabaseCell DatabaseCell::Numeric(double value)
+{
+    DatabaseCell cell;
+    cell.numeric = value;
+    return cell;
+}
+
+DatabaseCell DatabaseCell::Text(std::string value)
+{
+    DatabaseCell cell;
+    cell.type = kDatabaseString;
+    cell.text = std::move(value);
+    return cell;
+}
+
+DatabaseCell DatabaseCell::Binary(std::vector<uint8_t> value)
+{
+    DatabaseCell cell;
+    cell.type = kDatabaseBinary;
+    cell.bytes = std::move(value);
+    return cell;
+}
+
 void DatabaseCell::Write(BitStream& out) const
 {
     out.Write(static_cast<uint8_t>(type));

@@ -4,8 +4,8 @@
 // stand-in's own (README.md); every count and size in a reply is believed only as far as the
 // unread bits hold it.
 #include "Platform/RakNet/BitStream.h"
-#include "Platform/RakNet/RakPeer.h"
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Platform/RakNet/RakPeer.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +28,10 @@ struct DatabaseCell
     double numeric = 0.0;
     std::string text;
     std::vector<uint8_t> bytes;
+
+    static DatabaseCell Numeric(double value);
+    static DatabaseCell Text(std::string value);
+    static DatabaseCell Binary(std::vector<uint8_t> value);
 
     void Write(BitStream& out) const;
     bool Read(BitStream& in);

@@ -5,7 +5,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Network/NetworkManager.h"
 
-
 namespace
 {
 // The kit's NAT types as test results.

@@ -78,22 +78,6 @@ std::vector<uint8_t> LocalIPv4Slots()
     return slots;
 }
 
-RakNet::DatabaseCell Numeric(double value)
-{
-    RakNet::DatabaseCell cell;
-    cell.type = RakNet::kDatabaseNumeric;
-    cell.numeric = value;
-    return cell;
-}
-
-RakNet::DatabaseCell Text(const core::string& value)
-{
-    RakNet::DatabaseCell cell;
-    cell.type = RakNet::kDatabaseString;
-    cell.text = value.c_str();
-    return cell;
-}
-
 bool HasText(const RakNet::DatabaseCell& cell)
 {
     return !cell.isEmpty && cell.type == RakNet::kDatabaseString;
@@ -210,7 +194,8 @@ void MasterServerInterface::ConnectForUpdates()
         ErrorString("Internal error while attempting to connect to master server\n");
         Tell(kOnFailedToConnectToMasterServer, -5);
     }
-    MasterInfo("Attempting to connect to master server at %s:%d", host.c_str(), static_cast<int>(m_MasterServerAddress.port));
+    MasterInfo("Attempting to connect to master server at %s:%d", host.c_str(),
+               static_cast<int>(m_MasterServerAddress.port));
     m_PendingRegistration = true;
 }
 
@@ -251,7 +236,8 @@ void MasterServerInterface::RegisterHost(const char* gameType, const char* gameN
     m_LastHostUpdateTime = Now();
     SendUpdate(nullptr);
     const bool password = m_HostCells[kCellPasswordProtected].cell.numeric != 0.0;
-    MasterLog("Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, \"%s\"",
+    MasterLog(
+        "Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, \"%s\"",
         manager->UsesNat() ? "" : "non-", m_GameName.c_str(),
         static_cast<int>(m_HostCells[kCellConnectedPlayers].cell.numeric),
         static_cast<int>(m_HostCells[kCellPlayerLimit].cell.numeric),
@@ -314,14 +300,15 @@ bool MasterServerInterface::UpdateHostCells()
         ErrorString("Could not retrieve internal IP address. Host registration failed.");
     const int self = m_DedicatedServer ? 0 : 1;
     RakNet::DatabaseCell values[kHostCellCount] = {
-        Numeric(manager != nullptr && manager->UsesNat() ? 1 : 0),
-        Text(m_GameName),
-        Numeric(static_cast<double>((manager != nullptr ? manager->GetPlayers().size() : 0) + self)),
-        Numeric((manager != nullptr ? manager->GetMaxConnections() : 0) + self),
-        Numeric(manager != nullptr && manager->GetPeer().HasIncomingPassword() ? 1 : 0),
-        RakNet::DatabaseCell{RakNet::kDatabaseBinary, false, 0.0, {}, std::move(addresses)},
-        Numeric(manager != nullptr ? manager->GetLocalPort() : 0),
-        Text(m_Comment),
+        RakNet::DatabaseCell::Numeric(manager != nullptr && manager->UsesNat() ? 1 : 0),
+        RakNet::DatabaseCell::Text(m_GameName.c_str()),
+        RakNet::DatabaseCell::Numeric(
+            static_cast<double>((manager != nullptr ? manager->GetPlayers().size() : 0) + self)),
+        RakNet::DatabaseCell::Numeric((manager != nullptr ? manager->GetMaxConnections() : 0) + self),
+        RakNet::DatabaseCell::Numeric(manager != nullptr && manager->GetPeer().HasIncomingPassword() ? 1 : 0),
+        RakNet::DatabaseCell::Binary(std::move(addresses)),
+        RakNet::DatabaseCell::Numeric(manager != nullptr ? manager->GetLocalPort() : 0),
+        RakNet::DatabaseCell::Text(m_Comment.c_str()),
     };
     bool changed = false;
     for (int i = 0; i < kHostCellCount; ++i)
@@ -485,8 +472,8 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet& packet)
     if (RakNet::DecodeQueryReply(in, table))
         for (const std::vector<RakNet::DatabaseCell>& row : table.rows)
         {
-            if (row.size() < 13 || !HasText(row[5]) || row[9].isEmpty || row[9].bytes.empty() ||
-                row[10].isEmpty || row[10].numeric == 0.0 || !HasText(row[12]))
+            if (row.size() < 13 || !HasText(row[5]) || row[9].isEmpty || row[9].bytes.empty() || row[10].isEmpty ||
+                row[10].numeric == 0.0 || !HasText(row[12]))
             {
                 ErrorString("Received malformed data in the host list from the master server\n");
                 continue;
@@ -587,6 +574,6 @@ Object* ProduceMasterServerInterface(MemLabel label, ObjectCreationMode)
 void RegisterMasterServerInterfaceClass()
 {
     CompleteNativeClass({&TypeContainer<MasterServerInterface>::rtti, TypeOf<GlobalGameManager>(),
-                         "MasterServerInterface", "", 155, sizeof(MasterServerInterface),
-                         &ProduceMasterServerInterface, false, false, nullptr, nullptr, nullptr});
+                         "MasterServerInterface", "", 155, sizeof(MasterServerInterface), &ProduceMasterServerInterface,
+                         false, false, nullptr, nullptr, nullptr});
 }
