@@ -4,6 +4,7 @@
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
 #include "Tests/Runtime/Network/TestMasterServer.h"
 
@@ -297,11 +298,11 @@ TEST_F(MasterServerTest, QueriesWaitingForTheirConnection)
 TEST_F(MasterServerTest, AQueryPeerThatCannotStartFailsTwice)
 {
     PlatformSettings settings = GetPlatformSettings();
-    const PlatformSettings saved = settings;
     settings.netBind = "192.0.2.254"; // no interface has it: the socket cannot bind
-    SetPlatformSettings(settings);
-    m_Master->QueryHostList("tarvo-test");
-    SetPlatformSettings(saved);
+    {
+        const ScopedGlobal<PlatformSettings> scoped(&SetPlatformSettings, settings, GetPlatformSettings());
+        m_Master->QueryHostList("tarvo-test");
+    }
     EXPECT_EQ(TakeLines(),
               (std::vector<std::string>{"OnFailedToConnectToMasterServer -2", "OnFailedToConnectToMasterServer -3"}));
     EXPECT_TRUE(m_Console.Contains("Internal error while attempting to connect to master server."));
@@ -310,19 +311,24 @@ TEST_F(MasterServerTest, AQueryPeerThatCannotStartFailsTwice)
 TEST_F(MasterServerTest, AnUnsetAddressIsResolvedFromTheSetting)
 {
     PlatformSettings settings = GetPlatformSettings();
-    const PlatformSettings saved = settings;
     const uint16_t port = m_Server.Address().port;
     m_Master->SetMasterServerAddress(RakNet::SystemAddress{0, port});
     settings.masterServerHost = "127.0.0.1";
-    SetPlatformSettings(settings);
-    m_Master->QueryHostList("tarvo-test");
-    EXPECT_EQ(m_Master->GetMasterServerAddress().ToString(true), "127.0.0.1:" + std::to_string(port));
-    // A set address is never resolved again.
-    m_Master->NetworkShutdown();
-    m_Master->SetMasterServerAddress(RakNet::SystemAddress{0, port});
-    settings.masterServerHost = "not a host name";
-    SetPlatformSettings(settings);
-    m_Master->QueryHostList("tarvo-test");
-    SetPlatformSettings(saved);
+    {
+        const ScopedGlobal<PlatformSettings> scoped(&SetPlatformSettings, settings, GetPlatformSettings());
+        m_Master->QueryHostList("tarvo-test");
+        EXPECT_EQ(m_Master->GetMasterServerAddress().ToString(true), "127.0.0.1:" + std::to_string(port));
+        // Set now: never resolved again, whatever the setting says.
+        settings.masterServerHost = "not a host name";
+        SetPlatformSettings(settings);
+        m_Master->NetworkShutdown();
+        m_Master->SetMasterServerAddress(m_Server.Address());
+        m_Master->QueryHostList("tarvo-test");
+        EXPECT_FALSE(m_Console.Contains("Cannot resolve master server address"));
+        // Unset again: resolved, and this host name does not resolve.
+        m_Master->NetworkShutdown();
+        m_Master->SetMasterServerAddress(RakNet::SystemAddress{0, port});
+        m_Master->QueryHostList("tarvo-test");
+    }
     EXPECT_TRUE(m_Console.Contains("Cannot resolve master server address"));
 }

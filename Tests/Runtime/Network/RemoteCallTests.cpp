@@ -1,6 +1,7 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
 
 #include <cstdint>
@@ -186,18 +187,22 @@ TEST_F(RemoteCallTest, APlayerLeavingGetsNoMoreRelays)
     static RakNet::SystemAddress s_Sender;
     s_Sender = m_B.Address();
     // While the scripts hear of A leaving, a call is relayed to everyone.
-    SetNetworkEventListener(
-        [](const char* line)
-        {
-            if (std::string(line).rfind("OnPlayerDisconnected", 0) == 0)
-                GetNetworkManager().RelayRPC("WhileLeaving", kRPCAll, NetworkViewID{}, 0, 0, s_Sender, Parameters(1));
-        });
     LoopbackPeer c;
     Join(c);
-    const uint8_t leaving[] = {RakNet::ID_DISCONNECTION_NOTIFICATION};
-    m_Manager->GetPeer().PushPacket(leaving, 1, m_A.Address());
-    m_Manager->NetworkUpdate();
-    SetNetworkEventListener(nullptr);
+    {
+        const ScopedGlobal<NetworkEventListener> listener(
+            &SetNetworkEventListener,
+            [](const char* line)
+            {
+                if (std::string(line).rfind("OnPlayerDisconnected", 0) == 0)
+                    GetNetworkManager().RelayRPC("WhileLeaving", kRPCAll, NetworkViewID{}, 0, 0, s_Sender,
+                                                 Parameters(1));
+            },
+            nullptr);
+        const uint8_t leaving[] = {RakNet::ID_DISCONNECTION_NOTIFICATION};
+        m_Manager->GetPeer().PushPacket(leaving, 1, m_A.Address());
+        m_Manager->NetworkUpdate();
+    }
     SendMarkerAndWait({&m_B, &c});
     m_A.Drain();
     EXPECT_TRUE(m_A.Calls("WhileLeaving").empty());
