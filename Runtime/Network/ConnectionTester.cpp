@@ -13,6 +13,30 @@ int32_t ResultOfNATType(uint8_t type)
     static constexpr int32_t kResults[] = {2, 7, 8, 5, 6};
     return type < 5 ? kResults[type] : -2;
 }
+// The kit's events that end a test with -2, and what they log (information texts may name the
+// tester's address).
+struct TesterFailure
+{
+    uint8_t id;
+    bool isError;
+    const char* text;
+};
+constexpr TesterFailure kFailures[] = {
+    {RakNet::ID_CONNECTION_ATTEMPT_FAILED, false, "Failed to connect to connection tester at %s"},
+    {RakNet::ID_NO_FREE_INCOMING_CONNECTIONS, true,
+     "The connection tester is not accepting new connections, test finished."},
+    {RakNet::ID_DISCONNECTION_NOTIFICATION, false, "Disconnected from connection tester."},
+    {RakNet::ID_CONNECTION_LOST, true, "Lost connection to connection tester."},
+    {RakNet::ID_CONNECTION_BANNED, false, "The connection tester has banned this connection."},
+};
+
+const TesterFailure* FindFailure(uint8_t id)
+{
+    for (const TesterFailure& failure : kFailures)
+        if (failure.id == id)
+            return &failure;
+    return nullptr;
+}
 } // namespace
 
 ConnectionTester::ConnectionTester(const RakNet::SystemAddress& tester, Clock clock)
@@ -108,30 +132,10 @@ int32_t ConnectionTester::Update()
             StartTest();
             ended = false;
             break;
-        case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-            info("Failed to connect to connection tester at %s", from.c_str());
-            End(-2);
-            break;
         case RakNet::ID_ALREADY_CONNECTED:
             info("Already connected to connection tester, attempting to trigger new test.");
             StartTest();
             ended = false;
-            break;
-        case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
-            error("The connection tester is not accepting new connections, test finished.");
-            End(-2);
-            break;
-        case RakNet::ID_DISCONNECTION_NOTIFICATION:
-            info("Disconnected from connection tester.");
-            End(-2);
-            break;
-        case RakNet::ID_CONNECTION_LOST:
-            error("Lost connection to connection tester.");
-            End(-2);
-            break;
-        case RakNet::ID_CONNECTION_BANNED:
-            info("The connection tester has banned this connection.");
-            End(-2);
             break;
         case RakNet::ID_NAT_TYPE_DETECTION_RESULT:
         {
@@ -145,6 +149,15 @@ int32_t ConnectionTester::Update()
             End(3);
             break;
         default:
+            if (const TesterFailure* failure = FindFailure(id))
+            {
+                if (failure->isError)
+                    error(failure->text);
+                else
+                    info(failure->text, from.c_str());
+                End(-2);
+                break;
+            }
             info("Received invalid message type %d from connection tester at %s", id, from.c_str());
             ended = false;
             break;

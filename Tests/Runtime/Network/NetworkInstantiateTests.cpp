@@ -65,17 +65,14 @@ TEST(NetworkViewIDAllocatorTest, OwnersByBatch)
     EXPECT_EQ(none.FindOwner(Allocated(12345)), 4);
 }
 
-// A server with two players and a prefab "Ship" (a view on the root, a child "Turret" with a view
-// and a transform-only grandchild with a third view) known by GUID {1, 2, 3, 4}.
-class NetworkInstantiateTest : public NetworkManagerTest
+// A server with two players and a prefab "Ship" (a view on the root and one on its child
+// "Turret") known by GUID {1, 2, 3, 4}.
+class NetworkInstantiateTest : public NetworkServerTest
 {
   protected:
     void SetUp() override
     {
-        NetworkManagerTest::SetUp();
-        StartServer();
-        Join(m_A);
-        Join(m_B);
+        NetworkServerTest::SetUp();
         // Active as stored, never woken (as a prefab asset is).
         m_Prefab = MakeGameObject("Ship", false);
         m_Prefab->SetSelfActiveFromData(true);
@@ -144,9 +141,6 @@ class NetworkInstantiateTest : public NetworkManagerTest
 
     static constexpr SerializedGUID kGUID{{1, 2, 3, 4}};
     static constexpr int32_t kCountOfIDs = INT32_MIN;
-    ConsoleCapture m_Console;
-    LoopbackPeer m_A;
-    LoopbackPeer m_B;
     GameObject* m_Prefab = nullptr;
     GameObject* m_Turret = nullptr;
     NetworkView* m_RootView = nullptr;

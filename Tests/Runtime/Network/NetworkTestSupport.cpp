@@ -182,3 +182,11 @@ void NetworkManagerTest::ConnectTo(LoopbackPeer& server)
                                   m_Manager->GetPeer().GetInternalID(), false));
     ASSERT_TRUE(Pump([&] { return m_Manager->GetPeerType() == kNetworkClient; }, {&server}));
 }
+
+void NetworkServerTest::SetUp()
+{
+    NetworkManagerTest::SetUp();
+    StartServer();
+    Join(m_A);
+    Join(m_B);
+}

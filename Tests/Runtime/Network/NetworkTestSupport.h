@@ -4,6 +4,7 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
@@ -73,4 +74,16 @@ class NetworkManagerTest : public ::testing::Test
     TimeManager* m_Time = nullptr;
     NetworkManager* m_Manager = nullptr;
     GameObject* m_Listener = nullptr;
+};
+
+// The manager as a loopback server with two players joined: A (player 1, batches 0 and 1) and B
+// (player 2, batches 2 and 3); the console captured.
+class NetworkServerTest : public NetworkManagerTest
+{
+  protected:
+    void SetUp() override;
+
+    ConsoleCapture m_Console;
+    LoopbackPeer m_A;
+    LoopbackPeer m_B;
 };

@@ -28,17 +28,9 @@ int32_t FirstInt(ReceivedRPC& call)
 // Reliable ordered: once the marker reached a peer, everything sent to it before has too.
 constexpr const char* kMarker = "Marker";
 
-class RemoteCallTest : public NetworkManagerTest
+class RemoteCallTest : public NetworkServerTest
 {
   protected:
-    void SetUp() override
-    {
-        NetworkManagerTest::SetUp();
-        StartServer();
-        Join(m_A);
-        Join(m_B);
-    }
-
     void SendMarkerAndWait() { SendMarkerAndWait({&m_A, &m_B}); }
     void SendMarkerAndWait(std::initializer_list<LoopbackPeer*> peers)
     {
@@ -53,10 +45,6 @@ class RemoteCallTest : public NetworkManagerTest
             },
             peers));
     }
-
-    ConsoleCapture m_Console;
-    LoopbackPeer m_A;
-    LoopbackPeer m_B;
 };
 } // namespace
 
