@@ -17,7 +17,10 @@ namespace
 {
 void PrintToStderr(const char* text, int error)
 {
-    std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+    if (error != 0)
+        std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+    else
+        std::fprintf(stderr, "%s\n", text);
 }
 
 std::atomic<ErrorPrinter> g_Printer{&PrintToStderr};

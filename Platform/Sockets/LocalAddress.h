@@ -16,8 +16,8 @@ std::vector<std::string> InterfaceIPv4Addresses(size_t max = 10);
 // fails, the first interface address; else "0.0.0.0".
 std::string LocalIPv4Address(const char* probeAddress);
 
-// Where the layer's failures are printed: the text and the system's error description; stderr by
-// default.
+// Where the layer's failures are printed: the text and the system's error description (the text
+// alone for error 0); stderr by default.
 using ErrorPrinter = void (*)(const char* text, int error);
 void SetErrorPrinter(ErrorPrinter printer);
 void PrintError(const char* text, int error);
