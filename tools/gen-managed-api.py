@@ -19,7 +19,8 @@ X.raisers.h, `NS::ManagedRaise::Class_NAME(ARGS[, logContextInstanceID])`, which
 and never lets it unwind, plus a form taking the engine object when the first parameter is a listed
 class with an engine class) and `method RET NAME(PARAMS) => EXPRESSION`
 (an overload or convenience whose body is one expression; `method template<class T> RET NAME(PARAMS)
-=> EXPRESSION` makes a member template, in the class body). `ctor(PARAMS) => STATEMENT` is a constructor
+=> EXPRESSION` makes a member template, in the class body). `method RET NAME(PARAMS) const => EXPRESSION`
+reads a value type without changing it (a struct's Equals, GetHashCode and ToString, used boxed). `ctor(PARAMS) => STATEMENT` is a constructor
 with arguments, `new Class(PARAMS)`: the static `Create(PARAMS)` makes the object, runs the statement on it
 (`self`) and answers it.
 
@@ -179,12 +180,17 @@ class Member:
                     raise ApiError(f"{where}: a template member has a managed body (=>)")
                 self.template, rest = f"template <{t.group(1).strip()}>", t.group(2)
                 self.inline = True
-            m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)\s*\((.*)\)\s*$", rest.strip())
+            m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)\s*\((.*)\)\s*(const)?\s*$", rest.strip())
             if not m:
                 raise ApiError(f"{where}: '{line}' is not RET NAME(PARAMS)")
             self.ret = cxx_type(m.group(1))
             self.name = m.group(2)
             self.params = [Param(p, where) for p in split_top(m.group(3))]
+            # `const`: a value type's member that reads it (its Equals, GetHashCode and ToString
+            # then compare, hash and print it boxed, Platform/Qorvex/Reflection.h).
+            self.const = " const" if m.group(4) else ""
+            if self.const and (self.static or self.forward is None):
+                raise ApiError(f"{where}: only an instance method with a managed body (=>) is const")
             has_value = any(self.is_value(p.type) for p in self.params) or self.is_value(self.ret)
             self.icall = icall or (("INTERNAL_CALL_" if has_value else "") + self.name)
             if self.kind == "raise" and (len(self.target) != 1 or icall):
@@ -306,7 +312,7 @@ class Member:
                     decls.append(f"{st}void set_{self.name}({self.type} value);")
         else:
             ps = ", ".join(f"{p.type} {p.name}" + (f" = {p.default}" if p.default else "") for p in self.params)
-            decls.append(f"{st}{self.ret} {self.name}({ps});")
+            decls.append(f"{st}{self.ret} {self.name}({ps}){getattr(self, 'const', '')};")
         return [ind + d for d in decls]
 
     def definitions(self, stubs):
@@ -334,7 +340,7 @@ class Member:
             return defs
         if self.forward is not None:
             ret = "" if self.ret == "void" else "return "
-            defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {ret}{self.forward};\n}}")
+            defs.append(f"{self.ret} {q}::{self.name}({ps}){self.const}\n{{\n    {ret}{self.forward};\n}}")
             return defs
         for (icall, form, ret, params, role, native), stub in zip(self.calls(), stubs):
             if stub is None:  # a call left out (--only-calls): declared, not defined

@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/Network.h"
 
+#include "Platform/Qorvex/Box.h"
+
 QV_DEFINE_STRUCT(TarvoEngine::NetworkPlayer, "TarvoEngine", "NetworkPlayer", qv::kTypeAttrPublic)
 {
     t.Field("index", &TarvoEngine::NetworkPlayer::index, qv::kFieldAttrPrivate);

@@ -1,13 +1,15 @@
 #pragma once
-// The legacy network's value types: the player handle (its player ID), the view ID (level prefix, ID,
-// type) and the message info handed to remote calls and state serializers (time in seconds, the
-// sender, the view). Plain values, laid out as the engine's own so they cross as bytes.
+// The legacy network: the local peer (Network, whole from Network.api), and its value types: the
+// player handle (its player ID), the view ID (level prefix, ID, type) and the message info handed to
+// remote calls and state serializers (time in seconds, the sender, the view). Plain values, laid out
+// as the engine's own so they cross as bytes; compared, hashed and printed by their own members.
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>
 
 namespace TarvoEngine
 {
+class Network;
 struct NetworkPlayer;
 struct NetworkViewID;
 struct NetworkMessageInfo;

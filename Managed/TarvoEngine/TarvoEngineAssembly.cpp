@@ -155,6 +155,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WWWForm::s_Type,
         &TarvoEngine::WWWTextCodec::s_Type,
         &TarvoEngine::BitStream::s_Type,
+        &TarvoEngine::Network::s_Type,
         &TarvoEngine::NetworkPlayer::s_Type,
         &TarvoEngine::NetworkViewID::s_Type,
         &TarvoEngine::NetworkMessageInfo::s_Type,

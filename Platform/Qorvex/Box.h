@@ -30,6 +30,12 @@ template <class V> qv::Ref<System::Object> BoxOf(const V& v)
 
 [[noreturn]] void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to);
 
+// Whether `o` is a boxed V, exactly (a value type's Equals(object) is false for anything else).
+template <class V> bool IsBoxed(const qv::Ref<System::Object>& o)
+{
+    return o != nullptr && o->GetClass() == TypeOf<V>();
+}
+
 template <class V> V Unbox(qv::Ref<System::Object> o)
 {
     if (o == nullptr)

@@ -616,6 +616,18 @@ void RakPeer::SetOccasionalPing(bool)
     // Connections are kept alive and timed out whatever this says.
 }
 
+bool RakPeer::HasIncomingPassword() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return !m_State->incomingPassword.empty();
+}
+
+uint16_t RakPeer::GetMaximumNumberOfPeers() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->maxConnections;
+}
+
 bool RakPeer::Connect(const char* host, uint16_t port, const char* password, int passwordLength, unsigned attempts,
                       unsigned intervalMs)
 {
@@ -741,10 +753,8 @@ namespace
 constexpr uint32_t kMaxRPCName = 256;
 }
 
-bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
-                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const Time* timestamp)
+void RakPeer::WriteRPCPacket(BitStream& out, const char* name, const BitStream* parameters, const Time* timestamp)
 {
-    BitStream out;
     if (timestamp != nullptr)
     {
         out.Write(static_cast<uint8_t>(ID_TIMESTAMP));
@@ -756,6 +766,13 @@ bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority 
     out.WriteNetworkOrder(bits);
     if (parameters != nullptr)
         out.Write(*parameters);
+}
+
+bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const Time* timestamp)
+{
+    BitStream out;
+    WriteRPCPacket(out, name, parameters, timestamp);
     return Send(&out, priority, reliability, orderingChannel, target, broadcast);
 }
 
@@ -820,6 +837,22 @@ RakNetGUID RakPeer::GetMyGUID() const
     return m_State->guid;
 }
 
+SystemAddress RakPeer::GetExternalID(const SystemAddress&) const
+{
+    return GetInternalID();
+}
+
+RakNetGUID RakPeer::GetGuidFromSystemAddress(const SystemAddress& address) const
+{
+    if (address == UNASSIGNED_SYSTEM_ADDRESS)
+        return m_State->guid;
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    for (const auto& c : m_State->connections)
+        if (c->address == address)
+            return c->guid;
+    return UNASSIGNED_RAKNET_GUID;
+}
+
 void RakPeer::PushPacket(const uint8_t* data, uint32_t length, const SystemAddress& from)
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
@@ -840,5 +873,15 @@ bool NatPunchthroughClient::OpenNAT(RakNetGUID target, const SystemAddress& faci
     PutU64(packet + 1, target.g);
     m_Peer->PushPacket(packet, sizeof packet, facilitator);
     return true;
+}
+bool ResolveIPv4(const char* host, SystemAddress& address)
+{
+    return Resolve(host, address.port, address);
+}
+
+bool NatTypeDetectionClient::DetectNATType(const SystemAddress& tester)
+{
+    const uint8_t request = ID_NAT_TYPE_DETECTION_REQUEST;
+    return m_Peer != nullptr && m_Peer->Send(&request, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, tester, false);
 }
 } // namespace RakNet

@@ -66,6 +66,9 @@ class RakPeer
     bool IsActive() const;
     void SetMaximumIncomingConnections(uint16_t count);
     void SetIncomingPassword(const char* password, int length);
+    bool HasIncomingPassword() const;
+    // The connection limit of the last start-up (0 before).
+    uint16_t GetMaximumNumberOfPeers() const;
     // Milliseconds of silence after which a connection counts as lost (ID_CONNECTION_LOST).
     void SetTimeoutTime(uint32_t ms);
     void SetOccasionalPing(bool on);
@@ -97,6 +100,8 @@ class RakPeer
     void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function);
     bool RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
              uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const Time* timestamp = nullptr);
+    // The packet RPC sends, appended to `out` (for a caller that wraps it, as a relay does).
+    static void WriteRPCPacket(BitStream& out, const char* name, const BitStream* parameters, const Time* timestamp);
     // Null when the handler ran, else what was wrong.
     const char* HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender);
 
@@ -106,6 +111,12 @@ class RakPeer
     // The bound address (unassigned when not started) and this peer's GUID.
     SystemAddress GetInternalID() const;
     RakNetGUID GetMyGUID() const;
+    // This peer's address as `target` sees it; the stand-in learns no outside address, so it is
+    // the bound one (unassigned when not started).
+    SystemAddress GetExternalID(const SystemAddress& target) const;
+    // The GUID of the connection at `address`; this peer's own for the unassigned address;
+    // unassigned for anything else.
+    RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const;
 
     // Queues a packet as if it had arrived from `from` (plugins report their outcomes so).
     void PushPacket(const uint8_t* data, uint32_t length, const SystemAddress& from);
@@ -137,6 +148,19 @@ class NatPunchthroughClient : public PluginInterface
   public:
     bool OpenNAT(RakNetGUID target, const SystemAddress& facilitator);
 };
+
+// NAT-type detection asks a tester peer: the request is the one byte ID_NAT_TYPE_DETECTION_REQUEST,
+// sent reliably; the tester answers ID_NAT_TYPE_DETECTION_RESULT followed by the type (0 none, 1
+// full cone, 2 address restricted, 3 port restricted, 4 symmetric).
+class NatTypeDetectionClient : public PluginInterface
+{
+  public:
+    bool DetectNATType(const SystemAddress& tester);
+};
+
+// The IPv4 of a dotted text or a host name into `address` (its port kept); false, unchanged, when
+// it does not resolve.
+bool ResolveIPv4(const char* host, SystemAddress& address);
 
 // The factory the engine creates and destroys peers through.
 class RakPeerInterface

@@ -15,6 +15,8 @@ const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
 const char* const kSettingFileURLChunk = "TARVO_FILE_URL_CHUNK";
 const char* const kSettingNetBind = "TARVO_NET_BIND";
+const char* const kSettingNetProbe = "TARVO_NET_PROBE";
+const char* const kSettingMasterServer = "TARVO_MASTER_SERVER";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 const char* const kSettingCloudFolder = "TARVO_CLOUD_FOLDER";
@@ -370,6 +372,15 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         refuse(kSettingFileURLChunk, v);
     if (const char* v = lookup(kSettingNetBind); v != nullptr && !ParseNetBindSetting(v, settings.netBind))
         refuse(kSettingNetBind, v);
+    if (const char* v = lookup(kSettingNetProbe); v != nullptr && !ParseNetBindSetting(v, settings.netProbe))
+        refuse(kSettingNetProbe, v);
+    if (const char* v = lookup(kSettingMasterServer); v != nullptr)
+    {
+        if (*v != '\0' && std::strlen(v) < 256)
+            settings.masterServerHost = v;
+        else
+            refuse(kSettingMasterServer, v);
+    }
     if (const char* v = lookup(kSettingMetal); v != nullptr)
     {
         if (std::strcmp(v, "present") == 0 || std::strcmp(v, "absent") == 0)

@@ -59,6 +59,11 @@ struct PlatformSettings
     uint32_t fileURLChunk = 65536;
     // The IPv4 address a network server's socket binds (dotted); loopback unless set.
     std::string netBind = "127.0.0.1";
+    // The outside IPv4 address the local-address probe routes towards (a UDP connect: nothing is
+    // sent to it).
+    std::string netProbe = "192.0.2.1";
+    // The master server's host (a name or dotted IPv4) for an unset master-server address.
+    std::string masterServerHost = "127.0.0.1";
 };
 
 // Names of the environment settings.
@@ -80,6 +85,8 @@ extern const char* const kSettingMetalSystem;       // "major.minor[.patch]"
 extern const char* const kSettingDeferredShading;   // "on" or "off"
 extern const char* const kSettingFileURLChunk;      // 1..1048576 bytes
 extern const char* const kSettingNetBind;           // dotted IPv4 "a.b.c.d", each 0..255
+extern const char* const kSettingNetProbe;          // dotted IPv4 "a.b.c.d", each 0..255
+extern const char* const kSettingMasterServer;      // a host name or dotted IPv4, not empty
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);

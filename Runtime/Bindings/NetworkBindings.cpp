@@ -1,8 +1,12 @@
 #include "Runtime/Bindings/NetworkBindings.h"
 
 #include "Managed/TarvoEngine/BitStream.h"
+#include "Managed/TarvoEngine/Network.h"
+#include "Platform/Qorvex/String.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 
@@ -26,6 +30,28 @@ void* MakeStream(StatePacker& packer)
 void ClearStream(void* stream)
 {
     static_cast<TarvoEngine::BitStream*>(stream)->SetNativePacker(0);
+}
+
+// The network manager's answer, or a disconnected peer's when the player runs without one.
+template <typename R, typename... A> R Ask(R (NetworkManager::*member)(A...) const, R neutral, A... args)
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? (manager->*member)(args...) : neutral;
+}
+
+qv::Ref<System::String> Text(const core::string& text)
+{
+    return System::String::FromUtf8(std::string_view(text.c_str(), text.size()));
+}
+
+::NetworkViewID EngineViewID(const TarvoEngine::NetworkViewID& id)
+{
+    return {static_cast<uint32_t>(id.m_LevelPrefix), static_cast<uint32_t>(id.m_ID), static_cast<uint32_t>(id.m_Type)};
+}
+
+qv::Ref<System::String> ViewIDText(const TarvoEngine::NetworkViewID& id)
+{
+    return Text(EngineViewID(id).ToString());
 }
 } // namespace
 
@@ -83,8 +109,7 @@ void BitStream_INTERNAL_CALL_Serializev(qv::Ref<TarvoEngine::BitStream> self, Ta
 
 void BitStream_INTERNAL_CALL_Serializen(qv::Ref<TarvoEngine::BitStream> self, TarvoEngine::NetworkViewID& value)
 {
-    ::NetworkViewID id{static_cast<uint32_t>(value.m_LevelPrefix), static_cast<uint32_t>(value.m_ID),
-                       static_cast<uint32_t>(value.m_Type)};
+    ::NetworkViewID id = EngineViewID(value);
     PackerOf(self).Serialize(id);
     value.m_LevelPrefix = static_cast<int32_t>(id.levelPrefix), value.m_ID = static_cast<int32_t>(id.id),
     value.m_Type = static_cast<int32_t>(id.type);
@@ -100,5 +125,6 @@ bool BitStream_get_isWriting(qv::Ref<TarvoEngine::BitStream> self)
     return !PackerOf(self).IsReading();
 }
 
-// The table generated from BitStream.api.
+// The tables generated from BitStream.api and Network.api.
 #include "Managed/TarvoEngine/BitStream.natives.inc"
+#include "Managed/TarvoEngine/Network.natives.inc"

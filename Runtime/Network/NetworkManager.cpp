@@ -4,7 +4,11 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/PingTime.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -21,8 +25,8 @@
 namespace
 {
 constexpr uint32_t kAllGroups = 0xFFFFFFFFu;
-constexpr int kConnectAttempts = 12;
-constexpr unsigned kConnectIntervalMs = 500;
+constexpr int kConnectAttempts = NetworkManager::kConnectAttempts;
+constexpr unsigned kConnectIntervalMs = NetworkManager::kConnectIntervalMs;
 // NAT pings unanswered this long fail the connection (monotonic seconds).
 constexpr double kNATPingTimeout = 5.0;
 // The least an initialization batch index takes in the stream (a 32-bit value).
@@ -57,14 +61,20 @@ RakNet::SystemAddress AddressWithPort(uint16_t port)
     return address;
 }
 
-// An address inside an engine message: the complemented IPv4 (network order as stored) and the port.
-void WriteAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address)
+const char* PlayerAddressText(const RakNet::SystemAddress& address, char (&buffer)[32])
+{
+    std::snprintf(buffer, sizeof buffer, "%s", address.ToString(true).c_str());
+    return buffer;
+}
+} // namespace
+
+void WriteEngineAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address)
 {
     stream.Write(~address.binaryAddress);
     stream.WriteNetworkOrder(address.port);
 }
 
-bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address)
+bool ReadEngineAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address)
 {
     uint32_t complemented = 0;
     uint16_t port = 0;
@@ -73,42 +83,6 @@ bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address)
     address.binaryAddress = ~complemented;
     address.port = port;
     return true;
-}
-
-const char* PlayerAddressText(const RakNet::SystemAddress& address, char (&buffer)[32])
-{
-    std::snprintf(buffer, sizeof buffer, "%s", address.ToString(true).c_str());
-    return buffer;
-}
-} // namespace
-
-// --- the view-ID allocator's part the connection set-up uses ---------------------------------------
-
-void NetworkViewIDAllocator::Initialize(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID,
-                                        int32_t ownPlayerID)
-{
-    Clear();
-    m_BatchSize = batchSize;
-    m_MinimumAvailable = minimumAvailable;
-    m_ServerPlayerID = serverPlayerID;
-    m_OwnPlayerID = ownPlayerID;
-}
-
-uint32_t NetworkViewIDAllocator::AssignBatch(int32_t playerID)
-{
-    m_BatchOwners.push_back(playerID);
-    return static_cast<uint32_t>(m_BatchOwners.size() - 1);
-}
-
-void NetworkViewIDAllocator::FeedBatch(uint32_t batchIndex)
-{
-    m_ReceivedBatches.push_back(batchIndex);
-}
-
-void NetworkViewIDAllocator::Clear()
-{
-    m_BatchOwners.clear();
-    m_ReceivedBatches.clear();
 }
 
 // --- the manager -----------------------------------------------------------------------------------
@@ -121,6 +95,7 @@ NetworkManager::NetworkManager(MemLabel label) : GlobalGameManager(label)
     m_ConnectionTesterAddress = AddressWithPort(10737);
     m_ProxyAddress = AddressWithPort(10746);
     m_ViewIDAllocator.Initialize(50, 100, 0, -1);
+    RegisterEngineRPCs(*m_Peer);
     m_UseNat = false;
     m_MinimumAllocatableViewIDs = 100;
     Disconnect(0, true);
@@ -134,6 +109,11 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::ReleaseBeforeDestroy()
 {
+    WaitForJobFence(m_PingJob);
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_ConnectionTester.reset();
     if (m_Peer != nullptr)
     {
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
@@ -262,6 +242,14 @@ NetworkPlayerRecord* NetworkManager::FindPlayer(const RakNet::SystemAddress& add
     return nullptr;
 }
 
+NetworkPlayerRecord* NetworkManager::FindPlayerByID(int32_t playerID)
+{
+    for (NetworkPlayerRecord& player : m_Players)
+        if (player.playerIndex == playerID)
+            return &player;
+    return nullptr;
+}
+
 bool NetworkManager::IsSendingEnabled(const RakNet::SystemAddress& address, uint32_t group)
 {
     if (const NetworkPlayerRecord* player = FindPlayer(address))
@@ -366,6 +354,8 @@ int NetworkManager::Connect(const char* host, uint16_t port, const char* passwor
 
 void NetworkManager::Disconnect(uint32_t timeoutMs, bool reset)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->NetworkDisconnected();
     m_Peer->Shutdown(timeoutMs);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
     {
@@ -385,6 +375,7 @@ void NetworkManager::Disconnect(uint32_t timeoutMs, bool reset)
     m_LastSendTime = -1.0f;
     m_WaitingForNATPing = false;
     m_UsedInitIndices.clear_storage();
+    m_RPCBuffer.clear();
     for (NetworkView* view : m_AllSources)
     {
         view->FreeInitialStateSent();
@@ -406,8 +397,10 @@ void NetworkManager::NetworkShutdown()
     }
     m_FacilitatorAddress = AddressWithPort(50005);
     m_ConnectionTesterAddress = AddressWithPort(10737);
+    m_ConnectionTester.reset();
     m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
+    WaitForJobFence(m_PingJob);
     m_ProxyAddress = AddressWithPort(10746);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -462,13 +455,27 @@ void NetworkManager::NetworkUpdate()
         const int32_t code = -5;
         SendToScripts(kOnFailedToConnect, &code);
     }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+    if (!m_PingQueue.empty() && IsJobFenceDone(m_PingJob))
+    {
+        // The queue's reference goes with the record to the job, which releases it.
+        PingTime* ping = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        ClearJobFence(m_PingJob);
+        ScheduleJob(m_PingJob, &PingTime::RunJob, ping);
+    }
     while (m_Packet != nullptr)
     {
         const uint8_t* data = m_Packet->data;
         uint8_t id = m_Packet->length > 0 ? data[0] : 0;
         if (id == RakNet::ID_TIMESTAMP)
             id = m_Packet->length >= 10 ? data[9] : static_cast<uint8_t>(RakNet::ID_TIMESTAMP);
-        ProcessPacket(id);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_Packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(*m_Packet);
+        else
+            ProcessPacket(id);
         const int32_t handled = id;
         Tell("message", &handled);
         m_Peer->DeallocatePacket(m_Packet);
@@ -549,7 +556,16 @@ void NetworkManager::ProcessPacket(uint8_t id)
     }
     case RakNet::ID_NEW_INCOMING_CONNECTION:
         if (sender == m_ConnectionTesterAddress)
-            return; // the connection tester's own check
+        {
+            // The tester reached this peer: its public address is open.
+            if (m_ConnectionTester != nullptr)
+            {
+                m_ConnectionTester->SetStatus(2);
+                m_ConnectionTesterStatus = 2;
+                m_ConnectionTester->ShutdownPeer();
+            }
+            return;
+        }
         if (m_PeerType == kNetworkServer)
             NetworkInfo(nullptr, "New connection established (%s)", from);
         else
@@ -645,6 +661,9 @@ void NetworkManager::ProcessPacket(uint8_t id)
     case kMsgClientInitialization:
         ReceiveInitialization();
         return;
+    case kMsgRemoveRPCs:
+        HandleRemoveRPCs();
+        return;
     case kMsgClientHello:
         CopyPacketToStream(1);
         RegisterNewClient(nullptr);
@@ -702,7 +721,7 @@ void NetworkManager::HandleConnectionAccepted()
     {
         m_BitStream.Write(static_cast<uint8_t>(kMsgProxiedClientHello));
         m_BitStream.WriteNetworkOrder(kProtocolVersion);
-        WriteAddress(m_BitStream, m_ServerAddress);
+        WriteEngineAddress(m_BitStream, m_ServerAddress);
         m_BitStream.Write(!m_ServerPassword.empty());
         if (!m_ServerPassword.empty())
         {
@@ -783,7 +802,7 @@ void NetworkManager::RegisterNewClient(const RakNet::SystemAddress* relayed)
         player.relayed = true;
         NetworkInfo(nullptr, "Registering new proxied client %s", relayed->ToString(true).c_str());
         reply.Write(static_cast<uint8_t>(kMsgRelayToProxy));
-        WriteAddress(reply, *relayed);
+        WriteEngineAddress(reply, *relayed);
     }
     else
         player.address = m_Packet->systemAddress;
@@ -803,7 +822,7 @@ void NetworkManager::RegisterNewClient(const RakNet::SystemAddress* relayed)
         NetworkInfo(nullptr, "Sent initalization to player %d", playerID);
     else
         ErrorString("Failed to send initialization message to new client");
-    // Buffered RPCs would go out here: the buffer comes with remote calls.
+    SendBufferedRPCs(m_Players.back());
     SendToScripts(kOnPlayerConnected, &playerID);
 }
 
@@ -857,7 +876,7 @@ void NetworkManager::HandleRelayed()
     CopyPacketToStream(1);
     RakNet::SystemAddress client;
     const uint32_t length = m_Packet->length;
-    if (!ReadAddress(m_BitStream, client) || length <= 7)
+    if (!ReadEngineAddress(m_BitStream, client) || length <= 7)
     {
         NetworkError(nullptr, "Received a relayed message too short to hold one; it was ignored.");
         return;

@@ -1,6 +1,7 @@
 #include "Runtime/Network/NetworkModule.h"
 
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -10,6 +11,7 @@ namespace
 void StartNetworkModule(ModuleRegistry&)
 {
     GetPlayerLoopStepTable().steps[kStepNetworkUpdate] = &NetworkUpdateStep;
+    GetPlayerLoopStepTable().steps[kStepMasterServerUpdate] = &MasterServerUpdateStep;
 }
 
 void StopNetworkModule(ModuleRegistry&)
@@ -17,6 +19,8 @@ void StopNetworkModule(ModuleRegistry&)
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     if (steps[kStepNetworkUpdate] == &NetworkUpdateStep)
         steps[kStepNetworkUpdate] = nullptr;
+    if (steps[kStepMasterServerUpdate] == &MasterServerUpdateStep)
+        steps[kStepMasterServerUpdate] = nullptr;
 }
 } // namespace
 
@@ -38,5 +42,6 @@ void RegisterNetworkModule()
 void RegisterNetworkClasses()
 {
     RegisterNetworkManagerClass();
+    RegisterMasterServerInterfaceClass();
     RegisterNetworkViewClass();
 }

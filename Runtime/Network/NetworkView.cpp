@@ -166,9 +166,27 @@ void NetworkView::RemoveFromManager()
 
 void NetworkView::SetViewID(const NetworkViewID& viewID)
 {
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+    {
+        m_ViewID = viewID;
+        return;
+    }
+    manager->NetworkLog(this, "Assigning a view ID: old view ID '%s', new view ID '%s'\n", m_ViewID.ToString().c_str(),
+                        viewID.ToString().c_str());
+    const int32_t owner = manager->GetViewIDAllocator().FindOwner(viewID);
+    if (owner == manager->GetPlayerID())
+        m_Owner = manager->GetPeer().GetInternalID();
+    else if (manager->GetPeerType() == kNetworkServer)
+    {
+        const NetworkPlayerRecord* player = manager->FindPlayerByID(owner);
+        m_Owner = player != nullptr ? player->address : RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    }
+    else
+        // Another player's: the port of the previous owner stays.
+        m_Owner.binaryAddress = 0;
+    m_Scope.resize(manager->GetInitIndexCount(), true);
     m_ViewID = viewID;
-    if (const NetworkManager* manager = GetNetworkManagerPtr())
-        m_Scope.resize(manager->GetInitIndexCount(), true);
 }
 
 Component* NetworkView::GetObserved() const

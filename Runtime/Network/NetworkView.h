@@ -60,6 +60,8 @@ class NetworkView : public Behaviour
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     const NetworkViewID& GetViewID() const { return m_ViewID; }
+    // The ID and its owner's address (the allocator's owner: this peer's own address, on the
+    // server that player's, on a client the IPv4 cleared); one scope bit per used index.
     void SetViewID(const NetworkViewID& viewID);
     Component* GetObserved() const;
     void SetObserved(Component* observed);
@@ -82,6 +84,7 @@ class NetworkView : public Behaviour
     bool HasReceivedInitialState() const { return m_HasReceivedInitialState; }
 
     void SetScope(uint32_t index, bool inScope);
+    uint32_t GetScopeSize() const { return static_cast<uint32_t>(m_Scope.size()); }
     bool CheckScope(uint32_t index);
     void SetInitialStateSent(uint32_t index, bool sent);
     bool IsInitialStateSent(uint32_t index) const { return m_InitialStateSent.test(index); }

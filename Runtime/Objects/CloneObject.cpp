@@ -271,10 +271,20 @@ Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPosit
 
 Object* InstantiateObjectAt(Object& source, const Vector3f& position, const Quaternionf& rotation)
 {
+    return InstantiateObjectAt(source, position, rotation, nullptr, nullptr);
+}
+
+Object* InstantiateObjectAt(Object& source, const Vector3f& position, const Quaternionf& rotation, CloneSetUp setUp,
+                            void* user)
+{
     CloneRemapTable table(kMemTempAlloc);
     table.reserve(64);
     Object* clone = InstantiateObject(source, nullptr, position, rotation, table);
-    return clone != nullptr ? AwakeAndActivateClonedObjects(clone, table) : nullptr;
+    if (clone == nullptr)
+        return nullptr;
+    if (setUp != nullptr)
+        setUp(*clone, user);
+    return AwakeAndActivateClonedObjects(clone, table);
 }
 
 Object* InstantiateObjectAtWithParent(Object& source, Transform* parent, const Vector3f& position,

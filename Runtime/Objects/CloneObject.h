@@ -16,3 +16,8 @@ Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPosit
 Object* InstantiateObjectAt(Object& source, const Vector3f& position, const Quaternionf& rotation);
 Object* InstantiateObjectAtWithParent(Object& source, Transform* parent, const Vector3f& position,
                                       const Quaternionf& rotation);
+// As InstantiateObjectAt, with `setUp` given the clone before anything of it wakes (a network
+// instantiation names the clone's views first).
+using CloneSetUp = void (*)(Object& clone, void* user);
+Object* InstantiateObjectAt(Object& source, const Vector3f& position, const Quaternionf& rotation, CloneSetUp setUp,
+                            void* user);

@@ -1,10 +1,14 @@
 // libFuzzer target: mutated packets from a peer go through the network manager's message loop
 // (every handled ID, as a disconnected peer, a server with one player and a client of that server,
 // with a state-synchronized view to receive states), the packed view ID reader, the state packer's
-// readers and the kit's RPC decoding. Any crash, hang or sanitizer report is a failure.
+// readers and the kit's RPC decoding; packets from the master server through the manager's loop to
+// the master-server client, and the connection tester's packets through its update. Any crash,
+// hang or sanitizer report is a failure.
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/StringCompressor.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Network/NetworkView.h"
@@ -28,6 +32,91 @@
 namespace
 {
 NetworkManager* g_Manager = nullptr;
+MasterServerInterface* g_Master = nullptr;
+// The master server's and the tester's addresses (players come from port 5000).
+constexpr uint16_t kMasterPort = 5001;
+constexpr uint16_t kTesterPort = 5002;
+
+RakNet::SystemAddress LoopbackAt(uint16_t port)
+{
+    RakNet::SystemAddress address;
+    address.SetBinaryAddress("127.0.0.1");
+    address.port = port;
+    return address;
+}
+
+std::vector<uint8_t> Bytes(const RakNet::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// Mode 0 seeds of the engine's own calls, the RPC buffer's removal and the master server's and
+// the tester's packets (modes 2 and 3).
+void AddProtocolSeeds(std::vector<std::vector<uint8_t>>& seeds)
+{
+    auto seed = [&seeds](uint8_t mode, uint8_t role, const std::vector<uint8_t>& packet)
+    {
+        std::vector<uint8_t> out = {mode, role};
+        out.insert(out.end(), packet.begin(), packet.end());
+        seeds.push_back(out);
+    };
+    // The four calls, with a short, a fitting and an over-long parameter stream, on the server and
+    // the client.
+    for (const char* name :
+         {kRPCNetworkInstantiate, kRPCReceiveViewIDBatch, kRPCRequestViewIDBatch, kRPCNetworkDestroy})
+        for (const std::vector<uint8_t>& parameters :
+             {std::vector<uint8_t>{},
+              std::vector<uint8_t>{0, 0, 0, 0,    0, 0, 0, 1, 0, 0, 0,    2,    0,    0,    0,    3,   0,
+                                   0, 0, 4, 0xFF, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    0,    0,   0,
+                                   0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0x40, 0x01},
+              std::vector<uint8_t>{0x40, 0x05}})
+            for (uint8_t role : {1, 2})
+            {
+                RakNet::BitStream call;
+                RakNet::BitStream bits;
+                bits.WriteBytes(parameters.data(), static_cast<uint32_t>(parameters.size()));
+                RakNet::RakPeer::WriteRPCPacket(call, name, &bits, nullptr);
+                seed(0, role, Bytes(call));
+            }
+    // Message 130: player, packed view ID, mask; and cut short.
+    seed(0, 1, {130, 0xFF, 0xFF, 0xFF, 0xFF, 0x40, 0x05, 0xFF, 0xFF, 0xFF, 0xFF});
+    seed(0, 1, {130, 0, 0, 0, 1, 0x40});
+    // The master server: a host list (a good row, an IP cell of 40 bytes, a count past the end),
+    // the row identifier, a redirect and text messages of every length kind, and its events.
+    RakNet::DatabaseTable table;
+    std::vector<RakNet::DatabaseCell> row(4, RakNet::DatabaseCell::Numeric(1));
+    for (const RakNet::DatabaseCell& cell :
+         {RakNet::DatabaseCell::Numeric(0), RakNet::DatabaseCell::Text("host"), RakNet::DatabaseCell::Numeric(1),
+          RakNet::DatabaseCell::Numeric(4), RakNet::DatabaseCell::Numeric(0),
+          RakNet::DatabaseCell::Binary(std::vector<uint8_t>(16, '1')), RakNet::DatabaseCell::Numeric(7000),
+          RakNet::DatabaseCell::Text("c"), RakNet::DatabaseCell::Text("42")})
+        row.push_back(cell);
+    table.rows.push_back(row);
+    row[9] = RakNet::DatabaseCell::Binary(std::vector<uint8_t>(40, '2'));
+    table.rows.push_back(row);
+    RakNet::BitStream reply;
+    reply.Write(static_cast<uint8_t>(RakNet::ID_DATABASE_QUERY_REPLY));
+    RakNet::EncodeQueryReply(table, reply);
+    seed(2, 1, Bytes(reply));
+    seed(2, 0, {78, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 13});
+    seed(2, 1, {200, 0, 0, 0, 7});
+    seed(2, 1, {200, 0});
+    seed(2, 1, {201, 0x80, 0xFF, 0xFF, 0xFE, 0x5B, 0xAA, 0x80, 0xFF, 0xFF, 0xFE, 0xC3, 0x55});
+    seed(2, 2, {201, 0x80, 0xFF, 0xFF, 0xFE, 0x5B, 0xAA, 0x80, 0xFF, 0xFF, 0xFE, 0xC3, 0x55});
+    seed(2, 0, {201, 1});
+    seed(2, 0, {202, 0, 0, 0, 3, 'a', 'b', 'c'});
+    seed(2, 0, {202, 0x7F, 0xFF, 0xFF, 0xFF, 'a'});
+    seed(2, 0, {202, 0xFF, 0xFF, 0xFF, 0xFF});
+    for (uint8_t id : {14, 15, 16, 19, 20, 22, 79, 80, 99})
+        for (uint8_t role : {0, 1})
+            seed(2, role, {id});
+    // The tester (mode byte, test mode, packet).
+    for (uint8_t id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 254, 0})
+        seed(3, 1, {id});
+    for (uint8_t type : {0, 1, 2, 3, 4, 5, 255})
+        seed(3, 1, {108, type});
+    seed(3, 2, {108});
+}
 
 int Quiet(int, const char*, va_list)
 {
@@ -63,6 +152,7 @@ void WriteSeeds(const char* dir)
     std::vector<uint8_t> rpcSeed = {1, 1};
     rpcSeed.insert(rpcSeed.end(), rpc.GetData(), rpc.GetData() + rpc.GetNumberOfBytesUsed());
     seeds.push_back(rpcSeed);
+    AddProtocolSeeds(seeds);
     int k = 0;
     for (const std::vector<uint8_t>& seed : seeds)
         if (FILE* f = std::fopen((std::string(dir) + "/network-seed" + std::to_string(k++)).c_str(), "wb"))
@@ -99,6 +189,35 @@ void StartEngine()
     auto* view = static_cast<NetworkView*>(AddComponent(*box, TypeOf<NetworkView>()));
     view->SetObserved(box->QueryTransform());
     view->SetViewID({0, 1, NetworkViewID::kScene});
+    g_Master = static_cast<MasterServerInterface*>(
+        Object::Produce(TypeOf<MasterServerInterface>(), 0, kMemNetwork, kCreateObjectDefault));
+    SetManagerByIndex(kMasterServerInterface, g_Master);
+}
+
+void FeedManager(uint8_t role, const uint8_t* data, size_t size);
+
+// The master server's packet through the manager's loop (the manager as in FeedManager).
+void FeedMasterServer(uint8_t role, const uint8_t* data, size_t size)
+{
+    g_Master->NetworkShutdown();
+    g_Master->SetMasterServerAddress(LoopbackAt(kMasterPort));
+    g_Master->SetUpdateRate(0);
+    FeedManager(role, nullptr, 0);
+    if (size > 0)
+        g_Manager->GetPeer().PushPacket(data, static_cast<uint32_t>(size), LoopbackAt(kMasterPort));
+    g_Manager->NetworkUpdate();
+    g_Master->NetworkUpdate();
+}
+
+// A tester's packet through a test of mode 1 (NAT type) or 2 (port probe).
+void FeedTester(uint8_t mode, const uint8_t* data, size_t size)
+{
+    ConnectionTester tester(LoopbackAt(kTesterPort));
+    if (!tester.Begin(mode))
+        return;
+    if (size > 0)
+        tester.GetPeer().PushPacket(data, static_cast<uint32_t>(size), LoopbackAt(kTesterPort));
+    tester.Update();
 }
 
 // The manager as a disconnected peer, a server with player 1 at 127.0.0.1:5000 or that player's
@@ -173,9 +292,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)once;
     if (size < 2)
         return 0;
-    if (data[0] % 2 == 0)
+    switch (data[0] % 4)
+    {
+    case 0:
         FeedManager(data[1] % 3, data + 2, size - 2);
-    else
+        break;
+    case 1:
         FeedReaders(data + 2, size - 2);
+        break;
+    case 2:
+        FeedMasterServer(data[1] % 3, data + 2, size - 2);
+        break;
+    default:
+        FeedTester(data[1] % 2 + 1, data + 2, size - 2);
+        break;
+    }
     return 0;
 }

@@ -1,18 +1,22 @@
 // A script behaviour's own state through its network view: the managed stream in both directions,
 // the cases that pack nothing, an exception inside the call and a stream kept past it; remote calls
-// arriving for a script, their arguments decoded by the method's parameters.
+// arriving for a script, their arguments decoded by the method's parameters; the local peer, the
+// players' addresses and the view IDs' text and equality as scripts see them.
 #include "Managed/TarvoEngine/BitStream.h"
 #include "Managed/TarvoEngine/Network.h"
+#include "Platform/Qorvex/Box.h"
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/StringCompressor.h"
 #include "Runtime/Bindings/NetworkBindings.h"
 #include "Runtime/Network/ArrivingRPC.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
+#include "Tests/Runtime/Network/NetworkTestSupport.h"
 
 #include <cstdio>
 #include <functional>
@@ -418,3 +422,112 @@ TEST(RPCArgumentScratch, ValuesTakeAlignedPlacesAndANewBlockWhenTheyDoNotFit)
 }
 } // namespace
 } // namespace ManagedNetworkTest
+
+namespace
+{
+using ScriptPlayer = TarvoEngine::NetworkPlayer;
+using ScriptViewID = TarvoEngine::NetworkViewID;
+using ManagedNetworkTest::Text;
+
+struct PlayerAnswers
+{
+    std::string ipAddress;
+    int32_t port;
+    std::string guid;
+};
+
+PlayerAnswers AnswersOf(ScriptPlayer player)
+{
+    return {Text(player.get_ipAddress()), player.get_port(), Text(player.get_guid())};
+}
+
+void ExpectAnswers(const PlayerAnswers& expected, ScriptPlayer player)
+{
+    const PlayerAnswers got = AnswersOf(player);
+    EXPECT_EQ(got.ipAddress, expected.ipAddress) << player.index;
+    EXPECT_EQ(got.port, expected.port) << player.index;
+    EXPECT_EQ(got.guid, expected.guid) << player.index;
+}
+} // namespace
+
+TEST(ManagedNetworkPeer, WithoutAManagerThePeerIsDisconnectedAndEveryPlayerUnknown)
+{
+    ASSERT_EQ(GetNetworkManagerPtr(), nullptr);
+    EXPECT_EQ(TarvoEngine::Network::get_peerType(), kNetworkDisconnected);
+    EXPECT_EQ(TarvoEngine::Network::get_player().index, -1);
+    // -1 is the local index then: the machine's address, no port, no GUID.
+    ExpectAnswers({GetLocalIP().c_str(), 0, "0"}, ScriptPlayer{-1});
+    ExpectAnswers({"", 0, "0"}, ScriptPlayer{3});
+    EXPECT_EQ(Text(ScriptPlayer{3}.get_externalIP()), "");
+    EXPECT_EQ(ScriptPlayer{3}.get_externalPort(), 0);
+}
+
+class ManagedNetworkPlayers : public NetworkServerTest
+{
+};
+
+TEST_F(ManagedNetworkPlayers, TheLocalPlayerIsThePeersOwnAndOthersComeFromThePlayerList)
+{
+    EXPECT_EQ(TarvoEngine::Network::get_peerType(), kNetworkServer);
+    const ScriptPlayer local = TarvoEngine::Network::get_player();
+    EXPECT_EQ(local.index, 0);
+    // The player list holds no address for index 0: the local answers are the peer's own.
+    ASSERT_EQ(m_Manager->GetPlayerIPAddress(0), "");
+    const uint16_t serverPort = m_Manager->GetPeer().GetInternalID().port;
+    const std::string serverGUID = m_Manager->GetPeer().GetMyGUID().ToString().c_str();
+    const std::string aGUID = m_A.peer->GetMyGUID().ToString().c_str();
+    ExpectAnswers({GetLocalIP().c_str(), serverPort, serverGUID}, local);
+    ExpectAnswers({"127.0.0.1", m_A.Address().port, aGUID}, ScriptPlayer{1});
+    ExpectAnswers({"127.0.0.1", m_B.Address().port, m_B.peer->GetMyGUID().ToString().c_str()}, ScriptPlayer{2});
+    // An index no player has: an empty text (not null), port 0, GUID "0"; -2 without the relay too.
+    for (int32_t unknown : {7, -2})
+        ExpectAnswers({"", 0, "0"}, ScriptPlayer{unknown});
+    EXPECT_EQ(Text(local.get_externalIP()), m_Manager->GetExternalIP().c_str());
+    EXPECT_EQ(local.get_externalPort(), m_Manager->GetExternalPort());
+}
+
+TEST(ManagedNetworkPlayer, EqualsOnlyABoxedPlayerAndPrintsItsIndexAlsoBoxed)
+{
+    const ScriptPlayer player{-2};
+    EXPECT_EQ(Text(player.ToString()), "-2");
+    EXPECT_EQ(Text(qv::BoxOf(player)->ToString()), "-2");
+    EXPECT_EQ(player.GetHashCode(), -2);
+    EXPECT_EQ(qv::BoxOf(player)->GetHashCode(), -2);
+    EXPECT_TRUE(player.Equals(qv::BoxOf(ScriptPlayer{-2})));
+    EXPECT_TRUE(qv::BoxOf(player)->Equals(qv::BoxOf(ScriptPlayer{-2})));
+    EXPECT_FALSE(player.Equals(qv::BoxOf(ScriptPlayer{3})));
+    EXPECT_FALSE(player.Equals(qv::BoxOf(int32_t{-2})));
+    EXPECT_FALSE(player.Equals(qv::Ref<System::Object>()));
+}
+
+TEST(ManagedNetworkViewID, TextEqualityAndHashAlsoBoxed)
+{
+    struct Case
+    {
+        ScriptViewID id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2, 5, 1}, "SceneID: 5 Level Prefix: 2"},
+        {{9, 5, 0}, "AllocatedID: 5"},
+        {{0, 7, 2}, "AllocatedID: 7"},
+        // Printed unsigned, as the engine does.
+        {{0, -1, 0}, "AllocatedID: 4294967295"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Text(c.id.ToString()), c.text);
+        EXPECT_EQ(Text(qv::BoxOf(c.id)->ToString()), c.text);
+        EXPECT_TRUE(c.id.Equals(qv::BoxOf(c.id))) << c.text;
+    }
+    // Differing only in m_Type: unequal, plain or boxed, though the hash may match.
+    const ScriptViewID a{1, 2, 0}, b{0, 2, 1};
+    const ScriptViewID sceneFive{2, 5, 1}, allocatedFive{2, 5, 0};
+    EXPECT_FALSE(sceneFive.Equals(qv::BoxOf(allocatedFive)));
+    EXPECT_FALSE(qv::BoxOf(sceneFive)->Equals(qv::BoxOf(allocatedFive)));
+    EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+    EXPECT_EQ(qv::BoxOf(a)->GetHashCode(), 3);
+    EXPECT_FALSE(a.Equals(qv::BoxOf(b)));
+    EXPECT_FALSE(a.Equals(qv::BoxOf(ScriptPlayer{3})));
+    EXPECT_FALSE(a.Equals(qv::Ref<System::Object>()));
+}

@@ -1,6 +1,10 @@
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
 
+#include "Platform/RakNet/StringCompressor.h"
 #include "Runtime/Network/NetworkModule.h"
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -64,4 +68,125 @@ void NetworkManagerTest::Advance(double seconds)
 {
     s_Now += seconds;
     m_Time->Update();
+}
+
+// --- loopback peers ----------------------------------------------------------------------------------
+
+std::unique_ptr<ReceivedRPC> ParseRPC(const std::vector<uint8_t>& packet)
+{
+    RakNet::BitStream in(packet.data(), static_cast<uint32_t>(packet.size()));
+    auto call = std::make_unique<ReceivedRPC>();
+    uint8_t id = 0;
+    if (!in.Read(id))
+        return nullptr;
+    if (id == RakNet::ID_TIMESTAMP)
+    {
+        call->timed = true;
+        if (!in.ReadNetworkOrder(call->time) || !in.Read(id))
+            return nullptr;
+    }
+    char name[256];
+    uint32_t bits = 0;
+    if (id != RakNet::ID_RPC || !RakNet::StringCompressor::Instance()->DecodeString(name, sizeof name, &in) ||
+        !in.ReadNetworkOrder(bits) || bits > in.GetNumberOfUnreadBits())
+        return nullptr;
+    call->name = name;
+    std::vector<uint8_t> bytes((bits + 7) / 8 + 1);
+    in.ReadBits(bytes.data(), bits, false);
+    call->parameters.WriteBits(bytes.data(), bits, false);
+    return call;
+}
+
+LoopbackPeer::LoopbackPeer() : peer(RakNet::RakPeerInterface::GetInstance())
+{
+    EXPECT_EQ(peer->Startup(4, RakNet::SocketDescriptor{}), RakNet::RAKNET_STARTED);
+    peer->SetMaximumIncomingConnections(4);
+}
+
+LoopbackPeer::~LoopbackPeer()
+{
+    RakNet::RakPeerInterface::DestroyInstance(peer);
+}
+
+void LoopbackPeer::Drain()
+{
+    while (RakNet::Packet* p = peer->Receive())
+    {
+        packets.emplace_back(p->data, p->data + p->length);
+        senders.push_back(p->systemAddress);
+        peer->DeallocatePacket(p);
+    }
+}
+
+std::vector<ReceivedRPC> LoopbackPeer::Calls(const std::string& name) const
+{
+    std::vector<ReceivedRPC> out;
+    for (const std::vector<uint8_t>& packet : packets)
+        if (std::unique_ptr<ReceivedRPC> call = ParseRPC(packet); call != nullptr && call->name == name)
+            out.push_back(std::move(*call));
+    return out;
+}
+
+bool LoopbackPeer::Received(uint8_t id) const
+{
+    for (const std::vector<uint8_t>& packet : packets)
+        if (!packet.empty() && packet[0] == id)
+            return true;
+    return false;
+}
+
+bool NetworkManagerTest::Pump(const std::function<bool()>& done, std::initializer_list<LoopbackPeer*> peers)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        m_Manager->NetworkUpdate();
+        for (LoopbackPeer* peer : peers)
+            peer->Drain();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void NetworkManagerTest::StartServer()
+{
+    ASSERT_EQ(m_Manager->InitializeServer(8, 0), 0);
+    m_ServerPort = m_Manager->GetPeer().GetInternalID().port;
+}
+
+void NetworkManagerTest::Join(LoopbackPeer& client)
+{
+    const size_t players = m_Manager->GetPlayers().size();
+    ASSERT_TRUE(client.peer->Connect("127.0.0.1", m_ServerPort, nullptr, 0));
+    ASSERT_TRUE(Pump([&] { return client.Received(RakNet::ID_CONNECTION_REQUEST_ACCEPTED); }, {&client}));
+    const uint8_t hello[] = {kMsgClientHello, 0, 0, 0, 1};
+    ASSERT_TRUE(client.peer->Send(hello, sizeof hello, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                  Loopback(m_ServerPort), false));
+    ASSERT_TRUE(Pump([&]
+                     { return m_Manager->GetPlayers().size() > players && client.Received(kMsgClientInitialization); },
+                     {&client}));
+}
+
+void NetworkManagerTest::ConnectTo(LoopbackPeer& server)
+{
+    const uint16_t port = server.Address().port;
+    ASSERT_EQ(m_Manager->Connect("127.0.0.1", port, ""), 0);
+    ASSERT_TRUE(Pump([&] { return server.Received(kMsgClientHello); }, {&server}));
+    RakNet::BitStream init;
+    init.Write(static_cast<uint8_t>(kMsgClientInitialization));
+    for (int32_t value : {1, 0, 1, 50, 2, 0, 1})
+        init.WriteNetworkOrder(value);
+    ASSERT_TRUE(server.peer->Send(&init, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                  m_Manager->GetPeer().GetInternalID(), false));
+    ASSERT_TRUE(Pump([&] { return m_Manager->GetPeerType() == kNetworkClient; }, {&server}));
+}
+
+void NetworkServerTest::SetUp()
+{
+    NetworkManagerTest::SetUp();
+    StartServer();
+    Join(m_A);
+    Join(m_B);
 }

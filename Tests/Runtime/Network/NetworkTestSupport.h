@@ -4,12 +4,45 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A remote call as a kit peer received it.
+struct ReceivedRPC
+{
+    std::string name;
+    bool timed = false;
+    RakNet::Time time = 0;
+    RakNet::BitStream parameters;
+};
+// Null unless `packet` is a well-formed remote call ([27, time,] 11, name, bit count, bits).
+std::unique_ptr<ReceivedRPC> ParseRPC(const std::vector<uint8_t>& packet);
+
+// A kit peer on loopback that keeps every packet it receives, first byte and all.
+struct LoopbackPeer
+{
+    LoopbackPeer();
+    ~LoopbackPeer();
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+    void Drain();
+    // The remote calls received so far named `name`.
+    std::vector<ReceivedRPC> Calls(const std::string& name) const;
+    bool Received(uint8_t id) const;
+    RakNet::SystemAddress Address() const { return peer->GetInternalID(); }
+
+    RakNet::RakPeer* peer;
+    std::vector<std::vector<uint8_t>> packets;
+    // Who sent each packet.
+    std::vector<RakNet::SystemAddress> senders;
+};
 
 class NetworkManagerTest : public ::testing::Test
 {
@@ -28,7 +61,29 @@ class NetworkManagerTest : public ::testing::Test
     std::vector<std::string> TakeScriptMessages();
     void Advance(double seconds);
 
+    // Updates the manager and drains the peers until `done` holds (false after 5 s).
+    bool Pump(const std::function<bool()>& done, std::initializer_list<LoopbackPeer*> peers);
+    // The manager as a loopback server that `client` joined (connected and said hello).
+    void StartServer();
+    void Join(LoopbackPeer& client);
+    // The manager as the client of `server`, a bare kit peer that answers the hello with an
+    // initialization (server player 0, this one 1, batches 0 and 1 of 50).
+    void ConnectTo(LoopbackPeer& server);
+    uint16_t m_ServerPort = 0;
+
     TimeManager* m_Time = nullptr;
     NetworkManager* m_Manager = nullptr;
     GameObject* m_Listener = nullptr;
+};
+
+// The manager as a loopback server with two players joined: A (player 1, batches 0 and 1) and B
+// (player 2, batches 2 and 3); the console captured.
+class NetworkServerTest : public NetworkManagerTest
+{
+  protected:
+    void SetUp() override;
+
+    ConsoleCapture m_Console;
+    LoopbackPeer m_A;
+    LoopbackPeer m_B;
 };
