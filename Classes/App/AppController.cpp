@@ -373,7 +373,8 @@ void TarvoAppController::SelectRenderingAPI()
         if ((api == 2 || api == 3 || api == 4) && m_Calls.probeRenderingAPI(api))
         {
             // The ES 3.0 context is one the driver may run at 3.1: the setting makes the device ask.
-            m_SelectedAPI = api == kShellApiOpenGLES3 && GetPlatformSettings().computeShaders ? kShellApiOpenGLES31 : api;
+            m_SelectedAPI =
+                api == kShellApiOpenGLES3 && GetPlatformSettings().computeShaders ? kShellApiOpenGLES31 : api;
             break;
         }
     }

@@ -398,7 +398,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         else
             refuse(kSettingMetalSystem, v);
     }
-    if (const char* v = lookup(kSettingDeferredShading); v != nullptr && !ParseOnOffSetting(v, settings.deferredShading))
+    if (const char* v = lookup(kSettingDeferredShading);
+        v != nullptr && !ParseOnOffSetting(v, settings.deferredShading))
         refuse(kSettingDeferredShading, v);
     if (const char* v = lookup(kSettingComputeShaders); v != nullptr && !ParseOnOffSetting(v, settings.computeShaders))
         refuse(kSettingComputeShaders, v);

@@ -416,7 +416,7 @@ TEST(HostOptions, OnOffSwitchOptionsWinOverTheEnvironment)
     {
         const char* option;
         const char* environment;
-        bool PlatformSettings::* field;
+        bool PlatformSettings::*field;
     } switches[] = {{"--deferred-shading", "TARVO_DEFERRED_SHADING", &PlatformSettings::deferredShading},
                     {"--compute-shaders", "TARVO_COMPUTE_SHADERS", &PlatformSettings::computeShaders}};
     for (const auto& sw : switches)

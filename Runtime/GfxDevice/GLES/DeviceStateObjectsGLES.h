@@ -3,8 +3,8 @@
 // (compared bytewise), owned by the device until it is destroyed, and the device-state record that
 // tracks what was applied last.
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLEnumTablesGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 

@@ -177,8 +177,7 @@ void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const uint32_t* size
         if (!compute || sizes[i] == 0)
             continue;
         handles[i] = AllocateComputeBufferID();
-        m_ComputeConstantBuffers[handles[i]] =
-            DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferConstants, true);
+        m_ComputeConstantBuffers[handles[i]] = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferConstants, true);
     }
 }
 
@@ -323,8 +322,8 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID sourceID, ComputeBuff
     IssueBarrierNowGLES(kBarrierBufferUpdateGLES, source->stamp);
     IssueBarrierNowGLES(kBarrierAtomicCounterGLES, source->counterStamp);
     IssueBarrierNowGLES(kBarrierBufferUpdateGLES, destination->stamp);
-    const bool owns = source->counterSlot >= 0 && m_SharedCounters != nullptr &&
-                      m_CounterOwners[source->counterSlot] == sourceID;
+    const bool owns =
+        source->counterSlot >= 0 && m_SharedCounters != nullptr && m_CounterOwners[source->counterSlot] == sourceID;
     if (owns)
         destination->data->CopyFrom(*m_SharedCounters, static_cast<size_t>(source->counterSlot) * 4, offset, 4);
     else
@@ -530,8 +529,8 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle* program
                                                    uint32_t offset)
 {
     ComputeBufferGLES* record = FindComputeBufferGLES(argsBuffer);
-    if (program == nullptr || record == nullptr || record->data == nullptr || static_cast<size_t>(offset) + 12 >
-                                                                                  record->size)
+    if (program == nullptr || record == nullptr || record->data == nullptr ||
+        static_cast<size_t>(offset) + 12 > record->size)
         return;
     SetComputeProgram(program);
     m_State.barriers.Need(kBarrierCommandGLES, record->stamp);

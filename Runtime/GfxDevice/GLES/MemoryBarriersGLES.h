@@ -24,7 +24,7 @@ enum MemoryBarrierKindGLES
 };
 
 // The GL bit of each kind (GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT ... GL_SHADER_STORAGE_BARRIER_BIT).
-constexpr uint32_t kBarrierBitsGLES[kBarrierKindCountGLES] = {0x1,   0x2,   0x4,   0x8,    0x20,   0x40,  0x80,
+constexpr uint32_t kBarrierBitsGLES[kBarrierKindCountGLES] = {0x1,   0x2,   0x4,   0x8,   0x20,   0x40,  0x80,
                                                               0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
 // What a flush may issue: after every flush (draws), before an indirect draw (adds the command
 // bit), before a dispatch.

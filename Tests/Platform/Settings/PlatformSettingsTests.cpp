@@ -257,7 +257,7 @@ TEST(PlatformSettings, OnOffSwitchesAreOnOrOffAndOffByDefault)
     const struct
     {
         const char* name;
-        bool PlatformSettings::* field;
+        bool PlatformSettings::*field;
     } switches[] = {{"TARVO_DEFERRED_SHADING", &PlatformSettings::deferredShading},
                     {"TARVO_COMPUTE_SHADERS", &PlatformSettings::computeShaders}};
     for (const auto& sw : switches)

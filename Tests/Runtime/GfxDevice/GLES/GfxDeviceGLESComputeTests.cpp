@@ -135,8 +135,9 @@ TEST_F(GLESComputeTest, ATextureWrittenByADispatchGetsOneFetchBarrierBeforeItsFi
         g_Barriers.clear();
         D().SetTextures(kShaderFragment, 1, &sampled);
         D().DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-        const std::vector<uint32_t> expected =
-            std::string(draw) == "first" ? std::vector<uint32_t>{GL_TEXTURE_FETCH_BARRIER_BIT} : std::vector<uint32_t>{};
+        const std::vector<uint32_t> expected = std::string(draw) == "first"
+                                                   ? std::vector<uint32_t>{GL_TEXTURE_FETCH_BARRIER_BIT}
+                                                   : std::vector<uint32_t>{};
         EXPECT_EQ(g_Barriers, expected) << draw << " draw";
     }
 }
@@ -217,8 +218,9 @@ TEST_F(GLESComputeTest, UniformsTakeWhatTheyHoldAndRefuseTooLittle)
         const char* message;
     } cases[] = {
         {16, 1, nullptr},
-        {20, 1, "Trying to set uniform with 20 elements whereas only 16 were expected. The excess data is being "
-                "discarded."},
+        {20, 1,
+         "Trying to set uniform with 20 elements whereas only 16 were expected. The excess data is being "
+         "discarded."},
         {12, 0, "Trying to set uniform with 12 elements whereas 16 were expected. Could not set uniform."},
     };
     std::vector<float> data(20, 0.0f);
