@@ -264,7 +264,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // The program's reflected parameters (uniforms, storage buffers with their counters, images);
     // null for null.
     static const GpuProgramParameters* GetComputeProgramParameters(const ComputeProgramHandle* program);
-    // Parameter: an index into the program's reflected uniforms. More data than the uniform holds
+    // Parameter: the uniform's location in the program. More data than the uniform holds
     // sets what it holds (a warning); less sets nothing (an error).
     void SetComputeUniform(ComputeProgramHandle* program, int parameter, size_t count, const void* data) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* handles) override;

@@ -107,10 +107,15 @@ const GpuProgramParameters* GfxDeviceGLES::GetComputeProgramParameters(const Com
 
 void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle* program, int parameter, size_t count, const void* data)
 {
-    if (program == nullptr || data == nullptr || parameter < 0 ||
-        static_cast<size_t>(parameter) >= program->params.defaultGroup.values.size())
+    if (program == nullptr || data == nullptr || parameter < 0)
         return;
-    const GpuValueParameter& p = program->params.defaultGroup.values[static_cast<size_t>(parameter)];
+    const GpuValueParameter* found = nullptr;
+    for (const GpuValueParameter& value : program->params.defaultGroup.values)
+        if (value.index == parameter)
+            found = &value;
+    if (found == nullptr)
+        return;
+    const GpuValueParameter& p = *found;
     // Vectors are reflected as one row of colCount; matrices as rowCount x colCount.
     const int rows = p.rowCount <= 1 ? p.colCount : p.rowCount;
     const int columns = p.rowCount <= 1 ? 1 : p.colCount;

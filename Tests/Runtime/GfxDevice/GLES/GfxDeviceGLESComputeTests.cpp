@@ -207,7 +207,7 @@ TEST_F(GLESComputeTest, UniformsTakeWhatTheyHoldAndRefuseTooLittle)
     int matrix = -1;
     for (size_t i = 0; i < params->defaultGroup.values.size(); ++i)
         if (params->defaultGroup.values[i].nameID == FastPropertyName("M").index)
-            matrix = static_cast<int>(i);
+            matrix = params->defaultGroup.values[i].index; // its location
     ASSERT_GE(matrix, 0);
     g_RealMatrix4 = D().GetApi().gl.glProgramUniformMatrix4fv;
     D().GetApi().gl.glProgramUniformMatrix4fv = &CountingMatrix4;
