@@ -39,25 +39,28 @@ struct MemoryBarriersGLES
     // 1 after a reset; every flush advances it, so a resource bound for writing by a draw or
     // dispatch (stamped time + 1) is written after that call's own barriers and before any later.
     uint64_t time = 1;
-    uint64_t issued[kBarrierKindCountGLES] = {};
+    // When each GL bit was last issued, by bit position (14: the highest bit is 0x2000).
+    uint64_t issuedAt[14] = {};
     uint32_t pending = 0;
     uint32_t mask = kBarrierMaskDrawGLES;
 
+    static int BitPosition(int kind) { return __builtin_ctz(kBarrierBitsGLES[kind]); }
     void Reset() { *this = MemoryBarriersGLES(); }
+    uint64_t IssuedTime(int kind) const { return issuedAt[BitPosition(kind)]; }
     // The stamp of a resource bound for writing by the next draw or dispatch.
     uint64_t WriteStamp() const { return time + 1; }
     void Need(int kind, uint64_t stamp)
     {
-        if (issued[kind] < stamp)
-            pending |= kBarrierBitsGLES[kind];
+        // Branch-free: uses alternate between needing a kind and not.
+        pending |= issuedAt[BitPosition(kind)] < stamp ? kBarrierBitsGLES[kind] : 0u;
     }
     // Issues the kind at once when the resource was written since it was last issued.
     void IssueNow(int kind, uint64_t stamp, IssueFunction issue)
     {
-        if (issued[kind] >= stamp)
+        if (issuedAt[BitPosition(kind)] >= stamp)
             return;
         issue(kBarrierBitsGLES[kind]);
-        issued[kind] = time++;
+        issuedAt[BitPosition(kind)] = time++;
         pending &= ~kBarrierBitsGLES[kind];
     }
     // Before a draw or dispatch: issues the pending kinds the mask allows (the others stay
@@ -65,15 +68,13 @@ struct MemoryBarriersGLES
     void Flush(IssueFunction issue)
     {
         const uint32_t bits = pending & mask;
+        const uint64_t now = time++;
         mask = kBarrierMaskDrawGLES;
-        if (bits != 0)
-        {
-            issue(bits);
-            for (int kind = 0; kind < kBarrierKindCountGLES; ++kind)
-                if (bits & kBarrierBitsGLES[kind])
-                    issued[kind] = time;
-            pending &= ~bits;
-        }
-        ++time;
+        if (bits == 0)
+            return;
+        pending &= ~bits;
+        for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
+            issuedAt[__builtin_ctz(rest)] = now;
+        issue(bits);
     }
 };
