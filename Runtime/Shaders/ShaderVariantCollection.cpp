@@ -1,0 +1,117 @@
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <cstring>
+
+namespace
+{
+// Position, normal, colour, two texture coordinates and tangent: 60 bytes a vertex.
+constexpr int32_t kWarmUpChannels = 159;
+constexpr uint32_t kWarmUpVertexBytes = 60;
+constexpr int32_t kHighestWarmUpPassType = 13;
+
+StaticVertexFormat g_WarmUpVertexFormat = {0, nullptr};
+// Registered at start-up; graphics start-up gives it its format.
+const bool g_WarmUpVertexFormatRegistered = RegisterStaticVertexFormat(g_WarmUpVertexFormat, kWarmUpChannels);
+} // namespace
+
+void ShaderVariantCollection::AddVariant(Shader* shader, const ShaderKeywordSet& keywords, int32_t passType)
+{
+    if (shader == nullptr)
+        return;
+    Variant v;
+    v.keywords = keywords;
+    v.passType = passType;
+    m_Shaders[PPtr<Shader>(shader->GetInstanceID())].push_back(v);
+}
+
+void ShaderVariantCollection::WarmUp()
+{
+    if (m_WarmedUp)
+        return;
+    m_WarmedUp = true;
+    if (m_Shaders.empty() || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+    {
+        device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            device.EndFrame();
+            return;
+        }
+    }
+    DynamicVBO* vbo = device.GetRenderer() != kGfxRendererNone ? device.GetDynamicVBO() : nullptr;
+    DynamicVBOChunk chunk;
+    if (vbo != nullptr && vbo->GetChunk(kWarmUpVertexBytes, 3, 0, kPrimitiveTriangles, chunk))
+    {
+        std::memset(chunk.vertices, 0, 3 * kWarmUpVertexBytes);
+        vbo->ReleaseChunk(chunk, 3, 0);
+        GfxDeviceMatrixState saved;
+        device.SaveMatrixState(saved);
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        WarmUpEntries(*vbo, chunk);
+        device.RestoreMatrixState(saved);
+    }
+    if (beganFrame)
+        device.EndFrame();
+}
+
+void ShaderVariantCollection::WarmUpEntries(DynamicVBO& vbo, const DynamicVBOChunk& chunk)
+{
+    const PassContext* global = GetGlobalPassContextPtr();
+    MeshVertexFormat* format = g_WarmUpVertexFormat.format;
+    if (global == nullptr || format == nullptr)
+        return;
+    PassContext context;
+    context.CopyFrom(*global);
+    const int32_t maximumLOD = GetGlobalMaximumShaderLOD();
+    std::vector<Pallastre::Pass*> collected;
+    for (const auto& [reference, variants] : m_Shaders)
+    {
+        Shader* shader = static_cast<Shader*>(InstanceIDToObjectNoLoad(reference.GetInstanceID()));
+        Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        for (const Variant& variant : variants)
+        {
+            if (variant.passType > kHighestWarmUpPassType)
+                continue;
+            collected.clear();
+            for (const Pallastre::SubShader* sub : runtime->subShaders)
+            {
+                if (sub == nullptr || sub->lod > maximumLOD)
+                    continue;
+                for (Pallastre::Pass* pass : sub->passes)
+                    if (pass != nullptr && pass->passType == variant.passType)
+                        collected.push_back(pass);
+            }
+            for (Pallastre::Pass* pass : collected)
+            {
+                if (pass->kind != Pallastre::kPassKindNormal)
+                    continue;
+                context.keywords = variant.keywords;
+                Pallastre::SubProgram* programs[kShaderProgramStageCount] = {};
+                const int32_t channels = pass->Apply(0, runtime->stateSheet, context, shader, nullptr, programs);
+                if (channels == -1)
+                    continue;
+                const uint32_t mask = static_cast<uint32_t>(channels);
+                vbo.DrawChunk(chunk, mask, format->GetLayout(), GetVertexDeclarationForChannels(format, mask, nullptr),
+                              nullptr, 0);
+            }
+        }
+    }
+}
