@@ -119,8 +119,7 @@ TEST_F(ShaderVariantCollectionTest, OnlyNormalPassesOfTheTypeWithinTheMaximumLOD
 {
     Shader* grabbing = MakeShaderOf("Test/Grab", {{0, {2, 0}}});
     Shader* layered = MakeShaderOf("Test/LOD", {{300, {0}}, {100, {0}}});
-    const int32_t previousLOD = GetGlobalMaximumShaderLOD();
-    SetGlobalMaximumShaderLOD(200);
+    ScopedGlobal<int32_t> lod(&SetGlobalMaximumShaderLOD, 200, GetGlobalMaximumShaderLOD());
     const struct
     {
         const char* what;
@@ -141,7 +140,6 @@ TEST_F(ShaderVariantCollectionTest, OnlyNormalPassesOfTheTypeWithinTheMaximumLOD
         collection->WarmUp();
         EXPECT_EQ(m_WarmUp.VBO().drawnVertices.size() - before, c.draws) << c.what;
     }
-    SetGlobalMaximumShaderLOD(previousLOD);
 }
 
 TEST_F(ShaderVariantCollectionTest, TheNullDeviceDrawsNothingButTheCollectionIsWarm)
