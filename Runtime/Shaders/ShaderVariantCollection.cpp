@@ -82,7 +82,10 @@ void ShaderVariantCollection::WarmUpEntries(DynamicVBO& vbo, const DynamicVBOChu
     std::vector<Pallastre::Pass*> collected;
     for (const auto& [reference, variants] : m_Shaders)
     {
-        Shader* shader = static_cast<Shader*>(InstanceIDToObjectNoLoad(reference.GetInstanceID()));
+        // Loaded shaders only: warming up never loads.
+        Object* object = InstanceIDToObjectNoLoad(reference.GetInstanceID());
+        Shader* shader =
+            object != nullptr && object->IsDerivedFrom(TypeOf<Shader>()) ? static_cast<Shader*>(object) : nullptr;
         Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
         if (runtime == nullptr)
             continue;
