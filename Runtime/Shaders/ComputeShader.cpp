@@ -2,7 +2,11 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,11 +44,98 @@ template <typename T> T* FindByName(std::vector<T>& list, int32_t nameID)
 }
 } // namespace
 
-ComputeShader::ComputeShader(const char* name) : m_Name(name != nullptr ? name : "", kMemShader) {}
+// Smallest stored sizes of the records, against which stored counts are checked before sizing.
+constexpr uint64_t kStoredResourceBytes = 8;
+constexpr uint64_t kStoredValueBytes = 24;
+constexpr uint64_t kStoredConstantBufferBytes = 12;
+constexpr uint64_t kStoredKernelBytes = 28;
+constexpr uint64_t kStoredVariantBytes = 16;
+
+template <typename TF> void ComputeShaderValueParam::Transfer(TF& transfer)
+{
+    transfer.Transfer(nameID, "m_NameIndex");
+    transfer.Transfer(type, "m_Type");
+    transfer.Transfer(offset, "m_Offset");
+    transfer.Transfer(arraySize, "m_ArraySize");
+    transfer.Transfer(rowCount, "m_RowCount");
+    transfer.Transfer(columnCount, "m_ColCount");
+}
+
+template <typename TF> void ComputeShaderConstantBuffer::Transfer(TF& transfer)
+{
+    transfer.Transfer(nameID, "m_NameIndex");
+    transfer.Transfer(size, "m_Size");
+    TransferRecordArray(transfer, params, "m_Params", kStoredValueBytes);
+}
+
+template <typename TF> void ComputeShaderResource::Transfer(TF& transfer)
+{
+    transfer.Transfer(nameID, "m_NameIndex");
+    transfer.Transfer(slot, "m_BindPoint");
+}
+
+template <typename TF> void ComputeShaderKernelDesc::Transfer(TF& transfer)
+{
+    transfer.Transfer(name, "name", kAlignBytesFlag);
+    transfer.Transfer(code, "code", kAlignBytesFlag);
+    TransferRecordArray(transfer, constantBuffers, "cbs", kStoredResourceBytes);
+    TransferRecordArray(transfer, textures, "textures", kStoredResourceBytes);
+    TransferRecordArray(transfer, buffers, "buffers", kStoredResourceBytes);
+    TransferRecordArray(transfer, randomWrites, "randomWrites", kStoredResourceBytes);
+    TransferRecordArray(transfer, looseParams, "looseParams", kStoredValueBytes);
+}
+
+template <typename TF> void ComputeShaderVariant::Transfer(TF& transfer)
+{
+    transfer.Transfer(rendererKind, "targetRenderer");
+    transfer.Transfer(rendererLevel, "targetLevel");
+    TransferRecordArray(transfer, kernels, "kernels", kStoredKernelBytes);
+    TransferRecordArray(transfer, constantBuffers, "constantBuffers", kStoredConstantBufferBytes);
+}
+
+ComputeShader::ComputeShader(MemLabel label) : NamedObject(label) {}
+
+ComputeShader::ComputeShader(const char* name) : NamedObject(kMemShader)
+{
+    SetName(name);
+}
 
 ComputeShader::~ComputeShader()
 {
     DestroyKernels();
+}
+
+template <typename TransferFunction> void ComputeShader::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        TransferRecordArray(transfer, m_Variants, "variants", kStoredVariantBytes);
+        if (transfer.GetCursor().IsOutOfBounds())
+        {
+            m_Variants.clear();
+            ErrorFormatObject(GetInstanceID(), "Compute shader (%s): the stored variants are corrupt (a count exceeds the data); the shader has no kernels", GetName());
+        }
+    }
+    else
+        transfer.Transfer(m_Variants, "variants");
+}
+
+TARVO_IMPLEMENT_TRANSFERS(ComputeShader)
+
+void ComputeShader::OnAfterLoad(uint32_t mode)
+{
+    Super::OnAfterLoad(mode);
+    // A damaged record has already been reported, and emptied.
+    if (IsGfxDeviceCreated() && !m_Variants.empty())
+        CreateKernels();
+}
+
+void RegisterComputeShaderClass()
+{
+    RegisterNativeClass({&TypeContainer<ComputeShader>::rtti, TypeOf<NamedObject>(), "ComputeShader", "",
+                         ComputeShader::kClassID, sizeof(ComputeShader), &ProduceObjectOfClass<ComputeShader>, false,
+                         false, nullptr, nullptr, nullptr});
 }
 
 ComputeShaderVariant& ComputeShader::GetVariantForPlatform(int rendererKind, int level)
@@ -108,14 +199,14 @@ bool ComputeShader::ValidateKernel(const ComputeShaderKernelDesc& desc) const
     {
         if (l.list->size() > static_cast<size_t>(l.limit))
         {
-            ErrorFormat("Compute shader (%s): kernel %s variant unsupported (%zu %s slots, at most %d)", GetName(),
+            ErrorFormatObject(GetInstanceID(), "Compute shader (%s): kernel %s variant unsupported (%zu %s slots, at most %d)", GetName(),
                         desc.name.c_str(), l.list->size(), l.what, l.limit);
             return false;
         }
         for (const ComputeShaderResource& r : *l.list)
             if (r.slot < 0 || r.slot >= l.limit)
             {
-                ErrorFormat("Compute shader (%s): kernel %s variant unsupported (%s slot %d outside 0..%d)", GetName(),
+                ErrorFormatObject(GetInstanceID(), "Compute shader (%s): kernel %s variant unsupported (%s slot %d outside 0..%d)", GetName(),
                             desc.name.c_str(), l.what, r.slot, l.limit - 1);
                 return false;
             }
@@ -128,7 +219,7 @@ bool ComputeShader::ValidateConstantBuffers(ComputeShaderVariant& variant)
     bool clean = true;
     if (variant.constantBuffers.size() > kComputeShaderMaxSlots)
     {
-        ErrorFormat("Compute shader (%s): %zu constant buffers, only the first %d are used", GetName(),
+        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): %zu constant buffers, only the first %d are used", GetName(),
                     variant.constantBuffers.size(), static_cast<int>(kComputeShaderMaxSlots));
         variant.constantBuffers.resize(kComputeShaderMaxSlots);
         clean = false;
@@ -143,7 +234,7 @@ bool ComputeShader::ValidateConstantBuffers(ComputeShaderVariant& variant)
             const bool past =
                 p.offset < 0 || static_cast<size_t>(p.offset) + ValueParamBytes(p) > static_cast<size_t>(cb.size);
             if (past)
-                ErrorFormat("Compute shader (%s): value %d at offset %d passes its constant buffer of %d bytes",
+                ErrorFormatObject(GetInstanceID(), "Compute shader (%s): value %d at offset %d passes its constant buffer of %d bytes",
                             GetName(), p.nameID, p.offset, cb.size);
             return past;
         };
@@ -161,7 +252,7 @@ bool ComputeShader::CreateKernels()
     m_VariantIndex = static_cast<int>(&variant - m_Variants.data());
     if (variant.kernels.empty())
     {
-        ErrorFormat("Compute shader (%s): no variant for this device (renderer %d, level %d)", GetName(),
+        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): no variant for this device (renderer %d, level %d)", GetName(),
                     variant.rendererKind, variant.rendererLevel);
         return false;
     }
@@ -206,7 +297,7 @@ bool ComputeShader::CreateKernels()
         kernel.looseParams = desc.looseParams;
         kernel.program = device.CreateComputeProgram(desc.code.data(), desc.code.size());
         if (kernel.program == nullptr)
-            ErrorFormat("Compute shader (%s): kernel %s variant unsupported (the device refused its program)",
+            ErrorFormatObject(GetInstanceID(), "Compute shader (%s): kernel %s variant unsupported (the device refused its program)",
                         GetName(), desc.name.c_str());
         any |= kernel.program != nullptr;
     }
@@ -290,7 +381,7 @@ int ComputeShader::SetBufferParam(int kernel, int32_t nameID, ComputeBufferID bu
 {
     if (kernel < 0 || kernel >= GetKernelCount())
     {
-        ErrorFormat("Kernel index (%i) out of range", kernel);
+        ErrorFormatObject(GetInstanceID(), "Kernel index (%i) out of range", kernel);
         return 0;
     }
     Kernel& k = m_Kernels[static_cast<size_t>(kernel)];
@@ -312,18 +403,18 @@ int ComputeShader::PrepareDispatch(int kernel)
 {
     if (!GetGraphicsCaps().hasComputeShaders)
     {
-        ErrorFormat("Compute shader (%s): Platform does not support compute shaders", GetName());
+        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): Platform does not support compute shaders", GetName());
         return 0;
     }
     if (kernel < 0 || kernel >= GetKernelCount())
     {
-        ErrorFormat("Kernel index (%i) out of range", kernel);
+        ErrorFormatObject(GetInstanceID(), "Kernel index (%i) out of range", kernel);
         return 0;
     }
     Kernel& k = m_Kernels[static_cast<size_t>(kernel)];
     if (k.program == nullptr)
     {
-        ErrorFormat("Kernel at index (%i) is invalid", kernel);
+        ErrorFormatObject(GetInstanceID(), "Kernel at index (%i) is invalid", kernel);
         return 0;
     }
     GfxDevice& device = GetGfxDevice();

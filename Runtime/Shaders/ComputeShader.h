@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Objects/NamedObject.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,9 @@ struct ComputeShaderValueParam
     int32_t arraySize = 0;
     int32_t rowCount = 1;
     int32_t columnCount = 1;
+
+    static const char* GetTypeString() { return "ComputeShaderValueParam"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct ComputeShaderConstantBuffer
@@ -36,6 +40,9 @@ struct ComputeShaderConstantBuffer
     int32_t nameID = -1;
     int32_t size = 0;
     std::vector<ComputeShaderValueParam> params;
+
+    static const char* GetTypeString() { return "ComputeShaderConstantBuffer"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // A resource a kernel binds: its property name and slot (the device's binding, unit or image
@@ -44,6 +51,9 @@ struct ComputeShaderResource
 {
     int32_t nameID = -1;
     int32_t slot = 0;
+
+    static const char* GetTypeString() { return "ComputeShaderResource"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // A kernel as the platform's compiler described it. Loose values are uniforms outside every
@@ -54,6 +64,9 @@ struct ComputeShaderKernelDesc
     dynamic_array<uint8_t> code{kMemShader}; // the program source the device compiles
     std::vector<ComputeShaderResource> constantBuffers, textures, buffers, randomWrites;
     std::vector<ComputeShaderValueParam> looseParams;
+
+    static const char* GetTypeString() { return "ComputeShaderKernelDesc"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct ComputeShaderVariant
@@ -62,17 +75,32 @@ struct ComputeShaderVariant
     int32_t rendererLevel = 0; // the GLES level for OpenGL renderers, else 0
     std::vector<ComputeShaderKernelDesc> kernels;
     std::vector<ComputeShaderConstantBuffer> constantBuffers;
+
+    static const char* GetTypeString() { return "ComputeShaderVariant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
-class ComputeShader
+// The stored form is the platform variants; loading builds the kernels of the current device's
+// (when a device exists), so that a shader unusable here is reported once, as it loads.
+class ComputeShader : public NamedObject
 {
+    TARVO_DECLARE_OBJECT_CLASS(ComputeShader, NamedObject)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
-    explicit ComputeShader(const char* name = "");
-    ~ComputeShader();
+    // Persistent class ID of the stored record.
+    static constexpr int32_t kClassID = 311;
+
+    explicit ComputeShader(MemLabel label);
+    // A shader made in code (not through the class factory), named.
+    explicit ComputeShader(const char* name);
+    ~ComputeShader() override;
     ComputeShader(const ComputeShader&) = delete;
     ComputeShader& operator=(const ComputeShader&) = delete;
 
-    const char* GetName() const { return m_Name.c_str(); }
+    static const char* GetTypeString() { return "ComputeShader"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+    void OnAfterLoad(uint32_t mode) override;
+
     std::vector<ComputeShaderVariant>& GetVariants() { return m_Variants; }
 
     // The variant of a renderer kind and level (kind 23: the current device's, whose OpenGL level
@@ -125,7 +153,6 @@ class ComputeShader
     ComputeShaderVariant* CurrentVariant();
     int Finish(int kernel);
 
-    core::string m_Name;
     std::vector<ComputeShaderVariant> m_Variants;
     std::vector<Kernel> m_Kernels;
     int m_VariantIndex = -1;
@@ -136,6 +163,8 @@ class ComputeShader
     uint32_t m_ConstantBufferSizes[kComputeShaderMaxSlots] = {};
     ComputeBufferID m_ConstantBufferIDs[kComputeShaderMaxSlots] = {};
 };
+
+void RegisterComputeShaderClass();
 
 // A GPU buffer of count elements of stride bytes. Flags: bit 1 append, bit 2 counter, bit 8
 // indirect arguments. Made and destroyed on the current device.

@@ -4,12 +4,17 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -21,7 +26,110 @@ constexpr int32_t kHighestWarmUpPassType = 13;
 StaticVertexFormat g_WarmUpVertexFormat = {0, nullptr};
 // Registered at start-up; graphics start-up gives it its format.
 const bool g_WarmUpVertexFormatRegistered = RegisterStaticVertexFormat(g_WarmUpVertexFormat, kWarmUpChannels);
+// Smallest stored sizes: a variant (empty keyword text, pass type), a shader entry (reference,
+// empty variant list).
+constexpr uint64_t kStoredVariantBytes = 8;
+constexpr uint64_t kStoredEntryBytes = 16;
+
+struct StoredVariant
+{
+    core::string keywords;
+    int32_t passType = 0;
+    static const char* GetTypeString() { return "VariantInfo"; }
+    template <typename TF> void Transfer(TF& transfer)
+    {
+        transfer.Transfer(keywords, "keywords", kAlignBytesFlag);
+        transfer.Transfer(passType, "passType");
+    }
+};
+
+struct StoredShaderEntry
+{
+    PPtr<Shader> shader;
+    std::vector<StoredVariant> variants;
+    static const char* GetTypeString() { return "ShaderInfo"; }
+    template <typename TF> void Transfer(TF& transfer)
+    {
+        transfer.Transfer(shader, "first");
+        TransferRecordArray(transfer, variants, "variants", kStoredVariantBytes);
+    }
+};
+
+core::string KeywordNames(const ShaderKeywordSet& keywords)
+{
+    core::string names;
+    for (int i = 0; i < kMaxShaderKeywords; ++i)
+        if (keywords.IsEnabled(i))
+        {
+            if (!names.empty())
+                names += ' ';
+            names += ShaderKeywordRegistry::GetName(i);
+        }
+    return names;
+}
+
+ShaderKeywordSet KeywordSetOf(const core::string& names)
+{
+    ShaderKeywordSet set;
+    size_t start = 0;
+    while (start < names.size())
+    {
+        size_t end = names.find(' ', start);
+        if (end == core::string::npos)
+            end = names.size();
+        if (end > start)
+            set.Enable(ShaderKeywordRegistry::GetIndex(core::string(names.c_str() + start, end - start).c_str()));
+        start = end + 1;
+    }
+    return set;
+}
 } // namespace
+
+ShaderVariantCollection::ShaderVariantCollection(MemLabel label) : NamedObject(label) {}
+
+ShaderVariantCollection::~ShaderVariantCollection() = default;
+
+template <typename TransferFunction> void ShaderVariantCollection::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // The stored list is built from the map and read back into it, so that the reference
+    // remapper reaches the shader references too.
+    std::vector<StoredShaderEntry> entries;
+    if constexpr (!TransferFunction::IsReading())
+        for (const auto& [shader, variants] : m_Shaders)
+        {
+            StoredShaderEntry& entry = entries.emplace_back();
+            entry.shader = shader;
+            for (const Variant& v : variants)
+                entry.variants.push_back({KeywordNames(v.keywords), v.passType});
+        }
+    TransferRecordArray(transfer, entries, "m_Shaders", kStoredEntryBytes);
+    if constexpr (TransferFunction::IsReading())
+        if (transfer.GetCursor().IsOutOfBounds())
+        {
+            ErrorStringObject("The shader variant collection's stored list is corrupt (a count exceeds the data); it "
+                              "holds no variants",
+                              GetInstanceID());
+            entries.clear();
+        }
+    m_Shaders.clear();
+    for (const StoredShaderEntry& entry : entries)
+    {
+        std::vector<Variant>& variants = m_Shaders[entry.shader];
+        for (const StoredVariant& v : entry.variants)
+            variants.push_back({KeywordSetOf(v.keywords), v.passType});
+    }
+}
+
+TARVO_IMPLEMENT_TRANSFERS(ShaderVariantCollection)
+
+void RegisterShaderVariantCollectionClass()
+{
+    RegisterNativeClass({&TypeContainer<ShaderVariantCollection>::rtti, TypeOf<NamedObject>(),
+                         "ShaderVariantCollection", "", ShaderVariantCollection::kClassID,
+                         sizeof(ShaderVariantCollection), &ProduceObjectOfClass<ShaderVariantCollection>, false, false,
+                         nullptr, nullptr, nullptr});
+}
 
 void ShaderVariantCollection::AddVariant(Shader* shader, const ShaderKeywordSet& keywords, int32_t passType)
 {

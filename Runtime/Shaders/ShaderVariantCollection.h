@@ -4,6 +4,7 @@
 // and draws one degenerate triangle with it, so that programs and states exist before the first
 // frame needs them. Main thread.
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/ShaderData/ShaderKeywords.h"
 
@@ -15,9 +16,22 @@ class DynamicVBO;
 class Shader;
 struct DynamicVBOChunk;
 
-class ShaderVariantCollection
+// Stored as one entry per shader, each variant with its keyword names (space-separated, as
+// materials store theirs) and its pass type; keywords past the registry's capacity are dropped.
+class ShaderVariantCollection : public NamedObject
 {
+    TARVO_DECLARE_OBJECT_CLASS(ShaderVariantCollection, NamedObject)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
+    // Persistent class ID of the stored record.
+    static constexpr int32_t kClassID = 312;
+
+    explicit ShaderVariantCollection(MemLabel label = kMemShader);
+    ~ShaderVariantCollection() override;
+
+    static const char* GetTypeString() { return "ShaderVariantCollection"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
     struct Variant
     {
         ShaderKeywordSet keywords;
@@ -46,3 +60,5 @@ class ShaderVariantCollection
     VariantMap m_Shaders;
     bool m_WarmedUp = false;
 };
+
+void RegisterShaderVariantCollectionClass();

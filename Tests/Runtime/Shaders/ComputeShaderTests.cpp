@@ -1,4 +1,6 @@
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -253,4 +255,58 @@ TEST_F(ComputeShaderTest, CopyCountNeedsACountingSource)
     EXPECT_EQ(m_Recording.CountCalls(kGfxOp_CopyComputeBufferCount), 0u);
     ComputeBuffer::CopyCount(&append, &destination, 4);
     EXPECT_EQ(m_Recording.CountCalls(kGfxOp_CopyComputeBufferCount), 1u);
+}
+
+TEST_F(ComputeShaderTest, TheStoredFormReadsBackAndLoadingBuildsTheKernelsOrRefusesADamagedCount)
+{
+    const auto produce = []
+    {
+        return static_cast<ComputeShader*>(
+            Object::Produce(TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    };
+    ComputeShader* stored = produce();
+    stored->SetName("Test/Stored");
+    stored->GetVariants() = {MakeVariant(17, 9), MakeVariant(11, 3)};
+    LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemDefault)};
+    BinaryStreamWriter writer(0, bytes);
+    stored->TransferBinaryStreamWriter(writer);
+    DestroySingleObject(stored);
+
+    const auto read = [&](size_t size, ComputeShader& into)
+    {
+        MemoryRangeCacher source(bytes.data(), size, "compute-shader-test");
+        BinaryStreamReader reader(0);
+        reader.GetCursor().Begin(source, 0, size);
+        into.TransferBinaryStreamReader(reader);
+        reader.GetCursor().End();
+        into.OnAfterLoad(0);
+    };
+    ComputeShader* loaded = produce();
+    read(bytes.size(), *loaded);
+    EXPECT_STREQ(loaded->GetName(), "Test/Stored");
+    ASSERT_EQ(loaded->GetVariants().size(), 2u);
+    const ComputeShaderVariant& es = loaded->GetVariants()[1];
+    const ComputeShaderVariant expected = MakeVariant(11, 3);
+    EXPECT_EQ(es.rendererLevel, 3);
+    ASSERT_EQ(es.kernels.size(), expected.kernels.size());
+    EXPECT_EQ(es.kernels[0].name, "Main");
+    EXPECT_EQ(std::vector<uint8_t>(es.kernels[0].code.begin(), es.kernels[0].code.end()),
+              std::vector<uint8_t>(expected.kernels[0].code.begin(), expected.kernels[0].code.end()));
+    EXPECT_EQ(es.kernels[0].randomWrites[0].nameID, kResult);
+    EXPECT_EQ(es.kernels[0].looseParams[0].offset, 7);
+    ASSERT_EQ(es.constantBuffers.size(), 2u);
+    EXPECT_EQ(es.constantBuffers[0].params[1].arraySize, 3);
+    EXPECT_EQ(loaded->GetKernelCount(), 5) << "loading built the level-3 variant's kernels on level 4";
+    EXPECT_EQ(m_Recording.programs, 5);
+    DestroySingleObject(loaded);
+
+    ComputeShader* damaged = produce();
+    ConsoleCapture console;
+    read(bytes.size() / 2, *damaged);
+    EXPECT_TRUE(damaged->GetVariants().empty());
+    EXPECT_EQ(damaged->GetKernelCount(), 0);
+    EXPECT_NE(console.Text().find("Compute shader (Test/Stored): the stored variants are corrupt"), std::string::npos)
+        << console.Text();
+    EXPECT_EQ(console.Text().find("no variant for this device"), std::string::npos) << "one error, not two";
+    DestroySingleObject(damaged);
 }

@@ -1,9 +1,12 @@
 #include "MaterialTestSupport.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -152,4 +155,49 @@ TEST_F(ShaderVariantCollectionTest, TheNullDeviceDrawsNothingButTheCollectionIsW
     EXPECT_TRUE(collection->IsWarmedUp());
     EXPECT_TRUE(m_WarmUp.VBO().drawnVertices.empty());
     m_WarmUp.SetRenderer(11);
+}
+
+TEST_F(ShaderVariantCollectionTest, TheStoredFormKeepsShadersKeywordsAndPassTypesAndRefusesADamagedCount)
+{
+    Shader* shader = MakeShaderOf("Test/Stored", {{0, {0}}});
+    const auto produce = []
+    {
+        return static_cast<ShaderVariantCollection*>(
+            Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateObjectDefault));
+    };
+    ShaderVariantCollection* stored = produce();
+    stored->AddVariant(shader, Keywords({}), PassTypeOf(shader));
+    stored->AddVariant(shader, Keywords({"WARM_A", "WARM_B"}), PassTypeOf(shader));
+    LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemDefault)};
+    BinaryStreamWriter writer(0, bytes);
+    stored->TransferBinaryStreamWriter(writer);
+    DestroySingleObject(stored);
+
+    const auto read = [&](size_t size, ShaderVariantCollection& into)
+    {
+        MemoryRangeCacher source(bytes.data(), size, "variant-collection-test");
+        BinaryStreamReader reader(0);
+        reader.GetCursor().Begin(source, 0, size);
+        into.TransferBinaryStreamReader(reader);
+        reader.GetCursor().End();
+    };
+    ShaderVariantCollection* loaded = produce();
+    read(bytes.size(), *loaded);
+    ASSERT_EQ(loaded->GetVariants().size(), 1u);
+    const auto& [reference, variants] = *loaded->GetVariants().begin();
+    EXPECT_EQ(reference.GetInstanceID(), shader->GetInstanceID());
+    ASSERT_EQ(variants.size(), 2u);
+    EXPECT_TRUE(variants[0].keywords.IsEmpty());
+    EXPECT_TRUE(variants[1].keywords == Keywords({"WARM_A", "WARM_B"}));
+    EXPECT_EQ(variants[1].passType, PassTypeOf(shader));
+    loaded->WarmUp();
+    EXPECT_EQ(m_WarmUp.VBO().drawnVertices.size(), 2u) << "one triangle per stored keyword set";
+    DestroySingleObject(loaded);
+
+    ShaderVariantCollection* damaged = produce();
+    ConsoleCapture console;
+    read(bytes.size() - 8, *damaged);
+    EXPECT_TRUE(damaged->GetVariants().empty());
+    EXPECT_NE(console.Text().find("stored list is corrupt"), std::string::npos) << console.Text();
+    DestroySingleObject(damaged);
 }
