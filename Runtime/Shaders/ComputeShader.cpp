@@ -5,6 +5,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/ShaderData/ShaderRecordTransfer.h"
 
@@ -51,9 +52,20 @@ constexpr uint64_t kStoredConstantBufferBytes = 12;
 constexpr uint64_t kStoredKernelBytes = 28;
 constexpr uint64_t kStoredVariantBytes = 16;
 
+// Property IDs depend on the order names are first seen: the stored form keeps the name.
+template <typename TF> void TransferPropertyName(TF& transfer, int32_t& nameID, const char* field)
+{
+    FastPropertyName name;
+    name.index = nameID;
+    core::string text(TF::IsReading() ? "" : name.GetName());
+    transfer.Transfer(text, field, kAlignBytesFlag);
+    if constexpr (TF::IsReading())
+        nameID = PropertyIDFromName(text.c_str());
+}
+
 template <typename TF> void ComputeShaderValueParam::Transfer(TF& transfer)
 {
-    transfer.Transfer(nameID, "m_NameIndex");
+    TransferPropertyName(transfer, nameID, "m_Name");
     transfer.Transfer(type, "m_Type");
     transfer.Transfer(offset, "m_Offset");
     transfer.Transfer(arraySize, "m_ArraySize");
@@ -63,14 +75,14 @@ template <typename TF> void ComputeShaderValueParam::Transfer(TF& transfer)
 
 template <typename TF> void ComputeShaderConstantBuffer::Transfer(TF& transfer)
 {
-    transfer.Transfer(nameID, "m_NameIndex");
+    TransferPropertyName(transfer, nameID, "m_Name");
     transfer.Transfer(size, "m_Size");
     TransferRecordArray(transfer, params, "m_Params", kStoredValueBytes);
 }
 
 template <typename TF> void ComputeShaderResource::Transfer(TF& transfer)
 {
-    transfer.Transfer(nameID, "m_NameIndex");
+    TransferPropertyName(transfer, nameID, "m_Name");
     transfer.Transfer(slot, "m_BindPoint");
 }
 
@@ -127,7 +139,8 @@ void ComputeShader::OnAfterLoad(uint32_t mode)
 {
     Super::OnAfterLoad(mode);
     // A damaged record has already been reported, and emptied.
-    if (IsGfxDeviceCreated() && !m_Variants.empty())
+    // Without compute a dispatch refuses, once it is asked for.
+    if (IsGfxDeviceCreated() && GetGraphicsCaps().hasComputeShaders && !m_Variants.empty())
         CreateKernels();
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -266,7 +267,27 @@ TEST_F(ComputeShaderTest, TheStoredFormReadsBackAndLoadingBuildsTheKernelsOrRefu
     };
     ComputeShader* stored = produce();
     stored->SetName("Test/Stored");
-    stored->GetVariants() = {MakeVariant(17, 9), MakeVariant(11, 3)};
+    // Files keep names: every ID of the stored variants is an interned name's.
+    const auto named = [](int32_t id) { return PropertyIDFromName(("_Name" + std::to_string(id)).c_str()); };
+    const auto intern = [&](ComputeShaderVariant v)
+    {
+        for (ComputeShaderConstantBuffer& cb : v.constantBuffers)
+        {
+            cb.nameID = named(cb.nameID);
+            for (ComputeShaderValueParam& p : cb.params)
+                p.nameID = named(p.nameID);
+        }
+        for (ComputeShaderKernelDesc& k : v.kernels)
+        {
+            for (auto* list : {&k.constantBuffers, &k.textures, &k.buffers, &k.randomWrites})
+                for (ComputeShaderResource& r : *list)
+                    r.nameID = named(r.nameID);
+            for (ComputeShaderValueParam& p : k.looseParams)
+                p.nameID = named(p.nameID);
+        }
+        return v;
+    };
+    stored->GetVariants() = {intern(MakeVariant(17, 9)), intern(MakeVariant(11, 3))};
     LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemDefault)};
     BinaryStreamWriter writer(0, bytes);
     stored->TransferBinaryStreamWriter(writer);
@@ -292,7 +313,8 @@ TEST_F(ComputeShaderTest, TheStoredFormReadsBackAndLoadingBuildsTheKernelsOrRefu
     EXPECT_EQ(es.kernels[0].name, "Main");
     EXPECT_EQ(std::vector<uint8_t>(es.kernels[0].code.begin(), es.kernels[0].code.end()),
               std::vector<uint8_t>(expected.kernels[0].code.begin(), expected.kernels[0].code.end()));
-    EXPECT_EQ(es.kernels[0].randomWrites[0].nameID, kResult);
+    EXPECT_EQ(es.kernels[0].randomWrites[0].nameID, named(kResult));
+    EXPECT_EQ(es.kernels[0].constantBuffers[0].nameID, es.constantBuffers[0].nameID);
     EXPECT_EQ(es.kernels[0].looseParams[0].offset, 7);
     ASSERT_EQ(es.constantBuffers.size(), 2u);
     EXPECT_EQ(es.constantBuffers[0].params[1].arraySize, 3);
