@@ -372,7 +372,9 @@ void TarvoAppController::SelectRenderingAPI()
         const int api = candidates[i];
         if ((api == 2 || api == 3 || api == 4) && m_Calls.probeRenderingAPI(api))
         {
-            m_SelectedAPI = api;
+            // The ES 3.0 context is one the driver may run at 3.1: the setting makes the device ask.
+            m_SelectedAPI =
+                api == kShellApiOpenGLES3 && GetPlatformSettings().computeShaders ? kShellApiOpenGLES31 : api;
             break;
         }
     }

@@ -19,6 +19,8 @@ enum ShellRenderingApi : int32_t
     kShellApiOpenGLES2 = 2,
     kShellApiOpenGLES3 = 3,
     kShellApiMetal = 4,
+    // Reported for an ES 3.0 context under the compute-shaders setting: the device asks for ES 3.1.
+    kShellApiOpenGLES31 = 5,
 };
 
 // A request to rebuild a display's surface; renderW/renderH of 0 or less mean the system size.

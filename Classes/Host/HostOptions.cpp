@@ -140,6 +140,8 @@ const char* GetHostUsageText()
            "                     127.0.0.1)\n"
            "  --deferred-shading on|off  offer the deferred shading path where the device can draw it\n"
            "                     (TARVO_DEFERRED_SHADING; default off: deferred cameras draw forward)\n"
+           "  --compute-shaders on|off  run OpenGL ES 3.1 where the driver has it, with compute shaders\n"
+           "                     (TARVO_COMPUTE_SHADERS; default off: ES 3.0, no compute)\n"
            "  --version          print the engine version\n"
            "  -h, --help         show this text\n"
            "Control lines: resign, activate, lowmem, quit, and the shell's input commands\n"
@@ -229,6 +231,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.webCaFile;
         else if (std::strcmp(arg, "--deferred-shading") == 0)
             text = &out.deferredPath;
+        else if (std::strcmp(arg, "--compute-shaders") == 0)
+            text = &out.computeShaders;
         else if (std::strcmp(arg, "--frames") == 0)
             count = &out.frames;
         else if (std::strcmp(arg, "--frames-every") == 0)
@@ -257,7 +261,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)) ||
             (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)) ||
             (text == &out.netBind && !ParseNetBindSetting(value, check.netBind)) ||
-            (text == &out.deferredPath && !ParseDeferredShadingSetting(value, check.deferredShading)))
+            (text == &out.deferredPath && !ParseOnOffSetting(value, check.deferredShading)) ||
+            (text == &out.computeShaders && !ParseOnOffSetting(value, check.computeShaders)))
         {
             error = std::string("option '") + arg + "' cannot use '" + value + "'";
             return false;
@@ -316,7 +321,9 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
     if (!options.webCaFile.empty())
         settings.webCaFile = options.webCaFile;
     if (!options.deferredPath.empty())
-        ParseDeferredShadingSetting(options.deferredPath.c_str(), settings.deferredShading);
+        ParseOnOffSetting(options.deferredPath.c_str(), settings.deferredShading);
+    if (!options.computeShaders.empty())
+        ParseOnOffSetting(options.computeShaders.c_str(), settings.computeShaders);
     // The player works in its Data folder: a relative name means the caller's folder.
     if (!settings.audioWavPath.empty() && settings.audioWavPath[0] != '/')
     {

@@ -35,6 +35,7 @@ struct HostOptions
     std::string cloudFolder;    // --cloud-folder DIR: the cloud documents container
     std::string webCaFile;      // --web-ca-file FILE: the https authorities
     std::string deferredPath;   // --deferred-shading on|off
+    std::string computeShaders; // --compute-shaders on|off
     std::string netBind;        // --net-bind a.b.c.d
     // argv[0] and the engine switches with their values, in order (pointers into argv).
     std::vector<const char*> engineArguments;

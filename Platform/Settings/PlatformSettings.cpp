@@ -27,6 +27,7 @@ const char* const kSettingMetalFeatureSets = "TARVO_METAL_FEATURE_SETS";
 const char* const kSettingMetalSampleCounts = "TARVO_METAL_SAMPLE_COUNTS";
 const char* const kSettingMetalSystem = "TARVO_METAL_SYSTEM";
 const char* const kSettingDeferredShading = "TARVO_DEFERRED_SHADING";
+const char* const kSettingComputeShaders = "TARVO_COMPUTE_SHADERS";
 
 namespace
 {
@@ -300,7 +301,7 @@ bool ParseMetalFeatureSetsSetting(const char* text, int& out)
     return ParseNumberList(text, kSets, 3, out);
 }
 
-bool ParseDeferredShadingSetting(const char* text, bool& out)
+bool ParseOnOffSetting(const char* text, bool& out)
 {
     if (std::strcmp(text, "on") != 0 && std::strcmp(text, "off") != 0)
         return false;
@@ -409,8 +410,10 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
             refuse(kSettingMetalSystem, v);
     }
     if (const char* v = lookup(kSettingDeferredShading);
-        v != nullptr && !ParseDeferredShadingSetting(v, settings.deferredShading))
+        v != nullptr && !ParseOnOffSetting(v, settings.deferredShading))
         refuse(kSettingDeferredShading, v);
+    if (const char* v = lookup(kSettingComputeShaders); v != nullptr && !ParseOnOffSetting(v, settings.computeShaders))
+        refuse(kSettingComputeShaders, v);
     if (ok)
         out = settings;
     return ok;

@@ -55,6 +55,9 @@ struct PlatformSettings
     // The capability record offers the deferred shading path where the OpenGL ES device can draw
     // it (off: the path falls back to forward everywhere).
     bool deferredShading = false;
+    // The shell reports the OpenGL ES 3.1 API (5) where it found ES 3.0, so the device asks for
+    // that level and offers compute shaders where the driver has them (off: ES 3.0, no compute).
+    bool computeShaders = false;
     // Bytes a file URL's transfer hands over at a time, as a network would deliver them.
     uint32_t fileURLChunk = 65536;
     // The IPv4 address a network server's socket binds (dotted); loopback unless set.
@@ -83,6 +86,7 @@ extern const char* const kSettingMetalFeatureSets;  // "1,4,7" (any of them) or 
 extern const char* const kSettingMetalSampleCounts; // "2,4,8" (any of them), "none" or "unanswered"
 extern const char* const kSettingMetalSystem;       // "major.minor[.patch]"
 extern const char* const kSettingDeferredShading;   // "on" or "off"
+extern const char* const kSettingComputeShaders;    // "on" or "off"
 extern const char* const kSettingFileURLChunk;      // 1..1048576 bytes
 extern const char* const kSettingNetBind;           // dotted IPv4 "a.b.c.d", each 0..255
 extern const char* const kSettingNetProbe;          // dotted IPv4 "a.b.c.d", each 0..255
@@ -98,7 +102,8 @@ bool ParseGameServiceSetting(const char* text, int& out);
 bool ParseParticleSeedSetting(const char* text, int64_t& out);
 bool ParseMetalFeatureSetsSetting(const char* text, int& out);
 bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered);
-bool ParseDeferredShadingSetting(const char* text, bool& out);
+// "on" or "off": the switches (deferred shading, compute shaders).
+bool ParseOnOffSetting(const char* text, bool& out);
 bool ParseFileURLChunkSetting(const char* text, uint32_t& out);
 bool ParseNetBindSetting(const char* text, std::string& out);
 

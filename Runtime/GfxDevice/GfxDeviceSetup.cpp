@@ -109,6 +109,7 @@ int RendererFromGraphicsApi(int api)
     case 2:
         return kGfxRendererOpenGLES2;
     case 3:
+    case 5: // ES 3.1: the same renderer at a higher context level
         return kGfxRendererOpenGLES3;
     case 4:
         return kGfxRendererMetal;

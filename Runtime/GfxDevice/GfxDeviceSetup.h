@@ -38,7 +38,7 @@ void ReadGfxThreadingSwitches();
 typedef GfxDevice* (*GfxBackendFactory)(int renderer, uint32_t flags);
 void SetGfxBackendFactory(int renderer, GfxBackendFactory factory);
 
-// Renderer from the shell's API choice: 2 -> 8, 3 -> 11, 4 -> 16, anything else -> 4.
+// Renderer from the shell's API choice: 2 -> 8, 3 and 5 (ES 3.1) -> 11, 4 -> 16, anything else -> 4.
 int RendererFromGraphicsApi(int api);
 // Renderers that may run behind a client (bit renderer - 1 of 0x38B803).
 bool RendererMayUseClient(int renderer);

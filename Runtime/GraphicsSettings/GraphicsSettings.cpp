@@ -1,14 +1,18 @@
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/ShaderData/ShaderRecordTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include <algorithm>
 
@@ -108,10 +112,42 @@ void GraphicsSettings::ResetWithContext()
     m_LightsUseColorTemperature = false;
 }
 
+namespace
+{
+// Settings loaded before the device warm their collections up once graphics start-up is done.
+void WarmUpPreloadedShadersAfterGraphicsStart()
+{
+    GetGlobalCallbacks().initializedEngineGraphics.Unregister(&WarmUpPreloadedShadersAfterGraphicsStart);
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedShaders();
+}
+} // namespace
+
 void GraphicsSettings::OnAfterLoad(uint32_t mode)
 {
     GlobalGameManager::OnAfterLoad(mode);
     SetLightsUseLinearIntensity(m_LightsUseLinearIntensity);
+    if (IsGfxDeviceCreated() && GetGlobalPassContextPtr() != nullptr)
+        WarmUpPreloadedShaders();
+    else if (!m_PreloadedShaders.empty())
+    {
+        GetGlobalCallbacks().initializedEngineGraphics.Unregister(&WarmUpPreloadedShadersAfterGraphicsStart);
+        GetGlobalCallbacks().initializedEngineGraphics.Register(&WarmUpPreloadedShadersAfterGraphicsStart);
+    }
+}
+
+void GraphicsSettings::WarmUpPreloadedShaders()
+{
+    for (const ForeignReference<VariantCollectionTag>& reference : m_PreloadedShaders)
+    {
+        ShaderVariantCollection* collection = PPtr<ShaderVariantCollection>(reference.instanceID).Dereference();
+        if (collection != nullptr)
+            collection->WarmUp();
+        else if (reference.instanceID != 0)
+            WarningStringObject("A preloaded shader variant collection of the graphics settings is missing; it was "
+                                "not warmed up",
+                                GetInstanceID());
+    }
 }
 
 template <typename TransferFunction> void GraphicsSettings::Transfer(TransferFunction& transfer)

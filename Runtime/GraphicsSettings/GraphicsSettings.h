@@ -81,7 +81,10 @@ class GraphicsSettings : public GlobalGameManager
 
     void ResetWithContext() override;
     // Hands the linear-intensity switch to the lights (which recompute their colours on a change).
+    // Also warms the preloaded collections up, at once when a device and the global pass context
+    // exist, else when graphics start-up is done.
     void OnAfterLoad(uint32_t mode) override;
+    void WarmUpPreloadedShaders();
     static const char* GetTypeString() { return "GraphicsSettings"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -128,7 +128,7 @@ bool ShaderPropertySheet::HasProperty(int32_t id) const
     return false;
 }
 
-int ShaderPropertySheet::AddProperty(int32_t id, ShaderPropertyType type, int arraySize)
+bool ShaderPropertySheet::ReserveValue(int32_t id, ShaderPropertyType type, int arraySize, uint32_t& desc)
 {
     if (arraySize < 1)
         arraySize = 1;
@@ -141,16 +141,23 @@ int ShaderPropertySheet::AddProperty(int32_t id, ShaderPropertyType type, int ar
     {
         ErrorFormat("Property (%s) cannot be added: the property sheet's values would exceed %u bytes.",
                     PropertyNameOf(id), static_cast<unsigned>(kShaderPropMaxValueBytes));
-        return -1;
+        return false;
     }
+    desc = static_cast<uint32_t>(offset) | (static_cast<uint32_t>(arraySize) << kShaderPropDescArrayShift);
+    m_Values.resize_uninitialized(offset + bytes);
+    return true;
+}
+
+int ShaderPropertySheet::AddProperty(int32_t id, ShaderPropertyType type, int arraySize)
+{
+    uint32_t desc = 0;
+    if (!ReserveValue(id, type, arraySize, desc))
+        return -1;
     const int global = m_TypeStart[type + 1];
     for (int t = type + 1; t <= kShaderPropTypeCount; ++t)
         ++m_TypeStart[t];
-    const uint32_t desc =
-        static_cast<uint32_t>(offset) | (static_cast<uint32_t>(arraySize) << kShaderPropDescArrayShift);
     m_Names.insert(m_Names.begin() + global, id);
     m_Descs.insert(m_Descs.begin() + global, desc);
-    m_Values.resize_uninitialized(offset + bytes);
     return global - m_TypeStart[type];
 }
 

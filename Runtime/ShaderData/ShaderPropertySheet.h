@@ -188,6 +188,11 @@ class ShaderPropertySheet
     ~ShaderPropertySheet() = default;
 
   private:
+    // Takes a dynamic sheet's pending properties into the type groups.
+    friend class DynamicPropertySheet;
+    // Appends the value bytes of a property (array size clamped to 1..1023) and gives its
+    // descriptor; false (logged) when the value block would pass 1 MiB.
+    bool ReserveValue(int32_t id, ShaderPropertyType type, int arraySize, uint32_t& desc);
     int GlobalIndex(ShaderPropertyType type, int position) const { return m_TypeStart[type] + position; }
     uint8_t* ValuePtr(ShaderPropertyType type, int position);
     const uint8_t* ValuePtr(ShaderPropertyType type, int position) const;

@@ -12,11 +12,13 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderLoading.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include <climits>
 #include <mutex>
@@ -534,5 +536,8 @@ void RegisterShaderRuntimeClasses()
                          &ProduceShader, false, false, nullptr, &InitializeShaderGraphics, &CleanupShaderClass});
     RegisterScriptMapperClass();
     RegisterMaterialClass();
+    // Classes outside the engine's fixed table (its indices are pinned), with IDs of ours.
+    RegisterComputeShaderClass();
+    RegisterShaderVariantCollectionClass();
     Pallastre::InstallSubProgramDeleter();
 }

@@ -224,6 +224,32 @@ TEST_F(AppControllerTest, TheMetalProbeFollowsThePlatformSetting)
     }
 }
 
+TEST_F(AppControllerTest, TheComputeSettingReportsOpenGLES31ForAnOpenGLES3Context)
+{
+    struct Case
+    {
+        bool compute;
+        std::vector<int> listed;
+        int selected;
+    };
+    const Case cases[] = {{false, {3}, 3}, {true, {3}, 5}, {true, {2}, 2}, {true, {4, 3}, 5}};
+    for (const Case& c : cases)
+    {
+        PlatformSettings settings = GetPlatformSettings();
+        settings.computeShaders = c.compute;
+        ScopedGlobal<PlatformSettings> scoped(&SetPlatformSettings, settings, GetPlatformSettings());
+        FakeEngine one;
+        g_Fake = &one;
+        one.candidates = c.listed;
+        one.available = {2, 3};
+        TarvoAppController controller(FakeCalls());
+        controller.SelectRenderingAPI();
+        EXPECT_EQ(one.selected, c.selected) << c.compute;
+        EXPECT_EQ(controller.RenderingAPI(), c.selected);
+    }
+    g_Fake = &fake;
+}
+
 TEST_F(AppControllerTest, MisusedStartUpOrderIsFatal)
 {
     fake.candidates = {3};

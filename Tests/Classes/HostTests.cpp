@@ -410,23 +410,33 @@ TEST(HostOptions, WebAuthoritiesOptionWinsOverTheEnvironment)
     EXPECT_EQ(settings.webCaFile, "") << "the system's store by default";
 }
 
-TEST(HostOptions, DeferredShadingOptionWinsOverTheEnvironment)
+TEST(HostOptions, OnOffSwitchOptionsWinOverTheEnvironment)
 {
-    HostOptions options;
-    std::string error;
-    const char* on[] = {"p", "--deferred-shading", "on"};
-    ASSERT_TRUE(ParseHostOptions(3, on, options, error)) << error;
-    setenv("TARVO_DEFERRED_SHADING", "off", 1);
-    PlatformSettings settings;
-    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
-    EXPECT_TRUE(settings.deferredShading);
-    HostOptions none;
-    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error)) << error;
-    EXPECT_FALSE(settings.deferredShading);
-    unsetenv("TARVO_DEFERRED_SHADING");
-    const char* bad[] = {"p", "--deferred-shading", "yes"};
-    EXPECT_FALSE(ParseHostOptions(3, bad, options, error));
-    EXPECT_NE(error.find("--deferred-shading"), std::string::npos) << error;
+    const struct
+    {
+        const char* option;
+        const char* environment;
+        bool PlatformSettings::*field;
+    } switches[] = {{"--deferred-shading", "TARVO_DEFERRED_SHADING", &PlatformSettings::deferredShading},
+                    {"--compute-shaders", "TARVO_COMPUTE_SHADERS", &PlatformSettings::computeShaders}};
+    for (const auto& sw : switches)
+    {
+        HostOptions options;
+        std::string error;
+        const char* on[] = {"p", sw.option, "on"};
+        ASSERT_TRUE(ParseHostOptions(3, on, options, error)) << error;
+        setenv(sw.environment, "off", 1);
+        PlatformSettings settings;
+        ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+        EXPECT_TRUE(settings.*sw.field) << sw.option;
+        HostOptions none;
+        ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error)) << error;
+        EXPECT_FALSE(settings.*sw.field) << sw.option;
+        unsetenv(sw.environment);
+        const char* bad[] = {"p", sw.option, "yes"};
+        EXPECT_FALSE(ParseHostOptions(3, bad, options, error));
+        EXPECT_NE(error.find(sw.option), std::string::npos) << error;
+    }
 }
 
 TEST(HostOptions, OnlyATouchReplayAtAFixedFrameTimeFixesTheRandomSeed)

@@ -16734,6 +16734,34 @@ def case_deferred_shading_setting(args):
     check("TARVO_DEFERRED_SHADING" in err, "a bad TARVO_DEFERRED_SHADING is not named", out + err)
 
 
+def case_compute_shaders_setting(args):
+    # The stand-in setting under which the shell reports the OpenGL ES 3.1 API: "on" runs the
+    # device at level 4 (ES 3.1 AEP on this driver) and "off" or no setting at level 2, by option
+    # or variable; any other value is refused before the start. The smoke room draws the same
+    # frames at either level.
+    code, out, err = run_player_streams(args, None, "--compute-shaders", "yes", timeout=30)
+    check(code == 2 and "option '--compute-shaders' cannot use 'yes'" in err and out == "",
+          "a bad --compute-shaders value must be a usage error (status %d)" % code, out + err)
+    folder = generate(args, "smoke-room")
+    digests = {}
+    for setting, option, variable, level in ((None, None, None, "OpenGL ES 3.0"),
+                                             ("on", "on", None, "OpenGL ES 3.1 AEP"),
+                                             ("variable", None, "on", "OpenGL ES 3.1 AEP"),
+                                             ("off", "off", "on", "OpenGL ES 3.0")):
+        target = os.path.join(args.work, "compute-%s.digests" % setting)
+        extra = ["--compute-shaders", option] if option is not None else []
+        code, out, err = run_player_streams(args, folder, "--frames", "3", "--frame-digests", target, *extra,
+                                            settings={"TARVO_COMPUTE_SHADERS": variable} if variable else None)
+        check(code == 0, "compute shaders %s: exit status %d" % (setting, code), out + err)
+        if not has_egl(out):
+            return
+        check("Context level  <%s>" % level in out, "compute shaders %s: not at %s" % (setting, level), out)
+        digests[setting] = read_frame_digests(target, 3, out + err)
+    check(len(set(tuple(sorted(d.items())) for d in digests.values())) == 1, "the level changed the smoke room's frames: %r" % digests)
+    code, out, err = run_player_streams(args, folder, "--frames", "1", settings={"TARVO_COMPUTE_SHADERS": "1"})
+    check("TARVO_COMPUTE_SHADERS" in err, "a bad TARVO_COMPUTE_SHADERS is not named", out + err)
+
+
 def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
     # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
     # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or

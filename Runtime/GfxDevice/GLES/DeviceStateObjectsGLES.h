@@ -4,6 +4,7 @@
 // tracks what was applied last.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GLES/GLEnumTablesGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 
@@ -102,6 +103,8 @@ struct StateRecordGLES
     GpuProgram* program = nullptr;
     const GpuProgramParameters* programParams = nullptr;
     UniformBufferSetGLES* uniformBuffers = nullptr;
+    // Barrier time, per-kind times, pending and flush masks (GfxDeviceGLESCompute.cpp).
+    MemoryBarriersGLES barriers;
 };
 
 // The process-wide record of the device being used (set by Init).

@@ -9,7 +9,11 @@
 #include "Runtime/GfxDevice/GLES/VertexDeclarationGLES.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 
+#include <map>
+
 class ContextRegistryGLES;
+class DataBufferGLES;
+struct GpuBufferParameter;
 class FramebufferCacheGLES;
 class FramebufferCacheGroupGLES;
 class GlslGpuProgramGLES;
@@ -252,11 +256,79 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void BindShellFramebufferGLES(bool read, uint32_t framebuffer);
     void MarkShellBindingsChangedGLES();
 
+    // --- Compute, random-write targets and memory barriers (GfxDeviceGLESCompute.cpp) ---
+    // Without compute shaders on the context nothing is made: programs are null, buffers absent.
+    // A source that does not compile or link gives null with the driver's log.
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
+    // The program's reflected parameters (uniforms, storage buffers with their counters, images);
+    // null for null.
+    static const GpuProgramParameters* GetComputeProgramParameters(const ComputeProgramHandle* program);
+    // Parameter: the uniform's location in the program. More data than the uniform holds
+    // sets what it holds (a warning); less sets nothing (an error).
+    void SetComputeUniform(ComputeProgramHandle* program, int parameter, size_t count, const void* data) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* handles) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* handles) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* dataOffsets,
+                                      const int* bindIndices) override;
+    // Textures at their unit's low 16 bits for sampling, or, with a negative unit, as images at
+    // unit & 0x7FFFFFFF (written); buffer i at storage binding i (written), with the counter the
+    // current program's reflection gives it ("<name>_counter") in the shared counter buffer.
+    void UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
+                                const ComputeBufferID* buffers) override;
+    // Flags: bit 1 append, bit 2 counter (a 4-byte counter of its own), bit 8 indirect arguments.
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    // Reads at most the buffer's size (a warning and zeros beyond); a failed map is an error and
+    // zeros.
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    // An index outside 0..7 is refused with "Random write target index out of bounds".
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override;
+    void SetComputeProgram(ComputeProgramHandle* program) override;
+    void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
+                                        uint32_t offset) override;
+    const MemoryBarriersGLES& GetMemoryBarriers() const { return m_State.barriers; }
+
     // The device that ran Init last and is alive (null otherwise): what the shell's display code
     // works with.
     static GfxDeviceGLES* GetCurrent();
 
   private:
+    // --- Compute, random-write targets and memory barriers ---
+    struct ComputeBufferGLES;
+    std::map<ComputeBufferID, ComputeBufferGLES*> m_ComputeBuffers;
+    std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
+    // One 1024-byte buffer whose 256 slots hold the counters of the buffers that own them.
+    DataBufferGLES* m_SharedCounters = nullptr;
+    ComputeBufferID m_CounterOwners[256] = {};
+    int m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[8];
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    ComputeProgramHandle* m_CurrentCompute = nullptr;
+    ComputeBufferGLES* FindComputeBufferGLES(ComputeBufferID id);
+    void IssueBarrierNowGLES(int kind, uint64_t stamp);
+    void FlushBarriersGLES();
+    void BindImageGLES(TextureID texture, int unit);
+    void BindComputeBufferGLES(ComputeBufferID id, int binding, const GpuBufferParameter* reflected, bool written);
+    bool ClaimCounterSlotGLES(ComputeBufferID id, ComputeBufferGLES& record, int binding, int offset);
+    // From PrepareForDraw: the random-write targets bound for the draw.
+    void BindRandomWriteTargetsGLES();
+    void NeedTextureFetchGLES(const TextureRecordGLES& record);
+    // An indirect draw's argument buffer (its GL name, 0 for none or too small), its command
+    // barrier noted and the indirect-draw mask set for the flush.
+    uint32_t PrepareIndirectArgumentsGLES(ComputeBufferID argsBuffer, uint32_t offset, size_t bytes);
+    // Before the pool goes: every compute buffer, constant buffer and the shared counters.
+    void ReleaseComputeGLES();
+
     // --- Display buffers of the platform shell ---
     TextureBlitProgramGLES* m_ShellBlit = nullptr;
     void ReleaseShellBlitGLES();

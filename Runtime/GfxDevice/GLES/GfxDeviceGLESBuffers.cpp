@@ -97,6 +97,7 @@ bool GfxDeviceGLES::BindIndexBuffer(GfxBuffer* indexBuffer)
 
 void GfxDeviceGLES::ReleaseBuffersAndTextures()
 {
+    ReleaseComputeGLES();
     ReleaseDeviceSamplersGLES(m_TextureUnits);
     ForgetAllSparseTextures();
     DestroyAllTextureRecordsGLES();

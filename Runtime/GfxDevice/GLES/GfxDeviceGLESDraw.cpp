@@ -235,6 +235,8 @@ void GfxDeviceGLES::PrepareForDraw()
     m_State.perDrawUniformsDirty = false;
     if (m_State.uniformBuffers != nullptr)
         m_State.uniformBuffers->Commit();
+    BindRandomWriteTargetsGLES();
+    FlushBarriersGLES();
 }
 
 // ---- Draw submission ----
@@ -322,10 +324,24 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const
                                         VertexDeclaration* declaration, uint32_t channelMask, int topology,
                                         ComputeBufferID argsBuffer, uint32_t byteOffset)
 {
-    // Argument buffers are compute buffers, which this device does not make yet: every ID names
-    // none, and such draws do nothing.
-    GfxDeviceUnused(indexBuffer, vertexBuffers, streamCount, declaration, channelMask, topology, argsBuffer,
-                    byteOffset);
+    if (declaration == nullptr || !GetGraphicsCaps().glesHasDrawIndirect)
+        return;
+    // Arguments: 4 words for arrays, 5 for elements.
+    const uint32_t arguments = PrepareIndirectArgumentsGLES(argsBuffer, byteOffset, indexBuffer != nullptr ? 20 : 16);
+    if (arguments == 0)
+        return;
+    BindVertexStreams(channelMask, declaration, vertexBuffers, nullptr, streamCount, 0, 0,
+                      m_VertexInputProgram != nullptr ? m_VertexInputProgram->GetChannelLocations() : nullptr);
+    PrepareForDraw();
+    if (topology == kPrimitiveQuads)
+        return;
+    if (indexBuffer != nullptr)
+    {
+        if (BindIndexBuffer(indexBuffer))
+            m_Api.DrawElementsIndirect(topology, arguments, byteOffset);
+    }
+    else
+        m_Api.DrawArraysIndirect(topology, arguments, byteOffset);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
@@ -337,7 +353,14 @@ void GfxDeviceGLES::DrawNullGeometry(int topology, int vertexCount, int instance
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t offset)
 {
-    GfxDeviceUnused(topology, argsBuffer, offset); // no compute buffers yet: see DrawBuffersIndirect
+    if (!GetGraphicsCaps().glesHasDrawIndirect)
+        return;
+    const uint32_t arguments = PrepareIndirectArgumentsGLES(argsBuffer, offset, 16);
+    if (arguments == 0)
+        return;
+    PrepareForDraw();
+    if (topology != kPrimitiveQuads)
+        m_Api.DrawArraysIndirect(topology, arguments, offset);
 }
 
 void GfxDeviceGLES::DrawProceduralIndexed(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
@@ -355,7 +378,14 @@ void GfxDeviceGLES::DrawProceduralIndexed(int topology, GfxBuffer* indexBuffer, 
 void GfxDeviceGLES::DrawProceduralIndexedIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer,
                                                   uint32_t offset)
 {
-    GfxDeviceUnused(topology, indexBuffer, argsBuffer, offset); // no compute buffers yet
+    if (indexBuffer == nullptr || !GetGraphicsCaps().glesHasDrawIndirect)
+        return;
+    const uint32_t arguments = PrepareIndirectArgumentsGLES(argsBuffer, offset, 20);
+    if (arguments == 0)
+        return;
+    PrepareForDraw();
+    if (BindIndexBuffer(indexBuffer) && topology != kPrimitiveQuads)
+        m_Api.DrawElementsIndirect(topology, arguments, offset);
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

@@ -72,7 +72,10 @@ void GfxDeviceGLES::SetTextures(int stage, int count, const GfxTextureBinding* b
         const TextureRecordGLES* record = FindTextureRecordGLES(TextureID{bindings[i].textureID});
         // An unknown ID binds no texture: never whatever the unit held before.
         if (record != nullptr && record->name != kInvalidGLName)
+        {
+            NeedTextureFetchGLES(*record);
             SetDeviceTextureGLES(m_TextureUnits, record->name, record->target, bindings[i].unit, kTextureOwnSampler);
+        }
         else
             SetDeviceTextureGLES(m_TextureUnits, 0, target2D, bindings[i].unit, kTextureOwnSampler);
     }

@@ -18,6 +18,8 @@ struct TextureRecordGLES
     int height = 0;
     int depth = 0;
     int mipCount = 0;
+    // When a draw or dispatch last bound it for writing (MemoryBarriersGLES), 0 never.
+    uint64_t writeStamp = 0;
 };
 
 // The record of an ID; null when the registry does not know it (or holds no GLES record for it).

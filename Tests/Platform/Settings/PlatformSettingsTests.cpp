@@ -245,7 +245,7 @@ TEST(PlatformSettings, MetalAnswersParseOrAreRefused)
     EXPECT_FALSE(defaults.metalFramework);
 }
 
-TEST(PlatformSettings, DeferredShadingIsOnOrOffAndOffByDefault)
+TEST(PlatformSettings, OnOffSwitchesAreOnOrOffAndOffByDefault)
 {
     const struct
     {
@@ -253,19 +253,29 @@ TEST(PlatformSettings, DeferredShadingIsOnOrOffAndOffByDefault)
         bool ok, on;
     } cases[] = {
         {"on", true, true}, {"off", true, false}, {"On", false, false}, {"1", false, false}, {"", false, false}};
-    for (const auto& c : cases)
+    // Every on/off switch reads the same way.
+    const struct
     {
-        g_Environment = {{"TARVO_DEFERRED_SHADING", c.text}};
-        PlatformSettings s;
-        std::string error;
-        EXPECT_EQ(c.ok, ReadPlatformSettings(s, error, &FakeLookup)) << c.text;
-        if (c.ok)
-            EXPECT_EQ(c.on, s.deferredShading) << c.text;
-        else
-            EXPECT_NE(error.find("TARVO_DEFERRED_SHADING"), std::string::npos) << error;
+        const char* name;
+        bool PlatformSettings::*field;
+    } switches[] = {{"TARVO_DEFERRED_SHADING", &PlatformSettings::deferredShading},
+                    {"TARVO_COMPUTE_SHADERS", &PlatformSettings::computeShaders}};
+    for (const auto& sw : switches)
+    {
+        for (const auto& c : cases)
+        {
+            g_Environment = {{sw.name, c.text}};
+            PlatformSettings s;
+            std::string error;
+            EXPECT_EQ(c.ok, ReadPlatformSettings(s, error, &FakeLookup)) << sw.name << " " << c.text;
+            if (c.ok)
+                EXPECT_EQ(c.on, s.*sw.field) << sw.name << " " << c.text;
+            else
+                EXPECT_NE(error.find(sw.name), std::string::npos) << error;
+        }
+        EXPECT_FALSE(PlatformSettings().*sw.field) << sw.name;
     }
     g_Environment.clear();
-    EXPECT_FALSE(PlatformSettings().deferredShading);
 }
 
 TEST(PlatformSettings, NetBindIsADottedAddressOrIsRefusedWhole)

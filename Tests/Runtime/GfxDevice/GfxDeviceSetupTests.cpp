@@ -77,6 +77,7 @@ TEST(GfxDeviceSetup, ThreadedAndDirectDecision)
     };
     const Case cases[] = {
         {3, kGfxThreadingModeThreaded, 8, false, 11, true, true}, // GLES is always direct
+        {5, kGfxThreadingModeThreaded, 8, false, 11, true, true}, // ES 3.1: the same renderer
         {2, kGfxThreadingModeAuto, 1, false, 8, false, true},
         {4, kGfxThreadingModeAuto, 1, false, 16, false, false},
         {4, kGfxThreadingModeThreaded, 1, false, 16, true, false},

@@ -3,6 +3,8 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <cstring>
@@ -173,4 +175,24 @@ TEST_F(GraphicsSettingsTest, LoadingTheLinearIntensitySwitchRecomputesEveryLight
     settings->m_LightsUseLinearIntensity = false;
     settings->OnAfterLoad(0);
     EXPECT_FLOAT_EQ(light->GetLightData().finalColor.r, 1.0f);
+}
+
+TEST_F(GraphicsSettingsTest, LoadingWarmsThePreloadedCollectionsUpAndNamesAMissingOne)
+{
+    auto* collection = static_cast<ShaderVariantCollection*>(
+        Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Made.push_back(collection);
+    GraphicsSettings* settings = Make();
+    ForeignReference<VariantCollectionTag> present, missing;
+    present.instanceID = collection->GetInstanceID();
+    missing.instanceID = 987654;
+    settings->m_PreloadedShaders.push_back(present);
+    settings->m_PreloadedShaders.push_back(missing);
+    ASSERT_TRUE(IsGfxDeviceCreated());
+    ConsoleCapture console;
+    settings->OnAfterLoad(0);
+    EXPECT_TRUE(collection->IsWarmedUp());
+    EXPECT_NE(console.Text().find("A preloaded shader variant collection of the graphics settings is missing"),
+              std::string::npos)
+        << console.Text();
 }

@@ -30,7 +30,7 @@ class EngineGLESDeviceTest : public ::testing::Test
         SetGfxBackendFactory(Renderer(), &CreateGfxDeviceGLES);
         m_FactoryInstalled = true;
         ConsoleCapture quiet;
-        GfxDevice* device = InitializeGfxDevice(0, Renderer() == kGfxRendererOpenGLES2 ? 2 : 3, true);
+        GfxDevice* device = InitializeGfxDevice(0, ShellApi(), true);
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(device->GetRenderer(), Renderer());
         m_Device = static_cast<GfxDeviceGLES*>(device);
@@ -58,6 +58,8 @@ class EngineGLESDeviceTest : public ::testing::Test
     }
 
     virtual int Renderer() const { return kGfxRendererOpenGLES3; }
+    // The shell's API for the renderer: 5 asks the ES 3 renderer for ES 3.1.
+    virtual int ShellApi() const { return Renderer() == kGfxRendererOpenGLES2 ? 2 : 3; }
     GfxDeviceGLES& D() { return *m_Device; }
 
     GfxBuffer* Buffer(uint32_t target, const void* data, uint32_t size, uint32_t stride)
