@@ -38,8 +38,8 @@ void NoteFailure(const qv::Ref<WWW>& request, const qv::Ref<System::String>& url
 {
     if (System::String::IsNullOrEmpty(request->get_responseHeadersString()))
         return;
-    GameDebug::Warn(System::String::FromUtf8(std::string(Names::kDownloadNotServed) + System::Utf8OrEmpty(url) +
-                                             " (" + System::Utf8OrEmpty(request->get_error()) + ")"),
+    GameDebug::Warn(System::String::FromUtf8(std::string(Names::kDownloadNotServed) + System::Utf8OrEmpty(url) + " (" +
+                                             System::Utf8OrEmpty(request->get_error()) + ")"),
                     download);
 }
 

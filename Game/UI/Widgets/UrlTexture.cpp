@@ -58,8 +58,8 @@ qv::Ref<System::Collections::IEnumerator> UrlTexture::Start()
         else
         {
             texture = request->get_texture();
-            material = qv::IsLive(own.get()) ? TarvoEngine::Material::Create(own)
-                                             : TarvoEngine::Material::Create(shader);
+            material =
+                qv::IsLive(own.get()) ? TarvoEngine::Material::Create(own) : TarvoEngine::Material::Create(shader);
             widget->set_Material(material);
             material->set_mainTexture(texture);
             widget->MarkAsChanged();

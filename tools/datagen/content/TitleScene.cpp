@@ -103,11 +103,8 @@ bool BuildTitle(Sink& sink, std::string& error)
 const std::vector<const qv::TypeInfo*>& BannerScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TextManager::s_Type,
-        &Game::WidgetEventCamera::s_Type,
-        &Game::TextureWidget::s_Type,
-        &Game::PromoBanner::s_Type,
-        &Game::ButtonMessage::s_Type,
+        &Game::TextManager::s_Type, &Game::WidgetEventCamera::s_Type, &Game::TextureWidget::s_Type,
+        &Game::PromoBanner::s_Type, &Game::ButtonMessage::s_Type,
     };
     return classes;
 }
