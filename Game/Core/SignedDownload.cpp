@@ -32,6 +32,17 @@ bool Failed(const qv::Ref<WWW>& request)
     return !System::String::IsNullOrEmpty(request->get_error());
 }
 
+// A server that answered with an error (a file missing there) is a fault of the served data, one
+// warning; an unreachable one is the ordinary offline case and stays quiet.
+void NoteFailure(const qv::Ref<WWW>& request, const qv::Ref<System::String>& url, SignedDownload* download)
+{
+    if (System::String::IsNullOrEmpty(request->get_responseHeadersString()))
+        return;
+    GameDebug::Warn(System::String::FromUtf8(std::string(Names::kDownloadNotServed) + System::Utf8OrEmpty(url) + " (" +
+                                             System::Utf8OrEmpty(request->get_error()) + ")"),
+                    download);
+}
+
 qv::Ref<System::String> Named(const char* text, const qv::Ref<System::String>& url)
 {
     return System::String::Concat(System::String::FromUtf8(text), url.IsNull() ? System::String::Empty() : url);
@@ -86,6 +97,7 @@ SignedDownload::Run(qv::Ref<System::String> contentUrl, qv::Ref<System::String> 
     co_yield wait;
     if (Failed(signatureRequest))
     {
+        NoteFailure(signatureRequest, signature, this);
         Complete(callback, nullptr);
         co_return;
     }
@@ -94,6 +106,7 @@ SignedDownload::Run(qv::Ref<System::String> contentUrl, qv::Ref<System::String> 
     co_yield wait;
     if (Failed(contentRequest))
     {
+        NoteFailure(contentRequest, contentUrl, this);
         Complete(callback, nullptr);
         co_return;
     }

@@ -7,6 +7,7 @@
 // no content transfer), then the content, then the check, then the callback, once, with the content
 // request or null, and the component (or its host, when made for the download) is removed. A host
 // destroyed mid-flight ends the download without a callback. Only https addresses are fetched.
+// A file the server answers with an error is warned about once; an unreachable server is not.
 // Both requests are disposed with the component: the callback reads the request, not later.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/WWW.h"

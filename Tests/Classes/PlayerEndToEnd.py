@@ -10272,6 +10272,40 @@ def case_game_moves(args):
           "the slot made again", second)
 
 
+def case_game_slot_name(args):
+    # game-moves.touches with the first slot's name typed past the name field's limit of 12: the
+    # characters past it never enter. The name confirmed, the game screen shows it, the credits
+    # opened from the options roll on a screen of their own and, tapped away, give the game screen
+    # back; the slot's file holds the name cut at the limit.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-moves.moments"))
+    with open(os.path.join(folder, "game-moves.touches")) as f:
+        lines = f.read().splitlines(True)
+    first = next(i for i, line in enumerate(lines) if line.split()[1] == "text")
+    lines[first] = "%s text Maximilianus Quintus\n" % lines[first].split()[0]
+    replay = os.path.join(args.work, "slot-name.touches")
+    with open(replay, "w") as f:
+        f.writelines(lines)
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    read = {moments[m] - 1 for m in ("game-screen", "credits", "credits-tapped")}
+    pixels, output = replay_frames(args, folder, replay, moments["credits-tapped"] + 1, "slot-name-frames",
+                                   settings={"XDG_DATA_HOME": home}, at=read)
+    if pixels is None:
+        return
+    check("Exception" not in output, "a script failed", output)
+    named = white_runs(pixels(moments["game-screen"] - 1), 40)
+    check(len(named) == 12, "the game screen's name holds %d glyphs, not 12" % len(named), output)
+    credits = pixels(moments["credits"] - 1)
+    check(all(near(credits(200, y), GAME_FRONT_END) for y in (200, 250, 300)),
+          "the credits are not rolling on a screen of their own", output)
+    back = pixels(moments["credits-tapped"] - 1)
+    check(all(near(back(200, y), GAME_BUTTON) for y in (200, 250, 300)), "the tapped credits left no game screen",
+          output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<name>Maximilianus</name>" in record, "the slot does not hold the name cut at the limit", record)
+
+
 def game_slot_bytes(version, truncated=False, level_state=b"", furthest=0, current=0):
     # A slot file of one record in the given format version (and the level state's bytes given, the
     # levels reached and in progress), packed as literal LZF runs; cut short in its packed stream
@@ -18271,9 +18305,10 @@ def case_analytics_bad_settings(args):
 class BannerServer:
     # A loopback https server of the banner's downloads, each beside its signature (RSA PKCS #1
     # v1.5 over SHA-1 of the content's upper-case MD5 text) by a key made here, but the paths in
-    # `tampered` answer other content under the same signature; its certificate and the public key
-    # in the XML key form are written to `folder`. Paths it serves are recorded.
-    def __init__(self, folder, files, tampered=()):
+    # `tampered` answer other content under the same signature and those in `unsigned` have none;
+    # its certificate and the public key in the XML key form are written to `folder`. Paths it
+    # serves are recorded.
+    def __init__(self, folder, files, tampered=(), unsigned=()):
         import base64
         import http.server
         import ssl
@@ -18290,7 +18325,8 @@ class BannerServer:
         for path, content in files.items():
             served[path] = content
             digest = hashlib.md5(content).hexdigest().upper().encode()
-            served[path + ".sig"] = openssl("dgst", "-sha1", "-sign", signing, input=digest)
+            if path not in unsigned:
+                served[path + ".sig"] = openssl("dgst", "-sha1", "-sign", signing, input=digest)
             if path in tampered:
                 served[path] = content[:-12] + bytes(12)
         self.ca_file, key_pem = os.path.join(folder, "authority.pem"), os.path.join(folder, "server-key.pem")
@@ -18337,20 +18373,62 @@ def case_banner(args):
     # The banner variant against a loopback https server trusted through --web-ca-file, the key
     # given at generation: the two images and the link arrive signed, the banner fades in over the
     # title's marker (120 x 40 at the screen's centre, 80 x 27 pixels at 320 x 240) and a tap on it
-    # opens the link. With one image changed under its signature the banner stays hidden and the
-    # same tap opens nothing.
+    # (its button, which the banner enables once complete) opens the link. With one image changed
+    # under its signature the banner stays hidden and the same tap opens nothing.
     for tampered in ((), ("/banner/second_tarvo.png",)):
-        banner_run(args, tampered)
+        shown = not tampered
+        link = BANNER_FILES["/banner/link.txt"]
+        code, output, pixel = banner_run(args, BANNER_FILES, tampered)
+        check(output.count("PromoBanner: image loaded: ") == (2 if shown else 1), "images loaded", output)
+        check("PromoBanner: link loaded: " + link.decode() in output, "the link did not arrive", output)
+        check(output.count("OpenURL: %s " % link.decode()) == (1 if shown else 0), "links opened", output)
+        if pixel is not None:
+            for x, y in ((160, 120), (125, 108), (195, 132)):
+                check(near(pixel(x, y), BANNER_BLUE if shown else BANNER_MARKER),
+                      "banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+            for x, y in ((5, 5), (110, 120), (160, 90)):
+                check(near(pixel(x, y), BANNER_MARKER), "beside the banner at (%d, %d): %r" % (x, y, pixel(x, y)),
+                      output)
 
 
-def banner_run(args, tampered):
-    link = b"https://promo.example.test/offer"
-    blue, marker = (20, 40, 230), (26, 178, 102)
-    server = BannerServer(os.path.join(args.work, "server"), {
-        "/banner/first_English.png": solid_png(120, 40, blue),
-        "/banner/second_tarvo.png": solid_png(120, 40, blue),
-        "/banner/link.txt": link}, tampered)
-    shown = not tampered
+# What the banner's server serves when all is well, and the title's colours around it.
+BANNER_BLUE, BANNER_MARKER = (20, 40, 230), (26, 178, 102)
+BANNER_FILES = {"/banner/first_English.png": solid_png(120, 40, BANNER_BLUE),
+                "/banner/second_tarvo.png": solid_png(120, 40, BANNER_BLUE),
+                "/banner/link.txt": b"https://promo.example.test/offer"}
+
+
+def case_banner_bad_data(args):
+    # The banner's server serving one bad file among good ones (each signed unless said): a link
+    # that is no web address, an image that is no image, a link of 100 KB, an image with no
+    # signature on the server. Each: one warning naming the fault, the banner never shown, the tap
+    # on its place opens nothing, and the player exits 0.
+    modes = [
+        ("a link that is no web address", {"/banner/link.txt": b"javascript:alert(1)"}, (),
+         "PromoBanner: the link is not a plain http or https address"),
+        ("an image that is no image", {"/banner/first_English.png": b"<html>no image here</html>"}, (),
+         "PromoBanner: the download is not an image"),
+        ("a link of 100 KB", {"/banner/link.txt": b"https://promo.example.test/" + b"a" * (100 << 10)}, (),
+         "PromoBanner: the downloaded link is too long"),
+        ("an image without its signature", {}, ("/banner/second_tarvo.png",),
+         "Signed download: the server did not serve https://%s/banner/second_tarvo.png.sig ("),
+    ]
+    for name, bad, unsigned, warning in modes:
+        code, output, pixel = banner_run(args, dict(BANNER_FILES, **bad), (), unsigned,
+                                         lambda host: warning.replace("%s", host))
+        check(output.count("OpenURL") == 0, "%s: a link was opened" % name, output)
+        if pixel is not None:
+            for x, y in ((160, 120), (125, 108), (195, 132)):
+                check(near(pixel(x, y), BANNER_MARKER), "%s: the banner shows at (%d, %d)" % (name, x, y), output)
+
+
+def banner_run(args, files, tampered, unsigned=(), warning=None):
+    # One run of the banner variant against a BannerServer of `files`, generated for its host and key,
+    # 240 frames on a 320 x 240 screen with a tap on the screen's centre at frame 200: exit 0, every
+    # file and signature asked for once (the content only after its signature was served), no script
+    # failed; with `warning` (a function of the server's host) that warning exactly once and no
+    # other. The output and the last frame's pixel at (x, y from the bottom), None without EGL.
+    server = BannerServer(os.path.join(args.work, "server"), files, tampered, unsigned)
     try:
         folder = os.path.join(args.work, "banner")
         shutil.rmtree(folder, ignore_errors=True)
@@ -18363,23 +18441,17 @@ def banner_run(args, tampered):
                                   "--web-ca-file", server.ca_file, "--screenshot", target,
                                   settings={"TARVO_SCREEN_SIZE": "320x240"})
         check(code == 0, "exit status %d" % code, output)
-        check(sorted(server.requests) == sorted(["/banner/first_English.png", "/banner/first_English.png.sig",
-                                                  "/banner/second_tarvo.png", "/banner/second_tarvo.png.sig",
-                                                  "/banner/link.txt", "/banner/link.txt.sig"]),
-              "requests %s" % server.requests, output)
-        check("PromoBanner: link loaded: " + link.decode() in output, "the link did not arrive", output)
-        check(output.count("PromoBanner: image loaded: ") == (2 if shown else 1), "images loaded", output)
-        check(output.count("OpenURL: %s " % link.decode()) == (1 if shown else 0), "links opened", output)
+        asked = sorted(p + s for p in files for s in ("", ".sig") if s or p not in unsigned)
+        check(sorted(server.requests) == asked, "requests %s, not %s" % (sorted(server.requests), asked), output)
         check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
+        if warning is not None:
+            text = warning(server.host)
+            check(output.count(text) == 1, "'%s' warned %d times" % (text, output.count(text)), output)
         if not has_egl(output):
-            return
+            return code, output, None
         with open(target, "rb") as f:
             width, height, rows = decode_png_rgba(f.read())
-        pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
-        for x, y in ((160, 120), (125, 108), (195, 132)):
-            check(near(pixel(x, y), blue if shown else marker), "banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
-        for x, y in ((5, 5), (110, 120), (160, 90)):
-            check(near(pixel(x, y), marker), "beside the banner at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+        return code, output, lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
     finally:
         server.close()
 

@@ -5,6 +5,7 @@
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/UrlTexture.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -35,19 +36,6 @@ using System::String;
 qv::Ref<String> Cat(const qv::Ref<String>& a, const qv::Ref<String>& b)
 {
     return String::Concat(a, b.IsNull() ? String::Empty() : b);
-}
-
-// PNG or JPEG by its first bytes: the engine turns anything else into a stand-in picture.
-bool LooksLikeImage(const qv::Ref<qv::Array<uint8_t>>& bytes)
-{
-    if (bytes.IsNull())
-        return false;
-    const uint8_t* b = bytes->Data();
-    const int32_t n = bytes->Length();
-    static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (n >= 8 && std::equal(std::begin(kPng), std::end(kPng), b))
-        return true;
-    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
 void SetAlpha(const qv::Ref<Widget>& widget, float alpha)
@@ -98,7 +86,8 @@ qv::Ref<TarvoEngine::Texture> PromoBanner::TakeImage(qv::Ref<TarvoEngine::WWW> r
     // The banner may be gone by the time a download ends.
     if (!qv::IsLive(this) || request.IsNull() || !qv::IsLive(widget.get()))
         return nullptr;
-    if (!LooksLikeImage(request->get_bytes()))
+    // The engine turns anything but an image into a stand-in picture.
+    if (!UrlTexture::HoldsImage(request))
     {
         GameDebug::Warn(Cat(L::BannerNotAnImage(), get_gameObject()->get_name()), this);
         return nullptr;
@@ -135,6 +124,12 @@ void PromoBanner::OnLinkLoaded(qv::Ref<TarvoEngine::WWW> request)
     if (text->Length() > kMaxLinkLength)
     {
         GameDebug::Warn(Cat(L::BannerLinkTooLong(), get_gameObject()->get_name()), this);
+        return;
+    }
+    // A banner whose tap could open nothing stays hidden.
+    if (text->Length() > 0 && !IsOpenableLink(text))
+    {
+        GameDebug::Warn(Cat(L::BannerLinkRefused(), get_gameObject()->get_name()), this);
         return;
     }
     link = text;
@@ -211,15 +206,12 @@ bool PromoBanner::IsOpenableLink(const qv::Ref<System::String>& text)
 
 void PromoBanner::OnClick()
 {
-    // Incomplete, the banner is hidden: a tap that still reaches it (its receiver is not what the
-    // scene's collider answers to) opens nothing.
+    // Incomplete, the banner is hidden and its click receiver off; a click sent to it some other
+    // way opens nothing either.
     if (!get_Complete())
         return;
-    if (!IsOpenableLink(link))
-    {
-        GameDebug::Warn(Cat(L::BannerLinkRefused(), link), this);
-        return;
-    }
-    TarvoEngine::Application::OpenURL(link);
+    // Refused at its arrival already (one warning); checked again where it leaves the game.
+    if (IsOpenableLink(link))
+        TarvoEngine::Application::OpenURL(link);
 }
 } // namespace Game

@@ -2,9 +2,10 @@
 // The promotional banner of the menus: two images and a link fetched as signed downloads, shown
 // (fading in over a second) only once all three have arrived, sized by the larger image and the
 // screen's physical size, reloaded when the text manager's language changes (hidden at once until
-// the new downloads are in), and opening its link when tapped while complete. The link is outside data: only a
-// plain http or https address is opened; anything else, and a link past kMaxLinkLength, is warned
-// and dropped. A download that is not an image is warned and dropped too.
+// the new downloads are in), and opening its link when tapped while complete. The link is outside
+// data: only a plain http or https address is kept; anything else, and a link past kMaxLinkLength,
+// is warned about once and dropped, which keeps the banner hidden. So is a download that is not an
+// image.
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/WWW.h"

@@ -35,8 +35,8 @@ TEST_F(SignedDownloadTest, AVerifiedFileReachesTheCallbackOnceAndEveryFailureGiv
     const Case cases[] = {
         {"an image served and signed", "/banner.png", "/banner.png.sig", true, {"/banner.png.sig", "/banner.png"}, 0},
         {"a text served and signed", "/link.txt", "/link.txt.sig", true, {"/link.txt.sig", "/link.txt"}, 0},
-        {"no signature file", "/banner.png", "/missing.sig", false, {"/missing.sig"}, 0},
-        {"no content file", "/missing.png", "/banner.png.sig", false, {"/banner.png.sig", "/missing.png"}, 0},
+        {"no signature file", "/banner.png", "/missing.sig", false, {"/missing.sig"}, 1},
+        {"no content file", "/missing.png", "/banner.png.sig", false, {"/banner.png.sig", "/missing.png"}, 1},
         {"a tampered file", "/tampered.png", "/tampered.png.sig", false, {"/tampered.png.sig", "/tampered.png"}, 1},
         {"a signature of 0 bytes", "/banner.png", "/empty.sig", false, {"/empty.sig", "/banner.png"}, 1},
     };
@@ -72,6 +72,14 @@ TEST_F(SignedDownloadTest, AVerifiedFileReachesTheCallbackOnceAndEveryFailureGiv
             EXPECT_EQ(heard.textureWidth, 4);
         }
     }
+    // A server out of reach (the player offline): null, and no warning.
+    LogLines().clear();
+    Heard heard;
+    SignedDownload::Start(Text("https://127.0.0.1:1/banner.png"), Text("https://127.0.0.1:1/banner.png.sig"),
+                          Listen(heard));
+    ASSERT_TRUE(FramesUntil([&] { return heard.calls > 0; }));
+    EXPECT_FALSE(heard.gotRequest);
+    EXPECT_EQ(Warnings(), 0u) << ::testing::PrintToString(WarningLines());
 }
 
 TEST_F(SignedDownloadTest, AMissingOrEmptyKeyGivesNullAndAnEmptyOneIsAnAssertion)

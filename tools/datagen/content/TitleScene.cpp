@@ -6,6 +6,7 @@
 #include "Game/Scripts/Screens/PromoBanner.h"
 #include "Game/Scripts/Screens/TitleSequence.h"
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -102,10 +103,8 @@ bool BuildTitle(Sink& sink, std::string& error)
 const std::vector<const qv::TypeInfo*>& BannerScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TextManager::s_Type,
-        &Game::WidgetEventCamera::s_Type,
-        &Game::TextureWidget::s_Type,
-        &Game::PromoBanner::s_Type,
+        &Game::TextManager::s_Type, &Game::WidgetEventCamera::s_Type, &Game::TextureWidget::s_Type,
+        &Game::PromoBanner::s_Type, &Game::ButtonMessage::s_Type,
     };
     return classes;
 }
@@ -143,36 +142,47 @@ bool BuildBanner(Sink& sink, const std::string& base, Object& language, std::str
         return false;
 
     // The banner lays itself out around its parent's centre, its widgets covering its unit square
-    // from the top left, as its collider does.
+    // from the top left, as its button's collider does.
     GameObject& anchor = CreateGameObject("Banner Anchor", {"Transform"});
     anchor.SetLayer(kBannerLayer);
     sink.place(anchor, kBannerPlace);
-    GameObject& bannerObject = CreateGameObject("Promo Banner", {"Transform", "BoxCollider"});
+    GameObject& bannerObject = CreateGameObject("Promo Banner", {"Transform"});
     bannerObject.SetLayer(kBannerLayer);
     bannerObject.QueryTransform()->SetParent(anchor.QueryTransform(), Transform::kLocalPositionStays);
     sink.place(bannerObject, kBannerPlace);
-    BoxCollider* collider = bannerObject.QueryComponent<BoxCollider>();
-    collider->SetCenter(Vector3f(0.5f, -0.5f, 0.0f));
-    collider->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
-    sink.addComponent(collider);
-    auto widget = [&](const char* name, int32_t depth) -> qv::Ref<Game::Widget>
+    auto child = [&](const char* name, std::initializer_list<const char*> components) -> GameObject&
     {
-        GameObject& go = CreateGameObject(name, {"Transform"});
+        GameObject& go = CreateGameObject(name, components);
         go.SetLayer(kBannerLayer);
         go.QueryTransform()->SetParent(bannerObject.QueryTransform(), Transform::kLocalPositionStays);
         sink.place(go, kBannerPlace);
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        return go;
+    };
+    auto widget = [&](const char* name, int32_t depth) -> qv::Ref<Game::Widget>
+    {
+        GameObject& go = child(name, {"Transform"});
         auto* w = static_cast<Game::TextureWidget*>(script(go, kBannerTexture));
         if (w == nullptr)
             return nullptr;
         w->set_Pivot(Game::WidgetPivot::TopLeft);
-        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
         w->set_Depth(depth);
         return w;
     };
     qv::Ref<Game::Widget> first = widget("Banner First", 1), second = widget("Banner Second", 2);
+    // Taps reach the banner only through its button, which the banner enables while complete.
+    GameObject& buttonObject = child("Banner Button", {"Transform", "BoxCollider"});
+    BoxCollider* collider = buttonObject.QueryComponent<BoxCollider>();
+    collider->SetCenter(Vector3f(0.5f, -0.5f, 0.0f));
+    collider->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+    sink.addComponent(collider);
+    auto* button = static_cast<Game::ButtonMessage*>(script(buttonObject, kBannerButton));
     auto* banner = static_cast<Game::PromoBanner*>(script(bannerObject, kBannerPromo));
-    if (first.IsNull() || second.IsNull() || banner == nullptr)
+    if (first.IsNull() || second.IsNull() || button == nullptr || banner == nullptr)
         return false;
+    button->target = TitleWrapperOf<TarvoEngine::GameObject>(&bannerObject);
+    button->messageName = Game::GraphRuntimeLiterals::ClickMessage();
+    banner->clickReceiver = button;
     banner->firstImageUrl = text(base + "banner/first_");
     banner->secondImageUrl = text(base + "banner/second_");
     banner->linkUrl = text(base + "banner/link.txt");

@@ -60,6 +60,7 @@ enum BannerScript : size_t
     kBannerEventCamera,
     kBannerTexture,
     kBannerPromo,
+    kBannerButton,
     kBannerScriptCount
 };
 const std::vector<const qv::TypeInfo*>& BannerScriptClasses();
@@ -69,7 +70,8 @@ constexpr int kBannerLayer = 5;
 constexpr float kBannerScreenWidth = 640.0f, kBannerScreenHeight = 360.0f;
 // The banner over the title: a text manager holding `language` (its name the first image's), a
 // camera on the banner layer with its event camera, and the banner with its two texture widgets
-// and its collider, downloading from `base` ("https://host:port/").
+// and its button (a collider over the banner and the click receiver, which sends the banner its
+// click), downloading from `base` ("https://host:port/").
 bool BuildBanner(Sink& sink, const std::string& base, Object& language, std::string& error);
 // The stand-in's camera: its object, transform and camera, in write order.
 std::vector<Object*> BuildFrontEnd();

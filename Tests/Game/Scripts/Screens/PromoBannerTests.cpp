@@ -199,6 +199,8 @@ TEST_F(PromoBannerTest, WithADownloadMissingOrRefusedItStaysHiddenAndIgnoresTaps
         {"a tampered second image", "/b/second_tarvo.png", PngOf(121, 30), false},
         {"a first image that is no image", "/b/first_English.png", "not an image", true},
         {"a link of 100 KB", "/b/link.txt", std::string(100 << 10, 'h'), true},
+        {"a link that is no web address", "/b/link.txt", "javascript:alert(1)", true},
+        {"a link of two lines", "/b/link.txt", "https://offers.example/a\nhttps://elsewhere.example", true},
     };
     for (const Case& c : cases)
     {

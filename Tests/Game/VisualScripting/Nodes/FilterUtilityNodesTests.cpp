@@ -29,7 +29,7 @@ using TarvoEngine::KeyCode;
 // The letter keys' codes (their lowercase characters), which the managed enumeration does not name.
 constexpr KeyCode kKeyA = KeyCode(97), kKeyB = KeyCode(98);
 
-const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
+const bool s_FilterInputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
 
 class LabelScreen final : public ScreenManager
 {
