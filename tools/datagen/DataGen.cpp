@@ -6537,11 +6537,13 @@ int Generate(const Options& options)
 
     // The widget rooms, each from its own ID bases: scripts from scriptBase, the atlas texture and
     // material from assetBase, scene objects from objectBase (ui-controls: 24010-24021, 24000, 24100,
-    // tools/datagen/content/UiControlsRoom.cpp; widget-items: 39010-39022, 39000, 39100,
-    // WidgetItemsRoom.cpp).
+    // tools/datagen/content/UiControlsRoom.cpp; widget-items: 39010-39034, 39000, 39100,
+    // WidgetItemsRoom.cpp). A room naming `fontPrefix` gets the text font (its script classes
+    // fontScript and the frame's atlas; its texture and material at assetBase + 90 and + 91).
     auto buildWidgetRoom = [&](const char* name, const std::vector<const qv::TypeInfo*>& classes, int64_t scriptBase,
                                int64_t assetBase, int64_t objectBase,
-                               bool (*build)(UiControlsRoom::Sink&, std::string&)) -> bool
+                               bool (*build)(UiControlsRoom::Sink&, std::string&), const char* fontPrefix = nullptr,
+                               size_t fontScript = 0) -> bool
     {
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
@@ -6560,6 +6562,9 @@ int Generate(const Options& options)
                                   [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
                                   mapper->FindShaderByName(kRuntimeWidgetShader),
                                   brokenPreset};
+        if (fontPrefix != nullptr && (sink.font = AddTextFont(room, *mapper, fontPrefix, assetBase + 90,
+                                                              UiControlsRoom::kFrameAtlas, fontScript)) == nullptr)
+            return false;
         std::string why;
         if (!build(sink, why))
         {
@@ -6571,8 +6576,9 @@ int Generate(const Options& options)
     if (v == "ui-controls" &&
         !buildWidgetRoom("ui-controls", UiControlsRoom::ScriptClasses(), 24010, 24000, 24100, &UiControlsRoom::Build))
         return 1;
-    if (v == "widget-items" && !buildWidgetRoom("widget-items", WidgetItemsRoom::ScriptClasses(), 39010, 39000, 39100,
-                                                &WidgetItemsRoom::Build))
+    if (v == "widget-items" &&
+        !buildWidgetRoom("widget-items", WidgetItemsRoom::ScriptClasses(), 39010, 39000, 39100, &WidgetItemsRoom::Build,
+                         "WidgetItems.Text", WidgetItemsRoom::kFontScript))
         return 1;
 
     // The ui-forms room (tools/datagen/content/UiFormsRoom.cpp): scripts 25010-25025, the block
