@@ -518,8 +518,10 @@ const Variant kVariants[] = {
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
                     "colour, a volume tween without a source and a position tween ending at NaN)"},
     {"widget-items", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over "
-                     "two equipment slots (the first holding a gem at start), a two-cell storage grid and the "
-                     "cursor, each slot reporting its UI messages (tools/datagen/content/WidgetItemsRoom.h)"},
+                     "two equipment slots (the first holding a gem at start), a two-cell storage grid, the cursor, "
+                     "an image button, a typewriter label, a flip-book, a centring list and a draggable map "
+                     "camera, each slot and the button reporting their UI messages "
+                     "(tools/datagen/content/WidgetItemsRoom.h)"},
     {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
     {"ui-forms",
      "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "
