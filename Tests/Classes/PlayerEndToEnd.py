@@ -5578,6 +5578,22 @@ def case_widget_items(args):
         with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
             check(a.read() == b.read(), "frame %d differs between two runs" % frame, output)
 
+    # Bad scene data beside the room: a storage of 0 x 0 cells, one without a slot prefab, a
+    # typewriter without a label, a flip-book without an atlas, a map camera without content: one
+    # warning each naming its object, and the items move as before.
+    texts = ("no slots are made, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.FlatStorage'",
+             "no slot prefab, no slots are made, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.BareStorage'",
+             "nothing is typed, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.LoneTypewriter'",
+             "nothing plays, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.BlankFlipBook'",
+             "'WidgetItems.Root/WidgetItems.Panel/WidgetItems.LostMapCamera': DraggableCamera has no contentRoot")
+    code, output = run_player(args, generate_preset(args, "widget-items", "broken"), "--fixed-frame-time", "1/60",
+                              "--touches", replay, "--frames", "100", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "broken: exit status %d" % code, output)
+    for text in texts:
+        check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
+    check([line for line in re.findall(r"UiMessageCheck: (.+)", output) if " OnDrop " in line] == drops,
+          "broken: the drops differ", output)
+
 
 def case_ui_forms(args):
     # The UI root (fixed height 240, one unit a pixel) on the 320 x 240 screen (touch y from the

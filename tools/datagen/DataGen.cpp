@@ -520,8 +520,9 @@ const Variant kVariants[] = {
     {"widget-items", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over "
                      "two equipment slots (the first holding a gem at start), a two-cell storage grid, the cursor, "
                      "an image button, a typewriter label, a flip-book, a centring list and a draggable map "
-                     "camera, each slot and the button reporting their UI messages "
-                     "(tools/datagen/content/WidgetItemsRoom.h)"},
+                     "camera, each slot and the button reporting their UI messages (--preset broken adds "
+                     "storages without cells or slot prefab, a typewriter without label, a flip-book without "
+                     "atlas and a map camera without content; tools/datagen/content/WidgetItemsRoom.h)"},
     {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
     {"ui-forms",
      "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "

@@ -404,6 +404,24 @@ bool Build(Sink& sink, std::string& error)
     if (forward == nullptr)
         return false;
     forward->draggableCamera = mapDragger;
+
+    if (!sink.broken)
+        return true;
+    // Scene data a designer got wrong: each gives one warning and the rest runs on.
+    GameObject& flat = object("WidgetItems.FlatStorage", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject& bare = object("WidgetItems.BareStorage", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject& lone = object("WidgetItems.LoneTypewriter", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject& blank = object("WidgetItems.BlankFlipBook", panelObject, Vector3f(0, 0, 0), Vector3f(16, 16, 1), false);
+    GameObject& lost = object("WidgetItems.LostMapCamera", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    auto* flatStorage = static_cast<Game::ItemStorageWidget*>(script(flat, kStorage));
+    auto* blankSprite = static_cast<Game::SpriteWidget*>(script(blank, kSprite));
+    if (flatStorage == nullptr || script(bare, kStorage) == nullptr || script(lone, kTypewriter) == nullptr ||
+        blankSprite == nullptr || script(blank, kFlipBook) == nullptr || script(lost, kDraggableCamera) == nullptr)
+        return false;
+    flatStorage->rows = 0;
+    flatStorage->columns = 0;
+    flatStorage->slotPrefab = storage->slotPrefab;
+    blankSprite->spriteName = text("flip0");
     return true;
 }
 } // namespace WidgetItemsRoom

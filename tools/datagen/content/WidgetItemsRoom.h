@@ -11,6 +11,8 @@
 // magenta at 4 frames a second, once; at (160, 110) a horizontal list of seven items 20 wide every
 // 30 in a 120 x 30 window that centres an item after a drag; at (10, 30) to (90, 110) a map camera's
 // view of a 160 x 160 map (green, its left 10 red) that a drag pans and that springs back inside.
+// The broken preset adds a storage of 0 x 0 cells, a storage without a slot prefab, a typewriter
+// without a label, a flip-book without an atlas and a map camera without content.
 #include "tools/datagen/content/UiControlsRoom.h"
 
 namespace WidgetItemsRoom
