@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/ComponentsCheck.h"
 #include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
@@ -301,6 +302,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::UiMessageCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ComponentsCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::Physics2DCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::Physics2DQueryCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CanvasCheck::s_Type);

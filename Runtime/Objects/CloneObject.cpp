@@ -124,7 +124,10 @@ Object* CloneObjectImpl(Object& source, Transform* parent, CloneRemapTable& tabl
     std::sort(table.begin(), table.end(),
               [](const CloneRemapPair& a, const CloneRemapPair& b) { return a.source < b.source; });
 
-    RemapFunctorTempRemapTable functor(table);
+    // Every copy gets its data before any is remapped: a script's reference to another copied
+    // script resolves to that copy's instance, which its own read creates.
+    dynamic_array<int32_t> copied(kMemTempAlloc);
+    copied.reserve(table.size());
     LabelVector<uint8_t> buffer{LabelAllocator<uint8_t>(kMemTempAlloc)};
     for (size_t i = 0; i < table.size(); ++i)
     {
@@ -143,9 +146,16 @@ Object* CloneObjectImpl(Object& source, Transform* parent, CloneRemapTable& tabl
         MemoryRangeCacher bytes(buffer.data(), buffer.size(), "CloneStream");
         reader.GetCursor().Begin(bytes, 0, buffer.size());
         to->TransferBinaryStreamReader(reader);
-        PPtrRemapper remapper(functor, kDontTransferComponentGameObject, true);
-        to->TransferPPtrRemapper(remapper);
+        copied.push_back(table[i].clone);
     }
+    RemapFunctorTempRemapTable functor(table);
+    // By ID: a script constructor run by a read may have destroyed a copy.
+    for (const int32_t id : copied)
+        if (Object* to = InstanceIDToObjectNoLoad(id))
+        {
+            PPtrRemapper remapper(functor, kDontTransferComponentGameObject, true);
+            to->TransferPPtrRemapper(remapper);
+        }
     return InstanceIDToObjectNoLoad(functor.Remap(source.GetInstanceID()));
 }
 

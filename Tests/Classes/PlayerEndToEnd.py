@@ -5432,8 +5432,12 @@ def case_widget_items(args):
     # bottom): the gem starts in the first equipment slot at (60, 180); one finger drags it from
     # frame 10 to the grid's first cell at (135, 45) (released at frame 30), another from frame 40
     # on to the second equipment slot at (260, 180) (released at frame 60). Mid-drag the cursor
-    # shows the gem under the finger; each drop is reported on its slot; at the end the gem shows in
-    # the second slot only. Two runs give the same frames.
+    # shows the gem under the finger; each drop is reported on its slot; the cell shows the gem
+    # between the drags; at the end the gem shows in the second slot only. Then a press on the image
+    # button (frames 66-72) shows the gem as its sprite; a fling left on the list (frames 84-93)
+    # centres another item; a drag right on the map (frames 170-182) shows what lies past its left
+    # edge until it springs back. Meanwhile the label types itself out and the flip-book plays once.
+    # Two runs give the same frames.
     steps = []
     for frame, (x, y) in enumerate([(60, 60), (70, 80), (90, 120), (110, 160), (125, 185), (135, 195)]):
         steps.append("%d touch 1 %s %d %d" % (10 + 2 * frame, "began" if frame == 0 else "moved", x, y))
@@ -5441,14 +5445,22 @@ def case_widget_items(args):
     for frame, (x, y) in enumerate([(135, 195), (150, 170), (180, 140), (210, 100), (240, 70), (260, 60)]):
         steps.append("%d touch 2 %s %d %d" % (40 + 2 * frame, "began" if frame == 0 else "moved", x, y))
     steps.append("60 touch 2 ended 260 60")
+    steps += ["66 touch 3 began 160 40", "72 touch 3 ended 160 40"]
+    for frame, x in enumerate([190, 170, 140, 110, 80]):
+        steps.append("%d touch 4 %s %d 130" % (84 + 2 * frame, "began" if frame == 0 else "moved", x))
+    steps.append("93 touch 4 ended 80 130")
+    for frame, x in enumerate([40, 55, 70, 85, 100, 115]):
+        steps.append("%d touch 5 %s %d 170" % (170 + 2 * frame, "began" if frame == 0 else "moved", x))
+    steps.append("182 touch 5 ended 115 170")
     replay = write_replay(args, "widget-items.txt", "\n".join(steps) + "\n")
     data = generate(args, "widget-items")
+    frames_run = 260
 
     def run(name):
         frames = os.path.join(args.work, name)
         shutil.rmtree(frames, ignore_errors=True)
-        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--touches", replay, "--frames", "80",
-                                  "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                                  str(frames_run), "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
         return code, output, frames
 
     def pixels(frames, frame):
@@ -5472,6 +5484,26 @@ def case_widget_items(args):
         x, y = centres[name]
         return pixels(first, frame)(x - 22, y)
 
+    def centred_item(frame):
+        # The list's row through its window (x 100 to 219): the red run over the window's centre, as
+        # (left, right, red), or None.
+        at = pixels(first, frame)
+        red = [at(x, 110)[0] if at(x, 110)[0] >= 90 and at(x, 110)[1] < 30 else 0 for x in range(100, 220)]
+        if not red[60]:
+            return None
+        left, right = 60, 60
+        while left > 0 and red[left - 1] == red[60]:
+            left -= 1
+        while right < 119 and red[right + 1] == red[60]:
+            right += 1
+        return 100 + left, 100 + right, red[60]
+
+    def glyphs(frame):
+        # Runs of lit columns in the label's rows (its top left at (100, 232), glyphs 8 high).
+        at = pixels(first, frame)
+        lit = [any(min(at(x, y)) > 200 for y in range(224, 233)) for x in range(96, 200)]
+        return sum(1 for i, on in enumerate(lit) if on and (i == 0 or not lit[i - 1]))
+
     code, output, first = run("widget-items-a")
     if not has_egl(output):
         return
@@ -5488,16 +5520,79 @@ def case_widget_items(args):
     for frame, finger in ((18, (125, 55)), (50, (260, 180))):
         check(gem_near(pixels(first, frame), finger), "frame %d: the gem is not under the finger" % frame, output)
     check(near(edge(18, "A"), grey), "the first slot still shows the lifted gem", output)
-    # (That the cell held the gem shows in the second drag, which lifts it from there.)
-    check(holders(80) == ["B"] and near(edge(80, "B"), tinted) and near(edge(80, "A"), grey) and
-          near(edge(80, "cell 0"), grey), "the gem did not end in the second slot alone: %s" % holders(80), output)
+    # Between the drags the cell cloned from the prefab shows the gem on its own icon and frame.
+    check(holders(35) == ["cell 0"] and near(edge(35, "cell 0"), tinted) and near(edge(35, "A"), grey),
+          "between the drags the gem is not in the cell alone: %s %s" % (holders(35), edge(35, "cell 0")), output)
+    check(holders(frames_run) == ["B"] and near(edge(frames_run, "B"), tinted) and near(edge(frames_run, "A"), grey)
+          and near(edge(frames_run, "cell 0"), grey),
+          "the gem did not end in the second slot alone: %s" % holders(frames_run), output)
+
+    # The image button (16 pixels): the grey border of "frame" idle, the gem while pressed, looked at
+    # beside the cursor that sits under the finger.
+    button = [pixels(first, frame)(154, 200) for frame in (65, 70, 80)]
+    check(near(button[0], grey) and near(button[1], blue) and near(button[2], grey),
+          "the image button's sprite by frame 65, 70, 80: %s" % button, output)
+    check(["WidgetItems.ImageButton OnPress True", "WidgetItems.ImageButton OnPress False"] ==
+          [line for line in lines if line.startswith("WidgetItems.ImageButton OnPress")],
+          "the image button's presses", output)
+
+    # The typewriter: its label ends with the ten glyphs' nine lit runs (the space is dark) and the
+    # typewriter removes itself once done.
+    components = re.findall(r"ComponentsCheck: WidgetItems\.Typewriter (.+)", output)
+    check(len(components) == 2 and "LabelTypewriter" in components[0] and "LabelTypewriter" not in components[1],
+          "the typewriter did not finish and go: %s" % components, output)
+    check(glyphs(2) < 9 and glyphs(frames_run) == 9, "the typed label: %d then %d glyphs" % (glyphs(2),
+                                                                                              glyphs(frames_run)), output)
+
+    # The flip-book: red, green, then magenta, kept once the single run ends.
+    book = [pixels(first, frame)(290, 120) for frame in (8, 24, 45, frames_run)]
+    check(near(book[0], (255, 0, 0)) and near(book[1], (0, 255, 0)) and
+          all(near(p, (255, 0, 255)) for p in book[2:]), "the flip-book's frames: %s" % book, output)
+
+    # The list: item 2 centred at start; after the fling another item, its centre within a pixel of
+    # the window's.
+    start, end = centred_item(83), centred_item(165)
+    check(start is not None and end is not None and start[2] != end[2],
+          "the fling did not centre another item: %s then %s" % (start, end), output)
+    check(abs((end[0] + end[1]) / 2.0 - 159.5) <= 1.0 and end[1] - end[0] == 19,
+          "the centred item is not at the window's centre: %s" % (end,), output)
+
+    # The map: its left edge on the view's at start; dragged past it, the view shows what lies beyond
+    # (the map camera's clear blue); let go, it springs back with the edge on the view's again.
+    def map_edge(frame):
+        at = pixels(first, frame)
+        return at(11, 70), at(18, 70), at(22, 70)
+
+    red, green, beyond = (255, 0, 0), (0, 160, 0), (0, 0, 64)
+    for frame in (169, frames_run):
+        left, inside, past = map_edge(frame)
+        check(near(left, red) and near(inside, red) and near(past, green, 3),
+              "frame %d: the map's edge is not on the view's: %s" % (frame, map_edge(frame)), output)
+    check(near(map_edge(181)[0], beyond, 3), "mid-drag the view does not show past the map: %s" % (map_edge(181),),
+          output)
 
     code, output, second = run("widget-items-b")
     check(code == 0, "second run: exit status %d" % code, output)
-    for frame in range(1, 81):
+    for frame in range(1, frames_run + 1):
         name = "frame-%06d.png" % frame
         with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
             check(a.read() == b.read(), "frame %d differs between two runs" % frame, output)
+
+    # Bad scene data beside the room: a storage of 0 x 0 cells, one without a slot prefab, a
+    # typewriter without a label, a flip-book without an atlas, a map camera without content: one
+    # warning each naming its object, and the items move as before.
+    texts = ("no slots are made, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.FlatStorage'",
+             "no slot prefab, no slots are made, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.BareStorage'",
+             "nothing is typed, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.LoneTypewriter'",
+             "nothing plays, on 'WidgetItems.Root/WidgetItems.Panel/WidgetItems.BlankFlipBook'",
+             "'WidgetItems.Root/WidgetItems.Panel/WidgetItems.LostMapCamera': DraggableCamera has no contentRoot")
+    code, output = run_player(args, generate_preset(args, "widget-items", "broken"), "--fixed-frame-time", "1/60",
+                              "--touches", replay, "--frames", "100", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "broken: exit status %d" % code, output)
+    for text in texts:
+        check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
+    check([line for line in re.findall(r"UiMessageCheck: (.+)", output) if " OnDrop " in line] == drops,
+          "broken: the drops differ", output)
 
 
 def case_ui_forms(args):

@@ -521,8 +521,11 @@ const Variant kVariants[] = {
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
                     "colour, a volume tween without a source and a position tween ending at NaN)"},
     {"widget-items", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over "
-                     "two equipment slots (the first holding a gem at start), a two-cell storage grid and the "
-                     "cursor, each slot reporting its UI messages (tools/datagen/content/WidgetItemsRoom.h)"},
+                     "two equipment slots (the first holding a gem at start), a two-cell storage grid, the cursor, "
+                     "an image button, a typewriter label, a flip-book, a centring list and a draggable map "
+                     "camera, each slot and the button reporting their UI messages (--preset broken adds "
+                     "storages without cells or slot prefab, a typewriter without label, a flip-book without "
+                     "atlas and a map camera without content; tools/datagen/content/WidgetItemsRoom.h)"},
     {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
     {"ui-forms",
      "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "
@@ -6549,11 +6552,13 @@ int Generate(const Options& options)
 
     // The widget rooms, each from its own ID bases: scripts from scriptBase, the atlas texture and
     // material from assetBase, scene objects from objectBase (ui-controls: 24010-24021, 24000, 24100,
-    // tools/datagen/content/UiControlsRoom.cpp; widget-items: 39010-39022, 39000, 39100,
-    // WidgetItemsRoom.cpp).
+    // tools/datagen/content/UiControlsRoom.cpp; widget-items: 39010-39034, 39000, 39100,
+    // WidgetItemsRoom.cpp). A room naming `fontPrefix` gets the text font (its script classes
+    // fontScript and the frame's atlas; its texture and material at assetBase + 90 and + 91).
     auto buildWidgetRoom = [&](const char* name, const std::vector<const qv::TypeInfo*>& classes, int64_t scriptBase,
                                int64_t assetBase, int64_t objectBase,
-                               bool (*build)(UiControlsRoom::Sink&, std::string&)) -> bool
+                               bool (*build)(UiControlsRoom::Sink&, std::string&), const char* fontPrefix = nullptr,
+                               size_t fontScript = 0) -> bool
     {
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
@@ -6572,6 +6577,9 @@ int Generate(const Options& options)
                                   [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
                                   mapper->FindShaderByName(kRuntimeWidgetShader),
                                   brokenPreset};
+        if (fontPrefix != nullptr && (sink.font = AddTextFont(room, *mapper, fontPrefix, assetBase + 90,
+                                                              UiControlsRoom::kFrameAtlas, fontScript)) == nullptr)
+            return false;
         std::string why;
         if (!build(sink, why))
         {
@@ -6583,8 +6591,9 @@ int Generate(const Options& options)
     if (v == "ui-controls" &&
         !buildWidgetRoom("ui-controls", UiControlsRoom::ScriptClasses(), 24010, 24000, 24100, &UiControlsRoom::Build))
         return 1;
-    if (v == "widget-items" && !buildWidgetRoom("widget-items", WidgetItemsRoom::ScriptClasses(), 39010, 39000, 39100,
-                                                &WidgetItemsRoom::Build))
+    if (v == "widget-items" &&
+        !buildWidgetRoom("widget-items", WidgetItemsRoom::ScriptClasses(), 39010, 39000, 39100, &WidgetItemsRoom::Build,
+                         "WidgetItems.Text", WidgetItemsRoom::kFontScript))
         return 1;
 
     // The ui-forms room (tools/datagen/content/UiFormsRoom.cpp): scripts 25010-25025, the block

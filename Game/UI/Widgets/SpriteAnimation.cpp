@@ -1,5 +1,8 @@
 #include "Game/UI/Widgets/SpriteAnimation.h"
 
+#include "Game/Objects/GameDebug.h"
+#include "Game/UI/SceneUtil.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
@@ -47,6 +50,15 @@ void SpriteAnimation::set_NamePrefix(qv::Ref<String> value)
         return;
     namePrefix = value;
     RebuildSpriteList();
+}
+
+void SpriteAnimation::Start()
+{
+    RebuildSpriteList();
+    if (qv::IsLive(sprite.get()) && qv::IsLive(sprite->get_Atlas().get()))
+        return;
+    GameDebug::Warn(
+        String::Concat(GraphRuntimeLiterals::FlipBookNoAtlas(), SceneUtil::GetHierarchyName(get_gameObject())), this);
 }
 
 void SpriteAnimation::RebuildSpriteList()

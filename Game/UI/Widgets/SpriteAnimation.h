@@ -37,7 +37,8 @@ class SpriteAnimation final : public TarvoEngine::GameBehaviour
     bool get_IsPlaying() const { return active; }
     int32_t get_Index() const { return index; }
 
-    void Start() { RebuildSpriteList(); }
+    // Builds the frame list; a sprite or atlas missing is warned once here.
+    void Start();
     void Update();
     // Plays again from the first frame, shown at once.
     void Restart();

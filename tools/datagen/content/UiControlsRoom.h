@@ -24,7 +24,8 @@ class Shader;
 namespace Game
 {
 class WidgetAtlas;
-}
+class WidgetFont;
+} // namespace Game
 namespace qv
 {
 struct TypeInfo;
@@ -43,6 +44,8 @@ struct Sink
     std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
     Shader* widgetShader = nullptr;
     bool broken = false;
+    // The block text font (5 x 8 glyphs advancing 6), for a room that asks for one.
+    Game::WidgetFont* font = nullptr;
 };
 
 // The game and check script classes the room uses (their scripts join the assets in this order).

@@ -1,15 +1,26 @@
 #include "tools/datagen/content/WidgetItemsRoom.h"
 
+#include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/DragAndDrop.h"
+#include "Game/UI/Widgets/DragPanelContents.h"
+#include "Game/UI/Widgets/DraggableCamera.h"
+#include "Game/UI/Widgets/DraggablePanelWidget.h"
+#include "Game/UI/Widgets/ImageButtonWidget.h"
 #include "Game/UI/Widgets/ItemSlotWidget.h"
 #include "Game/UI/Widgets/ItemStorageWidget.h"
 #include "Game/UI/Widgets/Items/Items.h"
+#include "Game/UI/Widgets/LabelTypewriter.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/SpriteAnimation.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetCursor.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetFont.h"
+#include "Game/UI/Widgets/WidgetGrid.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/UI/Widgets/WidgetRoot.h"
+#include "Managed/PlayerCheck/ComponentsCheck.h"
 #include "Managed/PlayerCheck/UiMessageCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
@@ -45,8 +56,22 @@ enum Script : size_t
     kStorage,
     kCursor,
     kCheck,
+    kFont,
+    kLabel,
+    kTypewriter,
+    kImageButton,
+    kFlipBook,
+    kDraggablePanel,
+    kGrid,
+    kPanelContents,
+    kCenter,
+    kDraggableCamera,
+    kDragCamera,
+    kComponentsCheck,
 };
+static_assert(size_t(kFont) == kFontScript, "the text font's script class");
 constexpr int kUiLayer = 5;
+constexpr int kMapLayer = 8;
 using UiControlsRoom::AddScript;
 using UiControlsRoom::BuildFrame;
 using UiControlsRoom::Frame;
@@ -68,9 +93,19 @@ template <typename T> T* MakeAsset()
 }
 
 // The atlas, measured from the top: "frame" (16 x 16, 4-pixel grey
-// borders round a clear centre), "white" (16 x 16) and "gem" (32 x 32 blue).
+// borders round a clear centre), "white" (16 x 16) and "gem" (32 x 32 blue) above the flip-book's
+// "flip0" red, "flip1" green and "flip2" magenta (16 x 16 each).
 void PaintAtlas(uint8_t* texels)
 {
+    for (int row = 16; row < 32; ++row)
+        for (int x = 0; x < 48; ++x)
+        {
+            uint8_t* t = texels + (row * 64 + x) * 4;
+            t[0] = x < 16 || x >= 32 ? 255 : 0;
+            t[1] = x >= 16 && x < 32 ? 255 : 0;
+            t[2] = x >= 32 ? 255 : 0;
+            t[3] = 255;
+        }
     for (int row = 32; row < 64; ++row) // data row 0 is the bottom
         for (int x = 0; x < 64; ++x)
         {
@@ -105,7 +140,19 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::StorageSlot::s_Type,
                                                              &Game::ItemStorageWidget::s_Type,
                                                              &Game::WidgetCursor::s_Type,
-                                                             &PlayerCheck::UiMessageCheck::s_Type};
+                                                             &PlayerCheck::UiMessageCheck::s_Type,
+                                                             &Game::WidgetFont::s_Type,
+                                                             &Game::LabelWidget::s_Type,
+                                                             &Game::LabelTypewriter::s_Type,
+                                                             &Game::ImageButtonWidget::s_Type,
+                                                             &Game::SpriteAnimation::s_Type,
+                                                             &Game::DraggablePanelWidget::s_Type,
+                                                             &Game::WidgetGrid::s_Type,
+                                                             &Game::DragPanelContents::s_Type,
+                                                             &Game::CenterOnChild::s_Type,
+                                                             &Game::DraggableCamera::s_Type,
+                                                             &Game::DragCamera::s_Type,
+                                                             &PlayerCheck::ComponentsCheck::s_Type};
     return classes;
 }
 
@@ -115,7 +162,10 @@ bool Build(Sink& sink, std::string& error)
     if (!BuildFrame(sink, "WidgetItems", "Widget Items Atlas", &PaintAtlas,
                     {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}},
                      {"white", {16, 0, 16, 16}, {16, 0, 16, 16}},
-                     {"gem", {32, 0, 32, 32}, {32, 0, 32, 32}}},
+                     {"gem", {32, 0, 32, 32}, {32, 0, 32, 32}},
+                     {"flip0", {0, 32, 16, 16}, {0, 32, 16, 16}},
+                     {"flip1", {16, 32, 16, 16}, {16, 32, 16, 16}},
+                     {"flip2", {32, 32, 16, 16}, {32, 32, 16, 16}}},
                     frame, error))
         return false;
     Camera* camera = frame.camera;
@@ -238,6 +288,140 @@ bool Build(Sink& sink, std::string& error)
     if (follower == nullptr || sprite(mark, "white", 1) == nullptr)
         return false;
     follower->uiCamera = qv::AsObject<TarvoEngine::Camera>(wrap(camera));
+    auto text = [](const char* t) { return System::String::FromUtf8(t); };
+
+    // The image button (20 x 20 pixels at (160, 200)): its sprite, three units a pixel, shows
+    // "frame" idle and the gem while pressed.
+    GameObject& button = object("WidgetItems.ImageButton", panelObject, Vector3f(0, 240, 0), Vector3f(3, 3, 1), true,
+                                Vector3f(20, 20, 1));
+    GameObject& image = object("Image", button, Vector3f(0, 0, 0), Vector3f(16, 16, 1), false);
+    Game::SpriteWidget* buttonSprite = sprite(image, "frame", 4);
+    auto* imageButton = static_cast<Game::ImageButtonWidget*>(script(button, kImageButton));
+    if (buttonSprite == nullptr || imageButton == nullptr || script(button, kCheck) == nullptr)
+        return false;
+    imageButton->sprite = buttonSprite;
+    imageButton->idleSpriteName = text("frame");
+    imageButton->hoverSpriteName = text("frame");
+    imageButton->pressedSpriteName = text("gem");
+    imageButton->disabledSpriteName = text("white");
+
+    // The typewriter label (block glyphs, one font pixel a pixel, top left at (100, 232)), its
+    // components reported as the typewriter removes itself.
+    GameObject& typed =
+        object("WidgetItems.Typewriter", panelObject, Vector3f(-180, 336, 0), Vector3f(30, 30, 1), false);
+    auto* label = static_cast<Game::LabelWidget*>(script(typed, kLabel));
+    if (label == nullptr || sink.font == nullptr || script(typed, kTypewriter) == nullptr ||
+        script(typed, kComponentsCheck) == nullptr)
+        return false;
+    label->font = sink.font;
+    label->set_Pivot(Game::WidgetPivot::TopLeft);
+    typed.QueryTransform()->SetLocalPosition(Vector3f(-180, 336, 0)); // the pivot setter keeps the drawn place
+    label->set_Depth(5);
+    label->text = text("Gem found.");
+
+    // The flip-book (16 x 16 pixels at (290, 120)): "flip0" to "flip2" at 4 frames a second, once.
+    GameObject& book = object("WidgetItems.FlipBook", panelObject, Vector3f(390, 0, 0), Vector3f(3, 3, 1), false);
+    GameObject& pages = object("Frames", book, Vector3f(0, 0, 0), Vector3f(16, 16, 1), false);
+    auto* flip = static_cast<Game::SpriteAnimation*>(script(pages, kFlipBook));
+    if (sprite(pages, "flip0", 4) == nullptr || flip == nullptr)
+        return false;
+    flip->framesPerSecond = 4;
+    flip->namePrefix = text("flip");
+    flip->loop = false;
+
+    // The centring list: a window 120 x 30 pixels centred at (160, 110) over seven items 20 pixels
+    // wide every 30 (item 2 centred at start, each its own red), dragged along x only; the item a
+    // fling coasts to springs to the window's centre.
+    GameObject& list = object("WidgetItems.List", panelObject, Vector3f(0, -30, 0), Vector3f(1, 1, 1), false);
+    auto* listPanel = static_cast<Game::WidgetPanel*>(script(list, kPanel));
+    auto* draggable = static_cast<Game::DraggablePanelWidget*>(script(list, kDraggablePanel));
+    if (listPanel == nullptr || draggable == nullptr)
+        return false;
+    listPanel->SetClipMode(int32_t(Game::PanelClipMode::Hard));
+    listPanel->SetClipRegion(TarvoEngine::Vector4{0, 0, 360, 90});
+    draggable->dragAxes = TarvoEngine::Vector3{1, 0, 0};
+    GameObject& items = object("WidgetItems.List.Items", list, Vector3f(-180, 0, 0), Vector3f(1, 1, 1), false);
+    auto* line = static_cast<Game::WidgetGrid*>(script(items, kGrid));
+    if (line == nullptr || script(items, kCenter) == nullptr)
+        return false;
+    line->stepX = 90.0f;
+    for (int32_t j = 0; j < 7; ++j)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "WidgetItems.Item %d", j);
+        GameObject& item = object(name, items, Vector3f(0, 0, 0), Vector3f(60, 60, 1), true);
+        Game::SpriteWidget* face = sprite(item, "white", 1);
+        if (face == nullptr || script(item, kPanelContents) == nullptr)
+            return false;
+        face->SetColor(TarvoEngine::Color{float(100 + 20 * j) / 255.0f, 0.0f, 0.0f, 1.0f});
+    }
+
+    // The map: a world of its own on the map layer (160 x 160 units, one a pixel, green with a red
+    // strip 10 wide along its left edge), seen by a camera of 80 x 80 pixels from (10, 30) with its
+    // left and bottom edges on the map's; a drag on the UI over it pans it, springing back inside.
+    GameObject& mapCameraObject = CreateGameObject("WidgetItems.MapCamera", {"Transform", "Camera"});
+    Camera* mapCamera = mapCameraObject.QueryComponent<Camera>();
+    mapCamera->SetClearFlags(kCameraClearSolidColor);
+    mapCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+    mapCamera->SetNormalizedViewportRect(Rectf{10.0f / 320.0f, 30.0f / 240.0f, 80.0f / 320.0f, 80.0f / 240.0f});
+    mapCamera->SetOrthographic(true);
+    mapCamera->SetOrthographicSize(40.0f);
+    mapCamera->SetCullingMask(1u << kMapLayer);
+    mapCamera->SetDepth(1.0f);
+    sink.place(mapCameraObject, Vector3f(10040.0f, 40.0f, -10.0f));
+    sink.addComponent(mapCamera);
+    GameObject& mapObject = CreateGameObject("WidgetItems.Map", {"Transform"});
+    mapObject.SetLayer(kMapLayer);
+    sink.place(mapObject, Vector3f(10000.0f, 0.0f, 0.0f));
+    GameObject& content = CreateGameObject("WidgetItems.Map.Content", {"Transform"});
+    content.SetLayer(kMapLayer);
+    content.QueryTransform()->SetParent(mapObject.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(content, Vector3f(10000.0f, 0.0f, 0.0f));
+    auto* mapDragger = static_cast<Game::DraggableCamera*>(script(mapCameraObject, kDraggableCamera));
+    if (script(mapObject, kPanel) == nullptr || mapDragger == nullptr)
+        return false;
+    mapDragger->contentRoot = qv::AsObject<TarvoEngine::Transform>(wrap(content.QueryTransform()));
+    const struct
+    {
+        const char* name;
+        Vector3f at, size;
+        TarvoEngine::Color colour;
+        int32_t depth;
+    } tiles[] = {{"Ground", Vector3f(80, 80, 0), Vector3f(160, 160, 1), TarvoEngine::Color{0, 0.625f, 0, 1}, 1},
+                 {"Edge", Vector3f(5, 80, 0), Vector3f(10, 160, 1), TarvoEngine::Color{1, 0, 0, 1}, 2}};
+    for (const auto& t : tiles)
+    {
+        GameObject& tile = object(t.name, content, t.at, t.size, false);
+        tile.SetLayer(kMapLayer);
+        Game::SpriteWidget* s = sprite(tile, "white", t.depth);
+        if (s == nullptr)
+            return false;
+        s->SetColor(t.colour);
+    }
+    GameObject& mapTouch = object("WidgetItems.MapTouch", panelObject, Vector3f(-330, -150, 0), Vector3f(1, 1, 1), true,
+                                  Vector3f(240, 240, 1));
+    auto* forward = static_cast<Game::DragCamera*>(script(mapTouch, kDragCamera));
+    if (forward == nullptr)
+        return false;
+    forward->draggableCamera = mapDragger;
+
+    if (!sink.broken)
+        return true;
+    // Scene data a designer got wrong: each gives one warning and the rest runs on.
+    GameObject& flat = object("WidgetItems.FlatStorage", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject& bare = object("WidgetItems.BareStorage", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject& lone = object("WidgetItems.LoneTypewriter", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject& blank = object("WidgetItems.BlankFlipBook", panelObject, Vector3f(0, 0, 0), Vector3f(16, 16, 1), false);
+    GameObject& lost = object("WidgetItems.LostMapCamera", panelObject, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    auto* flatStorage = static_cast<Game::ItemStorageWidget*>(script(flat, kStorage));
+    auto* blankSprite = static_cast<Game::SpriteWidget*>(script(blank, kSprite));
+    if (flatStorage == nullptr || script(bare, kStorage) == nullptr || script(lone, kTypewriter) == nullptr ||
+        blankSprite == nullptr || script(blank, kFlipBook) == nullptr || script(lost, kDraggableCamera) == nullptr)
+        return false;
+    flatStorage->rows = 0;
+    flatStorage->columns = 0;
+    flatStorage->slotPrefab = storage->slotPrefab;
+    blankSprite->spriteName = text("flip0");
     return true;
 }
 } // namespace WidgetItemsRoom

@@ -1,6 +1,7 @@
 // Sprite flip-books (one frame, the frame rate against the update rate, the end of a run that does
-// not loop, a prefix that matches nothing, a rate below 1, the invariant sort) and the typewriter
-// label (the rate's floor, the pause after a full stop, an empty text, wrapping up front, no label).
+// not loop, a prefix that matches nothing, a rate below 1, the invariant sort, no sprite or atlas)
+// and the typewriter label (the rate's floor, the pause after a full stop, an empty text, wrapping
+// up front, no label).
 #include "Game/Core/GameNames.h"
 #include "Game/UI/Widgets/LabelTypewriter.h"
 #include "Game/UI/Widgets/SpriteAnimation.h"
@@ -129,6 +130,29 @@ TEST_F(FlipBookTest, ANonLoopingRunEndsOnItsLastFrameAtIndexZeroUntilRestarted)
     book->Restart();
     EXPECT_TRUE(book->get_IsPlaying());
     EXPECT_EQ(Shown(book), "a");
+}
+
+TEST_F(FlipBookTest, WithoutASpriteOrItsAtlasItWarnsOnceNamingTheObjectAndStandsStill)
+{
+    qv::Ref<Game::SpriteWidget> unatlased = UnderPanel<Game::SpriteWidget>("Unatlased");
+    unatlased->set_SpriteName(Text("f0"));
+    const qv::Ref<SpriteAnimation> books[] = {unatlased->get_gameObject()->AddComponent<SpriteAnimation>(),
+                                              Make("Spriteless")->AddComponent<SpriteAnimation>()};
+    for (const qv::Ref<SpriteAnimation>& book : books)
+    {
+        book->Start();
+        for (int i = 0; i < 30; ++i)
+            Tick(book);
+        EXPECT_EQ(book->get_Frames(), 0);
+        EXPECT_EQ(book->get_Index(), 0);
+    }
+    EXPECT_EQ(unatlased->get_SpriteName()->ToUtf8(), "f0");
+    EXPECT_EQ(Warnings(Game::Names::kFlipBookNoAtlas), 2u);
+    EXPECT_EQ(Warnings("Unatlased"), 1u) << "naming the object";
+    EXPECT_EQ(Warnings("Spriteless"), 1u);
+    // A frame list built from a complete sprite says nothing.
+    FlipBook({"f0", "f1"});
+    EXPECT_EQ(Warnings(Game::Names::kFlipBookNoAtlas), 2u);
 }
 
 class LabelTypewriterTest : public FlipBookTest

@@ -75,6 +75,7 @@ QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConst
 }
 QV_DEFINE_TYPE(BehaviourTest::Holder, "BehaviourTest", "Holder") {}
 QV_DEFINE_TYPE(BehaviourTest::Linker, "BehaviourTest", "Linker") {}
+QV_DEFINE_TYPE(BehaviourTest::Wiring, "BehaviourTest", "Wiring") {}
 QV_DEFINE_TYPE(BehaviourTest::Runner, "BehaviourTest", "Runner")
 {
     t.Field("ticks", &Runner::ticks);
@@ -347,7 +348,7 @@ qv::Assembly* RegisterBehaviourTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("BehaviourTest.dll");
     for (qv::TypeInfo* t : {&Recorder::s_Type, &UpdateOnly::s_Type, &UpdateActor::s_Type, &BoundInConstructor::s_Type,
-                            &Runner::s_Type, &Holder::s_Type, &Gate::s_Type, &Linker::s_Type})
+                            &Runner::s_Type, &Holder::s_Type, &Gate::s_Type, &Linker::s_Type, &Wiring::s_Type})
         qv::RegisterType(scripts, *t);
     return scripts;
 }

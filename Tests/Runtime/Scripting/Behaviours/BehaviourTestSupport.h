@@ -159,6 +159,20 @@ class Linker : public TarvoEngine::GameBehaviour
     QV_FIELDS(Linker, BEHAVIOURTEST_LINKER_FIELDS)
 };
 
+// Refers to a behaviour on its child, to its own game object and to an object outside, singly and
+// in an array (a prefab's wiring).
+#define BEHAVIOURTEST_WIRING_FIELDS(F)                                                                                 \
+    F(public, qv::Ref<BehaviourTest::UpdateOnly>, child, )                                                             \
+    F(public, qv::Ref<TarvoEngine::Object>, self, )                                                                    \
+    F(public, qv::Ref<TarvoEngine::Object>, outside, )                                                                 \
+    F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::Object>>>, all, )
+class Wiring : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Wiring, TarvoEngine::GameBehaviour)
+    QV_FIELDS(Wiring, BEHAVIOURTEST_WIRING_FIELDS)
+};
+#undef BEHAVIOURTEST_WIRING_FIELDS
+
 // The scripting world (once per process): the runtime with the class library, the engine
 // assembly, this test assembly and the behaviour internal calls; the script manager; GameBehaviour's
 // implementation and message dispatch.

@@ -1,5 +1,6 @@
 #include "Platform/Qorvex/FloatToInt.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -325,6 +326,69 @@ TEST_F(GameBehaviourLifecycle, DestructionSendsOnDisableThenOnDestroyOnce)
     Calls().clear();
     DestroyGameObjectTree(&b->GetGameObject());
     EXPECT_EQ(CallsText(), "OnDisable OnDestroy");
+}
+
+// A prefab's script refers to its child, its own game object and an object outside: the copy's
+// script refers to the copy's child and game object and to the same outside object, in fields and
+// in arrays; the original keeps its own. Made in either order, the behaviours are copied in either
+// order, so a reference may name a copy that has no script instance yet.
+TEST_F(GameBehaviourLifecycle, ACloneRefersToItsOwnCopiesAndKeepsReferencesOutside)
+{
+    GameScript* wiringScript = CreateGameScriptForClass(&Wiring::s_Type);
+    GameScript* childScript = CreateGameScriptForClass(&UpdateOnly::s_Type);
+    ASSERT_NE(nullptr, wiringScript);
+    ASSERT_NE(nullptr, childScript);
+    const auto wrapper = [](Object* o)
+    { return qv::Ref<TarvoEngine::Object>(static_cast<TarvoEngine::Object*>(GetOrCreateScriptingWrapper(o))); };
+    for (const bool childFirst : {false, true})
+    {
+        SCOPED_TRACE(childFirst ? "child made first" : "root made first");
+        GameBehaviour* child = childFirst ? MakeBehaviour(UpdateOnly::s_Type, true, "child") : nullptr;
+        GameBehaviour* root = MakeBehaviour(Wiring::s_Type, true, "prefab");
+        if (!childFirst)
+            child = MakeBehaviour(UpdateOnly::s_Type, true, "child");
+        GameBehaviour* outside = MakeBehaviour(UpdateOnly::s_Type, true, "outside");
+        child->GetGameObject().QueryTransform()->SetParent(root->GetGameObject().QueryTransform());
+        Wiring* wiring = InstanceOf<Wiring>(root);
+        wiring->child = qv::Ref<UpdateOnly>(InstanceOf<UpdateOnly>(child));
+        wiring->self = wrapper(&root->GetGameObject());
+        wiring->outside = wrapper(outside->GetGameObject().QueryTransform());
+        wiring->all = qv::Array<qv::Ref<TarvoEngine::Object>>::New(3);
+        (*wiring->all)[0] = wrapper(&child->GetGameObject());
+        (*wiring->all)[1] = wrapper(root);
+        (*wiring->all)[2] = wrapper(&outside->GetGameObject());
+
+        Object* copy = CloneObject(root->GetGameObject());
+        ASSERT_NE(nullptr, copy);
+        ASSERT_TRUE(copy->IsDerivedFrom<GameObject>());
+        GameObject& copyGO = *static_cast<GameObject*>(copy);
+        objects.push_back(copyGO.GetInstanceID());
+        ASSERT_EQ(1u, copyGO.QueryTransform()->GetChildrenCount());
+        GameObject& copyChildGO = copyGO.QueryTransform()->GetChild(0).GetGameObject();
+        auto* copyRoot = static_cast<GameBehaviour*>(copyGO.QueryComponentByType(TypeOf<GameBehaviour>()));
+        auto* copyChild = static_cast<GameBehaviour*>(copyChildGO.QueryComponentByType(TypeOf<GameBehaviour>()));
+        ASSERT_NE(nullptr, copyRoot);
+        ASSERT_NE(nullptr, copyChild);
+        Wiring* copied = InstanceOf<Wiring>(copyRoot);
+        ASSERT_NE(nullptr, copied);
+        ASSERT_NE(wiring, copied);
+        EXPECT_EQ(copyChild->GetInstance(), copied->child.get());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(&copyGO), copied->self.get());
+        EXPECT_EQ(wiring->outside.get(), copied->outside.get());
+        ASSERT_FALSE(copied->all.IsNull());
+        ASSERT_NE(wiring->all.get(), copied->all.get()) << "the copy's array is its own";
+        ASSERT_EQ(3, copied->all->get_Length());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(&copyChildGO), (*copied->all)[0].get());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(copyRoot), (*copied->all)[1].get());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(&outside->GetGameObject()), (*copied->all)[2].get());
+
+        EXPECT_EQ(child->GetInstance(), wiring->child.get()) << "the original keeps its own";
+        EXPECT_EQ(GetOrCreateScriptingWrapper(&root->GetGameObject()), wiring->self.get());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(&child->GetGameObject()), (*wiring->all)[0].get());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(root), (*wiring->all)[1].get());
+    }
+    DestroySingleObject(wiringScript);
+    DestroySingleObject(childScript);
 }
 
 // ---- messages ------------------------------------------------------------------------------
