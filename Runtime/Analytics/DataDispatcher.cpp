@@ -123,17 +123,27 @@ void DataDispatcher::ResetRetryDelay()
 
 bool DataDispatcher::Schedule(void (*job)(void*))
 {
-    return m_Scheduler != nullptr && m_Scheduler->Schedule(job, this);
+    if (m_Scheduler == nullptr)
+        return false;
+    ++m_Jobs;
+    if (m_Scheduler->Schedule(job, this))
+        return true;
+    --m_Jobs;
+    return false;
 }
 
 void DataDispatcher::ScanJob(void* data)
 {
-    static_cast<DataDispatcher*>(data)->ScanAndDispatch();
+    DataDispatcher* self = static_cast<DataDispatcher*>(data);
+    self->ScanAndDispatch();
+    --self->m_Jobs;
 }
 
 void DataDispatcher::RequestDoneJob(void* data)
 {
-    static_cast<DataDispatcher*>(data)->RequestDone();
+    DataDispatcher* self = static_cast<DataDispatcher*>(data);
+    self->RequestDone();
+    --self->m_Jobs;
 }
 
 void DataDispatcher::OnBlockStarted(DataBlock& block)

@@ -306,6 +306,30 @@ TEST_F(DataDispatcherTest, BlockClosedByTheBatcherGoesOutAndFreesItsSlot)
         EXPECT_FALSE(Service().GetDataProducer().GetSlot(i).inUse) << i;
 }
 
+TEST_F(DataDispatcherTest, StressIdleOnlyOnceEveryArchivedBlockIsSent)
+{
+    // Between one block's end and the next block's start the worker's job is still running: the
+    // dispatcher must not read idle there (nor while its first scan waits in the queue).
+    const int kBlocks = 30;
+    for (int i = 0; i < kBlocks; ++i)
+        SaveBlock({"{\"a\":1}"});
+    Start([](DispatchConfig& config) { config.continuousRequestLimit = 0; });
+    int idleWithBlocksLeft = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;)
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << m_Server.Requests().size() << " requests";
+        const bool idle = Dispatcher().IsIdle();
+        const bool empty = ArchiveEmpty();
+        if (idle && empty)
+            break;
+        idleWithBlocksLeft += idle ? 1 : 0;
+        Dispatcher().Update(m_Clock);
+    }
+    EXPECT_EQ(idleWithBlocksLeft, 0);
+    EXPECT_EQ(m_Server.Requests().size(), static_cast<size_t>(kBlocks));
+}
+
 TEST(DataDispatcherReport, DeleteFailureEventNamesTheBlockAndItsFindings)
 {
     DataBlock block;
