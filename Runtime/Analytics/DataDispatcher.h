@@ -141,7 +141,8 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
     core::string m_Body;
     WWWRestHeaderMap m_Headers;
     std::atomic<bool> m_Prepared{false};
-    bool m_Running = false; // the client's thread
+    bool m_RequestOut = false; // the worker's: a request prepared and its end not yet handled
+    bool m_Running = false;    // the client's thread
     DataBlock* m_Current = nullptr;
     DataBlock m_ArchiveBlock;
     std::set<core::string> m_FailedDeletions;
