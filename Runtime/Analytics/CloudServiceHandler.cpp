@@ -415,6 +415,24 @@ void CloudWebServicesManager::RemoveHandler(CloudServiceHandler* handler)
         GetPlayerLoopStepTable().steps[kStepAnalyticsTick] = nullptr;
 }
 
+void CloudWebServicesManager::ReleaseHandler(CloudServiceHandler* handler)
+{
+    bool unmapped = false;
+    {
+        // References are only taken under this lock, so the count cannot grow while it is read.
+        Mutex::AutoLock lock(m_Mutex);
+        auto it = m_Handlers.find(handler->GetKind());
+        if (it != m_Handlers.end() && it->second == handler && handler->GetReferenceCount() == 2)
+        {
+            m_Handlers.erase(it);
+            unmapped = true;
+        }
+    }
+    if (unmapped)
+        handler->Release();
+    handler->Release();
+}
+
 void CloudWebServicesManager::AddToUpdateList(CloudServiceHandler* handler)
 {
     Mutex::AutoLock lock(m_Mutex);

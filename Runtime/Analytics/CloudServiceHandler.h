@@ -162,6 +162,9 @@ class CloudWebServicesManager
     static CloudWebServicesManager& Get();
     // Null for kinds without handlers (0, 3 and beyond). Main thread.
     CloudServiceHandler* GetOrCreateHandler(int32_t kind);
+    // Drops a reference taken on a handler got above; when only the map's own one is left, that
+    // goes too, so the handler is shut down and a later start gets a fresh one.
+    void ReleaseHandler(CloudServiceHandler* handler);
     // Updates every initialised handler (the analytics step), then the tick listener.
     void Update();
     size_t GetHandlerCount();

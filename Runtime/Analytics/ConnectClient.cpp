@@ -498,7 +498,7 @@ bool BaseTarvoConnectClient::StopService()
         m_ConnectListenerRegistered = false;
     }
     m_CloudService->SetListener(nullptr);
-    m_CloudService->Release();
+    CloudWebService::CloudWebServicesManager::Get().ReleaseHandler(m_CloudService);
     m_CloudService = nullptr;
     return true;
 }

@@ -65,6 +65,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, uint8_t* read
     m_ArchiveBlock.archiveFolder = archiveFolder;
     m_Idle = true;
     m_Prepared = false;
+    m_RequestOut = false;
     m_Running = false;
     m_Delay = 0;
     if (m_Client != nullptr)
@@ -123,17 +124,27 @@ void DataDispatcher::ResetRetryDelay()
 
 bool DataDispatcher::Schedule(void (*job)(void*))
 {
-    return m_Scheduler != nullptr && m_Scheduler->Schedule(job, this);
+    if (m_Scheduler == nullptr)
+        return false;
+    ++m_Jobs;
+    if (m_Scheduler->Schedule(job, this))
+        return true;
+    --m_Jobs;
+    return false;
 }
 
 void DataDispatcher::ScanJob(void* data)
 {
-    static_cast<DataDispatcher*>(data)->ScanAndDispatch();
+    DataDispatcher* self = static_cast<DataDispatcher*>(data);
+    self->ScanAndDispatch();
+    --self->m_Jobs;
 }
 
 void DataDispatcher::RequestDoneJob(void* data)
 {
-    static_cast<DataDispatcher*>(data)->RequestDone();
+    DataDispatcher* self = static_cast<DataDispatcher*>(data);
+    self->RequestDone();
+    --self->m_Jobs;
 }
 
 void DataDispatcher::OnBlockStarted(DataBlock& block)
@@ -289,6 +300,7 @@ void DataDispatcher::PrepareHeaders()
 void DataDispatcher::Send()
 {
     // Published to the client's thread, which starts it once any delay has passed.
+    m_RequestOut = true;
     m_Prepared.store(true, std::memory_order_release);
 }
 
@@ -349,6 +361,7 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 
 void DataDispatcher::RequestDone()
 {
+    m_RequestOut = false;
     if (m_Current != nullptr)
         m_Current->RemoveFirstEvents(m_BatchCount + m_DroppedCount);
     if (m_State.load() != kDispatcherStarted)
@@ -379,6 +392,10 @@ void DataDispatcher::RequestDone()
 
 void DataDispatcher::ScanAndDispatch()
 {
+    // A delete-failure report has no current block: a block taken now would lose its first events
+    // to the report's end (and its request would overwrite the report's). That end scans again.
+    if (m_RequestOut)
+        return;
     while (m_Current == nullptr && m_State.load() == kDispatcherStarted)
     {
         DataBlock* block = FindNextArchivedBlock();

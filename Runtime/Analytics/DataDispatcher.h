@@ -89,7 +89,8 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
     static core::string BlockIdOf(const core::string& body);
 
     int32_t GetState() const { return m_State.load(); }
-    bool IsIdle() const { return m_Idle.load(); }
+    // Idle only once no job of it is queued or running: a job passes through idle between blocks.
+    bool IsIdle() const { return m_Jobs.load() == 0 && m_Idle.load(); }
     int32_t GetDelay() const { return m_Delay.load(); }
     uint64_t GetRetryIndex() const { return m_RetryIndex.load(); }
     bool IsRequestRunning() const { return m_Running; }
@@ -120,6 +121,7 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
     ICloudJobScheduler* m_Scheduler = nullptr;
     core::string m_ProducerBlock;
     std::atomic<bool> m_Idle{true};
+    std::atomic<int32_t> m_Jobs{0}; // scheduled and not yet done
     uint8_t* m_ReadBuffer = nullptr;
     size_t m_ReadBufferSize = 0;
     uint64_t m_BatchCount = 0;
@@ -139,7 +141,8 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
     core::string m_Body;
     WWWRestHeaderMap m_Headers;
     std::atomic<bool> m_Prepared{false};
-    bool m_Running = false; // the client's thread
+    bool m_RequestOut = false; // the worker's: a request prepared and its end not yet handled
+    bool m_Running = false;    // the client's thread
     DataBlock* m_Current = nullptr;
     DataBlock m_ArchiveBlock;
     std::set<core::string> m_FailedDeletions;

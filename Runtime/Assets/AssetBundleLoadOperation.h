@@ -106,6 +106,9 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
     // The download cache's key for this bundle (GetCacheEntryFolderName); empty: not cached.
     void SetCacheKey(const core::string& key) { m_CacheKey = key; }
     const core::string& GetCacheKey() const { return m_CacheKey; }
+    // The cache's folder of a committed entry under the key (its info lists the data and no writer
+    // holds its lock file); empty when there is none.
+    static core::string FindCommittedCacheFolder(const core::string& key);
     void SetThreaded(bool threaded) { m_Threaded = threaded; }
     const core::string& GetDataPath() const { return m_DataPath; }
     bool IsDataPathCached() const { return m_DataPathCached; }

@@ -100,17 +100,24 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::UseCachedFolder()
+core::string AssetBundleLoadFromStreamAsyncOperation::FindCommittedCacheFolder(const core::string& key)
 {
-    if (m_CacheKey.empty())
-        return false;
-    const core::string folder = GetCachingManager().GetCurrentCache().GetFullPath(m_CacheKey.c_str(), false);
+    if (key.empty())
+        return core::string();
+    const core::string folder = GetCachingManager().GetCurrentCache().GetFullPath(key.c_str(), false);
     int64_t written = 0;
     std::vector<core::string> files;
-    // Committed: its info lists the data, and no writer holds the lock file any more.
     if (folder.empty() || !ReadEntryInfo(folder.c_str(), written, &files) ||
         std::find(files.begin(), files.end(), core::string("__data")) == files.end() ||
         !PathExists(DataFile(folder, "__data").c_str()) || PathExists(DataFile(folder, "__lock").c_str()))
+        return core::string();
+    return folder;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::UseCachedFolder()
+{
+    const core::string folder = FindCommittedCacheFolder(m_CacheKey);
+    if (folder.empty())
         return false;
     LogFormat("AssetBundle '%s' is loaded from the cache '%s' without converting the download", m_DisplayName.c_str(),
               folder.c_str());

@@ -42,7 +42,25 @@ void PublishFailure(StreamedBundleRequest* r)
     r->error = r->operation->GetErrorMessage();
     r->failed.store(true, std::memory_order_release);
 }
+// The download cache's key: the URL and the hash's bytes, least significant first.
+core::string CacheKeyOf(const char* url, uint64_t cacheHashLow, uint64_t cacheHashHigh)
+{
+    uint8_t hash[16];
+    for (int i = 0; i < 8; ++i)
+    {
+        hash[i] = static_cast<uint8_t>(cacheHashLow >> (8 * i));
+        hash[8 + i] = static_cast<uint8_t>(cacheHashHigh >> (8 * i));
+    }
+    return GetCacheEntryFolderName(url != nullptr ? url : "", hash);
+}
 } // namespace
+
+bool IsStreamedBundleCached(const char* url, uint64_t cacheHashLow, uint64_t cacheHashHigh)
+{
+    return !AssetBundleLoadFromStreamAsyncOperation::FindCommittedCacheFolder(
+                CacheKeyOf(url, cacheHashLow, cacheHashHigh))
+                .empty();
+}
 
 StreamedBundleRequest* CreateStreamedBundleRequest(const char* url, uint64_t cacheHashLow, uint64_t cacheHashHigh,
                                                    uint32_t expectedCRC, bool useCache)
@@ -53,15 +71,7 @@ StreamedBundleRequest* CreateStreamedBundleRequest(const char* url, uint64_t cac
     r->owner = nullptr;
     r->operation = new AssetBundleLoadFromStreamAsyncOperation(url != nullptr ? url : "");
     if (useCache)
-    {
-        uint8_t hash[16];
-        for (int i = 0; i < 8; ++i)
-        {
-            hash[i] = static_cast<uint8_t>(cacheHashLow >> (8 * i));
-            hash[8 + i] = static_cast<uint8_t>(cacheHashHigh >> (8 * i));
-        }
-        r->operation->SetCacheKey(GetCacheEntryFolderName(url != nullptr ? url : "", hash));
-    }
+        r->operation->SetCacheKey(CacheKeyOf(url, cacheHashLow, cacheHashHigh));
     r->operation->SetExpectedCRC(expectedCRC);
     Mutex::AutoLock lock(g_RegistryMutex);
     ++r->referenceCount;

@@ -36,6 +36,9 @@ struct StreamedBundleRequest
 // checked. The caller retains it for itself.
 StreamedBundleRequest* CreateStreamedBundleRequest(const char* url, uint64_t cacheHashLow, uint64_t cacheHashHigh,
                                                    uint32_t expectedCRC, bool useCache);
+// Whether the download cache already holds the bundle a cached download of `url` at that hash
+// would store: such a record is fed its end alone and opens the cache's copy.
+bool IsStreamedBundleCached(const char* url, uint64_t cacheHashLow, uint64_t cacheHashHigh);
 void RetainStreamedBundleRequest(StreamedBundleRequest* request);
 // Keeps a reference to the owner (made with a plain new-expression) until the record is destroyed;
 // a previous owner is released.

@@ -76,6 +76,7 @@ class ConnectionWWW : public WWW
     std::atomic<double> m_ETA{0};
     std::atomic<double> m_UploadProgress{0};
     std::atomic<bool> m_DownloadStarted{false};
+    bool m_FromCache = false; // served from the download cache, nothing fetched
     Mutex m_ConnectionErrorMutex;
     core::string m_ConnectionError; // the connection's message, kept for the pointer GetError returns
 };

@@ -138,6 +138,15 @@ std::vector<uint8_t> WWW::CopyData()
     return copy;
 }
 
+void WWW::AttachStreamRecord()
+{
+    StreamedBundleRequest* record =
+        CreateStreamedBundleRequest(GetUrl(), m_CacheHash[0], m_CacheHash[1], m_CRC, m_Cached);
+    RetainStreamedBundleRequest(record);
+    SetStreamedBundlePriority(record, m_Priority.load());
+    m_StreamRecord.store(record, std::memory_order_release);
+}
+
 void WWW::FeedStreamDataImpl(bool finished)
 {
     if (!m_StreamDetectionDone)
@@ -147,13 +156,7 @@ void WWW::FeedStreamDataImpl(bool finished)
         const bool archive = GetPartialSize() > 0 && IsArchiveSignature(GetPartialData(), GetPartialSize());
         UnlockPartialData();
         if (archive)
-        {
-            StreamedBundleRequest* record =
-                CreateStreamedBundleRequest(GetUrl(), m_CacheHash[0], m_CacheHash[1], m_CRC, m_Cached);
-            RetainStreamedBundleRequest(record);
-            SetStreamedBundlePriority(record, m_Priority.load());
-            m_StreamRecord.store(record, std::memory_order_release);
-        }
+            AttachStreamRecord();
     }
     StreamedBundleRequest* record = GetStreamRecord();
     if (record == nullptr)
@@ -216,6 +219,15 @@ ConnectionWWW::ConnectionWWW(const char* url, const void* body, int32_t bodyLeng
         method = kWWWMethodPost;
     }
     m_DownloadBuffer = new ConnectionWWWDownloadBuffer(this);
+    // A hit of the download cache is served from it: the body is not fetched again.
+    if (cached && method == kWWWMethodGet && IsStreamedBundleCached(url, cacheHashLow, cacheHashHigh))
+    {
+        m_FromCache = true;
+        m_StreamDetectionDone = true;
+        AttachStreamRecord();
+        m_DownloadBuffer->CompleteContent(); // the record's end: it opens the cache's copy
+        return;
+    }
     m_Connection->Start(m_Url, kWWWNoTimeout, method, core::string(), &headers, m_UploadHandler, m_DownloadBuffer,
                         &m_Status, false);
 }
@@ -263,6 +275,8 @@ void ConnectionWWW::BlockUntilDone()
 
 bool ConnectionWWW::IsDownloadingDone()
 {
+    if (m_FromCache)
+        return true;
     if (m_Connection->IsCancelled())
         return true;
     if (m_Connection->IsFinished())

@@ -74,6 +74,9 @@ class WWW
     WWW(bool cached, uint64_t cacheHashLow, uint64_t cacheHashHigh, uint32_t crc);
     // The shared asset-bundle detection and feeding (transport thread).
     void FeedStreamDataImpl(bool finished);
+    // Creates the request's bundle record (transport thread, or the constructor of a request the
+    // download cache serves).
+    void AttachStreamRecord();
 
     std::atomic<StreamedBundleRequest*> m_StreamRecord{nullptr};
     bool m_StreamDetectionDone = false; // transport thread

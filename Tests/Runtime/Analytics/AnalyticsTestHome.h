@@ -6,11 +6,14 @@
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 inline std::string ReadText(const std::filesystem::path& path)
@@ -37,6 +40,26 @@ inline std::string EventJson(TarvoEngine::CloudWebService::CloudServiceEvent& ev
     core::string out;
     event.ToJson(out, version, prefix);
     return Text(out);
+}
+
+// Makes `folder` undeletable for this process, root included; false when the system refuses.
+inline bool MakeUndeletable(const std::filesystem::path& folder, bool undeletable)
+{
+    bool ok = true;
+    if (geteuid() == 0)
+    {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int attributes = 0;
+        ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
+        attributes = undeletable ? (attributes | FS_IMMUTABLE_FL) : (attributes & ~FS_IMMUTABLE_FL);
+        ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    std::error_code error;
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder, undeletable ? perms::owner_read | perms::owner_exec : perms::owner_all, error);
+    return ok;
 }
 
 // The handler made by Handler() is released (and so shut down) at the end.

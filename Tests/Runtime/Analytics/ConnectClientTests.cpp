@@ -247,6 +247,26 @@ TEST_F(ConnectClientTest, AStopSendsTheSessionsLastBlocksOrLeavesThemArchived)
     EXPECT_FALSE(fs::is_empty(archive));
 }
 
+TEST_F(ConnectClientTest, AStopLetsTheHandlerGoAndAStartAfterItGetsAFreshOne)
+{
+    auto& manager = TarvoEngine::CloudWebService::CloudWebServicesManager::Get();
+    TarvoConnectClient& client = NewClient();
+    client.OnPlayerSessionStateChanged(1, 77, 0);
+    ASSERT_TRUE(Running());
+    client.OnPlayerSessionStateChanged(0, 77, 0);
+    EXPECT_EQ(manager.GetHandlerCount(), 0u) << "no handler left behind by the stop";
+
+    // The same client started again, under another project: its files go to that project's folder.
+    const std::string project = std::string(kLocalProject) + "-next";
+    client.Initialize(core::string(), core::string(project.c_str()), 0);
+    client.OnPlayerSessionStateChanged(1, 78, 0);
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(manager.GetHandlerCount(), 1u);
+    ASSERT_TRUE(Background(3));
+    EXPECT_EQ(Seen(78), std::vector<std::string>({"config", "appStart", "appRunning"}));
+    EXPECT_TRUE(fs::exists(m_Home / "Documents" / "Tarvo" / ("local." + project) / "Analytics" / "values"));
+}
+
 TEST_F(ConnectClientTest, StressStopsRightAfterManyEventsSendThemAll)
 {
     // Each session queues events on the main thread while the worker adds them and the dispatcher

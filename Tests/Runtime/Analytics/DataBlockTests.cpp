@@ -5,10 +5,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -209,25 +207,6 @@ TEST_F(DataBlockTest, NamesThatLeaveTheArchiveAreRefusedAndTouchNothing)
     }
     EXPECT_TRUE(fs::exists(m_Archive / "inner" / "9.ab" / "e"));
     EXPECT_FALSE(m_Block.Load(core::string("9.ab"), nullptr, 0)) << "no buffer, no events, no header";
-}
-
-// Makes `folder` undeletable for this process, root included; false when the system refuses.
-bool MakeUndeletable(const fs::path& folder, bool undeletable)
-{
-    bool ok = true;
-    if (geteuid() == 0)
-    {
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        int attributes = 0;
-        ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
-        attributes = undeletable ? (attributes | FS_IMMUTABLE_FL) : (attributes & ~FS_IMMUTABLE_FL);
-        ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0;
-        if (fd >= 0)
-            close(fd);
-    }
-    std::error_code error;
-    fs::permissions(folder, undeletable ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, error);
-    return ok;
 }
 
 TEST_F(DataBlockTest, AFolderThatCannotBeDeletedIsExaminedAndItsFilesSpoilt)

@@ -1,11 +1,14 @@
+#include "Runtime/Analytics/CloudJobScheduler.h"
 #include "Runtime/Analytics/CloudServiceHandler.h"
 #include "Runtime/Analytics/DataDispatcher.h"
+#include "Runtime/Analytics/RestClient.h"
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Runtime/Analytics/AnalyticsTestHome.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace TarvoEngine::CloudWebService;
@@ -56,6 +60,54 @@ std::string ExpectedBlockId(const std::string& body)
         }
     return out;
 }
+
+// Jobs held until the test runs them, in the order scheduled.
+class HeldJobs : public ICloudJobScheduler
+{
+  public:
+    bool Start() override { return true; }
+    bool Stop() override { return true; }
+    bool Schedule(JobFunc function, void* userData) override
+    {
+        m_Jobs.emplace_back(function, userData);
+        return true;
+    }
+    void RunAll()
+    {
+        while (!m_Jobs.empty())
+        {
+            const auto job = m_Jobs.front();
+            m_Jobs.erase(m_Jobs.begin());
+            job.first(job.second);
+        }
+    }
+
+  private:
+    std::vector<std::pair<JobFunc, void*>> m_Jobs;
+};
+
+// Keeps each posted body and answers 200 at the second poll: a request stays out between two updates.
+class HeldClient : public RestClient<WWWRestHeaderMap>
+{
+  public:
+    bool StartPost() override
+    {
+        bodies.emplace_back(reinterpret_cast<const char*>(m_PostData), m_PostDataLength);
+        m_Polls = 0;
+        return true;
+    }
+    void Poll() override
+    {
+        if (++m_Polls == 2)
+            m_Downloader->OnComplete();
+    }
+    uint32_t GetStatusCode() override { return 200; }
+
+    std::vector<std::string> bodies;
+
+  private:
+    int m_Polls = 0;
+};
 
 class DataDispatcherTest : public AnalyticsHomeTest
 {
@@ -304,6 +356,116 @@ TEST_F(DataDispatcherTest, BlockClosedByTheBatcherGoesOutAndFreesItsSlot)
     EXPECT_EQ(m_Server.Requests()[0].body, "{\"header\":{\"sessionid\":\"7\"},\"events\":[{\"e\":1}]}");
     for (int i = 0; i < DataProducer::kSlotCount; ++i)
         EXPECT_FALSE(Service().GetDataProducer().GetSlot(i).inUse) << i;
+}
+
+TEST_F(DataDispatcherTest, StressIdleOnlyOnceEveryArchivedBlockIsSent)
+{
+    // Between one block's end and the next block's start the worker's job is still running: the
+    // dispatcher must not read idle there (nor while its first scan waits in the queue).
+    const int kBlocks = 30;
+    for (int i = 0; i < kBlocks; ++i)
+        SaveBlock({"{\"a\":1}"});
+    Start([](DispatchConfig& config) { config.continuousRequestLimit = 0; });
+    int idleWithBlocksLeft = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;)
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << m_Server.Requests().size() << " requests";
+        const bool idle = Dispatcher().IsIdle();
+        const bool empty = ArchiveEmpty();
+        if (idle && empty)
+            break;
+        idleWithBlocksLeft += idle ? 1 : 0;
+        Dispatcher().Update(m_Clock);
+    }
+    EXPECT_EQ(idleWithBlocksLeft, 0);
+    EXPECT_EQ(m_Server.Requests().size(), static_cast<size_t>(kBlocks));
+}
+
+TEST_F(DataDispatcherTest, ScanAskedForDuringADeleteFailureReportLeavesTheNextBlockToItsEnd)
+{
+    // The report has no current block: a block the scan took before the report's end lost its first
+    // events to that end unsent (or the report itself was overwritten and never went out).
+    const std::string next = "{\"header\":{\"sessionid\":\"7\"},\"events\":[{\"b\":1}]}";
+    for (const bool reportOut : {false, true})
+    {
+        SCOPED_TRACE(reportOut ? "scan while the report is out" : "scan while the report waits to start");
+        HeldJobs jobs;
+        HeldClient client;
+        DataDispatcher dispatcher;
+        std::vector<uint8_t> buffer(4096);
+        m_Config.jsonDocumentUrl = "http://127.0.0.1/v1/events";
+        ASSERT_TRUE(dispatcher.Initialize(Service().GetArchiveFolder(), buffer.data(), buffer.size(), &jobs, &client));
+        const std::string undeletable = SaveBlock({"{\"a\":1}"});
+        ASSERT_TRUE(dispatcher.Start(&m_Config));
+        jobs.RunAll();
+        dispatcher.Update(m_Clock);
+        dispatcher.Update(m_Clock);
+        if (!MakeUndeletable(Archive() / undeletable, true))
+            GTEST_SKIP() << "this file system cannot keep a folder from deletion";
+        jobs.RunAll(); // the block sent, its folder stays: the report is prepared
+        const std::string kept = SaveBlock({"{\"b\":1}"});
+        if (reportOut)
+            dispatcher.Update(m_Clock);
+        dispatcher.RequestDispatch();
+        jobs.RunAll();
+        for (int i = 0; i < 10; ++i)
+        {
+            dispatcher.Update(m_Clock);
+            jobs.RunAll();
+        }
+        MakeUndeletable(Archive() / undeletable, false);
+        fs::remove_all(Archive() / undeletable);
+
+        ASSERT_EQ(client.bodies.size(), 3u);
+        EXPECT_NE(client.bodies[1].find("\"delete_failed\""), std::string::npos) << client.bodies[1];
+        EXPECT_EQ(client.bodies[2], next);
+        EXPECT_TRUE(ArchiveEmpty());
+        EXPECT_TRUE(dispatcher.IsIdle());
+    }
+}
+
+TEST_F(DataDispatcherTest, StressScansAskedForDuringDeleteFailureReportsLoseNoEvent)
+{
+    // Undeletable blocks between sendable ones, a scan asked for at every update: every event goes
+    // out, each sendable block once, each undeletable one with its report.
+    const int kPairs = 8;
+    std::vector<std::string> undeletable;
+    for (int i = 0; i < kPairs; ++i)
+    {
+        undeletable.push_back(SaveBlock({"{\"u\":" + std::to_string(i) + "}"}));
+        SaveBlock({"{\"b\":" + std::to_string(i) + "}"});
+    }
+    for (const std::string& name : undeletable)
+        if (!MakeUndeletable(Archive() / name, true))
+            GTEST_SKIP() << "this file system cannot keep a folder from deletion";
+    Start([](DispatchConfig& config) { config.continuousRequestLimit = 0; });
+    const bool done = Pump(
+        [&]
+        {
+            if (m_Server.Requests().size() >= static_cast<size_t>(3 * kPairs))
+                return Dispatcher().IsIdle();
+            Dispatcher().RequestDispatch();
+            return false;
+        });
+    for (const std::string& name : undeletable)
+        MakeUndeletable(Archive() / name, false);
+    ASSERT_TRUE(done) << m_Server.Requests().size() << " requests";
+    std::string bodies;
+    int reports = 0;
+    for (const LoopbackRequest& request : m_Server.Requests())
+    {
+        bodies += request.body;
+        reports += request.body.find("\"delete_failed\"") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(m_Server.Requests().size(), static_cast<size_t>(3 * kPairs));
+    EXPECT_EQ(reports, kPairs);
+    for (int i = 0; i < kPairs; ++i)
+        for (const char* key : {"u", "b"})
+        {
+            const std::string event = "{\"" + std::string(key) + "\":" + std::to_string(i) + "}";
+            EXPECT_NE(bodies.find(event), std::string::npos) << event;
+        }
 }
 
 TEST(DataDispatcherReport, DeleteFailureEventNamesTheBlockAndItsFindings)

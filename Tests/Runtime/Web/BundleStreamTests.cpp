@@ -115,6 +115,37 @@ TEST_F(WebBundleStreamTest, AnArchiveResponseIsDoneOnceTheStepFinishedItsRecord)
     plain->Release(); // released while running: cancelled, freed once the worker lets go
 }
 
+TEST_F(WebBundleStreamTest, ACacheHitIsServedWithoutFetchingTheBodyAgain)
+{
+    const std::string body(m_Archive.begin(), m_Archive.end());
+    LoopbackServer server([&](const LoopbackRequest&) { return HttpResponse(200, "OK", body); });
+    auto load = [&](uint64_t version)
+    {
+        WWW* www = WWW::Create(server.URL("/props.bundle").c_str(), nullptr, -1, WWWHeaders(), true, version, 0, 0);
+        EXPECT_TRUE(WaitTransfer(www));
+        UpdateStreamedBundleRequests();
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_EQ(www->GetError(), nullptr);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
+        const bool loaded = bundle != nullptr;
+        if (bundle != nullptr)
+            bundle->Unload(true);
+        www->Release();
+        return loaded;
+    };
+    ASSERT_TRUE(load(1));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(load(1));
+        EXPECT_NE(console.Text().find("without converting the download"), std::string::npos) << console.Text();
+    }
+    EXPECT_EQ(server.Requests().size(), 1u) << "the cache's copy needs no request";
+    ASSERT_TRUE(load(2)) << "another version is fetched";
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 // The download a cached request makes of an LZMA bundle from a file URL: converted into the cache
 // as LZ4 blocks, its folder committed and opened as it is when asked again; a CRC that does not
 // match, or a download cut inside a block, fails once with its text and leaves no folder in the
