@@ -42,7 +42,7 @@ using TarvoEngine::LayerMask;
 using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
-const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
+const bool s_RaycastInputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
 
 class RaycastScreen final : public ScreenManager
 {
