@@ -3,10 +3,13 @@
 // component as the sender, and a removed handler hears nothing more.
 #include "Game/VisualScripting/Events/NetworkEvents.h"
 #include "Platform/Qorvex/Box.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GameTest
@@ -154,6 +157,34 @@ TEST_F(NetworkEventTest, SerializationHandsOnTheStreamAndACopyOfTheInfo)
     serialization->OnSerializeNetworkView(g_Stream, TarvoEngine::NetworkMessageInfo{1.0, {1}, {0, 9, 1}});
     EXPECT_EQ(Calls(), (Strings{"serialized the stream 1.000000 from 1 view 9"}));
     EXPECT_EQ(g_NetworkSender, qv::Ref<System::Object>(serialization));
+}
+
+// The network manager sends its messages with an int: the player handle and the codes take it as is.
+TEST_F(NetworkEventTest, TheEnginesMessagesReachTheComponentsWithTheirInts)
+{
+    qv::Ref<Game::NetworkServerPlayerEvent> players = Add<Game::NetworkServerPlayerEvent>(host);
+    players->add_OnPlayerConnectedEvent(
+        Hear<Game::NetworkServerPlayerEvent>("joined", [](qv::Ref<Game::NetworkServerPlayerEventArgs> a)
+                                             { return std::to_string(a->get_NetworkPlayer().index); }));
+    qv::Ref<Game::NetworkClientConnectionEvent> connection = Add<Game::NetworkClientConnectionEvent>(host);
+    connection->add_OnDisconnectedFromServerEvent(
+        Hear<Game::NetworkClientConnectionEvent>("disconnected", [](qv::Ref<Game::NetworkClientConnectionEventArgs> a)
+                                                 { return Utf8(a->get_ReasonForFailure()); }));
+    qv::Ref<Game::NetworkFailedConnectionEvent> failed = Add<Game::NetworkFailedConnectionEvent>(host);
+    failed->add_OnFailedToConnectToMasterServerEvent(
+        Hear<Game::NetworkFailedConnectionEvent>("master server", [](qv::Ref<Game::NetworkFailedConnectionEventArgs> a)
+                                                 { return std::to_string(a->get_ConnectionError()); }));
+    auto* native = reinterpret_cast<::GameObject*>(host->GetCachedPtr());
+    ASSERT_NE(native, nullptr);
+    native->UpdateMessageMask();
+    const std::pair<MessageDescriptor*, int32_t> messages[] = {
+        {&kOnPlayerConnected, 3}, {&kOnDisconnectedFromServer, 20}, {&kOnFailedToConnectToMasterServer, -3}};
+    for (const auto& [message, value] : messages)
+    {
+        MessageData data = MessageData::FromInt(value);
+        native->SendMessage(*message, data);
+    }
+    EXPECT_EQ(Calls(), (Strings{"joined 3", "disconnected 'Lost Connection'", "master server -3"}));
 }
 
 TEST_F(NetworkEventTest, WithoutSubscribersEveryMessageIsTakenQuietly)
