@@ -4121,6 +4121,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "network-graph")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "cutscene-extras" ||
         v == "cutscene-extras-save" || v == "impostors" || v == "boat" || v == "tutorial-resume" ||
         v == "tutorial-renamed-object" || game)
