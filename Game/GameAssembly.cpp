@@ -158,6 +158,7 @@
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
 #include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
+#include "Game/VisualScripting/Events/NetworkEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
 #include "Game/VisualScripting/Nodes/AdditionNodes.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
@@ -441,6 +442,28 @@ qv::Assembly* RegisterGameAssembly()
           &ReceiveSignalEvent::s_Type, &GameController::s_Type, &CloudSave::s_Type, &GraphEventHandler::s_Type,
           &LevelLoadEventHandler::s_Type, &GraphStartEvent::s_Type, &GraphLifecycleEvent::s_Type,
           &GameObjectLifecycleEvent::s_Type, &LevelLoadEventArgs::s_Type, &LevelLoadEvent::s_Type, &DelayNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The legacy network's event components, their handlers and args.
+    for (qv::TypeInfo* type : {&NetworkClientConnectionEventArgs::s_Type,
+                               &NetworkClientConnectionEvent::s_Type,
+                               &NetworkClientConnectionEvent::Handler::s_Type,
+                               &NetworkFailedConnectionEventArgs::s_Type,
+                               &NetworkFailedConnectionEvent::s_Type,
+                               &NetworkFailedConnectionEvent::Handler::s_Type,
+                               &NetworkInstantiateEventArgs::s_Type,
+                               &NetworkInstantiateEvent::s_Type,
+                               &NetworkInstantiateEvent::Handler::s_Type,
+                               &NetworkMasterServerEventArgs::s_Type,
+                               &NetworkMasterServerEvent::s_Type,
+                               &NetworkMasterServerEvent::Handler::s_Type,
+                               &NetworkSerializationEventArgs::s_Type,
+                               &NetworkSerializationEvent::s_Type,
+                               &NetworkSerializationEvent::Handler::s_Type,
+                               &NetworkServerInitializedEvent::s_Type,
+                               &NetworkServerInitializedEvent::Handler::s_Type,
+                               &NetworkServerPlayerEventArgs::s_Type,
+                               &NetworkServerPlayerEvent::s_Type,
+                               &NetworkServerPlayerEvent::Handler::s_Type})
         qv::RegisterType(assembly, *type);
     // Assertions and math, the flat list, touches and the sound pool.
     for (qv::TypeInfo* type :

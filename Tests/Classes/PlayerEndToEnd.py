@@ -555,6 +555,26 @@ def case_network_idle(args):
         check(b"NetworkManager" in managers.read(), "the data holds no network manager")
 
 
+def case_network_graph(args):
+    # The network-graph data alone: its scripts bind (none missing), the check graph on the master
+    # object's network event components logs its start once and no network event (nothing connects),
+    # and the network manager's prefab table holds the prefab by its GUID.
+    literals = check_graph_literals("NetworkCheck.graph")
+    folder = generate(args, "network-graph")
+    code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/30")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 30)
+    check("is missing!" not in output, "a script of the data is missing", output)
+    check(output.count("[Graphs] %s\n" % literals["Started"]) == 1, "the graph's start was not logged once", output)
+    events = [key for key in literals if key not in ("CheckObject", "Started") and literals[key] in output]
+    check(not events, "network events without a peer: %s" % events, output)
+    guid = struct.pack("<4I", 0x4e657477, 0x6f726b56, 0x69657773, 0x50726566)
+    with open(os.path.join(folder, "Data", "globalgamemanagers"), "rb") as managers:
+        check(guid in managers.read(), "the network manager lists no prefab GUID")
+    with open(os.path.join(folder, "Data", "globalgamemanagers.assets"), "rb") as assets:
+        check(b"NetworkViews.Prefab" in assets.read(), "the assets hold no network prefab")
+
+
 def free_udp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
         probe.bind(("127.0.0.1", 0))
@@ -823,14 +843,18 @@ def case_animation(args):
     check(abs(angle - expected) <= 3.0, "the cube turned %.1f degrees, not %.1f within 3" % (angle, expected), output)
 
 
+def check_graph_literals(name):
+    # The literal texts of a check graph (Game/Graphs/Check/NAME) by their IDs.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check", name)
+    with open(graph, encoding="utf-8") as f:
+        return dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+
+
 def case_graph_start(args):
     # The check graph on the master object's start events: its start line, its late-start line,
     # then, a second (30 frames) later, its delay line; each once, in that order, in the runtime's
     # log format. The texts are the graph's own literals.
-    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
-                         "GraphStart.graph")
-    with open(graph, encoding="utf-8") as f:
-        literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+    literals = check_graph_literals("GraphStart.graph")
     code, output = run_player(args, generate(args, "graph-start"), "--frames", "40", "--fixed-frame-time", "1/30")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 40)

@@ -46,6 +46,7 @@
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/MoveRayCheck.graph.h"
+#include "Game/Graphs/Check/NetworkCheck.graph.h"
 #include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
 #include "Game/Graphs/Check/QuitCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
@@ -95,6 +96,7 @@
 #include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/VisualScripting/Events/NetworkEvents.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
@@ -155,6 +157,7 @@
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Objects/GameManager.h"
@@ -285,6 +288,9 @@ const Variant kVariants[] = {
     {"network-views", "the default data plus a kinematic box with a rigid body, the animation variant's turning cube "
                       "and a script packing its own state (NetworkStateCheck), each observed by a network view of the "
                       "scene (tools/datagen/content/NetworkViewsScene.h)"},
+    {"network-graph", "the network-views data plus the prefab \"NetworkViews.Prefab\" (a root with a network view) "
+                      "in the network manager's prefab table, the master object with the network's server-player and "
+                      "client-connection event components, and the NetworkCheck graph logging their events"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
                "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
@@ -680,6 +686,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
 #include "Game/Graphs/Check/ListWebCheck.literals.inc"
 #include "Game/Graphs/Check/MoveRayCheck.literals.inc"
+#include "Game/Graphs/Check/NetworkCheck.literals.inc"
 #include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
 #include "Game/Graphs/Check/QuitCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
@@ -998,6 +1005,48 @@ struct TouchRoom
         return box;
     }
 };
+
+// The network-graph additions to the network-views scene: the prefab (globalgamemanagers.assets
+// 5300-5302) in the network manager's prefab table, the master object with the network's event
+// components and the NetworkCheck graph's object (level 50 on, their scripts at 5210 on).
+bool AddNetworkGraph(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, NetworkManager& network)
+{
+    GameObject& prefab = CreateGameObject(NetworkViewsScene::kPrefab, {"Transform"});
+    core::string error;
+    auto* view = static_cast<NetworkView*>(AddComponentByName(prefab, "NetworkView", &error));
+    if (view == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the network prefab's view cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    view->SetObserved(prefab.QueryTransform());
+    assets.objects.push_back({5300, &prefab});
+    assets.objects.push_back({5301, prefab.QueryTransform()});
+    assets.objects.push_back({5302, view});
+    SerializedGUID guid;
+    std::copy(std::begin(NetworkViewsScene::kPrefabGUID), std::end(NetworkViewsScene::kPrefabGUID), guid.data);
+    network.GetAssetToPrefab()[guid] = PPtr<GameObject>(&prefab);
+
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::GraphMasterComponent::s_Type, &Game::NetworkServerPlayerEvent::s_Type,
+                    &Game::NetworkClientConnectionEvent::s_Type, &Game::NetworkCheckComponent::s_Type},
+                   {5210, 5211, 5212, 5213},
+                   50,
+                   {}};
+    if (!room.MakeScripts("network graph"))
+        return false;
+    GameObject& master = room.Plain(kRuntimeMasterObjectName);
+    GameObject& check = room.Plain(kNetworkCheckCheckObject);
+    if (room.AddScript(master, 0) == nullptr || room.AddScript(master, 1) == nullptr ||
+        room.AddScript(master, 2) == nullptr || room.AddScript(check, 3) == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the network graph's scripts cannot be added: %s\n", room.error.c_str());
+        return false;
+    }
+    return true;
+}
 
 // A UI check room: the scripts of `classes` in the assets at path IDs 27010 on, the level's objects
 // from 27100, and a main camera clearing to dark blue; none when a script cannot be made.
@@ -4087,6 +4136,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "network-graph")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "cutscene-extras" ||
         v == "cutscene-extras-save" || v == "impostors" || v == "boat" || v == "tutorial-resume" ||
         v == "tutorial-renamed-object" || game)
@@ -6118,7 +6169,7 @@ int Generate(const Options& options)
         return 1;
     if (v == "animation" && AddTurningCube("PlayerCheck.Cube", shared, level, 3, 15) == nullptr)
         return 1;
-    if (v == "network-views")
+    if (v == "network-views" || v == "network-graph")
     {
         // The script object (level 41-43, its script at 5200 in the assets) and its view at 44.
         if (!AddNetworkViews(shared, level) ||
@@ -6131,6 +6182,8 @@ int Generate(const Options& options)
             !AddSceneView(script->GetGameObject(), script, NetworkViewsScene::kScriptViewID, level, 44))
             return 1;
     }
+    if (v == "network-graph" && !AddNetworkGraph(assets, level, *scripts, *static_cast<NetworkManager*>(network)))
+        return 1;
 
     if (v == "avatar")
     {

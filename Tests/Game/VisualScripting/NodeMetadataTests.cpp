@@ -3,6 +3,7 @@
 // carry.
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
+#include "Game/VisualScripting/Events/NetworkEvents.h"
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace GameTest
 {
@@ -156,6 +158,13 @@ TEST_F(MetadataTest, TheStartDelayConditionFlowAndSetterNodesCarryTheirDesignerN
         {&Game::GraphLifecycleEvent::s_Type, "Graph Events", "Events/Game Events"},
         {&Game::GameObjectLifecycleEvent::s_Type, "GameObject Events", "Events/GameObject Events"},
         {&Game::LevelLoadEvent::s_Type, "Level Load", "Events/Game Events"},
+        {&Game::NetworkClientConnectionEvent::s_Type, "Network Client Connection", "Events/Network Events"},
+        {&Game::NetworkFailedConnectionEvent::s_Type, "Network Failed Connection", "Events/Network Events"},
+        {&Game::NetworkInstantiateEvent::s_Type, "Network Instantiate", "Events/Network Events"},
+        {&Game::NetworkMasterServerEvent::s_Type, "Network Master Server", "Events/Network Events"},
+        {&Game::NetworkSerializationEvent::s_Type, "Network Serialization", "Events/Network Events"},
+        {&Game::NetworkServerInitializedEvent::s_Type, "Network Server Initialized", "Events/Network Events"},
+        {&Game::NetworkServerPlayerEvent::s_Type, "Network Server Player", "Events/Network Events"},
         {&Game::DelayNode::s_Type, "Delay", "Actions/Time"},
         {&Game::BetweenIntsNode::s_Type, "Between Ints", "Conditions/Comparison"},
         {&Game::CompareDistanceNode::s_Type, "Check Distance", "Conditions/Comparison"},
@@ -179,8 +188,21 @@ TEST_F(MetadataTest, TheStartDelayConditionFlowAndSetterNodesCarryTheirDesignerN
         EXPECT_EQ(MetaText(*c.type, Game::MetaNodePath::s_Type), c.path) << c.type->name;
     }
     EXPECT_EQ(MetaText(Game::DelayNode::s_Type, Game::MetaToolTip::s_Type), "Delays execution of a script.");
-    EXPECT_EQ(MetaText(Game::LevelLoadEvent::s_Type, Game::MetaDescription::s_Type),
-              "Fires an event signal when a level is finished loading.");
+    const std::pair<const qv::TypeInfo*, const char*> descriptions[] = {
+        {&Game::LevelLoadEvent::s_Type, "Fires an event signal when a level is finished loading."},
+        {&Game::NetworkClientConnectionEvent::s_Type,
+         "Fires an event signal when the network client connects or disconnects from the server."},
+        {&Game::NetworkFailedConnectionEvent::s_Type,
+         "Fires an event signal when the network client fails to connect to the server."},
+        {&Game::NetworkInstantiateEvent::s_Type, "Fires an event signal when the network is instantiated."},
+        {&Game::NetworkMasterServerEvent::s_Type, "Fires an event signal when a master server event takes place."},
+        {&Game::NetworkSerializationEvent::s_Type, "Fires an event signal when network serialization takes place."},
+        {&Game::NetworkServerInitializedEvent::s_Type, "Fires an event signal when a network server is initialized."},
+        {&Game::NetworkServerPlayerEvent::s_Type,
+         "Fires an event signal when a player connects or disconnects from a server."},
+    };
+    for (const auto& [type, description] : descriptions)
+        EXPECT_EQ(MetaText(*type, Game::MetaDescription::s_Type), description) << type->name;
 
     // Sockets whose designer name is not their member's.
     struct Socket
@@ -194,6 +216,53 @@ TEST_F(MetadataTest, TheStartDelayConditionFlowAndSetterNodesCarryTheirDesignerN
         {&Game::GameObjectLifecycleEvent::s_Type, "OnEnableEvent", &Game::MetaFriendlyName::s_Type, "On Enable"},
         {&Game::LevelLoadEventArgs::s_Type, "m_LoadSceneMode", &Game::MetaFriendlyName::s_Type, "Load Scene Mode"},
         {&Game::LevelLoadEventArgs::s_Type, "m_Scene", &Game::MetaToolTip::s_Type, "The Scene which was loaded."},
+        {&Game::NetworkClientConnectionEvent::s_Type, "OnConnectedToServerEvent", &Game::MetaFriendlyName::s_Type,
+         "On Connected to Server"},
+        {&Game::NetworkClientConnectionEvent::s_Type, "OnDisconnectedFromServerEvent", &Game::MetaFriendlyName::s_Type,
+         "On Disconnected from Server"},
+        {&Game::NetworkClientConnectionEventArgs::s_Type, "m_ReasonForFailure", &Game::MetaFriendlyName::s_Type,
+         "Reason for Failure"},
+        {&Game::NetworkClientConnectionEventArgs::s_Type, "m_ReasonForFailure", &Game::MetaToolTip::s_Type,
+         "What happened if there is a connection failure - can be 'Disconnected', 'Lost Connection', or 'Unknown'."},
+        {&Game::NetworkFailedConnectionEvent::s_Type, "OnFailedToConnectEvent", &Game::MetaFriendlyName::s_Type,
+         "On Failed to Connect"},
+        {&Game::NetworkFailedConnectionEvent::s_Type, "OnFailedToConnectToMasterServerEvent",
+         &Game::MetaFriendlyName::s_Type, "On Failed to Connect to Master Server"},
+        {&Game::NetworkFailedConnectionEventArgs::s_Type, "m_ConnectionError", &Game::MetaFriendlyName::s_Type,
+         "Connection Error"},
+        {&Game::NetworkFailedConnectionEventArgs::s_Type, "m_ConnectionError", &Game::MetaToolTip::s_Type,
+         "The TarvoEngine.NetworkConnectionError result."},
+        {&Game::NetworkInstantiateEvent::s_Type, "OnNetworkInstantiateEvent", &Game::MetaFriendlyName::s_Type,
+         "On Server Initialized"},
+        {&Game::NetworkInstantiateEventArgs::s_Type, "m_NetworkMessageInfo", &Game::MetaFriendlyName::s_Type,
+         "Network Message Info"},
+        {&Game::NetworkInstantiateEventArgs::s_Type, "m_NetworkMessageInfo", &Game::MetaToolTip::s_Type,
+         "Contains information about the network that has been instantiated."},
+        {&Game::NetworkMasterServerEvent::s_Type, "OnMasterServerMessage", &Game::MetaFriendlyName::s_Type,
+         "On Server Initialized"},
+        {&Game::NetworkMasterServerEventArgs::s_Type, "m_MasterServerEvent", &Game::MetaFriendlyName::s_Type,
+         "Master Server Event"},
+        {&Game::NetworkMasterServerEventArgs::s_Type, "m_MasterServerEvent", &Game::MetaToolTip::s_Type,
+         "Describes status messages from the master server."},
+        {&Game::NetworkSerializationEvent::s_Type, "OnSerializeNetworkViewEvent", &Game::MetaFriendlyName::s_Type,
+         "On Serialize Network View"},
+        {&Game::NetworkSerializationEventArgs::s_Type, "m_BitStream", &Game::MetaFriendlyName::s_Type, "Bit Steam"},
+        {&Game::NetworkSerializationEventArgs::s_Type, "m_BitStream", &Game::MetaToolTip::s_Type,
+         "The serialized data."},
+        {&Game::NetworkSerializationEventArgs::s_Type, "m_NetworkMessageInfo", &Game::MetaFriendlyName::s_Type,
+         "Network Message Info"},
+        {&Game::NetworkSerializationEventArgs::s_Type, "m_NetworkMessageInfo", &Game::MetaToolTip::s_Type,
+         "Contains information about the network serialization."},
+        {&Game::NetworkServerInitializedEvent::s_Type, "OnServerInitializedEvent", &Game::MetaFriendlyName::s_Type,
+         "On Server Initialized"},
+        {&Game::NetworkServerPlayerEvent::s_Type, "OnPlayerConnectedEvent", &Game::MetaFriendlyName::s_Type,
+         "On Player Connected"},
+        {&Game::NetworkServerPlayerEvent::s_Type, "OnPlayerDisconnectedEvent", &Game::MetaFriendlyName::s_Type,
+         "On Player Disconnected"},
+        {&Game::NetworkServerPlayerEventArgs::s_Type, "m_NetworkPlayer", &Game::MetaFriendlyName::s_Type,
+         "Network Player"},
+        {&Game::NetworkServerPlayerEventArgs::s_Type, "m_NetworkPlayer", &Game::MetaToolTip::s_Type,
+         "The player who connected or disconnected"},
         {&Game::DelayNode::s_Type, "m_AfterDelay", &Game::MetaFriendlyName::s_Type, "After Delay"},
         {&Game::DelayNode::s_Type, "Update", &Game::MetaDrivenUpdate::s_Type, "(set)"},
         {&Game::TimedGateNode::s_Type, "Update", &Game::MetaDrivenUpdate::s_Type, "(set)"},
