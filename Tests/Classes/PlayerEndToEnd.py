@@ -16762,6 +16762,28 @@ def case_compute_shaders_setting(args):
     check("TARVO_COMPUTE_SHADERS" in err, "a bad TARVO_COMPUTE_SHADERS is not named", out + err)
 
 
+def case_compute_kernels(args):
+    # The compute variant's shader loads with the preload data: on ES 3.1 (the compute-shaders
+    # setting) its level-3 kernel builds without a word, as does the preloaded variant collection's
+    # warm-up; at ES 3.0 the shader waits for a dispatch, so nothing is said either. Each broken
+    # form is refused at load with one error naming the shader, and the run goes on.
+    folder = generate(args, "compute")
+    for extra, level in ((["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"), ([], "OpenGL ES 3.0")):
+        code, out, err = run_player_streams(args, folder, "--frames", "3", *extra)
+        check(code == 0, "compute at %s: exit status %d" % (level, code), out + err)
+        if not has_egl(out):
+            return
+        check("Context level  <%s>" % level in out, "compute: not at %s" % level, out)
+        check("Compute shader" not in err and "ERROR" not in err.upper(), "compute at %s: %s" % (level, err), err)
+    for variant, message in (("compute-no-variant", "no variant for this device (renderer 11, level 4)"),
+                             ("compute-slot-16", "kernel Texels variant unsupported (texture slot 16 outside 0..15)"),
+                             ("compute-value-past", "at offset 16 passes its constant buffer of 16 bytes")):
+        code, out, err = run_player_streams(args, generate(args, variant), "--frames", "3", "--compute-shaders", "on")
+        check(code == 0, "%s: exit status %d" % (variant, code), out + err)
+        check(err.count("Compute shader (Check/Texels)") == 1 and message in err,
+              "%s: not one error '%s'" % (variant, message), err)
+
+
 def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
     # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
     # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or
