@@ -252,9 +252,13 @@ bool ComputeShader::ValidateConstantBuffers(ComputeShaderVariant& variant)
             const bool past =
                 p.offset < 0 || static_cast<size_t>(p.offset) + ValueParamBytes(p) > static_cast<size_t>(cb.size);
             if (past)
+            {
+                FastPropertyName name;
+                name.index = p.nameID;
                 ErrorFormatObject(GetInstanceID(),
-                                  "Compute shader (%s): value %d at offset %d passes its constant buffer of %d bytes",
-                                  GetName(), p.nameID, p.offset, cb.size);
+                                  "Compute shader (%s): value %s at offset %d passes its constant buffer of %d bytes",
+                                  GetName(), name.GetName(), p.offset, cb.size);
+            }
             return past;
         };
         const size_t before = cb.params.size();

@@ -16777,7 +16777,7 @@ def case_compute_kernels(args):
         check("Compute shader" not in err and "ERROR" not in err.upper(), "compute at %s: %s" % (level, err), err)
     for variant, message in (("compute-no-variant", "no variant for this device (renderer 11, level 4)"),
                              ("compute-slot-16", "kernel Texels variant unsupported (texture slot 16 outside 0..15)"),
-                             ("compute-value-past", "at offset 16 passes its constant buffer of 16 bytes")):
+                             ("compute-value-past", "value Tint at offset 16 passes its constant buffer of 16 bytes")):
         code, out, err = run_player_streams(args, generate(args, variant), "--frames", "3", "--compute-shaders", "on")
         check(code == 0, "%s: exit status %d" % (variant, code), out + err)
         check(err.count("Compute shader (Check/Texels)") == 1 and message in err,
