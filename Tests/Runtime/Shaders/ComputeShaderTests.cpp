@@ -201,7 +201,8 @@ TEST_F(ComputeShaderTest, BadKernelsAndRequestsAreRefusedWithOneMessageEach)
             << text;
         EXPECT_NE(text.find("kernel Third variant unsupported (random write slot 8 outside 0..7)"), std::string::npos)
             << text;
-        EXPECT_NE(text.find("Compute shader (Test/Bad): value _PastTint at offset 72 passes"), std::string::npos) << text;
+        EXPECT_NE(text.find("Compute shader (Test/Bad): value _PastTint at offset 72 passes"), std::string::npos)
+            << text;
     }
     const float color[4] = {1, 2, 3, 4};
     shader.SetValueParam(bad, sizeof color, color);

@@ -296,8 +296,8 @@ TEST_F(GLESComputeTest, ARandomWriteSurfaceHasImmutableStorageAndADispatchWrites
     for (uint32_t flags : {0u, static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips)})
     {
         const TextureID texture = D().AllocateTextureID();
-        RenderSurfaceHandle surface = D().CreateRenderColorSurface(texture, 64, 64, 1, 1, kTexDim2D, 0,
-                                                                   flags | kSurfaceFlagRandomWrite);
+        RenderSurfaceHandle surface =
+            D().CreateRenderColorSurface(texture, 64, 64, 1, 1, kTexDim2D, 0, flags | kSurfaceFlagRandomWrite);
         m_Surfaces.push_back(surface);
         const uint32_t name = GetSurfaceTextureNameGLES(surface);
         ASSERT_NE(name, 0u) << flags;
