@@ -16765,16 +16765,29 @@ def case_compute_shaders_setting(args):
 def case_compute_kernels(args):
     # The compute variant's shader loads with the preload data: on ES 3.1 (the compute-shaders
     # setting) its level-3 kernel builds without a word, as does the preloaded variant collection's
-    # warm-up; at ES 3.0 the shader waits for a dispatch, so nothing is said either. Each broken
-    # form is refused at load with one error naming the shader, and the run goes on.
+    # warm-up, and the check's dispatch over its 64x64 random-write target appends the 2048 texels
+    # whose x + y is even, alike in two runs; at ES 3.0 the shader waits for that dispatch, which is
+    # refused with one error. Each broken form is refused at load with one error naming the shader,
+    # and the run goes on.
     folder = generate(args, "compute")
-    for extra, level in ((["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"), ([], "OpenGL ES 3.0")):
+    counted = "ComputeCheck: Texels wrote the 64x64 target and appended 2048 texels"
+    refusal = "Compute shader (Check/Texels): Platform does not support compute shaders"
+    runs = []
+    for extra, level in ((["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"),
+                         (["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"), ([], "OpenGL ES 3.0")):
         code, out, err = run_player_streams(args, folder, "--frames", "3", *extra)
         check(code == 0, "compute at %s: exit status %d" % (level, code), out + err)
         if not has_egl(out):
             return
         check("Context level  <%s>" % level in out, "compute: not at %s" % level, out)
-        check("Compute shader" not in err and "ERROR" not in err.upper(), "compute at %s: %s" % (level, err), err)
+        if extra:
+            check(out.count(counted) == 1, "compute at %s: no '%s'" % (level, counted), out)
+            check("Compute shader" not in err and "ERROR" not in err.upper(), "compute at %s: %s" % (level, err), err)
+            runs.append([line for line in out.splitlines() if line.startswith("ComputeCheck:")])
+        else:
+            check("ComputeCheck:" not in out, "compute at %s: the dispatch ran" % level, out)
+            check(err.count("Compute shader") == 1 and refusal in err, "compute at %s: not one refusal" % level, err)
+    check(runs[0] == runs[1], "compute: two runs differ", "%s\n%s" % tuple(runs))
     for variant, message in (("compute-no-variant", "no variant for this device (renderer 11, level 4)"),
                              ("compute-slot-16", "kernel Texels variant unsupported (texture slot 16 outside 0..15)"),
                              ("compute-value-past", "value Tint at offset 16 passes its constant buffer of 16 bytes")):

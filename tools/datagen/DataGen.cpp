@@ -97,6 +97,7 @@
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/ComputeCheck.h"
 #include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
@@ -5344,6 +5345,10 @@ int Generate(const Options& options)
         static_cast<ResourceManager*>(resources)->GetContainer().insert(
             {ToLower(core::string(kRuntimeDownloadKeyResource)), PPtr<Object>(key->GetInstanceID())});
     }
+    // The compute check dispatches the start-up kernel on its second frame.
+    if (compute != nullptr && computeFault == ComputeKernels::Fault::None &&
+        !addScriptObject("PlayerCheck.Compute", &PlayerCheck::ComputeCheck::s_Type, 41, 200))
+        return 1;
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;

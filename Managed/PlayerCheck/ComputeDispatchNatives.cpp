@@ -1,0 +1,72 @@
+// The native of ComputeDispatch (ComputeCheck.api). Outside the unity batches: the engine's own
+// names it includes would meet the managed ones of the other checks.
+#include "Managed/PlayerCheck/ComputeCheck.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Graphics/GraphicsScriptNatives.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/ComputeShader.h"
+
+#include <vector>
+
+namespace
+{
+constexpr int kSide = 64;
+constexpr int kGroup = 8; // the kernel's local size in x and y
+
+ComputeShader* FindTexelsShader()
+{
+    std::vector<Object*> shaders;
+    FindObjectsOfType(TypeOf<ComputeShader>(), shaders, true);
+    for (Object* shader : shaders)
+        if (core::string(static_cast<ComputeShader*>(shader)->GetName()) == "Check/Texels")
+            return static_cast<ComputeShader*>(shader);
+    return nullptr;
+}
+} // namespace
+
+int32_t ComputeDispatch_DispatchTexels()
+{
+    ComputeShader* shader = FindTexelsShader();
+    if (shader == nullptr)
+    {
+        ErrorString("ComputeCheck: no compute shader Check/Texels is loaded");
+        return -1;
+    }
+    const int kernel = shader->FindKernel("Texels");
+    // Without compute the dispatch itself refuses (one error); no target is made for it.
+    if (!GetGraphicsCaps().hasComputeShaders)
+    {
+        shader->Dispatch(kernel, kSide / kGroup, kSide / kGroup, 1);
+        return -1;
+    }
+    RenderTexture* target = CreateScriptRenderTexture();
+    if (target == nullptr)
+        return -1;
+    target->SetWidth(kSide);
+    target->SetHeight(kSide);
+    target->SetDepthFormat(0);
+    target->SetFlagBits(kRTFlagRandomWrite, true);
+    int32_t appended = -1;
+    if (target->Create())
+    {
+        ComputeBuffer even(kSide * kSide, 4, ComputeBuffer::kAppend);
+        even.SetCounterValue(0);
+        ComputeBuffer count(1, 4, 0);
+        shader->SetTextureParam(kernel, PropertyIDFromName("Result"), target->GetTextureID().m_ID, 0);
+        shader->SetBufferParam(kernel, PropertyIDFromName("Even"), even.GetBufferHandle());
+        if (shader->Dispatch(kernel, kSide / kGroup, kSide / kGroup, 1) != 0)
+        {
+            ComputeBuffer::CopyCount(&even, &count, 0);
+            uint32_t value = 0;
+            count.GetData(&value, sizeof value);
+            appended = static_cast<int32_t>(value);
+        }
+    }
+    DestroySingleObject(target);
+    return appended;
+}
+
+#include "Managed/PlayerCheck/ComputeCheck.natives.inc"
