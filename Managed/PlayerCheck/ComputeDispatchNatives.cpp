@@ -2,8 +2,11 @@
 // names it includes would meet the managed ones of the other checks.
 #include "Managed/PlayerCheck/ComputeCheck.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsScriptNatives.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Images/ImageBuffer.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
@@ -24,6 +27,26 @@ ComputeShader* FindTexelsShader()
         if (core::string(static_cast<ComputeShader*>(shader)->GetName()) == "Check/Texels")
             return static_cast<ComputeShader*>(shader);
     return nullptr;
+}
+// The target's corner and middle texels as read back, for the player case to hold to the kernel's formula.
+void LogTexels(RenderTexture& target)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(kSide) * kSide * 4);
+    ImageReference image(kSide, kSide, kSide * 4, kTexFormatRGBA32, rgba.data());
+    RenderTexture::SetActive(&target);
+    const bool read = GetGfxDevice().ReadbackImage(image, 0, 0, kSide, kSide, 0, 0);
+    RenderTexture::SetActive(nullptr);
+    if (!read)
+    {
+        ErrorString("ComputeCheck: the random-write target cannot be read back");
+        return;
+    }
+    static const int kAt[][2] = {{0, 0}, {63, 0}, {0, 63}, {32, 32}, {63, 63}};
+    for (const auto& at : kAt)
+    {
+        const uint8_t* t = &rgba[(static_cast<size_t>(at[1]) * kSide + at[0]) * 4];
+        PrintToConsole("ComputeCheck: texel (%d, %d) RGBA8 (%d, %d, %d, %d)\n", at[0], at[1], t[0], t[1], t[2], t[3]);
+    }
 }
 } // namespace
 
@@ -63,6 +86,7 @@ int32_t ComputeDispatch_DispatchTexels()
             uint32_t value = 0;
             count.GetData(&value, sizeof value);
             appended = static_cast<int32_t>(value);
+            LogTexels(*target);
         }
     }
     DestroySingleObject(target);

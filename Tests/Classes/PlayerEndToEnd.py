@@ -16782,6 +16782,12 @@ def case_compute_kernels(args):
         check("Context level  <%s>" % level in out, "compute: not at %s" % level, out)
         if extra:
             check(out.count(counted) == 1, "compute at %s: no '%s'" % (level, counted), out)
+            # Texel (x, y) is (x/63, y/63, 0.5, 1), within one step of 8 bits.
+            for x, y in ((0, 0), (63, 0), (0, 63), (32, 32), (63, 63)):
+                found = re.search(r"ComputeCheck: texel \(%d, %d\) RGBA8 \((\d+), (\d+), (\d+), (\d+)\)" % (x, y), out)
+                want = (x * 255 / 63.0, y * 255 / 63.0, 127.5, 255)
+                check(found is not None and all(abs(int(found.group(i + 1)) - want[i]) <= 1.5 for i in range(4)),
+                      "compute: texel (%d, %d) is not %s" % (x, y, want), out)
             check("Compute shader" not in err and "ERROR" not in err.upper(), "compute at %s: %s" % (level, err), err)
             runs.append([line for line in out.splitlines() if line.startswith("ComputeCheck:")])
         else:
