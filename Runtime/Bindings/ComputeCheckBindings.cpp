@@ -1,12 +1,9 @@
-// The native of ComputeDispatch (ComputeCheck.api). Outside the unity batches: the engine's own
-// names it includes would meet the managed ones of the other checks.
+// The native of the compute check's ComputeDispatch (Managed/PlayerCheck/ComputeCheck.api).
 #include "Managed/PlayerCheck/ComputeCheck.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsScriptNatives.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Images/ImageBuffer.h"
-#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
@@ -32,9 +29,8 @@ ComputeShader* FindTexelsShader()
 void LogTexels(RenderTexture& target)
 {
     std::vector<uint8_t> rgba(static_cast<size_t>(kSide) * kSide * 4);
-    ImageReference image(kSide, kSide, kSide * 4, kTexFormatRGBA32, rgba.data());
     RenderTexture::SetActive(&target);
-    const bool read = GetGfxDevice().ReadbackImage(image, 0, 0, kSide, kSide, 0, 0);
+    const bool read = GetGfxDevice().ReadbackScreenPixels(0, 0, kSide, kSide, rgba.data());
     RenderTexture::SetActive(nullptr);
     if (!read)
     {
