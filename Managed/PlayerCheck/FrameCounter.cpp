@@ -4,6 +4,7 @@
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/ComponentsCheck.h"
+#include "Managed/PlayerCheck/ComputeCheck.h"
 #include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
@@ -321,6 +322,8 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::EventLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TapEventLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RenderTextureCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ComputeCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ComputeDispatch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LayoutLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RebuildCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::QuadGraphic::s_Type);

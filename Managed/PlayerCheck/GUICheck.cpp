@@ -298,7 +298,7 @@ void GUILayoutCheck::DrawWindow()
     if (Event::get_current()->get_type() == EventType::Layout && ++m_Declarations == 3)
     {
         Rect moved{60, 50, 200, 150};
-        icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(0, moved);
+        TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(0, moved);
     }
 }
 } // namespace PlayerCheck

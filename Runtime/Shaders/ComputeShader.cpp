@@ -126,7 +126,10 @@ template <typename TransferFunction> void ComputeShader::Transfer(TransferFuncti
         if (transfer.GetCursor().IsOutOfBounds())
         {
             m_Variants.clear();
-            ErrorFormatObject(GetInstanceID(), "Compute shader (%s): the stored variants are corrupt (a count exceeds the data); the shader has no kernels", GetName());
+            ErrorFormatObject(GetInstanceID(),
+                              "Compute shader (%s): the stored variants are corrupt (a count exceeds the data); the "
+                              "shader has no kernels",
+                              GetName());
         }
     }
     else
@@ -212,15 +215,17 @@ bool ComputeShader::ValidateKernel(const ComputeShaderKernelDesc& desc) const
     {
         if (l.list->size() > static_cast<size_t>(l.limit))
         {
-            ErrorFormatObject(GetInstanceID(), "Compute shader (%s): kernel %s variant unsupported (%zu %s slots, at most %d)", GetName(),
-                        desc.name.c_str(), l.list->size(), l.what, l.limit);
+            ErrorFormatObject(GetInstanceID(),
+                              "Compute shader (%s): kernel %s variant unsupported (%zu %s slots, at most %d)",
+                              GetName(), desc.name.c_str(), l.list->size(), l.what, l.limit);
             return false;
         }
         for (const ComputeShaderResource& r : *l.list)
             if (r.slot < 0 || r.slot >= l.limit)
             {
-                ErrorFormatObject(GetInstanceID(), "Compute shader (%s): kernel %s variant unsupported (%s slot %d outside 0..%d)", GetName(),
-                            desc.name.c_str(), l.what, r.slot, l.limit - 1);
+                ErrorFormatObject(GetInstanceID(),
+                                  "Compute shader (%s): kernel %s variant unsupported (%s slot %d outside 0..%d)",
+                                  GetName(), desc.name.c_str(), l.what, r.slot, l.limit - 1);
                 return false;
             }
     }
@@ -232,8 +237,8 @@ bool ComputeShader::ValidateConstantBuffers(ComputeShaderVariant& variant)
     bool clean = true;
     if (variant.constantBuffers.size() > kComputeShaderMaxSlots)
     {
-        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): %zu constant buffers, only the first %d are used", GetName(),
-                    variant.constantBuffers.size(), static_cast<int>(kComputeShaderMaxSlots));
+        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): %zu constant buffers, only the first %d are used",
+                          GetName(), variant.constantBuffers.size(), static_cast<int>(kComputeShaderMaxSlots));
         variant.constantBuffers.resize(kComputeShaderMaxSlots);
         clean = false;
     }
@@ -247,8 +252,13 @@ bool ComputeShader::ValidateConstantBuffers(ComputeShaderVariant& variant)
             const bool past =
                 p.offset < 0 || static_cast<size_t>(p.offset) + ValueParamBytes(p) > static_cast<size_t>(cb.size);
             if (past)
-                ErrorFormatObject(GetInstanceID(), "Compute shader (%s): value %d at offset %d passes its constant buffer of %d bytes",
-                            GetName(), p.nameID, p.offset, cb.size);
+            {
+                FastPropertyName name;
+                name.index = p.nameID;
+                ErrorFormatObject(GetInstanceID(),
+                                  "Compute shader (%s): value %s at offset %d passes its constant buffer of %d bytes",
+                                  GetName(), name.GetName(), p.offset, cb.size);
+            }
             return past;
         };
         const size_t before = cb.params.size();
@@ -265,8 +275,8 @@ bool ComputeShader::CreateKernels()
     m_VariantIndex = static_cast<int>(&variant - m_Variants.data());
     if (variant.kernels.empty())
     {
-        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): no variant for this device (renderer %d, level %d)", GetName(),
-                    variant.rendererKind, variant.rendererLevel);
+        ErrorFormatObject(GetInstanceID(), "Compute shader (%s): no variant for this device (renderer %d, level %d)",
+                          GetName(), variant.rendererKind, variant.rendererLevel);
         return false;
     }
     ValidateConstantBuffers(variant);
@@ -310,8 +320,9 @@ bool ComputeShader::CreateKernels()
         kernel.looseParams = desc.looseParams;
         kernel.program = device.CreateComputeProgram(desc.code.data(), desc.code.size());
         if (kernel.program == nullptr)
-            ErrorFormatObject(GetInstanceID(), "Compute shader (%s): kernel %s variant unsupported (the device refused its program)",
-                        GetName(), desc.name.c_str());
+            ErrorFormatObject(GetInstanceID(),
+                              "Compute shader (%s): kernel %s variant unsupported (the device refused its program)",
+                              GetName(), desc.name.c_str());
         any |= kernel.program != nullptr;
     }
     return any;

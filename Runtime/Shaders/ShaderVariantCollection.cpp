@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

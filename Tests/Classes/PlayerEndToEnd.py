@@ -16915,6 +16915,47 @@ def case_compute_shaders_setting(args):
     check("TARVO_COMPUTE_SHADERS" in err, "a bad TARVO_COMPUTE_SHADERS is not named", out + err)
 
 
+def case_compute_kernels(args):
+    # The compute variant's shader loads with the preload data: on ES 3.1 (the compute-shaders
+    # setting) its level-3 kernel builds without a word, as does the preloaded variant collection's
+    # warm-up, and the check's dispatch over its 64x64 random-write target appends the 2048 texels
+    # whose x + y is even, alike in two runs; at ES 3.0 the shader waits for that dispatch, which is
+    # refused with one error. Each broken form is refused at load with one error naming the shader,
+    # and the run goes on.
+    folder = generate(args, "compute")
+    counted = "ComputeCheck: Texels wrote the 64x64 target and appended 2048 texels"
+    refusal = "Compute shader (Check/Texels): Platform does not support compute shaders"
+    runs = []
+    for extra, level in ((["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"),
+                         (["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"), ([], "OpenGL ES 3.0")):
+        code, out, err = run_player_streams(args, folder, "--frames", "3", *extra)
+        check(code == 0, "compute at %s: exit status %d" % (level, code), out + err)
+        if not has_egl(out):
+            return
+        check("Context level  <%s>" % level in out, "compute: not at %s" % level, out)
+        if extra:
+            check(out.count(counted) == 1, "compute at %s: no '%s'" % (level, counted), out)
+            # Texel (x, y) is (x/63, y/63, 0.5, 1), within one step of 8 bits.
+            for x, y in ((0, 0), (63, 0), (0, 63), (32, 32), (63, 63)):
+                found = re.search(r"ComputeCheck: texel \(%d, %d\) RGBA8 \((\d+), (\d+), (\d+), (\d+)\)" % (x, y), out)
+                want = (x * 255 / 63.0, y * 255 / 63.0, 127.5, 255)
+                check(found is not None and all(abs(int(found.group(i + 1)) - want[i]) <= 1.5 for i in range(4)),
+                      "compute: texel (%d, %d) is not %s" % (x, y, want), out)
+            check("Compute shader" not in err and "ERROR" not in err.upper(), "compute at %s: %s" % (level, err), err)
+            runs.append([line for line in out.splitlines() if line.startswith("ComputeCheck:")])
+        else:
+            check("ComputeCheck:" not in out, "compute at %s: the dispatch ran" % level, out)
+            check(err.count("Compute shader") == 1 and refusal in err, "compute at %s: not one refusal" % level, err)
+    check(runs[0] == runs[1], "compute: two runs differ", "%s\n%s" % tuple(runs))
+    for variant, message in (("compute-no-variant", "no variant for this device (renderer 11, level 4)"),
+                             ("compute-slot-16", "kernel Texels variant unsupported (texture slot 16 outside 0..15)"),
+                             ("compute-value-past", "value Tint at offset 16 passes its constant buffer of 16 bytes")):
+        code, out, err = run_player_streams(args, generate(args, variant), "--frames", "3", "--compute-shaders", "on")
+        check(code == 0, "%s: exit status %d" % (variant, code), out + err)
+        check(err.count("Compute shader (Check/Texels)") == 1 and message in err,
+              "%s: not one error '%s'" % (variant, message), err)
+
+
 def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
     # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
     # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or

@@ -102,6 +102,7 @@
 #include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/ComputeCheck.h"
 #include "Managed/PlayerCheck/FlareCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
@@ -191,9 +192,11 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -202,6 +205,7 @@
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/BoxSpinnerRoom.h"
 #include "tools/datagen/content/CardTableRoom.h"
+#include "tools/datagen/content/ComputeKernels.h"
 #include "tools/datagen/content/DialsMazeRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
@@ -315,6 +319,11 @@ const Variant kVariants[] = {
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
     {"render-texture-readback", "Metal listed first; an off-screen camera clearing a 64 x 64 render texture red, a "
                                 "screen camera clearing to (0.25, 0.5, 0.75) and a script reading the texture back"},
+    {"compute", "the default scene with a compute shader (an ES 3.1 kernel at level 3) loaded at start-up and one "
+                "preloaded shader variant collection in the graphics settings"},
+    {"compute-no-variant", "the compute variant whose shader has only a desktop variant"},
+    {"compute-slot-16", "the compute variant whose kernel samples a texture at slot 16"},
+    {"compute-value-past", "the compute variant whose constant buffer holds a value past its end"},
     {"mouse-events", "the multisampled-target scene plus a box collider before the quad's middle whose script "
                      "reports its mouse messages"},
     {"four-lights", "a lit quad under four equal point lights at one place"},
@@ -703,6 +712,9 @@ constexpr int64_t kEffectShaderFirstPathID = 7500;
 constexpr int64_t kCubeFilterShaderFirstPathID = 33;
 // The signed downloads' key resource (given at generation only), clear of every variant's assets.
 constexpr int64_t kDownloadKeyPathID = 99001;
+// The compute variants' shader and preloaded variant collection in "globalgamemanagers.assets".
+constexpr int64_t kComputeShaderPathID = 99101;
+constexpr int64_t kVariantCollectionPathID = 99102;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -4232,6 +4244,27 @@ int Generate(const Options& options)
     auto* preload = Make<PreloadData>();
     preload->GetAssets().push_back(PPtr<Object>(script->GetInstanceID()));
     auto* scenePreload = Make<PreloadData>();
+    ComputeKernels::Fault computeFault = ComputeKernels::Fault::None;
+    ComputeShader* compute = nullptr;
+    ShaderVariantCollection* collection = nullptr;
+    if (ComputeKernels::FaultOfVariant(v, computeFault))
+    {
+        // The kernel loads with the preload data (after the device); the collection warms the
+        // colour-rect shader's pass up as the graphics settings load.
+        compute = ComputeKernels::Make(computeFault);
+        collection = Make<ShaderVariantCollection>();
+        if (compute == nullptr || collection == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the compute objects cannot be made\n");
+            return 1;
+        }
+        collection->SetName("PreloadedVariants");
+        collection->AddVariant(fader, ShaderKeywordSet(), 0);
+        preload->GetAssets().push_back(PPtr<Object>(compute->GetInstanceID()));
+        ForeignReference<VariantCollectionTag> preloaded;
+        preloaded.instanceID = collection->GetInstanceID();
+        graphics->m_PreloadedShaders.push_back(preloaded);
+    }
 
     GameObject& root = CreateGameObject("PlayerCheck", {"Transform"});
     GameObject& child = CreateGameObject("PlayerCheck.Child", {"Transform"});
@@ -4307,6 +4340,11 @@ int Generate(const Options& options)
     if (v != "no-preload-data")
         assets.objects.push_back({1, preload});
     assets.objects.push_back({2, script});
+    if (compute != nullptr)
+    {
+        assets.objects.push_back({kComputeShaderPathID, compute});
+        assets.objects.push_back({kVariantCollectionPathID, collection});
+    }
     assets.objects.push_back({3, blitCopy});
     assets.raw[3] = &blitCopyBytes;
     assets.objects.push_back({6, sky});
@@ -5373,6 +5411,10 @@ int Generate(const Options& options)
         static_cast<ResourceManager*>(resources)->GetContainer().insert(
             {ToLower(core::string(kRuntimeDownloadKeyResource)), PPtr<Object>(key->GetInstanceID())});
     }
+    // The compute check dispatches the start-up kernel on its second frame.
+    if (compute != nullptr && computeFault == ComputeKernels::Fault::None &&
+        !addScriptObject("PlayerCheck.Compute", &PlayerCheck::ComputeCheck::s_Type, 41, 200))
+        return 1;
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;

@@ -243,8 +243,9 @@ class GLWrapperGLES
     // --- Textures and samplers (dimensions 2 2D, 3 3D, 4 cube, 5 array, 6 cube array, 7 buffer) ---
     uint32_t GenTexture();
     uint32_t CreateTexture(uint32_t target, int formatRow, int mipCount, int width, int height, int depth);
+    // `immutable` asks for immutable storage whatever the row says (an image binding needs it).
     int CreateTextureStorage(uint32_t texture, uint32_t target, int formatRow, int mipCount, int width, int height,
-                             int depth);
+                             int depth, bool immutable = false);
     static int GetUsableMipCount(int formatRow, uint32_t formatFlags, int dimension, int mipCount);
     bool CreateSparseTexture(uint32_t target, int formatRow, int mipCount, int width, int height, int* tileWidth,
                              int* tileHeight, int* firstTailLevel);

@@ -50,7 +50,7 @@ int GLWrapperGLES::GetUsableMipCount(int formatRow, uint32_t formatFlags, int di
 }
 
 int GLWrapperGLES::CreateTextureStorage(uint32_t texture, uint32_t target, int formatRow, int mipCount, int width,
-                                        int height, int depth)
+                                        int height, int depth, bool immutable)
 {
     NoteWrite();
     const int dimension = m_Tables.GetDimensionOfTarget(target);
@@ -59,10 +59,10 @@ int GLWrapperGLES::CreateTextureStorage(uint32_t texture, uint32_t target, int f
     const int storageLevels = m_Caps->glesHasTextureMaxLevel ? mipCount : usable;
     const SavedBinding saved = BindForWork(texture, target);
 
-    GLint immutable = 0;
+    GLint hasStorage = 0;
     if (m_Caps->glesHasTextureStorage)
-        gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
-    if (immutable == 0)
+        gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &hasStorage);
+    if (hasStorage == 0)
     {
         gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
         gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -71,7 +71,8 @@ int GLWrapperGLES::CreateTextureStorage(uint32_t texture, uint32_t target, int f
         if (m_Caps->hasMipMaxLevel)
             gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, usable - 1);
         const bool volume = dimension == kTexDim3D || dimension == kTexDim2DArray || dimension == kTexDimCubeArray;
-        if (desc.flags & kGLFormatImmutableStorage)
+        if ((desc.flags & kGLFormatImmutableStorage) ||
+            (immutable && m_Caps->glesHasTextureStorage && !(desc.flags & kGLFormatCompressed)))
         {
             if (volume)
                 gl.glTexStorage3D(target, storageLevels, desc.internalFormat, width, height, depth);

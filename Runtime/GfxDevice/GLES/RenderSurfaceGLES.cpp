@@ -123,7 +123,8 @@ void AllocateSurfaceStorageGLES(GLWrapperGLES& gl, RenderSurfaceGLES& surface)
         const int mipCount = (surface.flags & kSurfaceFlagMipChain)
                                  ? FullMipChainGLES(width, height, dimension == kTexDim3D ? depth : 1)
                                  : 1;
-        gl.CreateTextureStorage(record.name, target, surface.formatRow, mipCount, width, height, depth);
+        gl.CreateTextureStorage(record.name, target, surface.formatRow, mipCount, width, height, depth,
+                                (surface.flags & kSurfaceFlagRandomWrite) != 0);
         record.target = target;
         record.formatRow = surface.formatRow;
         record.width = width;

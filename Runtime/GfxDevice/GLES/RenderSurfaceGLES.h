@@ -23,6 +23,7 @@ enum RenderSurfaceFlagsGLES : uint32_t
     kSurfaceFlagMipChain = 0x2,
     kSurfaceFlagSRGB = 0x4,
     kSurfaceFlagDepthCompare = 0x8,
+    kSurfaceFlagRandomWrite = 0x10, // bound as an image by compute: immutable texture storage
     kSurfaceFlagPlaceholder = 0x40, // a record without storage (kSurfaceCreateFailed)
     kSurfaceFlagHasMips = 0x80,
     kSurfaceFlagMultiview = 0x200,

@@ -1,10 +1,13 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <cstring>
@@ -195,4 +198,28 @@ TEST_F(GraphicsSettingsTest, LoadingWarmsThePreloadedCollectionsUpAndNamesAMissi
     EXPECT_NE(console.Text().find("A preloaded shader variant collection of the graphics settings is missing"),
               std::string::npos)
         << console.Text();
+}
+
+TEST_F(GraphicsSettingsTest, SettingsLoadedBeforeTheDeviceWarmUpOnceGraphicsStartUpIsDone)
+{
+    auto* collection = static_cast<ShaderVariantCollection*>(
+        Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Made.push_back(collection);
+    GraphicsSettings* settings = Make();
+    ForeignReference<VariantCollectionTag> present;
+    present.instanceID = collection->GetInstanceID();
+    settings->m_PreloadedShaders.push_back(present);
+    ScopedManagerSlot slot(kGraphicsSettings, settings);
+    CallbackArray<>& started = GetGlobalCallbacks().initializedEngineGraphics;
+    const uint32_t before = started.GetCount();
+    {
+        ScopedGlobal<GfxDevice*> noDevice(&SetGfxDevice, nullptr, GetGfxDevicePtr());
+        settings->OnAfterLoad(0);
+        settings->OnAfterLoad(0); // loaded again before the device: still one warm-up waiting
+        EXPECT_FALSE(collection->IsWarmedUp()) << "no device yet";
+        EXPECT_EQ(started.GetCount(), before + 1);
+    }
+    started.Invoke();
+    EXPECT_TRUE(collection->IsWarmedUp());
+    EXPECT_EQ(started.GetCount(), before) << "the waiting warm-up removed itself";
 }

@@ -68,7 +68,6 @@ enum
     kResult = 105,
     kInput = 106,
     kLoose = 107,
-    kBad = 108,
 };
 
 ComputeShaderKernelDesc MakeKernel(const char* name)
@@ -191,7 +190,8 @@ TEST_F(ComputeShaderTest, BadKernelsAndRequestsAreRefusedWithOneMessageEach)
     ComputeShaderVariant v = MakeVariant(11, 3);
     v.kernels[1].textures = {{kInput, 16}};
     v.kernels[2].randomWrites = {{kResult, 8}};
-    v.constantBuffers[0].params.push_back({kBad, 0, 72, 0, 1, 4}); // 72 + 16 passes 80
+    const int32_t bad = PropertyIDFromName("_PastTint");
+    v.constantBuffers[0].params.push_back({bad, 0, 72, 0, 1, 4}); // 72 + 16 passes 80
     shader.GetVariants().push_back(v);
     {
         ConsoleCapture console;
@@ -201,10 +201,11 @@ TEST_F(ComputeShaderTest, BadKernelsAndRequestsAreRefusedWithOneMessageEach)
             << text;
         EXPECT_NE(text.find("kernel Third variant unsupported (random write slot 8 outside 0..7)"), std::string::npos)
             << text;
-        EXPECT_NE(text.find("Compute shader (Test/Bad): value 108 at offset 72 passes"), std::string::npos) << text;
+        EXPECT_NE(text.find("Compute shader (Test/Bad): value _PastTint at offset 72 passes"), std::string::npos)
+            << text;
     }
     const float color[4] = {1, 2, 3, 4};
-    shader.SetValueParam(kBad, sizeof color, color);
+    shader.SetValueParam(bad, sizeof color, color);
     const std::vector<uint8_t> zeros(16, 0);
     EXPECT_EQ(std::memcmp(shader.GetConstantBufferData() + 64, zeros.data(), 16), 0)
         << "the refused value is never written";

@@ -2,13 +2,16 @@
 // sequence of dispatches and draws issues, counters moving through the shared counter buffer,
 // uniforms, and the refusals of bad requests.
 #include "EngineDeviceFixture.h"
+#include "GLESReadback.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,5 +286,38 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         ConsoleCapture console;
         Dispatch(far, counted);
         EXPECT_NE(console.Text().find("counter offset 1024 is refused"), std::string::npos) << console.Text();
+    }
+}
+
+TEST_F(GLESComputeTest, ARandomWriteSurfaceHasImmutableStorageAndADispatchWritesItAsAnImage)
+{
+    ComputeProgramHandle* kernel = Kernel(kImageKernel);
+    ASSERT_NE(kernel, nullptr);
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips)})
+    {
+        const TextureID texture = D().AllocateTextureID();
+        RenderSurfaceHandle surface =
+            D().CreateRenderColorSurface(texture, 64, 64, 1, 1, kTexDim2D, 0, flags | kSurfaceFlagRandomWrite);
+        m_Surfaces.push_back(surface);
+        const uint32_t name = GetSurfaceTextureNameGLES(surface);
+        ASSERT_NE(name, 0u) << flags;
+        GLint immutable = 0, bound = 0;
+        ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound); // restored: the wrapper caches bindings
+        ::glBindTexture(GL_TEXTURE_2D, name);
+        ::glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        ::glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        EXPECT_EQ(immutable, GL_TRUE) << "an image binding needs immutable storage; flags " << flags;
+
+        const GfxTextureBinding image{texture.m_ID, static_cast<int32_t>(0x80000000u), kTexDim2D};
+        D().SetComputeProgram(kernel);
+        D().UpdateComputeResources(1, &image, 0, nullptr);
+        D().DispatchComputeProgram(kernel, 8, 8, 1);
+        D().GetApi().gl.glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
+        const std::vector<uint8_t> texels = ReadGLTextureTexels(D().GetApi(), name, 64, 64);
+        const uint8_t expected[4] = {255, 128, 64, 255};
+        int wrong = 0;
+        for (size_t i = 0; i < texels.size(); ++i)
+            wrong += std::abs(texels[i] - expected[i % 4]) > 1;
+        EXPECT_EQ(wrong, 0) << "every texel of the 64x64 surface is written; flags " << flags;
     }
 }
