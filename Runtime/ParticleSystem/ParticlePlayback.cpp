@@ -398,7 +398,7 @@ void ParticleSystem::ResetModules()
 
 void ParticleSystem::ResetOwnModuleStates()
 {
-    // The lights module's state resets here too once it has some.
+    m_Modules->lightsModule.SeedDistribution(m_Settings->randomSeed);
     m_Modules->initialModule.Reseed(*m_Settings);
     m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
