@@ -147,6 +147,7 @@ void ParticleSystem::ReleaseBeforeDestroy()
     }
     RemoveFromUpdateList();
     m_Modules->shapeModule.DetachFromMesh();
+    m_Modules->lightsModule.Release();
     Component::ReleaseBeforeDestroy();
 }
 
