@@ -4,7 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 #include "Runtime/ParticleSystem/ParticleKernelData.h"
 #include "Runtime/ParticleSystem/ParticleModuleSet.h"
@@ -132,11 +132,16 @@ void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
     Light* source = light.Dereference();
     if (source == nullptr)
     {
-        if (!m_WarnedBadTemplate && DereferencePPtr(light.GetInstanceID()) != nullptr)
+        // Stored data naming any other object: no template rather than a wrong cast.
+        const Object* object = m_WarnedBadTemplate ? nullptr : InstanceIDToObjectNoLoad(light.GetInstanceID());
+        if (object != nullptr)
         {
             m_WarnedBadTemplate = true;
-            WarningFormatObject(ownerInstanceID, "Particle lights: the template (instance %d) is not a Light",
-                                light.GetInstanceID());
+            const Component* component =
+                object->IsDerivedFrom<Component>() ? static_cast<const Component*>(object) : nullptr;
+            const GameObject* holder = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+            WarningFormatObject(ownerInstanceID, "Particle light template '%s' is not a Light and is ignored",
+                                holder != nullptr ? holder->GetName() : object->GetName());
         }
         return;
     }
@@ -259,7 +264,7 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
                 modules.sizeModule.UpdateSingle(single, usesSize3D, sizes);
             if (modules.sizeBySpeedModule.enabled)
                 modules.sizeBySpeedModule.UpdateSingle(single, usesSize3D, sizes);
-            const float measure = !usesSize3D    ? sizes[0]
+            const float measure = !usesSize3D     ? sizes[0]
                                   : meshParticles ? std::cbrt(sizes[0] * sizes[1] * sizes[2])
                                                   : std::sqrt(sizes[0] * sizes[1]);
             lightRange *= measure;
@@ -269,8 +274,7 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
     }
 }
 
-void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights& out, int& count,
-                                    int32_t type) const
+void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights& out, int& count, int32_t type) const
 {
     const SharedLightData* base = m_TemplateLightData;
     if (base == nullptr || base->m_Type != type || GetLightBakeUsage(*base) == kLightBakeBakedOnly ||
