@@ -129,6 +129,9 @@ void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
     if (m_TemplateLightData != nullptr)
         m_TemplateLightData->Release();
     m_TemplateLightData = nullptr;
+    // Read here: the step that derives the nodes' shader values runs on a worker.
+    m_LinearIntensity = GetLightsUseLinearIntensity();
+    m_ColorSpace = GetActiveColorSpace();
     Light* source = light.Dereference();
     if (source == nullptr)
     {
@@ -271,6 +274,8 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
         }
         node.m_Range = s * r * lightRange;
         CopyTemplateSettings(base, node);
+        // Only here, while no render user holds the node: culling then only reads it.
+        node.Precalc(m_LinearIntensity, m_ColorSpace);
     }
 }
 
@@ -280,8 +285,6 @@ void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights
     if (base == nullptr || base->m_Type != type || GetLightBakeUsage(*base) == kLightBakeBakedOnly ||
         (base->m_CullingMask & setup.cullingMask) == 0)
         return;
-    const bool linear = GetLightsUseLinearIntensity();
-    const int colorSpace = GetActiveColorSpace();
     int submitted = 0;
     // Back to front: ascending particle index.
     for (IntrusiveListNode<ParticleLightNode>* n = m_ActiveLights.head.prev;
@@ -290,7 +293,6 @@ void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights
         ParticleLightNode& node = *n->owner;
         if (!(node.GetEffectiveRange() >= kMinimumLightValue) || !(node.m_Intensity >= kMinimumLightValue))
             continue;
-        node.Precalc(linear, colorSpace);
         if (!AppendContributedLight(setup, node, out))
             continue;
         ++count;

@@ -93,6 +93,8 @@ class LightsModule : public ParticleSystemModule
     SharedLightData* m_TemplateLightData = nullptr;
     int32_t m_TemplateLightID = 0;
     bool m_WarnedBadTemplate = false;
+    bool m_LinearIntensity = false;
+    int m_ColorSpace = -1;
     size_t m_NodeCount = 0;
     // Newest at the front; the update walks the pool from its back.
     IntrusiveList<ParticleLightNode> m_ActiveLights;
