@@ -78,7 +78,8 @@ void ParticleSystem::EmitInto(ParticleUpdateJobData& d, EmissionState& emission,
     m.initialModule.StartParticles(*d.settings, p, emitterMatrix, first, cycleTime);
     if (m.shapeModule.enabled)
         m.shapeModule.Emit(*d.state, p, emission, emitterMatrix, first, shapeFlag, end - first);
-    // The lights module assigns lights here once it has its kernel.
+    if (m.lightsModule.enabled)
+        m.lightsModule.ChooseLightParticles(p, first, end - first);
     ApplyStartSpeed(d, p, first, emitterVelocity, cycleTime, inheritEmitterVelocity);
 
     for (size_t group = first; group < end; group += 4)

@@ -148,6 +148,7 @@ void ParticleSystem::Clear()
     ParticleArrays& p = *m_Arrays;
     ParticlePlaybackState& st = *m_State;
     p.Resize(0);
+    m_Modules->lightsModule.DeactivateLights();
     p.triggerInside.resize_uninitialized(0);
     p.triggerOutside.resize_uninitialized(0);
     p.triggerEnter.resize_uninitialized(0);
@@ -398,7 +399,7 @@ void ParticleSystem::ResetModules()
 
 void ParticleSystem::ResetOwnModuleStates()
 {
-    // The lights module's state resets here too once it has some.
+    m_Modules->lightsModule.SeedDistribution(m_Settings->randomSeed);
     m_Modules->initialModule.Reseed(*m_Settings);
     m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
@@ -580,8 +581,8 @@ void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
 
 void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
 {
-    // The sub-emitter records before the wind sources, the collision planes after them (the
-    // lights module's data follows once it has some).
+    // The sub-emitter records before the wind sources, the collision planes after them, the
+    // lights' template last.
     d.subEmitterRecords.resize_uninitialized(0);
     d.birthRecordCount = d.collisionRecordCount = d.deathRecordCount = 0;
     if (m_Modules->subModule.enabled)
@@ -599,6 +600,12 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
     d.triggerShapes = TriggerShapes();
     if (m_Modules->triggerModule.enabled)
         m_Modules->triggerModule.PrepareUpdate(d.triggerShapes, GetInstanceID());
+    if (m_Modules->lightsModule.enabled)
+    {
+        m_Modules->lightsModule.ResolveTemplateLight(GetInstanceID());
+        const ParticleSystemRenderer* renderer = FindParticleSystemRenderer(*this);
+        d.meshParticles = renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderMesh;
+    }
     // Held for this one update; the update releases it on its own thread.
     if (m_Modules->shapeModule.enabled)
         m_Modules->shapeModule.AcquireMeshData(m_State->worldToLocal);
@@ -666,8 +673,8 @@ void ParticleSystem::EndUpdateAll()
         system->SyncJobs(false);
         if (system->m_Arrays->Count() == 0 && system->m_State->emissionStopped)
         {
-            // The lights module lets its lights go here once it has them. The last system takes
-            // this slot.
+            // Its lights go off with it. The last system takes this slot.
+            system->m_Modules->lightsModule.DeactivateLights();
             system->m_State->playState = 0;
             system->RemoveFromUpdateList();
         }

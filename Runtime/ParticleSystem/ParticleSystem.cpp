@@ -97,6 +97,7 @@ void ParticleSystem::OnAfterLoad(uint32_t mode)
     if (GetGameObjectPtr() == nullptr || !IsActive() || mode == 0)
         return;
     m_Modules->initialModule.Reseed(*m_Settings);
+    m_Modules->lightsModule.SeedDistribution(m_Settings->randomSeed);
     // The update job reads the mesh cache that resolving rebuilds.
     SyncJobs(false);
     m_Modules->shapeModule.AfterLoad(this, *m_Settings);
@@ -146,6 +147,7 @@ void ParticleSystem::ReleaseBeforeDestroy()
     }
     RemoveFromUpdateList();
     m_Modules->shapeModule.DetachFromMesh();
+    m_Modules->lightsModule.Release();
     Component::ReleaseBeforeDestroy();
 }
 

@@ -67,6 +67,7 @@ struct ParticleUpdateJobData
     float maxParticleTimestep = 0.03f;
     float fixedTimestep = 0.02f; // the time manager's, or 0.02 while the game does not play
     double now = 0.0;
+    bool meshParticles = false; // the renderer draws meshes (the lights' size measure is a volume's)
     bool ownsReference = false; // a scheduled job holds its own reference to the shared data
 };
 

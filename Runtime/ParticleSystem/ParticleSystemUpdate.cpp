@@ -234,14 +234,15 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
 void ParticleSystem::ApplyPostStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, float step)
 {
     ParticleModuleSet& m = *d.shared.modules;
-    // Sub-emitters, collision, trigger, lights and trails in that order (the lights kernel comes
-    // later).
+    // Sub-emitters, collision, trigger, lights and trails in that order.
     if (m.subModule.enabled)
         SubModule::UpdateBirthSubEmitters(d, p, first, p.Count(), step);
     if (m.collisionModule.enabled)
         m.collisionModule.Update(d, p, first, step);
     if (m.triggerModule.enabled)
         m.triggerModule.Update(d, p, first, step);
+    if (m.lightsModule.enabled)
+        m.lightsModule.Update(m, *d.settings, *d.state, p, d.meshParticles);
     if (m.trailModule.enabled)
         m.trailModule.Update(*d.settings, *d.state, p, first, step);
     else if (p.trails.maxPoints != 0 && !p.trails.head.empty())

@@ -240,6 +240,25 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
     return true;
 }
 
+bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, ActiveLights& out)
+{
+    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
+        return false;
+    const Vector3f p = light.GetPosition();
+    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
+    if (!(PointDepthBehindPlanes(p, setup.planes, setup.planeCount) < radius))
+        return false;
+    Rectf rect;
+    if (!CalculateLightScreenRect(setup, light, rect))
+        return false;
+    ActiveLight& r = out.Append(light);
+    r.onScreen = true;
+    r.fade = 1.0f;
+    r.screenRects[0] = rect;
+    FillLocalRecord(setup, r, Vector4f(p.x, p.y, p.z, radius));
+    return true;
+}
+
 void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* lights, int count, ActiveLights& out)
 {
     out.Clear();

@@ -47,6 +47,10 @@ struct LightCullingContribution
     int count;
 };
 
+// A contributed spot or point light: appended to `out` as an on-screen record when its sphere
+// reaches into the view and it covers part of the screen; false (nothing appended) otherwise.
+bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, ActiveLights& out);
+
 // Culls the lights of the light list into `out` (cleared first).
 void CullLights(const LightCullingSetup& setup, ActiveLights& out);
 // The same for an explicit list of light records, in list order.

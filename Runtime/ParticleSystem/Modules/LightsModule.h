@@ -1,23 +1,117 @@
 #pragma once
-// Lights carried by particles. Its settings and kernels come later; until then the module is its
-// base and has no template light.
+// Lights carried by particles: a share of the new particles (`ratio`, at random or evenly) is
+// chosen at birth to carry a copy of a template light. Every step places one pooled node per lit
+// particle; the camera's light culling takes at most `maxLights` of them per light type. A node
+// the render pipeline still holds (count above 1) is never rewritten: the step takes another.
+#include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Core/Math/Random.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystemModule.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
 
+#include <cstddef>
 #include <cstdint>
 
+class ParticleArrays;
+class ParticleModuleSet;
 struct ActiveLights;
 struct LightCullingSetup;
+class ParticlePlaybackState;
+class ParticleSystemSettings;
+
+// One particle's light: a copy of the template's light data, in the active or the pooled list.
+// Released with the renderer's label, as every light record the culling lists hold.
+class ParticleLightNode : public SharedLightData
+{
+  public:
+    explicit ParticleLightNode(const SharedLightData& source) : SharedLightData(source), link(this) {}
+    IntrusiveListNode<ParticleLightNode> link;
+};
 
 class LightsModule : public ParticleSystemModule
 {
   public:
-    LightsModule() : ParticleSystemModule(false) {}
+    LightsModule();
+    ~LightsModule();
+    // A copy has the settings and the choice's state, none of the lights (they are the source's).
+    LightsModule(const LightsModule& other);
+    LightsModule& operator=(const LightsModule& other);
     static const char* GetTypeString() { return "LightsModule"; }
-    template <typename TF> void Transfer(TF& transfer) { TransferEnabled(transfer); }
-    void Validate() {}
 
-    // The particle lights of one type (spot or point) visible to the culled view, appended to
-    // `out` with `count` raised per light. Main thread, after the frame's update jobs. Without a
-    // template light (the settings that name one come later) there is none.
-    void AddVisibleLights(const LightCullingSetup&, ActiveLights&, int&, int32_t) const {}
+    float ratio;
+    PPtr<Light> light;
+    bool randomDistribution;
+    bool color;     // the light's colour is the particle's
+    bool range;     // the range scales with the particle's size
+    bool intensity; // the intensity scales with the particle's alpha
+    MinMaxCurve rangeCurve;
+    MinMaxCurve intensityCurve;
+    int32_t maxLights;
+
+    template <typename TF> void Transfer(TF& transfer);
+    // ratio within [0, 1] (NaN gives 0), curve scalars not below 0, maxLights not below 0.
+    void Validate();
+
+    // The random choice from `seed` (one generator lane), the even choice from 0.
+    void SeedDistribution(uint32_t seed);
+    // Sets or clears the light bit of the particles [first, Count()) just born, `count` of them.
+    void ChooseLightParticles(ParticleArrays& p, size_t first, size_t count);
+
+    // Takes the template's current light data before the update; a template of another object
+    // switches every light off. An object that is not a Light gives no template and one warning
+    // per system. Main thread.
+    void ResolveTemplateLight(int32_t ownerInstanceID);
+    // Every active node back to the front of the pool, in order (the lights go off).
+    void DeactivateLights();
+    // Drops the template and every node (a node the pipeline still holds lives until it lets go).
+    void Release();
+
+    // One step: a node per lit particle, placed, coloured and sized from it. `meshParticles`: the
+    // renderer draws meshes (the size measure is then a volume's). On the update's thread.
+    void Update(const ParticleModuleSet& modules, const ParticleSystemSettings& settings,
+                const ParticlePlaybackState& state, const ParticleArrays& p, bool meshParticles);
+
+    // The particle lights of one type (spot or point) visible to the culled view, ascending
+    // particle index, at most `maxLights` (0: none), appended to `out` with `count` raised per
+    // light. Main thread, after the frame's update jobs.
+    void AddVisibleLights(const LightCullingSetup& setup, ActiveLights& out, int& count, int32_t type) const;
+
+    const SharedLightData* GetTemplateLightData() const { return m_TemplateLightData; }
+    template <typename F> void ForEachActiveLight(F&& f) const
+    {
+        const_cast<IntrusiveList<ParticleLightNode>&>(m_ActiveLights).ForEach(f);
+    }
+    size_t GetNodeCount() const { return m_NodeCount; }
+
+  private:
+    ParticleLightNode* TakeFreeNode(IntrusiveListNode<ParticleLightNode>*& walk);
+
+    RandomGenerator m_DistributionRandom;
+    float m_DistributionAccumulator = 0.0f;
+    SharedLightData* m_TemplateLightData = nullptr;
+    int32_t m_TemplateLightID = 0;
+    bool m_WarnedBadTemplate = false;
+    bool m_LinearIntensity = false;
+    int m_ColorSpace = -1;
+    size_t m_NodeCount = 0;
+    // Newest at the front; the update walks the pool from its back.
+    IntrusiveList<ParticleLightNode> m_ActiveLights;
+    IntrusiveList<ParticleLightNode> m_PooledLights;
 };
+
+template <typename TF> void LightsModule::Transfer(TF& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(ratio, "ratio");
+    transfer.Transfer(light, "light");
+    transfer.Transfer(randomDistribution, "randomDistribution");
+    transfer.Transfer(color, "color");
+    transfer.Transfer(range, "range");
+    transfer.Transfer(intensity, "intensity");
+    transfer.Align();
+    transfer.Transfer(rangeCurve, "rangeCurve");
+    transfer.Transfer(intensityCurve, "intensityCurve");
+    transfer.Transfer(maxLights, "maxLights");
+}

@@ -331,12 +331,12 @@ TEST(ParticleSystemStoredForm, VersionFiveRoundTripsUnderEveryKind)
     EXPECT_EQ(order, expected);
 
     // The remap kind visits the custom frame (and writes the answer back), then the shape's three
-    // mesh references, the collision module's six planes and the trigger module's six shapes
-    // (null here).
+    // mesh references, the collision module's six planes, the trigger module's six shapes and the
+    // lights module's template (null here).
     CountingRemap ids;
     PPtrRemapper remap(ids, 0, true);
     remap.TransferRoot(in, "ParticleSystem");
-    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(in.settings.moveWithCustomTransform.GetInstanceID(), 1042);
     EXPECT_FALSE(in.state.nonProcedural);
 }
@@ -565,6 +565,8 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
     in.modules.triggerModule.radiusScale = 0.0f;
     in.modules.triggerModule.exit = 2;
     in.modules.customDataModule.vectorComponentCount[1] = 1000000000;
+    in.modules.lightsModule.maxLights = -5;
+    in.modules.lightsModule.ratio = 0.5f;
     in.modules.customDataModule.color[0].maxColor = ColorRGBAf(2.0f, 0.5f, 0.0f, 1.0f);
     StoredSystem out;
     const Bytes bytes = Write(in);
@@ -573,6 +575,8 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
     EXPECT_EQ(out.modules.triggerModule.exit, 2) << "the fields round-trip";
     EXPECT_EQ(out.modules.triggerModule.inside, 1);
     EXPECT_EQ(out.modules.customDataModule.vectorComponentCount[1], 4);
+    EXPECT_EQ(out.modules.lightsModule.maxLights, 0);
+    EXPECT_EQ(out.modules.lightsModule.ratio, 0.5f);
     EXPECT_EQ(out.modules.customDataModule.color[0].maxColor.r, 2.0f) << "colours round-trip unclamped";
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Mode, 0);
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Curve.scalar, 100000.0f);

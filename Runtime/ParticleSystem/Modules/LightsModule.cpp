@@ -1,0 +1,301 @@
+#include "Runtime/ParticleSystem/Modules/LightsModule.h"
+
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/ParticleArrays.h"
+#include "Runtime/ParticleSystem/ParticleKernelData.h"
+#include "Runtime/ParticleSystem/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/ParticlePlaybackState.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr uint32_t kRangeRandomOffset = static_cast<uint32_t>(-1432315862);
+constexpr uint32_t kIntensityRandomOffset = 1532700938u;
+constexpr float kMinimumLightValue = 0.000001f;
+
+float SingleRandom(uint32_t seed, uint32_t offset)
+{
+    const uint32_t seeds[4] = {seed, seed, seed, seed};
+    float r[4];
+    ParticleRandomFloats(seeds, offset, r);
+    return r[0];
+}
+
+// The template settings every step writes again (a reused node may come from an older template).
+void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
+{
+    to.m_Type = from.m_Type;
+    to.m_CullingMask = from.m_CullingMask;
+    to.m_SpotAngle = from.m_SpotAngle;
+    to.m_Shadows = from.m_Shadows;
+    to.m_Cookie = from.m_Cookie;
+    to.cookiePresent = from.cookiePresent;
+    to.cookieInfo = from.cookieInfo;
+    to.m_DrawHalo = from.m_DrawHalo;
+    to.m_ColorTemperature = from.m_ColorTemperature;
+    to.m_UseColorTemperature = from.m_UseColorTemperature;
+    to.m_RenderMode = from.m_RenderMode;
+    to.m_Lightmapping = from.m_Lightmapping;
+    to.m_BakingOutput = from.m_BakingOutput;
+    to.m_AreaSize = from.m_AreaSize;
+    to.areaRange = from.areaRange;
+}
+} // namespace
+
+LightsModule::LightsModule()
+    : ParticleSystemModule(false), ratio(0.0f), randomDistribution(true), color(true), range(true), intensity(true),
+      maxLights(20)
+{
+    rangeCurve.Reset(MinMaxCurveMode::Constant, 1.0f);
+    intensityCurve.Reset(MinMaxCurveMode::Constant, 1.0f);
+}
+
+LightsModule::LightsModule(const LightsModule& other) : ParticleSystemModule(other.enabled)
+{
+    *this = other;
+}
+
+LightsModule& LightsModule::operator=(const LightsModule& other)
+{
+    if (this == &other)
+        return *this;
+    enabled = other.enabled;
+    ratio = other.ratio;
+    light = other.light;
+    randomDistribution = other.randomDistribution;
+    color = other.color;
+    range = other.range;
+    intensity = other.intensity;
+    rangeCurve = other.rangeCurve;
+    intensityCurve = other.intensityCurve;
+    maxLights = other.maxLights;
+    m_DistributionRandom = other.m_DistributionRandom;
+    m_DistributionAccumulator = other.m_DistributionAccumulator;
+    return *this;
+}
+
+LightsModule::~LightsModule()
+{
+    Release();
+}
+
+void LightsModule::Validate()
+{
+    ratio = ratio > 0.0f ? (ratio < 1.0f ? ratio : 1.0f) : 0.0f;
+    for (MinMaxCurve* curve : {&rangeCurve, &intensityCurve})
+    {
+        if (!(curve->scalar > 0.0f))
+            curve->scalar = 0.0f;
+        curve->Rebuild();
+    }
+    maxLights = maxLights > 0 ? maxLights : 0;
+}
+
+void LightsModule::SeedDistribution(uint32_t seed)
+{
+    m_DistributionRandom.Seed(seed);
+    m_DistributionAccumulator = 0.0f;
+}
+
+void LightsModule::ChooseLightParticles(ParticleArrays& p, size_t first, size_t count)
+{
+    const size_t end = p.Count();
+    if (!p.hasLightBits || p.lightBits.size() < end)
+        return;
+    for (size_t i = first, handled = 0; i < end; ++i, ++handled)
+    {
+        bool lit = false;
+        if (randomDistribution)
+            lit = ratio != 0.0f && m_DistributionRandom.NextFloat() <= ratio;
+        else if (handled < count)
+        {
+            m_DistributionAccumulator += ratio;
+            lit = m_DistributionAccumulator >= 1.0f;
+            if (lit)
+                m_DistributionAccumulator -= 1.0f;
+        }
+        p.lightBits.set(i, lit);
+    }
+}
+
+void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
+{
+    if (m_TemplateLightData != nullptr)
+        m_TemplateLightData->Release();
+    m_TemplateLightData = nullptr;
+    // Read here: the step that derives the nodes' shader values runs on a worker.
+    m_LinearIntensity = GetLightsUseLinearIntensity();
+    m_ColorSpace = GetActiveColorSpace();
+    Light* source = light.Dereference();
+    if (source == nullptr)
+    {
+        // Stored data naming any other object: no template rather than a wrong cast.
+        const Object* object = m_WarnedBadTemplate ? nullptr : InstanceIDToObjectNoLoad(light.GetInstanceID());
+        if (object != nullptr)
+        {
+            m_WarnedBadTemplate = true;
+            const Component* component =
+                object->IsDerivedFrom<Component>() ? static_cast<const Component*>(object) : nullptr;
+            const GameObject* holder = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+            WarningFormatObject(ownerInstanceID, "Particle light template '%s' is not a Light and is ignored",
+                                holder != nullptr ? holder->GetName() : object->GetName());
+        }
+        return;
+    }
+    m_TemplateLightData = source->AcquireLightData();
+    if (source->GetInstanceID() != m_TemplateLightID)
+    {
+        DeactivateLights();
+        m_TemplateLightID = source->GetInstanceID();
+    }
+}
+
+void LightsModule::DeactivateLights()
+{
+    // Back to front onto the pool's front keeps their order.
+    while (!m_ActiveLights.IsEmpty())
+        m_PooledLights.PushFront(*m_ActiveLights.head.prev);
+}
+
+void LightsModule::Release()
+{
+    if (m_TemplateLightData != nullptr)
+        m_TemplateLightData->Release();
+    m_TemplateLightData = nullptr;
+    for (IntrusiveList<ParticleLightNode>* list : {&m_ActiveLights, &m_PooledLights})
+        while (!list->IsEmpty())
+        {
+            ParticleLightNode* node = list->head.next->owner;
+            node->link.Unlink();
+            node->Release();
+        }
+    m_NodeCount = 0;
+}
+
+ParticleLightNode* LightsModule::TakeFreeNode(IntrusiveListNode<ParticleLightNode>*& walk)
+{
+    for (; walk != &m_PooledLights.head; walk = walk->prev)
+        if (walk->owner->GetRefCount() == 1)
+        {
+            ParticleLightNode* node = walk->owner;
+            walk = walk->prev;
+            return node;
+        }
+    ++m_NodeCount;
+    return TARVO_NEW(ParticleLightNode, kMemRenderer)(*m_TemplateLightData);
+}
+
+void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystemSettings& settings,
+                          const ParticlePlaybackState& state, const ParticleArrays& p, bool meshParticles)
+{
+    DeactivateLights();
+    if (m_TemplateLightData == nullptr || !p.hasLightBits)
+        return;
+    const SharedLightData& base = *m_TemplateLightData;
+    const Matrix4x4f& m = settings.moveWithTransform == 1 ? Matrix4x4f::identity : state.localToWorld;
+    const Vector3f& scale = state.particleScale;
+    const float s = std::max(std::cbrt(std::fabs(scale.x * scale.y * scale.z)), 0.00001f);
+    const bool usesSize3D = p.has3DSize;
+    const bool needsColor = color || intensity;
+    const float baseRange = base.GetEffectiveRange();
+    IntrusiveListNode<ParticleLightNode>* walk = m_PooledLights.head.prev;
+    const size_t count = std::min(p.Count(), p.lightBits.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!p.lightBits.test(i))
+            continue;
+        ParticleLightNode& node = *TakeFreeNode(walk);
+        m_ActiveLights.PushFront(node.link);
+
+        const Vector3f position = m.MultiplyPoint3(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
+        Matrix4x4f toWorld;
+        if (base.m_Type == kLightPoint)
+            toWorld.SetTranslate(position);
+        else
+        {
+            Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                       p.velocity[2][i] + p.animatedVelocity[2][i]);
+            const float speed = Magnitude(v);
+            const Vector3f direction = m.MultiplyVector3(speed > 0.00001f ? v / speed : Vector3f(1.0f, 0.0f, 0.0f));
+            Quaternionf rotation;
+            if (!LookRotationToQuaternion(direction, Vector3f(0.0f, 1.0f, 0.0f), &rotation) &&
+                !LookRotationToQuaternion(direction, Vector3f(1.0f, 0.0f, 0.0f), &rotation))
+                rotation = Quaternionf::identity();
+            toWorld.SetTR(position, rotation);
+        }
+        Matrix4x4f toLight;
+        Matrix4x4f::InvertAffineTransform(toWorld, toLight);
+        node.UpdateMatrices(toWorld, toLight);
+
+        SingleParticle single;
+        single.position = position;
+        single.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+        single.animatedVelocity =
+            Vector3f(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
+        const uint32_t packed = p.color[i];
+        single.color = ColorRGBA32(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, packed >> 24);
+        single.randomSeed = p.randomSeed[i];
+        // Age as a fraction: start 1, remaining 1 - age.
+        single.startLifetime = 1.0f;
+        single.remainingLifetime = 1.0f - std::min(std::max(p.agePercent[i] * 0.01f, 0.0f), 1.0f);
+        const float t = 1.0f - single.remainingLifetime;
+
+        const float r = rangeCurve.Evaluate(t, SingleRandom(single.randomSeed, kRangeRandomOffset));
+        const float e = intensityCurve.Evaluate(t, SingleRandom(single.randomSeed, kIntensityRandomOffset));
+        ColorRGBA32 c = single.color;
+        if (needsColor)
+        {
+            if (modules.colorModule.enabled)
+                modules.colorModule.UpdateSingle(single, c);
+            if (modules.colorBySpeedModule.enabled)
+                modules.colorBySpeedModule.UpdateSingle(single, c);
+        }
+        node.m_Color = color ? ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f) : base.m_Color;
+        node.m_Intensity = e * base.m_Intensity * (intensity ? c.a / 255.0f : 1.0f);
+
+        float lightRange = baseRange;
+        if (range)
+        {
+            float sizes[3] = {p.size[0][i], usesSize3D ? p.size[1][i] : 0.0f, usesSize3D ? p.size[2][i] : 0.0f};
+            if (modules.sizeModule.enabled)
+                modules.sizeModule.UpdateSingle(single, usesSize3D, sizes);
+            if (modules.sizeBySpeedModule.enabled)
+                modules.sizeBySpeedModule.UpdateSingle(single, usesSize3D, sizes);
+            const float measure = !usesSize3D     ? sizes[0]
+                                  : meshParticles ? std::cbrt(sizes[0] * sizes[1] * sizes[2])
+                                                  : std::sqrt(sizes[0] * sizes[1]);
+            lightRange *= measure;
+        }
+        node.m_Range = s * r * lightRange;
+        CopyTemplateSettings(base, node);
+        // Only here, while no render user holds the node: culling then only reads it.
+        node.Precalc(m_LinearIntensity, m_ColorSpace);
+    }
+}
+
+void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights& out, int& count, int32_t type) const
+{
+    const SharedLightData* base = m_TemplateLightData;
+    if (base == nullptr || base->m_Type != type || GetLightBakeUsage(*base) == kLightBakeBakedOnly ||
+        (base->m_CullingMask & setup.cullingMask) == 0)
+        return;
+    int submitted = 0;
+    // Back to front: ascending particle index.
+    for (IntrusiveListNode<ParticleLightNode>* n = m_ActiveLights.head.prev;
+         n != &m_ActiveLights.head && submitted < maxLights; n = n->prev)
+    {
+        ParticleLightNode& node = *n->owner;
+        if (!(node.GetEffectiveRange() >= kMinimumLightValue) || !(node.m_Intensity >= kMinimumLightValue))
+            continue;
+        if (!AppendContributedLight(setup, node, out))
+            continue;
+        ++count;
+        ++submitted;
+    }
+}

@@ -1,0 +1,368 @@
+// The lights module's settings, its choice of the light-carrying particles at birth, the lights it
+// places each step and the ones it hands to a camera's light culling.
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Births of the given sizes into one buffer; the indices of the particles chosen to carry a light.
+std::vector<size_t> LitAfterBirths(LightsModule& m, const std::vector<size_t>& births)
+{
+    ParticleArrays p;
+    size_t total = 0;
+    for (size_t n : births)
+        total += n;
+    p.Reserve(ParticleArrays::RoundCapacity(total));
+    p.EnableLightBits();
+    for (size_t n : births)
+    {
+        const size_t first = p.Count();
+        p.Resize(first + n);
+        m.ChooseLightParticles(p, first, n);
+    }
+    std::vector<size_t> lit;
+    for (size_t i = 0; i < p.Count(); ++i)
+        if (p.lightBits.test(i))
+            lit.push_back(i);
+    return lit;
+}
+} // namespace
+
+TEST(LightsModule, TheShareOfNewParticlesThatCarryALight)
+{
+    using Indices = std::vector<size_t>;
+    const struct
+    {
+        bool random;
+        float ratio;
+        std::vector<size_t> births;
+        Indices lit;
+    } cases[] = {
+        {true, 0.0f, {5}, {}},
+        {false, 0.0f, {5}, {}},
+        {true, 1.0f, {3, 2}, {0, 1, 2, 3, 4}},
+        {false, 1.0f, {3, 2}, {0, 1, 2, 3, 4}},
+        {false, 0.5f, {3, 3}, {1, 3, 5}},
+        {false, 0.25f, {3, 3, 2}, {3, 7}},
+    };
+    for (const auto& c : cases)
+    {
+        LightsModule m;
+        m.randomDistribution = c.random;
+        m.ratio = c.ratio;
+        m.SeedDistribution(7);
+        EXPECT_EQ(LitAfterBirths(m, c.births), c.lit) << c.random << " " << c.ratio;
+    }
+}
+
+TEST(LightsModule, TheRandomChoiceRepeatsAfterReseedingAndFollowsTheRatio)
+{
+    LightsModule m;
+    m.ratio = 0.3f;
+    m.SeedDistribution(12345);
+    const std::vector<size_t> first = LitAfterBirths(m, {500});
+    m.SeedDistribution(12345);
+    EXPECT_EQ(LitAfterBirths(m, {500}), first);
+    EXPECT_GT(first.size(), 110u);
+    EXPECT_LT(first.size(), 190u);
+    m.SeedDistribution(54321);
+    EXPECT_NE(LitAfterBirths(m, {500}), first);
+}
+
+TEST(LightsModule, ValidateKeepsTheSettingsInRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float ratio;
+        int32_t maxLights;
+        float rangeScalar;
+        float expectRatio;
+        int32_t expectMax;
+        float expectRange;
+    } cases[] = {
+        {-1.0f, -5, -2.0f, 0.0f, 0, 0.0f},
+        {nan, 3, nan, 0.0f, 3, 0.0f},
+        {2.0f, 64, 1.5f, 1.0f, 64, 1.5f},
+        {0.25f, 0, 0.0f, 0.25f, 0, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        LightsModule m;
+        m.ratio = c.ratio;
+        m.maxLights = c.maxLights;
+        m.rangeCurve.scalar = c.rangeScalar;
+        m.Validate();
+        EXPECT_EQ(m.ratio, c.expectRatio) << c.ratio;
+        EXPECT_EQ(m.maxLights, c.expectMax) << c.maxLights;
+        EXPECT_EQ(m.rangeCurve.scalar, c.expectRange) << c.rangeScalar;
+        EXPECT_EQ(m.intensityCurve.scalar, 1.0f);
+    }
+    const LightsModule defaults;
+    EXPECT_EQ(defaults.maxLights, 20);
+    EXPECT_TRUE(defaults.randomDistribution && defaults.color && defaults.range && defaults.intensity);
+    EXPECT_TRUE(defaults.light.IsNull());
+}
+
+namespace
+{
+// A template light, a module naming it and lit particles to step.
+struct LitParticles
+{
+    Light* light = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ParticleModuleSet modules;
+    ParticleSystemSettings settings;
+    ParticlePlaybackState state;
+    ParticleArrays p;
+
+    LitParticles(int32_t type, size_t count)
+    {
+        light->ResetDefaults();
+        light->SetType(type);
+        light->SetRange(4.0f);
+        light->SetIntensity(2.0f);
+        M().enabled = true;
+        M().light.SetInstanceID(light->GetInstanceID());
+        settings.moveWithTransform = 1;
+        p.Reserve(ParticleArrays::RoundCapacity(count));
+        p.EnableLightBits();
+        p.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+                p.position[a][i] = p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+            p.size[0][i] = 0.5f;
+            p.position[0][i] = static_cast<float>(i) - 5.0f;
+            p.position[2][i] = 10.0f;
+            p.color[i] = 0x80FF4020u; // alpha 128, blue 255, green 64, red 32
+            p.randomSeed[i] = static_cast<uint32_t>(i) * 7919u;
+            p.agePercent[i] = 10.0f;
+            p.lightBits.set(i, true);
+        }
+    }
+    ~LitParticles()
+    {
+        M().Release();
+        DestroySingleObject(light);
+    }
+    LightsModule& M() { return modules.lightsModule; }
+    void Step()
+    {
+        M().ResolveTemplateLight(0);
+        M().Update(modules, settings, state, p, false);
+    }
+    std::vector<const ParticleLightNode*> Active() const
+    {
+        std::vector<const ParticleLightNode*> nodes;
+        modules.lightsModule.ForEachActiveLight([&](const ParticleLightNode& n) { nodes.insert(nodes.begin(), &n); });
+        return nodes; // ascending particle index
+    }
+};
+
+LightCullingSetup FrontCamera()
+{
+    LightCullingSetup setup;
+    Matrix4x4f projection, view;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    setup.worldToClip = projection;
+    setup.worldToClip *= view;
+    ExtractFrustumPlanes(setup.worldToClip, setup.planes);
+    setup.planeCount = 6;
+    return setup;
+}
+} // namespace
+
+TEST(LightsModule, EachLitParticleGetsALightPlacedAtItAndOrientedAlongItsMotion)
+{
+    const struct
+    {
+        int32_t type;
+        Vector3f velocity;
+        bool localSpace;
+        Vector3f position, forward;
+    } cases[] = {
+        {kLightPoint, Vector3f(0, 5, 0), false, Vector3f(-5, 0, 10), Vector3f(0, 0, 1)}, // no rotation
+        {kLightSpot, Vector3f(0, 0, 0), false, Vector3f(-5, 0, 10), Vector3f(1, 0, 0)},  // at rest: +x
+        {kLightSpot, Vector3f(0, 3, 0), false, Vector3f(-5, 0, 10), Vector3f(0, 1, 0)},
+        // Local space: the system's transform (a quarter turn about y, then 1 up) moves both.
+        {kLightSpot, Vector3f(0, 0, 0), true, Vector3f(10, 1, 5), Vector3f(0, 0, -1)},
+    };
+    for (const auto& c : cases)
+    {
+        LitParticles s(c.type, 1);
+        for (int a = 0; a < 3; ++a)
+            s.p.velocity[a][0] = c.velocity[a];
+        if (c.localSpace)
+        {
+            s.settings.moveWithTransform = 0;
+            s.state.localToWorld.SetTR(Vector3f(0, 1, 0), EulerToQuaternion(Vector3f(0, 1.5707964f, 0)));
+        }
+        s.Step();
+        const std::vector<const ParticleLightNode*> lights = s.Active();
+        ASSERT_EQ(lights.size(), 1u) << c.type;
+        const Matrix4x4f& m = lights[0]->lightToWorld;
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_NEAR(m.GetPosition()[a], c.position[a], 1e-4f) << c.type << " axis " << a;
+            EXPECT_NEAR(m.GetAxisZ()[a], c.forward[a], 1e-4f) << c.type << " axis " << a;
+        }
+        if (c.type == kLightPoint)
+        {
+            EXPECT_EQ(m.GetAxisX(), Vector3f(1, 0, 0)) << "a point light has no rotation";
+        }
+        const Vector3f back = lights[0]->worldToLight.MultiplyPoint3(m.GetPosition());
+        EXPECT_NEAR(Magnitude(back), 0.0f, 1e-4f) << "world-to-light is the inverse";
+    }
+}
+
+TEST(LightsModule, RangeIntensityAndColourFollowTheParticleAndTheSwitches)
+{
+    // Template range 4, intensity 2; particle size 0.5, alpha 128; particle scale 8 gives s = 2.
+    const struct
+    {
+        bool color, range, intensity;
+        float expectRange, expectIntensity;
+    } cases[] = {
+        {true, true, true, 2.0f * 4.0f * 0.5f, 2.0f * 128.0f / 255.0f},
+        {false, false, false, 2.0f * 4.0f, 2.0f},
+        {true, false, true, 2.0f * 4.0f, 2.0f * 128.0f / 255.0f},
+    };
+    for (const auto& c : cases)
+    {
+        LitParticles s(kLightPoint, 2);
+        s.light->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+        s.state.particleScale = Vector3f(8.0f, 1.0f, 1.0f);
+        s.M().color = c.color;
+        s.M().range = c.range;
+        s.M().intensity = c.intensity;
+        s.Step();
+        for (const ParticleLightNode* n : s.Active())
+        {
+            EXPECT_FLOAT_EQ(n->m_Range, c.expectRange) << c.range;
+            EXPECT_FLOAT_EQ(n->m_Intensity, c.expectIntensity) << c.intensity;
+            const ColorRGBAf expect = c.color ? ColorRGBAf(32 / 255.0f, 64 / 255.0f, 1.0f, 128 / 255.0f)
+                                              : ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+            EXPECT_FLOAT_EQ(n->m_Color.r, expect.r) << c.color;
+            EXPECT_FLOAT_EQ(n->m_Color.b, expect.b) << c.color;
+            EXPECT_EQ(n->m_Type, kLightPoint);
+        }
+    }
+    // The range curve scales over the particle's age (a curve of scalar 3 constant).
+    LitParticles s(kLightPoint, 1);
+    s.M().rangeCurve.Reset(MinMaxCurveMode::Constant, 3.0f);
+    s.M().Validate();
+    s.Step();
+    EXPECT_FLOAT_EQ(s.Active()[0]->m_Range, 3.0f * 4.0f * 0.5f);
+}
+
+TEST(LightsModule, OnlyParticlesChosenAtBirthAndATemplateThatIsALightGiveLights)
+{
+    LitParticles s(kLightPoint, 6);
+    for (size_t i : {1u, 3u})
+        s.p.lightBits.set(i, false);
+    s.Step();
+    std::vector<float> xs;
+    for (const ParticleLightNode* n : s.Active())
+        xs.push_back(n->GetPosition().x);
+    EXPECT_EQ(xs, (std::vector<float>{-5.0f, -3.0f, -1.0f, 0.0f}));
+
+    // Stored data naming another object: no template, every light off, one warning per system.
+    GameObject* plain = MakeGameObject("Plain", true);
+    s.M().light.SetInstanceID(plain->QueryComponent<Transform>()->GetInstanceID());
+    ConsoleCapture console;
+    s.Step();
+    s.Step();
+    EXPECT_TRUE(s.Active().empty());
+    EXPECT_EQ(s.M().GetTemplateLightData(), nullptr);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("Particle light template 'Plain' is not a Light"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Plain"), text.rfind("Plain")) << "once per system: " << text;
+    DestroyGameObjectTree(plain);
+}
+
+TEST(LightsModule, NodesComeBackFromThePoolUnlessTheRenderPipelineStillHoldsThem)
+{
+    LitParticles s(kLightPoint, 3);
+    s.Step();
+    EXPECT_EQ(s.M().GetNodeCount(), 3u);
+    s.Step();
+    EXPECT_EQ(s.M().GetNodeCount(), 3u) << "the warm pool makes no node";
+    // The pipeline holds one node: the next step leaves it alone and makes another.
+    ParticleLightNode* held = const_cast<ParticleLightNode*>(s.Active()[1]);
+    held->Retain();
+    s.Step();
+    EXPECT_EQ(s.M().GetNodeCount(), 4u);
+    for (const ParticleLightNode* n : s.Active())
+        EXPECT_NE(n, held);
+    held->Release();
+    s.Step();
+    EXPECT_EQ(s.M().GetNodeCount(), 4u);
+    // Switched off: every node is pooled, none active; a held node outlives the module's release.
+    s.M().DeactivateLights();
+    EXPECT_TRUE(s.Active().empty());
+    s.Step();
+    held = const_cast<ParticleLightNode*>(s.Active()[0]);
+    held->Retain();
+    s.M().Release();
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held->Release();
+}
+
+TEST(LightsModule, CullingTakesAtMostMaxLightsOfTheAskedTypeInParticleOrder)
+{
+    const struct
+    {
+        int32_t templateType, askedType, maxLights;
+        uint32_t cullingMask;
+        std::vector<float> xs;
+    } cases[] = {
+        {kLightPoint, kLightPoint, 3, 0xFFFFFFFFu, {-5, -4, -3}},
+        {kLightPoint, kLightPoint, 20, 0xFFFFFFFFu, {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4}},
+        {kLightPoint, kLightPoint, 0, 0xFFFFFFFFu, {}},
+        {kLightPoint, kLightSpot, 20, 0xFFFFFFFFu, {}},
+        {kLightSpot, kLightSpot, 2, 0xFFFFFFFFu, {-5, -4}},
+        {kLightDirectional, kLightDirectional, 20, 0xFFFFFFFFu, {}},
+        {kLightPoint, kLightPoint, 20, 0u, {}}, // the camera sees none of the light's layers
+    };
+    for (const auto& c : cases)
+    {
+        LitParticles s(c.templateType, 10);
+        s.M().maxLights = c.maxLights;
+        s.Step();
+        LightCullingSetup setup = FrontCamera();
+        setup.cullingMask = c.cullingMask;
+        ActiveLights out;
+        int count = 0;
+        s.M().AddVisibleLights(setup, out, count, c.askedType);
+        std::vector<float> xs;
+        for (const ActiveLight& l : out.lights)
+        {
+            xs.push_back(l.position.x);
+            EXPECT_TRUE(l.onScreen);
+            EXPECT_EQ(l.light->GetRefCount(), 2) << "the record holds its own reference";
+        }
+        EXPECT_EQ(xs, c.xs) << c.templateType << " " << c.maxLights;
+        EXPECT_EQ(count, static_cast<int>(c.xs.size()));
+    }
+    // A light behind the camera is culled; its slot goes to the next.
+    LitParticles s(kLightPoint, 3);
+    s.p.position[2][0] = -50.0f;
+    s.M().maxLights = 2;
+    s.Step();
+    ActiveLights out;
+    int count = 0;
+    s.M().AddVisibleLights(FrontCamera(), out, count, kLightPoint);
+    ASSERT_EQ(out.lights.size(), 2u);
+    EXPECT_EQ(out.lights[0].position.x, -4.0f);
+}
