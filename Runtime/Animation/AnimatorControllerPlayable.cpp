@@ -11,7 +11,12 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScriptCache.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,12 +43,82 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
     // The graph's walk stops here: the state machines drive the internal tree's times.
     SetFlag(kPlayableTraverseInputs, false);
+    m_Messenger.playable = this;
+    m_Messenger.sender = this;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    DestroyBehaviours();
     FreeControllerData();
     DeallocateBindings();
+}
+
+// ---- behaviours
+
+namespace
+{
+// A behaviour the Animators share is used as it is: no script class, or a class marked so.
+bool IsSharedBehaviour(Object& behaviour, const char*& className)
+{
+    const GameBehaviour* script = dynamic_cast<GameBehaviour*>(&behaviour);
+    const ScriptingClassPtr klass = script != nullptr ? script->GetClass() : nullptr;
+    if (klass == nullptr)
+        return true;
+    className = ScriptingClassGetName(klass);
+    return script->GetScriptCache() != nullptr && script->GetScriptCache()->sharedBetweenAnimators;
+}
+} // namespace
+
+bool AnimatorControllerPlayable::CreateBehaviours()
+{
+    if (!IsInitialized() || !m_Behaviours.empty())
+        return true;
+    m_Behaviours.reserve(m_Controller->GetBehaviourInstanceIDs().size());
+    m_Messenger.playable = this;
+    const char* className = "";
+    // The list is read again each step: a clone's Awake may reset the Animator and the controller.
+    for (size_t i = 0; m_Controller != nullptr && i < m_Controller->GetBehaviourInstanceIDs().size(); ++i)
+    {
+        const int32_t id = m_Controller->GetBehaviourInstanceIDs()[i];
+        Object* behaviour = InstanceIDToObjectNoLoad(id);
+        if (behaviour == nullptr || IsSharedBehaviour(*behaviour, className))
+        {
+            m_Behaviours.push_back(id);
+            continue;
+        }
+        Object* copy = CloneObject(*behaviour);
+        if (copy != nullptr)
+            copy->SetHideFlags(61);
+        m_Behaviours.push_back(copy != nullptr ? copy->GetInstanceID() : 0);
+    }
+    if (m_Controller == nullptr || (m_Controller->GetBehaviourInstanceIDs().empty() && !m_Behaviours.empty()))
+    {
+        m_Behaviours.clear();
+        FreeControllerData();
+        LogMessageFormat("", 633, 1, 0, "An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                         className);
+    }
+    return !m_Behaviours.empty();
+}
+
+void AnimatorControllerPlayable::DestroyBehaviours()
+{
+    // Taken first: a behaviour's OnDestroy may reach this playable again.
+    dynamic_array<int32_t> behaviours;
+    behaviours.swap(m_Behaviours);
+    for (int32_t id : behaviours)
+    {
+        Object* behaviour = InstanceIDToObjectNoLoad(id);
+        const char* className = "";
+        if (behaviour != nullptr && !IsSharedBehaviour(*behaviour, className))
+            DestroyObjectChecked(behaviour, false);
+    }
+}
+
+StateMachineBehaviourIndices AnimatorControllerPlayable::GetBehaviourIndices(uint32_t id, int32_t layer) const
+{
+    return m_Controller != nullptr ? m_Controller->GetBehaviourIndices(id, layer) : StateMachineBehaviourIndices();
 }
 
 // ---- the controller's records and the internal tree
@@ -52,12 +127,14 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
 {
     if (controller == m_Controller)
         return;
+    DestroyBehaviours();
     DestroyTree();
     FreeControllerData();
     DeallocateBindings();
     m_Controller = controller;
     CreateControllerData();
     BuildTree();
+    CreateBehaviours();
     m_BindingsDirty = true;
     m_CanEvaluateOffMainThread = controller != nullptr && controller->CanEvaluateOffMainThread();
     if (GetGraph() != nullptr)
@@ -269,6 +346,7 @@ bool AnimatorControllerPlayable::FillStateMachineInput(uint32_t sm, float deltaT
     input.m_GotoStateRequest = &m_Input->m_GotoStateRequests[owner];
     input.m_LayerIndex = owner;
     input.m_FirstEval = m_Memory->m_FirstEval;
+    input.m_Messenger = &m_Messenger;
     kinetra::StateMachineScratch& scratch = *m_Scratch->m_StateMachineScratch[sm];
     scratch.m_Parameters = c.m_Values.Get();
     scratch.m_TriggerConsumed = m_Scratch->m_TriggerConsumed;
@@ -308,6 +386,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         if (output.m_ClipsRebound)
             m_RebindRequested = true;
         memory.m_ResetPlayableGraph = false;
+        if (!m_Messenger.IsValid())
+            return; // a behaviour reset or replaced the controller
     }
     // Triggers a taken transition read are used up once every state machine ran.
     const kinetra::ValueArrayConstant* parameters = c.m_Values.Get();
@@ -493,6 +573,7 @@ Object* AnimatorControllerPlayable::GetAnimatedAsset() const
 void AnimatorControllerPlayable::OnDestroy()
 {
     DestroyTree();
+    DestroyBehaviours();
     FreeControllerData();
     DeallocateBindings();
     AnimationPlayable::OnDestroy();

@@ -721,11 +721,12 @@ void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, 
 }
 
 uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* parameters,
-                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed)
+                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed,
+                            StateMachineMessenger* messenger, int32_t layer)
 {
     for (uint32_t hop = 0; hop <= constant.m_SelectorStateConstantCount; ++hop)
     {
-        if (destination == kNoDestination)
+        if ((messenger != nullptr && !messenger->IsValid()) || destination == kNoDestination)
             return 0;
         if (destination < kSelectorStateEncoding)
             return destination;
@@ -734,6 +735,12 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
             return 0;
         const SelectorStateConstant& selector = *constant.m_SelectorStateConstantArray[index];
         transitionType |= selector.m_IsEntry ? 2u : 4u;
+        if (messenger != nullptr && messenger->SendsStateMachineMessages())
+        {
+            messenger->SendStateMachineMessage(selector.m_FullPathID, layer, selector.m_IsEntry ? 32 : 64);
+            if (!messenger->IsValid())
+                return 0;
+        }
         const SelectorTransitionConstant* taken = nullptr;
         for (uint32_t t = 0; t < selector.m_TransitionConstantCount && taken == nullptr; ++t)
         {
@@ -781,7 +788,10 @@ namespace
         memory.m_InTransition = true;
         memory.m_TransitionType = 1;
         memory.m_NextStateIndex = ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState,
-                                                     memory.m_TransitionType, scratch.m_TriggerConsumed);
+                                                     memory.m_TransitionType, scratch.m_TriggerConsumed,
+                                                     input.m_Messenger, input.m_LayerIndex);
+        if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
+            return true;
         memory.m_TransitionIndex = int32_t(i);
         memory.m_TransitionSourceStateIndex = source;
         memory.m_TransitionTime = 0.0f;
