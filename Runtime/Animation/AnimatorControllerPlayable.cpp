@@ -45,6 +45,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
     SetFlag(kPlayableTraverseInputs, false);
     m_Messenger.playable = this;
     m_Messenger.sender = this;
+    m_Messenger.dataVersion = &m_DataVersion;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -143,6 +144,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
 
 void AnimatorControllerPlayable::CreateControllerData()
 {
+    m_Messenger.runningVersion = m_DataVersion;
     if (m_Controller == nullptr)
         return;
     m_Constant = m_Controller->GetControllerConstant();
@@ -163,6 +165,7 @@ void AnimatorControllerPlayable::CreateControllerData()
 
 void AnimatorControllerPlayable::FreeControllerData()
 {
+    ++m_DataVersion;
     kinetra::memory::Allocator& al = GetAllocator();
     kinetra::DestroyControllerInput(m_Input, al);
     kinetra::DestroyControllerMemory(m_Memory, al);
@@ -370,6 +373,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     m_PoseCaptureRequested = false;
     if (!IsInitialized() || m_StateMachineMixers == nullptr)
         return;
+    m_Messenger.runningVersion = m_DataVersion;
     const kinetra::ControllerConstant& c = *m_Constant;
     memset(m_Scratch->m_TriggerConsumed, 0, m_Scratch->m_TriggerConsumedCount);
     const ClipSet* table = m_ClipTable;
@@ -382,12 +386,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         kinetra::StateMachineOutput& output = *m_Scratch->m_StateMachineOutput[sm];
         EvaluateStateMachine(*c.m_StateMachineArray[sm], input, table != nullptr ? *table : EmptyClipSet(), output,
                              memory, *m_Scratch->m_StateMachineScratch[sm]);
+        // A behaviour reset or replaced the controller: its records are gone.
+        if (!m_Messenger.IsValid())
+            return;
         m_PoseCaptureRequested = m_PoseCaptureRequested || memory.m_InInterruptedTransition || output.m_PoseHeld;
         if (output.m_ClipsRebound)
             m_RebindRequested = true;
         memory.m_ResetPlayableGraph = false;
-        if (!m_Messenger.IsValid())
-            return; // a behaviour reset or replaced the controller
     }
     // Triggers a taken transition read are used up once every state machine ran.
     const kinetra::ValueArrayConstant* parameters = c.m_Values.Get();

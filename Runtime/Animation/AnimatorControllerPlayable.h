@@ -193,4 +193,5 @@ class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachin
     bool m_CanEvaluateOffMainThread = true;
     dynamic_array<int32_t> m_Behaviours;
     StateMachineBehaviourMessenger m_Messenger;
+    uint32_t m_DataVersion = 0; // counts the controller records freed
 };

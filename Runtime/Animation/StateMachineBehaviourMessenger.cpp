@@ -1,6 +1,5 @@
 #include "Runtime/Animation/StateMachineBehaviourMessenger.h"
 
-#include "Runtime/Animation/Playables/Playable.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/Object.h"
@@ -64,8 +63,9 @@ bool SendToBehaviours(StateMachineBehaviourMessenger& m, uint32_t id, int32_t la
         if (method == nullptr)
             continue;
         const int32_t instanceID = behaviour->GetInstanceID();
-        PlayableHandle handle = m.playable != nullptr ? m.playable->GetHandle() : kNullPlayableHandle;
-        args[shortForm] = ScriptingMethodGetParameterCount(method) == shortForm + 1 ? &handle : nullptr;
+        // The long form's last argument, the managed controller playable, stays null: that class
+        // has no managed side yet.
+        args[shortForm] = nullptr;
         ScriptingExceptionPtr exception = nullptr;
         InvokeScriptingMethod(method, instance, args, &exception);
         if (exception != nullptr)
@@ -87,6 +87,16 @@ StateMachineBehaviourIndices StateMachineBehaviourLookup::Find(uint32_t id, int3
         at->count > indices.size() - at->first)
         return {};
     return {indices.data() + at->first, at->count};
+}
+
+void RegisterStateMachineBehaviourMessages(bool registered)
+{
+    static const char* const kNames[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
+                                         "OnStateIK",    "OnStateMachineEnter", "OnStateMachineExit"};
+    // Any parameter form is taken; the call gives each form its arguments.
+    const ScriptMessageChecker anyForm = [](ScriptingMethodPtr, ScriptingClassPtr, Object*) { return true; };
+    for (int i = 0; i < 7; ++i)
+        RegisterScriptMessage(22 + i, anyForm, registered ? kNames[i] : nullptr);
 }
 
 bool StateMachineBehaviourMessenger::SendsStateMachineMessages() const

@@ -54,8 +54,15 @@ struct StateMachineBehaviourMessenger final : kinetra::StateMachineMessenger
     Object* animator = nullptr; // the owner, whose managed object every message gets first
     Playable* playable = nullptr;
     IStateMachineBehaviourSender* sender = nullptr;
+    // The sender's records count their replacements; a callback that reset or replaced them leaves
+    // the messenger invalid for the rest of the update that began at `runningVersion`.
+    const uint32_t* dataVersion = nullptr;
+    uint32_t runningVersion = 0;
 
-    bool IsValid() const override { return sender != nullptr && sender->IsInitialized(); }
+    bool IsValid() const override
+    {
+        return sender != nullptr && sender->IsInitialized() && (dataVersion == nullptr || *dataVersion == runningVersion);
+    }
     bool SendsStateMachineMessages() const override;
     bool SendStateMachineMessage(uint32_t pathID, int32_t layer, int32_t bits) override;
 };
@@ -64,3 +71,7 @@ struct StateMachineBehaviourMessenger final : kinetra::StateMachineMessenger
 // `pathID` on `layer`: (Animator, path ID[, the playable's handle]) by the method's form. True when
 // some call returned without a managed exception.
 bool SendStateMachineMessage(StateMachineBehaviourMessenger& messenger, uint32_t pathID, int32_t layer, int32_t bits);
+
+// The seven messages' script method slots (22-28) by name, or freed again; the animation module's
+// start-up and shut-down.
+void RegisterStateMachineBehaviourMessages(bool registered);

@@ -787,11 +787,13 @@ namespace
                         scratch.m_TriggerConsumed);
         memory.m_InTransition = true;
         memory.m_TransitionType = 1;
-        memory.m_NextStateIndex = ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState,
-                                                     memory.m_TransitionType, scratch.m_TriggerConsumed,
-                                                     input.m_Messenger, input.m_LayerIndex);
+        const uint32_t next = ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState,
+                                                 memory.m_TransitionType, scratch.m_TriggerConsumed,
+                                                 input.m_Messenger, input.m_LayerIndex);
+        // A callback that reset the controller freed this memory with it: nothing more is written.
         if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
             return true;
+        memory.m_NextStateIndex = next;
         memory.m_TransitionIndex = int32_t(i);
         memory.m_TransitionSourceStateIndex = source;
         memory.m_TransitionTime = 0.0f;
