@@ -97,7 +97,8 @@ bool AnimatorControllerPlayable::CreateBehaviours()
     {
         m_Behaviours.clear();
         FreeControllerData();
-        LogMessageFormat("", 633, 1, 0, "An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+        LogMessageFormat("", 633, 1, 0,
+                         "An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
                          className);
     }
     return !m_Behaviours.empty();

@@ -1,6 +1,5 @@
 #include "Runtime/Animation/StateMachineBehaviourMessenger.h"
 
-#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -18,14 +17,22 @@ int MessageSlot(int32_t bits)
 {
     switch (bits)
     {
-    case 1: return 22;
-    case 2: return 23;
-    case 4: return 24;
-    case 8: return 25;
-    case 16: return 26;
-    case 32: return 27;
-    case 64: return 28;
-    default: return -1;
+    case 1:
+        return 22;
+    case 2:
+        return 23;
+    case 4:
+        return 24;
+    case 8:
+        return 25;
+    case 16:
+        return 26;
+    case 32:
+        return 27;
+    case 64:
+        return 28;
+    default:
+        return -1;
     }
 }
 
@@ -80,9 +87,8 @@ bool SendToBehaviours(StateMachineBehaviourMessenger& m, uint32_t id, int32_t la
 StateMachineBehaviourIndices StateMachineBehaviourLookup::Find(uint32_t id, int32_t layer) const
 {
     const auto at = std::lower_bound(entries.begin(), entries.end(), std::pair<uint32_t, int32_t>(id, layer),
-                                     [](const Entry& e, const std::pair<uint32_t, int32_t>& key) {
-                                         return e.id != key.first ? e.id < key.first : e.layer < key.second;
-                                     });
+                                     [](const Entry& e, const std::pair<uint32_t, int32_t>& key)
+                                     { return e.id != key.first ? e.id < key.first : e.layer < key.second; });
     if (at == entries.end() || at->id != id || at->layer != layer || at->first > indices.size() ||
         at->count > indices.size() - at->first)
         return {};
@@ -91,7 +97,7 @@ StateMachineBehaviourIndices StateMachineBehaviourLookup::Find(uint32_t id, int3
 
 void RegisterStateMachineBehaviourMessages(bool registered)
 {
-    static const char* const kNames[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
+    static const char* const kNames[] = {"OnStateEnter", "OnStateExit",         "OnStateUpdate",     "OnStateMove",
                                          "OnStateIK",    "OnStateMachineEnter", "OnStateMachineExit"};
     // Any parameter form is taken; the call gives each form its arguments.
     const ScriptMessageChecker anyForm = [](ScriptingMethodPtr, ScriptingClassPtr, Object*) { return true; };

@@ -61,7 +61,8 @@ struct StateMachineBehaviourMessenger final : kinetra::StateMachineMessenger
 
     bool IsValid() const override
     {
-        return sender != nullptr && sender->IsInitialized() && (dataVersion == nullptr || *dataVersion == runningVersion);
+        return sender != nullptr && sender->IsInitialized() &&
+               (dataVersion == nullptr || *dataVersion == runningVersion);
     }
     bool SendsStateMachineMessages() const override;
     bool SendStateMachineMessage(uint32_t pathID, int32_t layer, int32_t bits) override;

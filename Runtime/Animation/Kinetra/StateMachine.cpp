@@ -787,9 +787,9 @@ namespace
                         scratch.m_TriggerConsumed);
         memory.m_InTransition = true;
         memory.m_TransitionType = 1;
-        const uint32_t next = ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState,
-                                                 memory.m_TransitionType, scratch.m_TriggerConsumed,
-                                                 input.m_Messenger, input.m_LayerIndex);
+        const uint32_t next =
+            ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState, memory.m_TransitionType,
+                               scratch.m_TriggerConsumed, input.m_Messenger, input.m_LayerIndex);
         // A callback that reset the controller freed this memory with it: nothing more is written.
         if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
             return true;

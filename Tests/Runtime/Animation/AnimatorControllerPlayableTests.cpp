@@ -586,17 +586,16 @@ TEST(StateMachineBehaviourLookup, KeysAreFoundByIDThenLayerAndBrokenRangesAnswer
     Fill<StateMachineBehaviourLookup::Entry>(
         lookup.entries,
         {{Id("Base.Idle"), 0, 2, 1}, {Id("Base.Move"), 0, 0, 2}, {Id("Base.Move"), 1, 3, 1}, {Id("Sub"), 0, 3, 5}});
-    std::sort(lookup.entries.begin(), lookup.entries.end(), [](const auto& a, const auto& b) {
-        return a.id != b.id ? a.id < b.id : a.layer < b.layer;
-    });
+    std::sort(lookup.entries.begin(), lookup.entries.end(),
+              [](const auto& a, const auto& b) { return a.id != b.id ? a.id < b.id : a.layer < b.layer; });
     struct Case
     {
         const char* key;
         int32_t layer;
         std::vector<uint32_t> indices;
     } cases[] = {
-        {"Base.Move", 0, {1, 0}}, {"Base.Move", 1, {2}},  {"Base.Idle", 0, {2}}, {"Base.Idle", 1, {}},
-        {"Nothing", 0, {}},       {"Sub", 0, {}}, // its range leaves the index array
+        {"Base.Move", 0, {1, 0}}, {"Base.Move", 1, {2}}, {"Base.Idle", 0, {2}},
+        {"Base.Idle", 1, {}},     {"Nothing", 0, {}},    {"Sub", 0, {}}, // its range leaves the index array
     };
     for (const Case& c : cases)
     {

@@ -85,8 +85,8 @@ const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"AnimatorBehaviourTest.dll", &RegisterTestAssembly},
 }};
-const EngineRegistrationLists kLists = {nullptr, 0, kCallTables.data(), kCallTables.size(), kAssemblies.data(),
-                                        kAssemblies.size()};
+const EngineRegistrationLists kLists = {
+    nullptr, 0, kCallTables.data(), kCallTables.size(), kAssemblies.data(), kAssemblies.size()};
 
 bool StartWorld()
 {
@@ -166,8 +166,8 @@ class StateMachineBehaviourMessengerTest : public ::testing::Test
         LayerConstant* layer = CreateLayerConstant(0, 0, al);
         layer->m_LayerNameID = Id("Base");
         layer->m_DefaultWeight = 1.0f;
-        EXPECT_TRUE(controller->SetControllerConstant(
-            CreateControllerConstant(1, &layer, 1, &machine, values, defaults, al)));
+        EXPECT_TRUE(
+            controller->SetControllerConstant(CreateControllerConstant(1, &layer, 1, &machine, values, defaults, al)));
         dynamic_array<PPtr<Object>> behaviours;
         behaviours.push_back(PPtr<Object>(first->GetInstanceID()));
         behaviours.push_back(PPtr<Object>(second->GetInstanceID()));
@@ -190,7 +190,8 @@ class StateMachineBehaviourMessengerTest : public ::testing::Test
 GameBehaviour* CloneOf(AnimatorControllerPlayable& playable, qv::EngineObject* instance)
 {
     for (int32_t id : playable.GetBehaviours())
-        if (auto* b = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(id)); b != nullptr && b->GetInstance() == instance)
+        if (auto* b = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(id));
+            b != nullptr && b->GetInstance() == instance)
             return b;
     return nullptr;
 }
@@ -208,21 +209,20 @@ TEST_F(StateMachineBehaviourMessengerTest, ClonesHearTheEntryInOrderWhateverThei
     } cases[] = {
         {"both", nullptr, {"1 " + path, "2 " + path}, true, true},
         {"the first destroys itself",
-         [](AnimatorControllerPlayable& p, qv::EngineObject* self, AnimatorController*) {
-             DestroyObjectChecked(CloneOf(p, self), false);
-         },
+         [](AnimatorControllerPlayable& p, qv::EngineObject* self, AnimatorController*)
+         { DestroyObjectChecked(CloneOf(p, self), false); },
          {"1 " + path, "2 " + path},
          true,
          true},
         {"the first resets the controller",
-         [](AnimatorControllerPlayable& p, qv::EngineObject*, AnimatorController*) { p.SetAnimatorController(nullptr); },
+         [](AnimatorControllerPlayable& p, qv::EngineObject*, AnimatorController*)
+         { p.SetAnimatorController(nullptr); },
          {"1 " + path},
          false,
          false},
         {"the first replaces the controller",
-         [](AnimatorControllerPlayable& p, qv::EngineObject*, AnimatorController* other) {
-             p.SetAnimatorController(other);
-         },
+         [](AnimatorControllerPlayable& p, qv::EngineObject*, AnimatorController* other)
+         { p.SetAnimatorController(other); },
          {"1 " + path},
          true,
          false},
@@ -249,7 +249,8 @@ TEST_F(StateMachineBehaviourMessengerTest, ClonesHearTheEntryInOrderWhateverThei
             EXPECT_EQ(clone->GetHideFlags(), 61u);
         }
         bool once = false;
-        g_OnEnter = [&](qv::EngineObject* self) {
+        g_OnEnter = [&](qv::EngineObject* self)
+        {
             if (c.onFirst && !once)
             {
                 once = true;

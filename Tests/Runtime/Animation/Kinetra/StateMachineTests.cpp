@@ -258,9 +258,9 @@ TEST(KinetraStateMachine, SelectorWalkTellsTheBehavioursOfEachNodeItPasses)
         messenger.invalidAfter = c.invalidAfter;
         bool consumed[3] = {};
         uint32_t type = 1;
-        EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding, type, consumed,
-                                     &messenger, 3),
-                  c.state)
+        EXPECT_EQ(
+            ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding, type, consumed, &messenger, 3),
+            c.state)
             << c.name;
         EXPECT_EQ(messenger.sent, c.sent) << c.name;
     }
