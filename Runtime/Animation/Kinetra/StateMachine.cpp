@@ -55,15 +55,6 @@ template <typename T> void FreeMachineArray(OffsetPtr<T>& slot, memory::Allocato
     slot.Set(nullptr);
 }
 
-bool ConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
-                    const ValueArrayConstant* parameters, const ValueArray& values)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        if (!EvaluateCondition(*conditions[i], parameters, values))
-            return false;
-    return true;
-}
-
 bool CheckMachineConditions(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
                             const ValueArrayConstant* parameters, const char* owner, core::string& reason)
 {
@@ -649,6 +640,17 @@ namespace
     default:
         return false;
     }
+}
+
+// Each condition inlined too: through the exported form every condition cost a call.
+[[gnu::always_inline]] inline bool ConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions,
+                                                  uint32_t count, const ValueArrayConstant* parameters,
+                                                  const ValueArray& values)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!ConditionHolds(*conditions[i], parameters, values))
+            return false;
+    return true;
 }
 
 [[gnu::always_inline]] inline TransitionCheck CheckTransition(const TransitionConstant& transition,
