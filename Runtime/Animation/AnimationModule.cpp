@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/Playables/Director.h"
+#include "Runtime/Animation/StateMachineBehaviourMessenger.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -29,6 +30,7 @@ void AnimationModuleStartup(ModuleRegistry&)
     SetAnimationStateNetworkProvider(g_NetworkProvider);
     SetAnimatorSkinningHook(&ComputeAnimatorSkinMatrices);
     GetGlobalCallbacks().scriptClassMethodsResolved.Register(&OnScriptClassCacheCreated);
+    RegisterStateMachineBehaviourMessages(true);
     CreateDirectorRuntime();
 }
 
@@ -37,6 +39,7 @@ void AnimationModuleSecondary(ModuleRegistry&) {}
 void AnimationModuleShutdown(ModuleRegistry&)
 {
     GetGlobalCallbacks().scriptClassMethodsResolved.Unregister(&OnScriptClassCacheCreated);
+    RegisterStateMachineBehaviourMessages(false);
     DestroyDirectorRuntime();
     AnimationClip::SetClipChangedHook(nullptr);
     SetAnimatorSkinningHook(nullptr);

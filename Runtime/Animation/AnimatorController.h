@@ -30,6 +30,10 @@ class AnimatorController final : public RuntimeAnimatorController
     const dynamic_array<int32_t>& GetClipInstanceIDs() override;
     core::string GetNameString(uint32_t id) const override;
     const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_BehaviourIDs; }
+    StateMachineBehaviourIndices GetBehaviourIndices(uint32_t id, int32_t layer) const override
+    {
+        return m_BehaviourLookup.Find(id, layer);
+    }
     bool CanEvaluateOffMainThread() const override { return m_Behaviours.empty(); }
 
     // The allocator the constant and everything it reaches are made in (by the kinetra create
@@ -42,6 +46,8 @@ class AnimatorController final : public RuntimeAnimatorController
     // (ID, name) pairs; the first pair of an ID answers.
     void SetNameTable(const dynamic_array<std::pair<uint32_t, core::string>>& names) { m_Names = names; }
     void SetBehaviours(const dynamic_array<PPtr<Object>>& behaviours);
+    // Entries sorted by {ID, layer}; ranges index the behaviours.
+    void SetBehaviourLookup(const StateMachineBehaviourLookup& lookup) { m_BehaviourLookup = lookup; }
 
     static const char* GetTypeString() { return "AnimatorController"; }
     // The constant field by field, then the name table, the clips and the behaviours. A read
@@ -62,6 +68,7 @@ class AnimatorController final : public RuntimeAnimatorController
     dynamic_array<std::pair<uint32_t, core::string>> m_Names;
     dynamic_array<PPtr<Object>> m_Behaviours;
     dynamic_array<int32_t> m_BehaviourIDs;
+    StateMachineBehaviourLookup m_BehaviourLookup;
     ClipCurveBindings* m_ClipTable = nullptr;
     struct RetiredTable
     {

@@ -11,7 +11,12 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScriptCache.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,12 +43,84 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
     // The graph's walk stops here: the state machines drive the internal tree's times.
     SetFlag(kPlayableTraverseInputs, false);
+    m_Messenger.playable = this;
+    m_Messenger.sender = this;
+    m_Messenger.dataVersion = &m_DataVersion;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    DestroyBehaviours();
     FreeControllerData();
     DeallocateBindings();
+}
+
+// ---- behaviours
+
+namespace
+{
+// A behaviour the Animators share is used as it is: no script class, or a class marked so.
+bool IsSharedBehaviour(Object& behaviour, const char*& className)
+{
+    const GameBehaviour* script = dynamic_cast<GameBehaviour*>(&behaviour);
+    const ScriptingClassPtr klass = script != nullptr ? script->GetClass() : nullptr;
+    if (klass == nullptr)
+        return true;
+    className = ScriptingClassGetName(klass);
+    return script->GetScriptCache() != nullptr && script->GetScriptCache()->sharedBetweenAnimators;
+}
+} // namespace
+
+bool AnimatorControllerPlayable::CreateBehaviours()
+{
+    if (!IsInitialized() || !m_Behaviours.empty())
+        return true;
+    m_Behaviours.reserve(m_Controller->GetBehaviourInstanceIDs().size());
+    m_Messenger.playable = this;
+    const char* className = "";
+    // The list is read again each step: a clone's Awake may reset the Animator and the controller.
+    for (size_t i = 0; m_Controller != nullptr && i < m_Controller->GetBehaviourInstanceIDs().size(); ++i)
+    {
+        const int32_t id = m_Controller->GetBehaviourInstanceIDs()[i];
+        Object* behaviour = InstanceIDToObjectNoLoad(id);
+        if (behaviour == nullptr || IsSharedBehaviour(*behaviour, className))
+        {
+            m_Behaviours.push_back(id);
+            continue;
+        }
+        Object* copy = CloneObject(*behaviour);
+        if (copy != nullptr)
+            copy->SetHideFlags(61);
+        m_Behaviours.push_back(copy != nullptr ? copy->GetInstanceID() : 0);
+    }
+    if (m_Controller == nullptr || (m_Controller->GetBehaviourInstanceIDs().empty() && !m_Behaviours.empty()))
+    {
+        m_Behaviours.clear();
+        FreeControllerData();
+        LogMessageFormat("", 633, 1, 0,
+                         "An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                         className);
+    }
+    return !m_Behaviours.empty();
+}
+
+void AnimatorControllerPlayable::DestroyBehaviours()
+{
+    // Taken first: a behaviour's OnDestroy may reach this playable again.
+    dynamic_array<int32_t> behaviours;
+    behaviours.swap(m_Behaviours);
+    for (int32_t id : behaviours)
+    {
+        Object* behaviour = InstanceIDToObjectNoLoad(id);
+        const char* className = "";
+        if (behaviour != nullptr && !IsSharedBehaviour(*behaviour, className))
+            DestroyObjectChecked(behaviour, false);
+    }
+}
+
+StateMachineBehaviourIndices AnimatorControllerPlayable::GetBehaviourIndices(uint32_t id, int32_t layer) const
+{
+    return m_Controller != nullptr ? m_Controller->GetBehaviourIndices(id, layer) : StateMachineBehaviourIndices();
 }
 
 // ---- the controller's records and the internal tree
@@ -52,12 +129,14 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
 {
     if (controller == m_Controller)
         return;
+    DestroyBehaviours();
     DestroyTree();
     FreeControllerData();
     DeallocateBindings();
     m_Controller = controller;
     CreateControllerData();
     BuildTree();
+    CreateBehaviours();
     m_BindingsDirty = true;
     m_CanEvaluateOffMainThread = controller != nullptr && controller->CanEvaluateOffMainThread();
     if (GetGraph() != nullptr)
@@ -66,6 +145,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
 
 void AnimatorControllerPlayable::CreateControllerData()
 {
+    m_Messenger.runningVersion = m_DataVersion;
     if (m_Controller == nullptr)
         return;
     m_Constant = m_Controller->GetControllerConstant();
@@ -86,6 +166,7 @@ void AnimatorControllerPlayable::CreateControllerData()
 
 void AnimatorControllerPlayable::FreeControllerData()
 {
+    ++m_DataVersion;
     kinetra::memory::Allocator& al = GetAllocator();
     kinetra::DestroyControllerInput(m_Input, al);
     kinetra::DestroyControllerMemory(m_Memory, al);
@@ -269,6 +350,7 @@ bool AnimatorControllerPlayable::FillStateMachineInput(uint32_t sm, float deltaT
     input.m_GotoStateRequest = &m_Input->m_GotoStateRequests[owner];
     input.m_LayerIndex = owner;
     input.m_FirstEval = m_Memory->m_FirstEval;
+    input.m_Messenger = &m_Messenger;
     kinetra::StateMachineScratch& scratch = *m_Scratch->m_StateMachineScratch[sm];
     scratch.m_Parameters = c.m_Values.Get();
     scratch.m_TriggerConsumed = m_Scratch->m_TriggerConsumed;
@@ -292,6 +374,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     m_PoseCaptureRequested = false;
     if (!IsInitialized() || m_StateMachineMixers == nullptr)
         return;
+    m_Messenger.runningVersion = m_DataVersion;
     const kinetra::ControllerConstant& c = *m_Constant;
     memset(m_Scratch->m_TriggerConsumed, 0, m_Scratch->m_TriggerConsumedCount);
     const ClipSet* table = m_ClipTable;
@@ -304,6 +387,9 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         kinetra::StateMachineOutput& output = *m_Scratch->m_StateMachineOutput[sm];
         EvaluateStateMachine(*c.m_StateMachineArray[sm], input, table != nullptr ? *table : EmptyClipSet(), output,
                              memory, *m_Scratch->m_StateMachineScratch[sm]);
+        // A behaviour reset or replaced the controller: its records are gone.
+        if (!m_Messenger.IsValid())
+            return;
         m_PoseCaptureRequested = m_PoseCaptureRequested || memory.m_InInterruptedTransition || output.m_PoseHeld;
         if (output.m_ClipsRebound)
             m_RebindRequested = true;
@@ -493,6 +579,7 @@ Object* AnimatorControllerPlayable::GetAnimatedAsset() const
 void AnimatorControllerPlayable::OnDestroy()
 {
     DestroyTree();
+    DestroyBehaviours();
     FreeControllerData();
     DeallocateBindings();
     AnimationPlayable::OnDestroy();

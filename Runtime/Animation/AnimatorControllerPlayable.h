@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimatorQueries.h"
 #include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
+#include "Runtime/Animation/StateMachineBehaviourMessenger.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 
@@ -50,7 +51,7 @@ struct AnimatorTransitionInfoRecord
     uint32_t m_TransitionType = 0;
 };
 
-class AnimatorControllerPlayable : public AnimationPlayable
+class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachineBehaviourSender
 {
   public:
     AnimatorControllerPlayable();
@@ -73,7 +74,21 @@ class AnimatorControllerPlayable : public AnimationPlayable
     // A different controller: its records, the internal tree and the bindings made again.
     void SetAnimatorController(RuntimeAnimatorController* controller);
     RuntimeAnimatorController* GetAnimatorController() const { return m_Controller; }
-    bool IsInitialized() const { return m_Memory != nullptr; }
+    bool IsInitialized() const override { return m_Memory != nullptr; }
+
+    // The controller's behaviours for this playable: shared ones (no script class, or marked shared
+    // between Animators) as they are, a clone of each other one (hide flags 61). True when there
+    // are some, or when not initialised or already made. A behaviour whose Awake resets the
+    // controller ends the walk with an error and no behaviours.
+    bool CreateBehaviours();
+    // Destroys the clones and forgets every behaviour.
+    void DestroyBehaviours();
+    bool HasBehaviours() const override { return !m_Behaviours.empty(); }
+    const dynamic_array<int32_t>& GetBehaviours() const override { return m_Behaviours; }
+    StateMachineBehaviourIndices GetBehaviourIndices(uint32_t id, int32_t layer) const override;
+    // The owning Animator (whose managed object the messages carry), from the evaluation constant.
+    void SetMessengerAnimator(Object* animator) { m_Messenger.animator = animator; }
+    StateMachineBehaviourMessenger& GetMessenger() { return m_Messenger; }
     const kinetra::ControllerMemory* GetControllerMemory() const { return m_Memory; }
     kinetra::ControllerInput* GetControllerInput() { return m_Input; }
 
@@ -176,4 +191,7 @@ class AnimatorControllerPlayable : public AnimationPlayable
     const ClipSet* m_ClipTable = nullptr;
     kinetra::BlendTreeClipList m_ClipList;
     bool m_CanEvaluateOffMainThread = true;
+    dynamic_array<int32_t> m_Behaviours;
+    StateMachineBehaviourMessenger m_Messenger;
+    uint32_t m_DataVersion = 0; // counts the controller records freed
 };

@@ -327,6 +327,9 @@ void EvaluateStateMachine(const kinetra::StateMachineConstant& constant, const k
     if (!gotoStarted)
     {
         kinetra::SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition, search);
+        // A behaviour's callback reset or replaced the controller: nothing more of this frame.
+        if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
+            return;
         output.m_TransitionInterrupted = search.m_Interrupted;
     }
     const bool started = gotoStarted || search.m_Taken;

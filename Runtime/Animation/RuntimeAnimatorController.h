@@ -6,6 +6,7 @@
 // Users (controller playables) hear "OnDidModifyAnimatorController". Main thread.
 #include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
+#include "Runtime/Animation/StateMachineBehaviourMessenger.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -36,6 +37,8 @@ class RuntimeAnimatorController : public NamedObject
     // Empty for an ID no name has.
     virtual core::string GetNameString(uint32_t id) const = 0;
     virtual const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const = 0;
+    // The behaviours (indices into GetBehaviourInstanceIDs) of a state or sub-state machine ID on a layer.
+    virtual StateMachineBehaviourIndices GetBehaviourIndices(uint32_t id, int32_t layer) const = 0;
     virtual bool CanEvaluateOffMainThread() const = 0;
 
     UserList& GetUsers() { return m_Users; }

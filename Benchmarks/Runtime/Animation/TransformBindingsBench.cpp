@@ -30,7 +30,7 @@ struct Target
     Vector3f* scale;
 };
 
-struct Scene
+struct BindingsScene
 {
     kinetra::memory::KinetraAllocator allocator{kMemAnimation};
     std::vector<TransformBindingKey> keys;
@@ -46,7 +46,7 @@ struct Scene
     std::vector<Target> targets;
     int frame = 0;
 
-    Scene()
+    BindingsScene()
     {
         StartAnimationBenchEngine();
         for (int c = 0; c < kTransforms; ++c)
@@ -101,15 +101,15 @@ struct Scene
     }
 };
 
-Scene& GetScene()
+BindingsScene& GetBindingsScene()
 {
-    static Scene scene;
+    static BindingsScene scene;
     return scene;
 }
 
 void BM_WriteTransformBindings(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    BindingsScene& scene = GetBindingsScene();
     for (auto _ : state)
     {
         const kinetra::ValueArray& values = *scene.frames[scene.frame ^= 1];
@@ -121,7 +121,7 @@ void BM_WriteTransformBindings(benchmark::State& state)
 
 void BM_WriteTransformBindingsBaselinePointers(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    BindingsScene& scene = GetBindingsScene();
     for (auto _ : state)
     {
         const kinetra::ValueArray& values = *scene.frames[scene.frame ^= 1];

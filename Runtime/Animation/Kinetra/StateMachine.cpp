@@ -55,15 +55,6 @@ template <typename T> void FreeMachineArray(OffsetPtr<T>& slot, memory::Allocato
     slot.Set(nullptr);
 }
 
-bool ConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
-                    const ValueArrayConstant* parameters, const ValueArray& values)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        if (!EvaluateCondition(*conditions[i], parameters, values))
-            return false;
-    return true;
-}
-
 bool CheckMachineConditions(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
                             const ValueArrayConstant* parameters, const char* owner, core::string& reason)
 {
@@ -651,6 +642,17 @@ namespace
     }
 }
 
+// Each condition inlined too: through the exported form every condition cost a call.
+[[gnu::always_inline]] inline bool ConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions,
+                                                  uint32_t count, const ValueArrayConstant* parameters,
+                                                  const ValueArray& values)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!ConditionHolds(*conditions[i], parameters, values))
+            return false;
+    return true;
+}
+
 [[gnu::always_inline]] inline TransitionCheck CheckTransition(const TransitionConstant& transition,
                                                               const ValueArrayConstant* parameters,
                                                               const ValueArray& values, float currentTime,
@@ -721,11 +723,12 @@ void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, 
 }
 
 uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* parameters,
-                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed)
+                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed,
+                            StateMachineMessenger* messenger, int32_t layer)
 {
     for (uint32_t hop = 0; hop <= constant.m_SelectorStateConstantCount; ++hop)
     {
-        if (destination == kNoDestination)
+        if ((messenger != nullptr && !messenger->IsValid()) || destination == kNoDestination)
             return 0;
         if (destination < kSelectorStateEncoding)
             return destination;
@@ -734,6 +737,12 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
             return 0;
         const SelectorStateConstant& selector = *constant.m_SelectorStateConstantArray[index];
         transitionType |= selector.m_IsEntry ? 2u : 4u;
+        if (messenger != nullptr && messenger->SendsStateMachineMessages())
+        {
+            messenger->SendStateMachineMessage(selector.m_FullPathID, layer, selector.m_IsEntry ? 32 : 64);
+            if (!messenger->IsValid())
+                return 0;
+        }
         const SelectorTransitionConstant* taken = nullptr;
         for (uint32_t t = 0; t < selector.m_TransitionConstantCount && taken == nullptr; ++t)
         {
@@ -780,8 +789,13 @@ namespace
                         scratch.m_TriggerConsumed);
         memory.m_InTransition = true;
         memory.m_TransitionType = 1;
-        memory.m_NextStateIndex = ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState,
-                                                     memory.m_TransitionType, scratch.m_TriggerConsumed);
+        const uint32_t next =
+            ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState, memory.m_TransitionType,
+                               scratch.m_TriggerConsumed, input.m_Messenger, input.m_LayerIndex);
+        // A callback that reset the controller freed this memory with it: nothing more is written.
+        if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
+            return true;
+        memory.m_NextStateIndex = next;
         memory.m_TransitionIndex = int32_t(i);
         memory.m_TransitionSourceStateIndex = source;
         memory.m_TransitionTime = 0.0f;

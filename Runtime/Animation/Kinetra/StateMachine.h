@@ -217,6 +217,22 @@ struct StateMachineOutput
     bool m_TransitionFinished = false;
 };
 
+// The controller playable's behaviour messenger as the evaluation sees it. A behaviour's callback
+// may reset or replace the controller: once IsValid answers false the evaluation stops at once.
+class StateMachineMessenger
+{
+  public:
+    virtual bool IsValid() const = 0;
+    // Sub-state machine entry and exit go out only when there are behaviours and the controller
+    // evaluates on the main thread.
+    virtual bool SendsStateMachineMessages() const = 0;
+    // Bits 32 (entry) or 64 (exit) for the sub-state machine `pathID` on `layer`; true when delivered.
+    virtual bool SendStateMachineMessage(uint32_t pathID, int32_t layer, int32_t bits) = 0;
+
+  protected:
+    ~StateMachineMessenger() = default;
+};
+
 // What a state machine reads of its controller each frame (the blend-tree side is the playables').
 struct StateMachineInput
 {
@@ -228,6 +244,7 @@ struct StateMachineInput
     GotoStateRequest* m_GotoStateRequest = nullptr;
     int32_t m_FirstEval = 0;
     int32_t m_LayerIndex = 0;
+    StateMachineMessenger* m_Messenger = nullptr; // null: no behaviours to tell
 };
 
 // Per motion set the blend-tree parameters, result and scratch a state's tree is evaluated with.
@@ -335,9 +352,11 @@ void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, 
 // The state a destination ends in, walking selector nodes: the first selector transition whose
 // conditions hold (its triggers consumed), none holding gives state 0. The walk takes at most
 // selector count + 1 hops; a longer one ends in state 0 with one logged error. `transitionType`
-// gains 2 for each entry node and 4 for each exit node passed.
+// gains 2 for each entry node and 4 for each exit node passed. Each node passed tells the
+// messenger's behaviours (entry 32, exit 64, on `layer`); a messenger gone invalid ends in state 0.
 uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* parameters,
-                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed);
+                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed,
+                            StateMachineMessenger* messenger = nullptr, int32_t layer = 0);
 
 struct TransitionSearch
 {

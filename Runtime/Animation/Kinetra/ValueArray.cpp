@@ -368,17 +368,6 @@ void ClearValueArrayWeight(ValueArrayWeight* weights)
         memset(weights->m_PositionValues.Get(), 0, size_t(total) * sizeof(float));
 }
 
-int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
-{
-    if (constant == nullptr)
-        return -1;
-    const ValueConstant* entries = constant->m_ValueArray.data();
-    for (uint32_t i = 0; i < constant->m_ValueArray.size(); ++i)
-        if (entries[i].m_ID == id)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
 {
     CopyElements(source->m_PositionValues, source->m_PositionCount, destination->m_PositionValues,

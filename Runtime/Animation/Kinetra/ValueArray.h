@@ -154,8 +154,18 @@ void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* sourc
 void AndValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueArrayMask(ValueArrayMask* mask);
 void ClearValueArrayWeight(ValueArrayWeight* weights);
-// The index of the first entry with the identifier; -1 for a null or empty constant or none.
-int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+// The index of the first entry with the identifier; -1 for a null or empty constant or none. Inline:
+// every condition of every transition looks its parameter up.
+inline int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
+{
+    if (constant == nullptr)
+        return -1;
+    const ValueConstant* entries = constant->m_ValueArray.data();
+    for (uint32_t i = 0; i < constant->m_ValueArray.size(); ++i)
+        if (entries[i].m_ID == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
 
 // ---- kernels ---------------------------------------------------------------------------------------
 

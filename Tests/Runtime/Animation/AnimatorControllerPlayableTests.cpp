@@ -24,9 +24,11 @@
 #include "Tests/Runtime/Animation/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -570,3 +572,80 @@ TEST_F(AnimatorControllerPlayableTest, TruncatedStoredControllersAreDroppedWithO
     }
 }
 } // namespace
+
+template <typename T> void Fill(dynamic_array<T>& array, std::initializer_list<T> values)
+{
+    for (const T& v : values)
+        array.push_back(v);
+}
+
+TEST(StateMachineBehaviourLookup, KeysAreFoundByIDThenLayerAndBrokenRangesAnswerNothing)
+{
+    StateMachineBehaviourLookup lookup;
+    Fill(lookup.indices, {1u, 0u, 2u, 2u});
+    Fill<StateMachineBehaviourLookup::Entry>(
+        lookup.entries,
+        {{Id("Base.Idle"), 0, 2, 1}, {Id("Base.Move"), 0, 0, 2}, {Id("Base.Move"), 1, 3, 1}, {Id("Sub"), 0, 3, 5}});
+    std::sort(lookup.entries.begin(), lookup.entries.end(),
+              [](const auto& a, const auto& b) { return a.id != b.id ? a.id < b.id : a.layer < b.layer; });
+    struct Case
+    {
+        const char* key;
+        int32_t layer;
+        std::vector<uint32_t> indices;
+    } cases[] = {
+        {"Base.Move", 0, {1, 0}}, {"Base.Move", 1, {2}}, {"Base.Idle", 0, {2}},
+        {"Base.Idle", 1, {}},     {"Nothing", 0, {}},    {"Sub", 0, {}}, // its range leaves the index array
+    };
+    for (const Case& c : cases)
+    {
+        const StateMachineBehaviourIndices found = lookup.Find(Id(c.key), c.layer);
+        EXPECT_EQ(std::vector<uint32_t>(found.indices, found.indices + found.count), c.indices)
+            << c.key << " " << c.layer;
+    }
+}
+
+TEST_F(AnimatorControllerPlayableTest, BehavioursWithoutScriptsAreSharedAndLeaveWithTheController)
+{
+    EXPECT_TRUE(m_Playable->CreateBehaviours()) << "nothing to do before a controller";
+    EXPECT_FALSE(m_Playable->HasBehaviours());
+    EXPECT_FALSE(m_Playable->GetMessenger().IsValid());
+
+    AnimatorController* controller = MakeController();
+    // Objects without a script class are used as they are, and so is an ID no object has.
+    const int32_t a = controller->GetClips()[0].GetInstanceID();
+    const int32_t b = controller->GetClips()[1].GetInstanceID();
+    dynamic_array<PPtr<Object>> behaviours;
+    behaviours.push_back(PPtr<Object>(a));
+    behaviours.push_back(PPtr<Object>(987654));
+    behaviours.push_back(PPtr<Object>(b));
+    controller->SetBehaviours(behaviours);
+    StateMachineBehaviourLookup lookup;
+    Fill(lookup.indices, {2u, 0u});
+    Fill<StateMachineBehaviourLookup::Entry>(lookup.entries, {{Id("Base.Move"), 0, 0, 2}});
+    controller->SetBehaviourLookup(lookup);
+    m_Playable->SetAnimatorController(controller);
+
+    ASSERT_TRUE(m_Playable->HasBehaviours());
+    EXPECT_FALSE(m_Playable->CanEvaluateOffMainThread()) << "behaviours run managed code";
+    const dynamic_array<int32_t>& ids = m_Playable->GetBehaviours();
+    EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), (std::vector<int32_t>{a, 987654, b}));
+    const StateMachineBehaviourIndices move = m_Playable->GetBehaviourIndices(Id("Base.Move"), 0);
+    EXPECT_EQ(std::vector<uint32_t>(move.indices, move.indices + move.count), (std::vector<uint32_t>{2, 0}));
+    EXPECT_TRUE(m_Playable->GetMessenger().IsValid());
+    EXPECT_TRUE(m_Playable->CreateBehaviours()) << "already made";
+    EXPECT_EQ(m_Playable->GetBehaviours().size(), 3u);
+
+    // Behaviours without scripts hear nothing; the state machines run as before.
+    for (int i = 0; i < 40; ++i)
+        m_Playable->UpdateStateMachines(1.0f / 30.0f);
+    EXPECT_EQ(Base().m_CurrentStateIndex, 1u);
+
+    m_Playable->SetAnimatorController(nullptr);
+    EXPECT_FALSE(m_Playable->HasBehaviours());
+    EXPECT_FALSE(m_Playable->GetMessenger().IsValid());
+    EXPECT_NE(InstanceIDToObjectNoLoad(a), nullptr) << "shared behaviours are not destroyed";
+    EXPECT_NE(InstanceIDToObjectNoLoad(b), nullptr);
+    m_Playable->SetAnimatorController(controller);
+    EXPECT_EQ(m_Playable->GetBehaviours().size(), 3u) << "made again for the controller";
+}

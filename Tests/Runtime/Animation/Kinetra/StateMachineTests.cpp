@@ -5,6 +5,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -210,6 +211,59 @@ TEST(KinetraStateMachine, SelectorWalkEndsInAStateOrStateZero)
     ConsoleCapture console;
     EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 3, type, consumed), 0u);
     EXPECT_EQ(console.Count("selector walk"), 1u) << console.Text();
+}
+
+// Records what the walk tells the behaviours; `invalidAfter` sends make it report the controller
+// gone (a callback reset it).
+struct RecordingMessenger final : StateMachineMessenger
+{
+    bool sends = true;
+    int invalidAfter = -1;
+    std::vector<std::array<int64_t, 3>> sent; // path ID, layer, bits
+    bool IsValid() const override { return invalidAfter < 0 || int(sent.size()) < invalidAfter; }
+    bool SendsStateMachineMessages() const override { return sends; }
+    bool SendStateMachineMessage(uint32_t pathID, int32_t layer, int32_t bits) override
+    {
+        sent.push_back({pathID, layer, bits});
+        return true;
+    }
+};
+
+TEST(KinetraStateMachine, SelectorWalkTellsTheBehavioursOfEachNodeItPasses)
+{
+    Parameters p;
+    Builder b;
+    // Selector 0 (entry, path 900) -> selector 1 (exit, path 901) -> state 1.
+    b.Selector(true, {{kSelectorStateEncoding + 1, {}}});
+    b.Selector(false, {{1, {}}});
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20)}, b.selectors);
+    using Sent = std::vector<std::array<int64_t, 3>>;
+    struct Case
+    {
+        const char* name;
+        bool sends;
+        int invalidAfter;
+        uint32_t state;
+        Sent sent;
+    } cases[] = {
+        {"both nodes, entry then exit", true, -1, 1, {{900, 3, 32}, {901, 3, 64}}},
+        {"no behaviours or evaluated off the main thread", false, -1, 1, {}},
+        {"the entry's callback resets the controller", true, 1, 0, {{900, 3, 32}}},
+        {"already reset", true, 0, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingMessenger messenger;
+        messenger.sends = c.sends;
+        messenger.invalidAfter = c.invalidAfter;
+        bool consumed[3] = {};
+        uint32_t type = 1;
+        EXPECT_EQ(
+            ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding, type, consumed, &messenger, 3),
+            c.state)
+            << c.name;
+        EXPECT_EQ(messenger.sent, c.sent) << c.name;
+    }
 }
 
 TEST(KinetraStateMachine, StatesAreFoundByFullPathThenPathThenName)

@@ -1,0 +1,280 @@
+// StateMachineBehaviours of a controller playable as script objects: each playable clones them,
+// and they hear a sub-state machine's entry in list order, also when one destroys itself or
+// resets the controller from inside its callback.
+#include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Platform/Qorvex/Runtime.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Kinetra/StateMachine.h"
+#include "Runtime/Animation/Playables/Director.h"
+#include "Runtime/Animation/StateMachineBehaviourMessenger.h"
+#include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Core/Hashes/Checksums.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace AnimatorBehaviourTest
+{
+// Each call: the listener's tag and the path ID it was given.
+std::vector<std::string> g_Heard;
+std::function<void(qv::EngineObject*)> g_OnEnter;
+
+#define ANIMATORBEHAVIOURTEST_LISTENER_FIELDS(F) F(public, int32_t, tag, )
+class Listener : public TarvoEngine::StateMachineBehaviour
+{
+    QV_CLASS(Listener, TarvoEngine::StateMachineBehaviour)
+    QV_FIELDS(Listener, ANIMATORBEHAVIOURTEST_LISTENER_FIELDS)
+  public:
+    void Enter(qv::Ref<TarvoEngine::Animator>, int32_t path)
+    {
+        g_Heard.push_back(std::to_string(tag) + " " + std::to_string(uint32_t(path)));
+        if (g_OnEnter)
+            g_OnEnter(this);
+    }
+};
+#undef ANIMATORBEHAVIOURTEST_LISTENER_FIELDS
+} // namespace AnimatorBehaviourTest
+
+QV_DEFINE_TYPE(AnimatorBehaviourTest::Listener, "AnimatorBehaviourTest", "Listener")
+{
+    t.Method<&AnimatorBehaviourTest::Listener::Enter>("OnStateMachineEnter");
+}
+
+namespace
+{
+using namespace kinetra;
+using AnimatorBehaviourTest::g_Heard;
+using AnimatorBehaviourTest::g_OnEnter;
+
+uint32_t Id(const char* name)
+{
+    return ComputeCRC32(name, strlen(name));
+}
+
+qv::Assembly* RegisterTestAssembly()
+{
+    qv::Assembly* scripts = qv::GetOrCreateAssembly("AnimatorBehaviourTest.dll");
+    qv::RegisterType(scripts, AnimatorBehaviourTest::Listener::s_Type);
+    return scripts;
+}
+
+const std::array<InternalCallTable, 2> kCallTables = {{
+    {"GameBehaviour", &GameBehaviourInternalCalls},
+    {"Behaviour", &BehaviourInternalCalls},
+}};
+const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"AnimatorBehaviourTest.dll", &RegisterTestAssembly},
+}};
+const EngineRegistrationLists kLists = {
+    nullptr, 0, kCallTables.data(), kCallTables.size(), kAssemblies.data(), kAssemblies.size()};
+
+bool StartWorld()
+{
+    RegisterStateMachineBehaviourMessages(true); // before the classes load
+    ScriptingTest::StartScriptingWorld(kLists, "tarvo_animation_behaviour_tests",
+                                       {"TarvoEngine.dll", "AnimatorBehaviourTest.dll"});
+    InitializeGameBehaviourClass();
+    GetMessageHandler().Build();
+    return true;
+}
+
+const bool s_ScriptClasses = AddSuiteClassList(&RegisterScriptAssetClasses);
+const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
+
+class StateMachineBehaviourMessengerTest : public ::testing::Test
+{
+  protected:
+    StateMachineBehaviourMessengerTest()
+    {
+        static const bool started = StartWorld();
+        (void)started;
+        g_Heard.clear();
+        g_OnEnter = nullptr;
+        m_OwnDirector = GetDirector() == nullptr;
+        CreateDirectorRuntime();
+        m_Graph = PlayableGraph::Create();
+        m_Playable = m_Graph->CreatePlayable<AnimatorControllerPlayable>();
+    }
+    ~StateMachineBehaviourMessengerTest() override
+    {
+        g_OnEnter = nullptr;
+        PlayableGraph::Destroy(m_Graph->GetHandle());
+        GetDirector()->ProcessGraphCommands();
+        if (m_OwnDirector)
+            DestroyDirectorRuntime();
+        for (int32_t id : m_Objects)
+            if (Object* o = InstanceIDToObjectNoLoad(id))
+                DestroyObjectChecked(o, true);
+    }
+
+    GameBehaviour* MakeListener(int32_t tag)
+    {
+        auto* b = static_cast<GameBehaviour*>(
+            Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+        // Through a script asset, as loaded ones are: clones find their class by it.
+        static GameScript* script = CreateGameScriptForClass(&AnimatorBehaviourTest::Listener::s_Type);
+        b->SetScript(PPtr<GameScript>(script->GetInstanceID()));
+        static_cast<AnimatorBehaviourTest::Listener*>(b->GetInstance())->tag = tag;
+        b->OnAfterLoad(0);
+        m_Objects.push_back(b->GetInstanceID());
+        return b;
+    }
+
+    // "Idle" -> on trigger "Go" the entry node of sub-state machine "Base.Sub" -> "Move". Both
+    // listeners sit on that node.
+    AnimatorController* MakeController(GameBehaviour* first, GameBehaviour* second)
+    {
+        auto* controller = static_cast<AnimatorController*>(
+            Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Listened");
+        m_Objects.push_back(controller->GetInstanceID());
+        memory::Allocator& al = controller->GetAllocator();
+        const ValueConstant entries[] = {{Id("Go"), kTriggerType, 0}};
+        ValueArrayConstant* values = CreateValueArrayConstantFromData(entries, 1, al);
+        ValueArray* defaults = CreateValueArray(values, al);
+        ConditionConstant* go = CreateConditionConstant(kConditionIf, Id("Go"), 0.0f, al);
+        TransitionConstant* toSub = CreateTransitionConstant(&go, 1, kSelectorStateEncoding, 0.0f, 0.0f, 0.0f, false,
+                                                             false, kInterruptionNone, false, false, al);
+        SelectorTransitionConstant* toMove = CreateSelectorTransitionConstant(1, nullptr, 0, al);
+        SelectorStateConstant* sub = CreateSelectorStateConstant(&toMove, 1, Id("Base.Sub"), true, al);
+        BlendTreeConstant* none[1] = {nullptr};
+        StateConstant* states[2] = {CreateStateConstant(&toSub, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, none, 1,
+                                                        Id("Idle"), Id("Base.Idle"), Id("Base.Idle"), 0, true, al),
+                                    CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, none, 1,
+                                                        Id("Move"), Id("Base.Move"), Id("Base.Move"), 0, true, al)};
+        StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 0, nullptr, 0, &sub, 1, 1, al);
+        LayerConstant* layer = CreateLayerConstant(0, 0, al);
+        layer->m_LayerNameID = Id("Base");
+        layer->m_DefaultWeight = 1.0f;
+        EXPECT_TRUE(
+            controller->SetControllerConstant(CreateControllerConstant(1, &layer, 1, &machine, values, defaults, al)));
+        dynamic_array<PPtr<Object>> behaviours;
+        behaviours.push_back(PPtr<Object>(first->GetInstanceID()));
+        behaviours.push_back(PPtr<Object>(second->GetInstanceID()));
+        controller->SetBehaviours(behaviours);
+        StateMachineBehaviourLookup lookup;
+        lookup.indices.push_back(0);
+        lookup.indices.push_back(1);
+        lookup.entries.push_back({Id("Base.Sub"), 0, 0, 2});
+        controller->SetBehaviourLookup(lookup);
+        return controller;
+    }
+
+    bool m_OwnDirector = false;
+    PlayableGraph* m_Graph = nullptr;
+    AnimatorControllerPlayable* m_Playable = nullptr;
+    std::vector<int32_t> m_Objects;
+};
+
+// The clone of the playable whose managed object is `instance`.
+GameBehaviour* CloneOf(AnimatorControllerPlayable& playable, qv::EngineObject* instance)
+{
+    for (int32_t id : playable.GetBehaviours())
+        if (auto* b = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(id));
+            b != nullptr && b->GetInstance() == instance)
+            return b;
+    return nullptr;
+}
+
+TEST_F(StateMachineBehaviourMessengerTest, ClonesHearTheEntryInOrderWhateverTheirCallbacksDo)
+{
+    const std::string path = std::to_string(Id("Base.Sub"));
+    struct Case
+    {
+        const char* name;
+        std::function<void(AnimatorControllerPlayable&, qv::EngineObject*, AnimatorController*)> onFirst;
+        std::vector<std::string> heard;
+        bool initialized;
+        bool moved; // to "Move" (a transition of no duration), the trigger used
+    } cases[] = {
+        {"both", nullptr, {"1 " + path, "2 " + path}, true, true},
+        {"the first destroys itself",
+         [](AnimatorControllerPlayable& p, qv::EngineObject* self, AnimatorController*)
+         { DestroyObjectChecked(CloneOf(p, self), false); },
+         {"1 " + path, "2 " + path},
+         true,
+         true},
+        {"the first resets the controller",
+         [](AnimatorControllerPlayable& p, qv::EngineObject*, AnimatorController*)
+         { p.SetAnimatorController(nullptr); },
+         {"1 " + path},
+         false,
+         false},
+        {"the first replaces the controller",
+         [](AnimatorControllerPlayable& p, qv::EngineObject*, AnimatorController* other)
+         { p.SetAnimatorController(other); },
+         {"1 " + path},
+         true,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Heard.clear();
+        GameBehaviour* first = MakeListener(1);
+        GameBehaviour* second = MakeListener(2);
+        AnimatorController* other = MakeController(first, second);
+        other->SetBehaviours(dynamic_array<PPtr<Object>>());
+        AnimatorControllerPlayable* playable = m_Graph->CreatePlayable<AnimatorControllerPlayable>();
+        playable->SetAnimatorController(MakeController(first, second));
+        ASSERT_TRUE(playable->HasBehaviours());
+        const dynamic_array<int32_t> clones = playable->GetBehaviours();
+        ASSERT_EQ(clones.size(), 2u);
+        for (int32_t id : clones)
+        {
+            Object* clone = InstanceIDToObjectNoLoad(id);
+            ASSERT_NE(clone, nullptr);
+            EXPECT_NE(id, first->GetInstanceID());
+            EXPECT_NE(id, second->GetInstanceID());
+            EXPECT_EQ(clone->GetHideFlags(), 61u);
+        }
+        bool once = false;
+        g_OnEnter = [&](qv::EngineObject* self)
+        {
+            if (c.onFirst && !once)
+            {
+                once = true;
+                c.onFirst(*playable, self, other);
+            }
+        };
+        bool on = false;
+        EXPECT_EQ(playable->SetTrigger(Id("Go")), kParameterSucceeded);
+        playable->UpdateStateMachines(1.0f / 30.0f);
+        g_OnEnter = nullptr;
+        EXPECT_EQ(g_Heard, c.heard);
+        EXPECT_EQ(playable->IsInitialized(), c.initialized);
+        if (c.initialized)
+        {
+            const StateMachineMemory& memory = *playable->GetControllerMemory()->m_StateMachineMemory[0];
+            EXPECT_EQ(memory.m_CurrentStateIndex, c.moved ? 1u : 0u);
+            EXPECT_EQ(playable->GetBool(Id("Go"), on), kParameterSucceeded);
+            EXPECT_FALSE(on) << "the trigger was used, or the new controller's is unset";
+        }
+        // The originals hear nothing and outlive the playable; its clones go with it.
+        playable->SetAnimatorController(nullptr);
+        for (int32_t id : clones)
+            EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+        EXPECT_NE(InstanceIDToObjectNoLoad(first->GetInstanceID()), nullptr);
+    }
+}
+} // namespace
