@@ -4,8 +4,8 @@
 // count grows.
 // Figures (release, pinned, median of 3, six paired runs, load 2-7 on 15 CPUs): the node 14.0-15.4 ms against
 // 13.0-14.3 ms on a quiet CPU, 25.4-29.7 ms against 25.1-26.8 ms on a busy one (1.04-1.14x, aim 1.5x), the
-// material count flat. Both sides spend most of their time in the line's bounds, recomputed on every
-// SetPosition.
+// material count flat. The line's bounds were recomputed on every SetPosition then; now the points only mark
+// them changed and the next transform update computes them once.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
