@@ -2,10 +2,10 @@
 // those points, colours, widths and shadow flags on a line object directly. The node also gives the
 // line a new material each call and destroys the one before; the run fails if the live material
 // count grows.
-// Figures (release, pinned, median of 3, six paired runs, load 2-7 on 15 CPUs): the node 14.0-15.4 ms against
-// 13.0-14.3 ms on a quiet CPU, 25.4-29.7 ms against 25.1-26.8 ms on a busy one (1.04-1.14x, aim 1.5x), the
-// material count flat. The line's bounds were recomputed on every SetPosition then; now the points only mark
-// them changed and the next transform update computes them once.
+// Figures (release, pinned, median of 3, load 6-7 on 15 CPUs): with the line's bounds recomputed on every
+// SetPosition, the node 13.2-13.4 ms against 13.0-14.3 ms direct; with the points only marking them changed,
+// the node 3.1-3.6 ms against 0.95-1.65 ms (2.2-3.6x, aim 1.5x: the node's fresh material per call now
+// dominates), the material count flat.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
