@@ -5,7 +5,8 @@
 // Figures (release, pinned, median of 3, load 6-7 on 15 CPUs): with the line's bounds recomputed on every
 // SetPosition, the node 13.2-13.4 ms against 13.0-14.3 ms direct; with the points only marking them changed,
 // the node 3.1-3.6 ms against 0.95-1.65 ms (2.2-3.6x, aim 1.5x: the node's fresh material per call now
-// dominates), the material count flat.
+// dominates), the material count flat; with the shader's name made a managed string once instead of per call
+// (load 8-9), the node 2.5-3.3 ms against 1.4-1.7 ms (1.5-2.3x, was 3.7 against 1.7 in the same load).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
