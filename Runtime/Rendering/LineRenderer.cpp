@@ -237,7 +237,7 @@ void LineRenderer::SetPositionCount(int count)
         count = 0;
     }
     UnsharePositions()->points.resize_initialized(static_cast<size_t>(count), Vector3f(0.0f, 0.0f, 0.0f));
-    RefreshBounds();
+    BoundsChanged();
 }
 
 void LineRenderer::SetPosition(int index, const Vector3f& point)
@@ -247,7 +247,7 @@ void LineRenderer::SetPosition(int index, const Vector3f& point)
         ErrorStringObject("LineRenderer.SetPosition index out of bounds!", GetInstanceID());
     else
         points.points[static_cast<size_t>(index)] = point;
-    RefreshBounds();
+    BoundsChanged();
 }
 
 Vector3f LineRenderer::GetPosition(int index) const
@@ -311,7 +311,7 @@ void LineRenderer::SetEndColor(const ColorRGBAf& color)
 void LineRenderer::SetUseWorldSpace(bool world)
 {
     m_UseWorldSpace = world;
-    RefreshBounds();
+    BoundsChanged();
 }
 
 void LineRenderer::ComputeBounds(const Matrix4x4f& localToWorld, AABB& world, AABB& local) const

@@ -78,8 +78,8 @@ class LineRenderer : public Renderer
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
 
   private:
-    // The local bounds from the points and the transform's current matrix (the cached transform
-    // data then follow through the update manager).
+    // The local bounds from the points and the transform's current matrix, after a load. The setters
+    // only mark the bounds changed: the transform job computes them once at the next update.
     void RefreshBounds();
     LineParameters* UnshareParameters();
     LinePoints* UnsharePositions();

@@ -2,10 +2,11 @@
 // those points, colours, widths and shadow flags on a line object directly. The node also gives the
 // line a new material each call and destroys the one before; the run fails if the live material
 // count grows.
-// Figures (release, pinned, median of 3, six paired runs, load 2-7 on 15 CPUs): the node 14.0-15.4 ms against
-// 13.0-14.3 ms on a quiet CPU, 25.4-29.7 ms against 25.1-26.8 ms on a busy one (1.04-1.14x, aim 1.5x), the
-// material count flat. Both sides spend most of their time in the line's bounds, recomputed on every
-// SetPosition.
+// Figures (release, pinned, median of 3, load 6-7 on 15 CPUs): with the line's bounds recomputed on every
+// SetPosition, the node 13.2-13.4 ms against 13.0-14.3 ms direct; with the points only marking them changed,
+// the node 3.1-3.6 ms against 0.95-1.65 ms (2.2-3.6x, aim 1.5x: the node's fresh material per call now
+// dominates), the material count flat; with the shader's name made a managed string once instead of per call
+// (load 8-9), the node 2.5-3.3 ms against 1.4-1.7 ms (1.5-2.3x, was 3.7 against 1.7 in the same load).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"

@@ -106,8 +106,11 @@ void LineRendererNode::Update(qv::Ref<qv::Array<Vector3>> positions, float start
         points->Data()[0] = Vector3{0.0f, 0.0f, 0.0f};
         points->Data()[1] = Vector3{0.0f, 0.0f, 1.0f};
     }
+    // The name is looked up on every call (a shader may come or go); only its managed text is made once, in
+    // static storage, which the collector scans.
+    static const qv::Ref<String> s_ShaderName = String::FromUtf8(kLineRendererShader);
     qv::Ref<TarvoEngine::Material> previous = m_Material;
-    m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(String::FromUtf8(kLineRendererShader)));
+    m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(s_ShaderName));
     line->set_material(m_Material);
     TarvoEngine::Object::DestroyImmediate(previous);
     const int32_t count = points->Length();

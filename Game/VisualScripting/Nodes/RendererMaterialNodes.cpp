@@ -24,7 +24,7 @@ using TarvoEngine::MaterialArray;
 namespace
 {
 // For every live target: its renderer's materials through edit(materials), which answers the
-// array to assign or null for a bad index (logged, that target unchanged). A failure is logged
+// array to assign; a bad index is logged and leaves that target as it was. A failure is logged
 // with the target's name; the next target is still changed.
 template <class Edit>
 void EditMaterials(const qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>& targets, int32_t index, Edit edit)
@@ -42,15 +42,16 @@ void EditMaterials(const qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>& t
             qv::Ref<TarvoEngine::Renderer> renderer = entry->GetComponent<TarvoEngine::Renderer>();
             if (!renderer)
                 qv::ThrowNullReference();
-            qv::Ref<MaterialArray> materials = renderer->get_materials();
-            if (index < 0 || index >= materials->Length())
+            // The slots as they are for the index check: reading `materials` makes the renderer's own
+            // copies, which only a change may do.
+            if (index < 0 || index >= renderer->get_sharedMaterials()->Length())
             {
                 GraphRuntime::Log(String::Concat(String::FromUtf16(kMaterialIndexBefore), entry->get_name(),
                                                  String::FromUtf16(kMaterialIndexAfter)),
                                   0);
                 continue;
             }
-            renderer->set_materials(edit(materials));
+            renderer->set_materials(edit(renderer->get_materials()));
         }
         catch (System::Exception* e)
         {

@@ -1,7 +1,8 @@
 #pragma once
 // Nodes that edit the material array of each target's renderer as a whole: remove the material at
-// an index, or put a new one there. A bad index or a failing target is logged with the target's
-// name and the rest are still changed.
+// an index, or put a new one there (over the renderer's own copies, as `materials` gives them). A
+// bad index, which copies nothing, or a failing target is logged with the target's name and the
+// rest are still changed.
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 
 namespace TarvoEngine

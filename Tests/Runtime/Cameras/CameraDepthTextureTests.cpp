@@ -131,6 +131,10 @@ class CameraDepthTextureTest : public CameraTest
             CreateGlobalPassContext();
             m_MadeContext = true;
         }
+        // The global context outlives the test (graphics start-up made it): each test starts from
+        // no globals, as a fresh context has, and leaves the ones it found.
+        m_SavedGlobals.CopyFrom(*GetGlobalPassContextPtr());
+        GetGlobalPassContextPtr()->CopyFrom(PassContext());
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = true;
         if (GetRenderBufferManagerPtr() == nullptr)
         {
@@ -144,6 +148,8 @@ class CameraDepthTextureTest : public CameraTest
             CleanupRenderBufferManager();
         if (m_MadeContext)
             DestroyGlobalPassContext();
+        else if (PassContext* global = GetGlobalPassContextPtr())
+            global->CopyFrom(m_SavedGlobals);
     }
     // Culls and renders the camera as the render manager does, running `check` in the render step.
     void Render(Camera& camera, const std::function<void(Camera&)>& check)
@@ -163,6 +169,7 @@ class CameraDepthTextureTest : public CameraTest
   private:
     ScopedGlobal<GfxDevice*> m_Device;
     ScopedGlobal<GfxDevice*> m_RealDevice;
+    PassContext m_SavedGlobals;
     bool m_MadeContext = false;
     bool m_MadePool = false;
 };

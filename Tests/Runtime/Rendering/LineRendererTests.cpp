@@ -366,6 +366,38 @@ TEST_F(LineRendererTest, AfterATransformMoveAWorldSpaceLinesCullingBoundsStayAnd
     }
 }
 
+// The setters only mark the bounds changed: the next update recomputes them from the points.
+TEST_F(LineRendererTest, EachPointOrSpaceChangeReachesTheCullingBoundsAtTheNextUpdate)
+{
+    manager.RegisterRendererType(LineRenderer::kRendererType, &LineRenderer::UpdateTransformJob, &BeginRendererJobData,
+                                 &BeginSingleRendererJobData, &EndRendererJobData);
+    struct Case
+    {
+        const char* change;
+        void (*apply)(LineRenderer&);
+        Vector3f worldCenter;
+    };
+    const Case cases[] = {
+        {"a point moved", [](LineRenderer& l) { l.SetPosition(1, Vector3f(10.0f, 0.0f, 4.0f)); }, {10.0f, 0.0f, 2.0f}},
+        {"the count cut", [](LineRenderer& l) { l.SetPositionCount(1); }, {10.0f, 0.0f, 0.0f}},
+        {"local space", [](LineRenderer& l) { l.SetUseWorldSpace(false); }, {20.0f, 0.0f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        LineRenderer* line = MakeLine();
+        line->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        line->SetPosition(0, Vector3f(10.0f, 0.0f, 0.0f));
+        line->SetPosition(1, Vector3f(10.0f, 0.0f, 1.0f));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        c.apply(*line);
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_EQ(c.worldCenter, line->GetTransformInfo().worldAABB.m_Center) << c.change;
+        EXPECT_EQ(c.worldCenter, scene.GetBounds()[line->GetSceneHandle()].m_Center) << c.change;
+    }
+}
+
 TEST_F(LineRendererTest, NodesCarryTheLineTypesWordsAndTheClassRegistersItsPreparation)
 {
     LineRenderer* line = MakeLine();

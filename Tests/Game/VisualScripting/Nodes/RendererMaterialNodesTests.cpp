@@ -63,6 +63,14 @@ class RendererMaterialNodesTest : public WidgetFixture
         }
         return names;
     }
+    static int Copies(const qv::Ref<TarvoEngine::GameObject>& go)
+    {
+        int copies = 0;
+        for (const qv::Ref<TarvoEngine::Material>& m :
+             *go->GetComponent<TarvoEngine::Renderer>()->get_sharedMaterials())
+            copies += m && m->get_name()->ToUtf8().ends_with(" (Instance)") ? 1 : 0;
+        return copies;
+    }
     static qv::Ref<Targets> List(std::initializer_list<qv::Ref<TarvoEngine::GameObject>> objects)
     {
         qv::Ref<Targets> list = Targets::New(int32_t(objects.size()));
@@ -93,10 +101,12 @@ TEST_F(RendererMaterialNodesTest, EachTargetIsChangedOrLoggedAndTheRestStillChan
         bool replace;
         std::vector<std::string> after;
         size_t information;
+        // The slots holding the renderer's own copies: a bad index copies nothing.
+        int copies;
     } cases[] = {
-        {"replace at 3 of 2", 3, true, {"M0", "M1"}, 1}, {"replace at -1", -1, true, {"M0", "M1"}, 1},
-        {"replace at 1", 1, true, {"M0", "Fresh"}, 0},   {"remove at 2 of 2", 2, false, {"M0", "Fresh"}, 1},
-        {"remove at 0", 0, false, {"Fresh"}, 0},
+        {"replace at 3 of 2", 3, true, {"M0", "M1"}, 1, 0}, {"replace at -1", -1, true, {"M0", "M1"}, 1, 0},
+        {"replace at 1", 1, true, {"M0", "Fresh"}, 0, 1},   {"remove at 2 of 2", 2, false, {"M0", "Fresh"}, 1, 1},
+        {"remove at 0", 0, false, {"Fresh"}, 0, 1},
     };
     for (const auto& c : cases)
     {
@@ -106,6 +116,7 @@ TEST_F(RendererMaterialNodesTest, EachTargetIsChangedOrLoggedAndTheRestStillChan
         else
             qv::New<Game::RemoveMaterialNode>()->In(List({two}), c.index);
         EXPECT_EQ(Names(two), c.after) << c.name;
+        EXPECT_EQ(Copies(two), c.copies) << c.name;
         EXPECT_EQ(LinesOfType('3'), c.information) << c.name;
         EXPECT_EQ(LinesOfType('0'), 0u) << c.name;
         if (c.information != 0)
