@@ -99,6 +99,16 @@ struct BindingsScene
         for (size_t i = 0; i < positions.size(); ++i)
             targets.push_back(Target{&positions[i], &rotations[i], &scales[i]});
     }
+
+    // The scene lives to process exit; its records go back so the leak check stays quiet.
+    ~BindingsScene()
+    {
+        for (GenericBindings* b : bindings)
+            DestroyGenericBindings(b, allocator);
+        for (kinetra::ValueArray* f : frames)
+            kinetra::DestroyValueArray(f, allocator);
+        kinetra::DestroyValueArrayConstant(constant, allocator);
+    }
 };
 
 BindingsScene& GetBindingsScene()
