@@ -18,6 +18,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/Cameras/LightCullingTestSetup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,22 +53,6 @@ class LightRecordSet
     std::vector<SharedLightData*> records;
 };
 
-// A camera at the origin looking along +z, 60 degrees, near 0.3, far 100.
-LightCullingSetup FrontCamera()
-{
-    LightCullingSetup setup;
-    Matrix4x4f projection, view;
-    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    setup.worldToClip = projection;
-    setup.worldToClip *= view;
-    ExtractFrustumPlanes(setup.worldToClip, setup.planes);
-    setup.planeCount = 6;
-    setup.nearDistance = 0.3f;
-    setup.farDistance = 100.0f;
-    return setup;
-}
-
 std::vector<const SharedLightData*> Order(const ActiveLights& lights)
 {
     std::vector<const SharedLightData*> order;
@@ -92,7 +77,7 @@ TEST(LightCulling, GroupsLightsInTheirFixedOrderWithCounts)
     r.Add(kLightArea, Vector3f(0, 0, 10), 2);
     r.Add(kLightPoint, Vector3f(0, 0, 10), 2)->m_CullingMask = 0;
     ActiveLights out;
-    CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), out);
+    CullLightRecords(FrontCameraLightCulling(), r.records.data(), static_cast<int>(r.records.size()), out);
     const std::vector<const SharedLightData*> expected = {bright, dim, spot0, spot1, spot2, point0, point1, point2};
     EXPECT_EQ(Order(out), expected);
     EXPECT_TRUE(out.hasMainLight);
@@ -153,7 +138,7 @@ TEST(LightCulling, ContributedLightsFollowTheCulledOnScreenLightsOfTheirType)
     };
     auto registration = std::make_unique<Registration>();
 
-    LightCullingSetup setup = FrontCamera();
+    LightCullingSetup setup = FrontCameraLightCulling();
     setup.planes[0] = Plane(Vector3f(0, 0, 1), 0);
     setup.planeCount = 1;
     ActiveLights out;
@@ -187,7 +172,7 @@ TEST(LightCulling, ContributedLightsFollowTheCulledOnScreenLightsOfTheirType)
 TEST(LightCulling, LightsJustOutsideAPlaneFadeAndFartherOnesAreDropped)
 {
     LightRecordSet r;
-    LightCullingSetup setup = FrontCamera();
+    LightCullingSetup setup = FrontCameraLightCulling();
     // Only the plane z >= 0 (lights behind it still have sensible rectangles to skip).
     setup.planes[0] = Plane(Vector3f(0, 0, 1), 0);
     setup.planeCount = 1;
@@ -226,7 +211,7 @@ TEST(LightCulling, ResultsAreEqualWithAndWithoutWorkers)
     {
         ScopedJobWorkers workers(run == 0 ? 0u : 4u);
         ActiveLights out;
-        CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), out);
+        CullLightRecords(FrontCameraLightCulling(), r.records.data(), static_cast<int>(r.records.size()), out);
         order[run] = Order(out);
         for (const ActiveLight& l : out.lights)
             fades[run].push_back(l.fade);
@@ -261,7 +246,7 @@ TEST(ObjectLights, NodesGetTheLightsThatTouchThemByImportance)
     SharedLightData* baked = r.Add(kLightPoint, Vector3f(0, 0, 10), 3, 1.0f);
     baked->m_BakingOutput.lightmappingMask = 4; // mixed
     ActiveLights active;
-    CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), active);
+    CullLightRecords(FrontCameraLightCulling(), r.records.data(), static_cast<int>(r.records.size()), active);
     ASSERT_EQ(active.lights.size(), 4u);
     std::vector<RenderNode> nodes = {BoxNode(Vector3f(0, 0, 10)), BoxNode(Vector3f(0, 0, 10), 0, 0),
                                      BoxNode(Vector3f(40, 0, 10)), BoxNode(Vector3f(0, 0, 10), 5)};
@@ -311,7 +296,7 @@ TEST(ObjectLights, ListsAreEqualWithAndWithoutWorkersAndMarkOffScreenLights)
     {
         ScopedJobWorkers workers(run == 0 ? 0u : 4u);
         ActiveLights active;
-        CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), active);
+        CullLightRecords(FrontCameraLightCulling(), r.records.data(), static_cast<int>(r.records.size()), active);
         ObjectLightLists lists;
         JobFence fence;
         AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, lists, fence);
@@ -594,7 +579,7 @@ TEST(LightSelectionStress, LightsChangeWhileTheirListsAreBuiltOnFourWorkers)
         for (Light* light : lights)
             held.push_back(light->AcquireLightData());
         ActiveLights active;
-        CullLightRecords(FrontCamera(), held.data(), static_cast<int>(held.size()), active);
+        CullLightRecords(FrontCameraLightCulling(), held.data(), static_cast<int>(held.size()), active);
         ObjectLightLists before, during;
         JobFence fence;
         AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, before, fence);

@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Cameras/LightCullingTestSetup.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -169,18 +170,6 @@ struct LitParticles
     }
 };
 
-LightCullingSetup FrontCamera()
-{
-    LightCullingSetup setup;
-    Matrix4x4f projection, view;
-    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    setup.worldToClip = projection;
-    setup.worldToClip *= view;
-    ExtractFrustumPlanes(setup.worldToClip, setup.planes);
-    setup.planeCount = 6;
-    return setup;
-}
 } // namespace
 
 TEST(LightsModule, EachLitParticleGetsALightPlacedAtItAndOrientedAlongItsMotion)
@@ -340,7 +329,7 @@ TEST(LightsModule, CullingTakesAtMostMaxLightsOfTheAskedTypeInParticleOrder)
         LitParticles s(c.templateType, 10);
         s.M().maxLights = c.maxLights;
         s.Step();
-        LightCullingSetup setup = FrontCamera();
+        LightCullingSetup setup = FrontCameraLightCulling();
         setup.cullingMask = c.cullingMask;
         ActiveLights out;
         int count = 0;
@@ -362,7 +351,7 @@ TEST(LightsModule, CullingTakesAtMostMaxLightsOfTheAskedTypeInParticleOrder)
     s.Step();
     ActiveLights out;
     int count = 0;
-    s.M().AddVisibleLights(FrontCamera(), out, count, kLightPoint);
+    s.M().AddVisibleLights(FrontCameraLightCulling(), out, count, kLightPoint);
     ASSERT_EQ(out.lights.size(), 2u);
     EXPECT_EQ(out.lights[0].position.x, -4.0f);
 }
