@@ -61,6 +61,14 @@ namespace
 {
 constexpr int kMinimumLightsPerJob = 16;
 
+// A spot or point light's bounding sphere for culling: a spot's reaches its cone's rim.
+Vector4f CullingSphereOf(const SharedLightData& light)
+{
+    const Vector3f p = light.GetPosition();
+    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
+    return Vector4f(p.x, p.y, p.z, radius);
+}
+
 struct LocalLight
 {
     SharedLightData* light;
@@ -244,9 +252,8 @@ bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& lig
 {
     if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
         return false;
-    const Vector3f p = light.GetPosition();
-    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
-    if (!(PointDepthBehindPlanes(p, setup.planes, setup.planeCount) < radius))
+    const Vector4f sphere = CullingSphereOf(light);
+    if (!(PointDepthBehindPlanes(Vector3f(sphere.x, sphere.y, sphere.z), setup.planes, setup.planeCount) < sphere.w))
         return false;
     Rectf rect;
     if (!CalculateLightScreenRect(setup, light, rect))
@@ -255,7 +262,7 @@ bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& lig
     r.onScreen = true;
     r.fade = 1.0f;
     r.screenRects[0] = rect;
-    FillLocalRecord(setup, r, Vector4f(p.x, p.y, p.z, radius));
+    FillLocalRecord(setup, r, sphere);
     return true;
 }
 
@@ -272,11 +279,7 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
         if (d.m_Type == kLightDirectional)
             directional.push_back(&d);
         else if (d.m_Type == kLightSpot || d.m_Type == kLightPoint)
-        {
-            const Vector3f p = d.GetPosition();
-            const float radius = d.m_Type == kLightSpot ? d.m_Range * d.spotInverseCosine : d.m_Range;
-            local.push_back(LocalLight{&d, Vector4f(p.x, p.y, p.z, radius)});
-        }
+            local.push_back(LocalLight{&d, CullingSphereOf(d)});
         else
             ErrorStringObject("Unsupported light type", d.ownerInstanceID);
     }
