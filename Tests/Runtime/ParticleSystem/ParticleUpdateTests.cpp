@@ -1,5 +1,6 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -729,6 +730,85 @@ TEST(ParticleUpdateStress, ManySystemsUpdateAsConcurrentJobs)
     const ScopedJobWorkers jobs(4);
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ(run(true), sequential) << "round " << round;
+}
+
+// Systems sharing one template light, with a custom-data stream, step on four workers as they do
+// alone: the same particles, the same custom data and the same lights placed at them.
+TEST(ParticleUpdateStress, LitSystemsWithCustomDataUpdateAsConcurrentJobs)
+{
+    QuietGravity quiet;
+    constexpr int kSystems = 8;
+    constexpr int kFrames = 30;
+    Light* light = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+    light->ResetDefaults();
+    light->SetType(kLightPoint);
+    light->SetRange(3.0f);
+    size_t lit = 0;
+    const auto run = [light, &lit](bool concurrent)
+    {
+        std::vector<std::unique_ptr<System>> systems;
+        for (int i = 0; i < kSystems; ++i)
+        {
+            systems.push_back(std::make_unique<System>());
+            System& s = *systems.back();
+            ConfigureBusySystem(s);
+            LightsModule& lights = s.M().lightsModule;
+            lights.enabled = true;
+            lights.ratio = 0.5f;
+            lights.light.SetInstanceID(light->GetInstanceID());
+            CustomDataModule& custom = s.M().customDataModule;
+            custom.enabled = true;
+            custom.mode[0] = static_cast<int32_t>(CustomDataMode::Vector);
+            custom.vectorComponentCount[0] = 2;
+            RandomRangeOf(custom.vector[0][1], 0.0f, 4.0f);
+            s.S().randomSeed = static_cast<uint32_t>(200 + i);
+            s.Start();
+        }
+        ParticleSystemGlobals* g = GetParticleSystemGlobals();
+        const ScopedGlobal<float> frame([g](float v) { g->frameDeltaTime = v; }, 1.0f / 30.0f, g->frameDeltaTime);
+        for (int f = 0; f < kFrames; ++f)
+        {
+            for (auto& s : systems)
+            {
+                ParticleUpdateJobData* d = s->ps->CreateUpdateJobData();
+                s->ps->jobPending = true;
+                ScheduleJob(s->ps->updateFence, &ParticleSystem::UpdateJob, d);
+                if (!concurrent)
+                    s->ps->SyncJobs(false);
+            }
+            ParticleSystem::EndUpdateAll();
+            for (auto& s : systems)
+                s->ps->SyncJobs(true);
+        }
+        std::vector<std::vector<uint8_t>> out;
+        for (auto& s : systems)
+        {
+            std::vector<uint8_t> bytes = Snapshot(s->P());
+            const ParticleArrays& p = s->P();
+            const auto* custom = reinterpret_cast<const uint8_t*>(p.customData[0][1].data());
+            bytes.insert(bytes.end(), custom, custom + p.Count() * sizeof(float));
+            s->M().lightsModule.ForEachActiveLight(
+                [&](const ParticleLightNode& n)
+                {
+                    ++lit;
+                    const Vector3f at = n.GetPosition();
+                    const auto* b = reinterpret_cast<const uint8_t*>(&at);
+                    bytes.insert(bytes.end(), b, b + sizeof(at));
+                });
+            out.push_back(std::move(bytes));
+        }
+        return out;
+    };
+    std::vector<std::vector<uint8_t>> sequential;
+    {
+        const ScopedJobWorkers none(0);
+        sequential = run(false);
+    }
+    ASSERT_GT(lit, 0u) << "no particle carried a light";
+    const ScopedJobWorkers jobs(4);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(run(true), sequential) << "round " << round;
+    DestroySingleObject(light);
 }
 
 TEST(ParticleEmission, WorldSpaceEmitterVelocityAndInheritanceAtBirth)

@@ -7,9 +7,11 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Physics/ColliderTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,4 +260,46 @@ TEST_F(ParticleTriggerTest, TheQueryMarksLanesWhoseSweptSphereTouchesAndSkipsOth
     EXPECT_EQ(block.result[1], 1u);
     EXPECT_EQ(block.result[2], 0u);
     EXPECT_EQ(block.result[3], 1u);
+}
+
+// Many systems' update jobs test their particles against one shape at once on four workers (run
+// under tsan too): each removes exactly its particles inside the box.
+TEST_F(ParticleTriggerTest, UpdateJobsTestTheirShapesConcurrently)
+{
+    BoxCollider* box = Add<BoxCollider>(MakeObject("Volume"));
+    PhysXRaycast raycast;
+    const ScopedGlobal<IRaycast*> slot(&SetRaycastInterface, &raycast, GetRaycastInterface());
+    ParticleSystemGlobals* g = GetParticleSystemGlobals();
+    const ScopedGlobal<float> frame([g](float v) { g->frameDeltaTime = v; }, 1.0f / 30.0f, g->frameDeltaTime);
+    const ScopedJobWorkers jobs(4);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::unique_ptr<TriggerSystem>> systems;
+        std::vector<bool> inside(64);
+        size_t outside = 0;
+        for (size_t i = 0; i < inside.size(); ++i)
+        {
+            inside[i] = i % 3 == 0;
+            outside += inside[i] ? 0 : 1;
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            systems.push_back(std::make_unique<TriggerSystem>(inside.size()));
+            systems.back()->T().collisionShapes[0] = PPtr<Component>(box);
+            systems.back()->Place(inside);
+        }
+        for (auto& s : systems)
+        {
+            ParticleUpdateJobData* d = s->ps->CreateUpdateJobData();
+            s->ps->jobPending = true;
+            ScheduleJob(s->ps->updateFence, &ParticleSystem::UpdateJob, d);
+        }
+        for (auto& s : systems)
+        {
+            s->ps->SyncJobs(false);
+            ASSERT_EQ(s->P().Count(), outside) << "round " << round;
+            for (size_t i = 0; i < s->P().Count(); ++i)
+                EXPECT_EQ(s->P().position[0][i], 3.0f) << "round " << round << ", a particle inside survived";
+        }
+    }
 }
