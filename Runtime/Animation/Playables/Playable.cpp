@@ -5,7 +5,6 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 
-#include <cmath>
 
 const char* const kPlayableNoSuchOutputPortMessage =
     "attempting to explicitely set an output connection to a non-existing port";
@@ -145,35 +144,7 @@ void Playable::OnDestroy()
 
 void Playable::AdvanceTime(double dt)
 {
-    double expected;
-    if ((m_Flags & kPlayableTimeSet) != 0)
-        expected = m_PreviousTime + dt;
-    else
-    {
-        m_PreviousTime = m_Time;
-        expected = m_Time + dt;
-        switch (m_WrapMode)
-        {
-        case kPlayableWrapHold:
-        case kPlayableWrapNone:
-            // fmin, without the library call: a NaN duration leaves the expected time.
-            m_Time = (expected < m_Duration || std::isnan(m_Duration)) ? expected : m_Duration;
-            break;
-        case kPlayableWrapLoop:
-            if (expected < m_Duration)
-                m_Time = expected;
-            else if (std::fabs(m_Duration) <= 1e-6)
-                m_Time = 0.0;
-            else
-                m_Time = std::fmod(expected, m_Duration);
-            break;
-        default:
-            m_Time = expected;
-            break;
-        }
-    }
-    m_Flags &= uint16_t(~kPlayableTimeSet);
-    SetFlag(kPlayableTimeJumped, std::fabs(expected - m_Time) > 1e-6);
+    AdvanceOwnTime(dt);
 }
 
 bool Playable::SetInputConnection(Playable* source, int32_t index)

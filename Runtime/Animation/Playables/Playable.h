@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Playables/ScriptPlayable.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
 
+#include <cmath>
 #include <cstdint>
 
 class PlayableGraph;
@@ -24,6 +25,12 @@ enum PlayableFlags : uint16_t
     kPlayableTraverseInputs = 0x100,
     // Mirrors m_ScriptObject != null in the walk's cache line.
     kPlayableHasScriptObject = 0x200,
+    // The class replaces the walk's virtual (set at construction, cleared by CreatePlayable for a
+    // class that inherits Playable's own): without the flag the walk runs Playable's body in place.
+    kPlayableOwnAdvanceTime = 0x004,
+    kPlayableOwnPrepareFrame = 0x020,
+    kPlayableOwnPlayState = 0x400,
+    kPlayableOwnWalkCalls = kPlayableOwnAdvanceTime | kPlayableOwnPrepareFrame | kPlayableOwnPlayState,
 };
 
 enum PlayableWrapMode : int32_t
@@ -123,6 +130,19 @@ class alignas(64) Playable
     friend class PlayableGraph;
     friend struct PlayableWalk;
 
+    // What the evaluation walk calls: a virtual only when the class replaces it (or, for
+    // PrepareFrame, when a script object may take the callback); otherwise Playable's body in place.
+    void WalkAdvanceTime(double dt)
+    {
+        if ((m_Flags & kPlayableOwnAdvanceTime) != 0)
+            AdvanceTime(dt);
+        else
+            AdvanceOwnTime(dt);
+    }
+    int32_t WalkPlayState() const { return (m_Flags & kPlayableOwnPlayState) != 0 ? GetPlayState() : m_PlayState; }
+    bool WalkCallsPrepareFrame() const { return (m_Flags & (kPlayableOwnPrepareFrame | kPlayableHasScriptObject)) != 0; }
+    void AdvanceOwnTime(double dt);
+
     const ScriptPlayableCallbacks& ResolveCallbacks();
     void NotifyPlayStateChange(const PlayableFrameInfo& info, int32_t effectivePlayState);
 
@@ -138,7 +158,7 @@ class alignas(64) Playable
     double m_PreviousTime = 0.0;
     double m_Duration = 1.7976931348623157e308;
     double m_Speed = 1.0;
-    uint16_t m_Flags = kPlayableConnectionsChanged | kPlayableTraverseInputs;
+    uint16_t m_Flags = kPlayableConnectionsChanged | kPlayableTraverseInputs | kPlayableOwnWalkCalls;
     int16_t m_PlayState = kPlayablePlaying;
     int16_t m_NotifiedPlayState = -1;
     int16_t m_WrapMode = kPlayableWrapNone;
@@ -152,6 +172,39 @@ class alignas(64) Playable
     PlayableGraph* m_Graph = nullptr;
     uint64_t m_LastNotifyWalk = 0;
 };
+
+inline void Playable::AdvanceOwnTime(double dt)
+{
+    double expected;
+    if ((m_Flags & kPlayableTimeSet) != 0)
+        expected = m_PreviousTime + dt;
+    else
+    {
+        m_PreviousTime = m_Time;
+        expected = m_Time + dt;
+        switch (m_WrapMode)
+        {
+        case kPlayableWrapHold:
+        case kPlayableWrapNone:
+            // fmin, without the library call: a NaN duration leaves the expected time.
+            m_Time = (expected < m_Duration || std::isnan(m_Duration)) ? expected : m_Duration;
+            break;
+        case kPlayableWrapLoop:
+            if (expected < m_Duration)
+                m_Time = expected;
+            else if (std::fabs(m_Duration) <= 1e-6)
+                m_Time = 0.0;
+            else
+                m_Time = std::fmod(expected, m_Duration);
+            break;
+        default:
+            m_Time = expected;
+            break;
+        }
+    }
+    m_Flags &= uint16_t(~kPlayableTimeSet);
+    SetFlag(kPlayableTimeJumped, std::fabs(expected - m_Time) > 1e-6);
+}
 
 // Error texts of the port operations, word for word.
 extern const char* const kPlayableNoSuchOutputPortMessage;

@@ -250,12 +250,12 @@ template <int32_t Kind>
         RecordWalkLine(node->m_Ports);
     }
     if (info.effectivePlayState == kPlayablePlaying)
-        node->AdvanceTime(info.deltaTime * info.effectiveSpeed);
+        node->WalkAdvanceTime(info.deltaTime * info.effectiveSpeed);
     if constexpr (Kind == kEvaluateExplicit)
         node->NotifyGraphStart(info);
     node->NotifyPlayState(info, info.effectivePlayState);
     const bool nodeChanged = node->HasFlag(kPlayableConnectionsChanged);
-    if (info.effectivePlayState == kPlayablePlaying)
+    if (info.effectivePlayState == kPlayablePlaying && node->WalkCallsPrepareFrame())
     {
         PlayableVisit visit{&info, node, nullptr, info.weight, nodeChanged};
         node->PrepareFrame(visit);
@@ -271,7 +271,7 @@ template <int32_t Kind>
 template <int32_t Kind> void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* source, bool& changed)
 {
     if (info.effectivePlayState == kPlayablePlaying)
-        info.effectivePlayState = source->GetPlayState();
+        info.effectivePlayState = source->WalkPlayState();
     info.effectiveSpeed = float(source->m_Speed);
     info.effectiveWeight = info.weight = 1.0f;
     if (Process<Kind>(info, source, changed))
@@ -298,7 +298,7 @@ template <int32_t Kind> void PlayableGraph::VisitInputs(PlayableFrameInfo& info,
         info.effectiveWeight = w0 * entry.weight;
         info.effectiveSpeed = float(double(v0) * child->m_Speed);
         info.effectivePlayState =
-            (p0 == kPlayablePlaying && child->GetPlayState() == kPlayablePlaying) ? kPlayablePlaying : kPlayablePaused;
+            (p0 == kPlayablePlaying && child->WalkPlayState() == kPlayablePlaying) ? kPlayablePlaying : kPlayablePaused;
         // A leaf is processed here, without a call of its own.
         if (Process<Kind>(info, child, changed) && child->GetInputCount() > 0)
             VisitInputs<Kind>(info, child, changed);

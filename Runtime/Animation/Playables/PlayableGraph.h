@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 class PlayableOutput;
@@ -227,11 +228,30 @@ extern const char* const kPlayableGraphNoOutputsMessage;
 // CRC-32 of an output name.
 uint32_t PlayableOutputNameHash(const char* name);
 
+// The walk's virtuals T replaces. A member found in Playable itself is inherited; one declared
+// below it (also an inaccessible or overloaded one) counts as replaced.
+template <typename T> constexpr uint16_t PlayableOwnWalkCalls()
+{
+    uint16_t own = 0;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::AdvanceTime), void (Playable::*)(double)>; })
+        own |= kPlayableOwnAdvanceTime;
+    if constexpr (!requires {
+                      requires std::is_same_v<decltype(&T::PrepareFrame), void (Playable::*)(const PlayableVisit&)>;
+                  })
+        own |= kPlayableOwnPrepareFrame;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::GetPlayState), int32_t (Playable::*)() const>; })
+        own |= kPlayableOwnPlayState;
+    return own;
+}
+
 template <typename T, typename... Args> T* PlayableGraph::CreatePlayable(Args&&... args)
 {
     T* playable = TARVO_NEW(T, kMemDirector)(std::forward<Args>(args)...);
     if (playable != nullptr)
+    {
+        playable->m_Flags &= uint16_t(~kPlayableOwnWalkCalls | PlayableOwnWalkCalls<T>());
         AddPlayable(playable);
+    }
     return playable;
 }
 

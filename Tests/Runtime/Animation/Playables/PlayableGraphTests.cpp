@@ -1,9 +1,12 @@
 // Graph evaluation (effective weight, speed and play state, once per frame), notifications, commands
 // as the director carries them out, destruction and hostile topologies.
 #include "Tests/Common/ConsoleCapture.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 using namespace playables_test;
 
@@ -74,6 +77,86 @@ TEST_F(PlayableGraphTest, WalkHandsWeightSpeedAndPlayStateDownOncePerPlayable)
     EXPECT_EQ(shared->stateChanges, (std::vector<int32_t>{1, 0}));
     EXPECT_DOUBLE_EQ(shared->GetTime(), before);
     EXPECT_EQ(a->prepared, 2);
+    Drop(graph);
+}
+
+// The walk's virtuals replaced as classes do it: directly, through a parent, in a private section.
+class CountedAdvance : public Playable
+{
+  public:
+    CountedAdvance() : Playable(0) {}
+    void AdvanceTime(double dt) override
+    {
+        ++advanced;
+        Playable::AdvanceTime(dt);
+    }
+    int advanced = 0;
+};
+
+class InheritedAdvance : public CountedAdvance
+{
+};
+
+class AlwaysPaused : public Playable
+{
+  public:
+    AlwaysPaused() : Playable(0) {}
+    int32_t GetPlayState() const override { return kPlayablePaused; }
+};
+
+class PrivatePrepare : public Playable
+{
+  public:
+    PrivatePrepare() : Playable(0) {}
+    int prepared = 0;
+
+  private:
+    void PrepareFrame(const PlayableVisit&) override { ++prepared; }
+};
+
+TEST_F(PlayableGraphTest, TheWalkCallsEveryReplacedVirtualAndPlayablesOwnBodiesOtherwise)
+{
+    // root (a plain loop) over the replacing classes and a paused one over a plain leaf; a second
+    // output's source is paused by its class.
+    PlayableGraph* graph = PlayableGraph::Create();
+    Playable* root = graph->CreatePlayable<Playable>(0);
+    root->SetWrapMode(kPlayableWrapLoop);
+    root->SetDuration(0.25);
+    CountedAdvance* counted = graph->CreatePlayable<CountedAdvance>();
+    InheritedAdvance* inherited = graph->CreatePlayable<InheritedAdvance>();
+    PrivatePrepare* privately = graph->CreatePlayable<PrivatePrepare>();
+    // Made without CreatePlayable: the walk cannot know what it replaces and calls every virtual.
+    CountedAdvance* added = TARVO_NEW(CountedAdvance, kMemDirector)();
+    graph->AddPlayable(added);
+    AlwaysPaused* paused = graph->CreatePlayable<AlwaysPaused>();
+    Playable* under = graph->CreatePlayable<Playable>(0);
+    for (Playable* p : std::initializer_list<Playable*>{counted, inherited, privately, added, paused})
+        ASSERT_TRUE(Playable::Connect(p, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(under, paused, 0, -1));
+    AlwaysPaused* pausedSource = graph->CreatePlayable<AlwaysPaused>();
+    Playable* underSource = graph->CreatePlayable<Playable>(0);
+    ASSERT_TRUE(Playable::Connect(underSource, pausedSource, 0, -1));
+    graph->CreateOutput<TestOutput>("o").Resolve()->SetSourcePlayable(root);
+    graph->CreateOutput<TestOutput>("p").Resolve()->SetSourcePlayable(pausedSource);
+    // Advanced by hand as the walk advances root: the same time and jump flag.
+    Playable* twin = graph->CreatePlayable<Playable>(0);
+    twin->SetWrapMode(kPlayableWrapLoop);
+    twin->SetDuration(0.25);
+    Start(graph);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(0.1f);
+        twin->AdvanceTime(double(0.1f));
+        EXPECT_DOUBLE_EQ(root->GetTime(), twin->GetTime()) << "frame " << frame;
+        EXPECT_EQ(root->HasFlag(kPlayableTimeJumped), twin->HasFlag(kPlayableTimeJumped)) << "frame " << frame;
+    }
+    EXPECT_TRUE(root->HasFlag(kPlayableTimeJumped)) << "0.3 wrapped to 0.05";
+    EXPECT_EQ(counted->advanced, 3);
+    EXPECT_EQ(inherited->advanced, 3);
+    EXPECT_EQ(added->advanced, 3);
+    EXPECT_EQ(privately->prepared, 3);
+    for (Playable* p : std::initializer_list<Playable*>{paused, under, pausedSource, underSource})
+        EXPECT_DOUBLE_EQ(p->GetTime(), 0.0) << "paused by its class, or below one";
     Drop(graph);
 }
 
