@@ -5,7 +5,6 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 
-
 const char* const kPlayableNoSuchOutputPortMessage =
     "attempting to explicitely set an output connection to a non-existing port";
 const char* const kPlayableOutputConnectedFormat =

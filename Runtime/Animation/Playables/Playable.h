@@ -140,7 +140,10 @@ class alignas(64) Playable
             AdvanceOwnTime(dt);
     }
     int32_t WalkPlayState() const { return (m_Flags & kPlayableOwnPlayState) != 0 ? GetPlayState() : m_PlayState; }
-    bool WalkCallsPrepareFrame() const { return (m_Flags & (kPlayableOwnPrepareFrame | kPlayableHasScriptObject)) != 0; }
+    bool WalkCallsPrepareFrame() const
+    {
+        return (m_Flags & (kPlayableOwnPrepareFrame | kPlayableHasScriptObject)) != 0;
+    }
     void AdvanceOwnTime(double dt);
 
     const ScriptPlayableCallbacks& ResolveCallbacks();

@@ -1,8 +1,8 @@
 // Graph evaluation (effective weight, speed and play state, once per frame), notifications, commands
 // as the director carries them out, destruction and hostile topologies.
-#include "Tests/Common/ConsoleCapture.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
 
 #include <gtest/gtest.h>
