@@ -10,7 +10,9 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace
 {
@@ -309,28 +311,33 @@ void DirectorRuntime::EvaluatePhase(int phase)
     // built: such a graph is evaluated on the main thread this frame.
     m_JobEntries.clear();
     m_MovedToMainThread.clear();
+    uint64_t cost = 0;
     for (Entry& e : parallel)
     {
         if (e.graph->CanEvaluateOffMainThread())
+        {
             m_JobEntries.push_back({time, e.graph});
+            cost += e.graph->GetWalkCost();
+        }
         else
             m_MovedToMainThread.push_back(e.graph);
     }
-    if (m_SingleProcessor)
+    // Waking a worker, and the graphs' lines moving to its cache, cost more than a small walk: jobs
+    // are made only for at least two jobs' worth. On one processor a worker could only take turns
+    // with this thread (a wake-up and two context switches each).
+    const int count = int(m_JobEntries.size());
+    int jobs = 1;
+    if (!m_SingleProcessor && !IsJobWorkSmall(int64_t(cost), kWalkCostPerJob))
     {
-        // A worker could only take turns with this thread on the one processor: each turn is a
-        // wake-up and two context switches, more than a block of graphs costs.
-        EvaluateGraphs(m_JobEntries.data(), m_JobEntries.size(), false);
+        const int byCost = CalculateJobCountForBlocks(int(std::min<uint64_t>(cost, INT32_MAX)), kWalkCostPerJob);
+        jobs = ConfigureBlockRangesWithJobCount(m_JobRanges, count, std::min(count, byCost));
     }
-    else if (!m_JobEntries.empty())
+    if (jobs <= 1)
+        EvaluateGraphs(m_JobEntries.data(), m_JobEntries.size(), false);
+    else
     {
-        // One graph is a job's smallest unit; graphs share a job so that waking a worker costs
-        // less than the work it gets (a graph of a few playables takes well under a microsecond).
-        const int count = int(m_JobEntries.size());
-        const int jobs = ConfigureBlockRanges(m_JobRanges, count, kGraphsPerJob);
         JobFence fence;
-        ScheduleJobForEach(fence, &EvaluateBlockJob, this, unsigned(jobs), nullptr,
-                           jobs > 1 ? kJobScheduleStartAtOnce : kJobScheduleRunHere);
+        ScheduleJobForEach(fence, &EvaluateBlockJob, this, unsigned(jobs), nullptr, kJobScheduleStartAtOnce);
         WaitForJobFence(fence);
     }
     for (PlayableGraph* graph : m_MovedToMainThread)

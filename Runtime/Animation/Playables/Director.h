@@ -91,7 +91,10 @@ class DirectorRuntime
     void RebuildPhaseLists();
     static void EvaluateGraphs(const Entry* entries, size_t count, bool afterEvaluate);
     static void EvaluateBlockJob(void* data, unsigned index);
-    static constexpr int kGraphsPerJob = 32;
+    // In walk-cost units (PlayableGraph::GetWalkCost). A job gets at least this much, about 80 µs
+    // of walk: less loses to a worker's wake-up and the graphs' lines moving to its cache (measured:
+    // a few hundred plain graphs walk faster on one thread than on four).
+    static constexpr int kWalkCostPerJob = 8192;
     static double DeltaOf(const PlayableGraph& graph, const DirectorTimeRecord& time);
 
     DirectorTimeRecord m_FrameTime;

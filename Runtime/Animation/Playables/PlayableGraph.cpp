@@ -4,6 +4,7 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -76,6 +77,17 @@ PlayableOutputHandle PlayableOutput::GetHandle()
 
 // ---- graphs
 
+namespace
+{
+uint32_t WalkCostOf(const Playable& playable)
+{
+    const uint16_t flags = playable.GetFlags();
+    if ((flags & (kPlayableOwnPrepareFrame | kPlayableHasScriptObject)) != 0)
+        return kPlayableOwnPrepareWalkCost;
+    return (flags & (kPlayableOwnAdvanceTime | kPlayableOwnPlayState)) != 0 ? kPlayableOwnAdvanceWalkCost : 1;
+}
+} // namespace
+
 PlayableGraph* PlayableGraph::Create()
 {
     PlayableGraph* graph = TARVO_NEW(PlayableGraph, kMemDirector)();
@@ -102,9 +114,13 @@ void PlayableGraph::AddPlayable(Playable* playable)
     if (playable == nullptr || playable->m_Graph == this)
         return;
     if (PlayableGraph* previous = playable->m_Graph)
+    {
         --previous->m_PlayableCount;
+        previous->m_WalkCost -= std::min(previous->m_WalkCost, WalkCostOf(*playable));
+    }
     m_Playables.PushBack(playable->m_GraphLink);
     ++m_PlayableCount;
+    m_WalkCost += WalkCostOf(*playable);
     playable->m_Graph = this;
     if (!playable->CanEvaluateOffMainThread())
         m_Flags &= uint8_t(~kGraphOffMainThread);
@@ -126,12 +142,13 @@ size_t PlayableGraph::GetOutputCount() const
 void PlayableGraph::RecomputeOffMainThreadFlag()
 {
     bool all = true;
+    uint32_t cost = 0;
     for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
-        if (!p->owner->CanEvaluateOffMainThread())
-        {
-            all = false;
-            break;
-        }
+    {
+        cost += WalkCostOf(*p->owner);
+        all = all && p->owner->CanEvaluateOffMainThread();
+    }
+    m_WalkCost = cost;
     m_Flags = all ? uint8_t(m_Flags | kGraphOffMainThread) : uint8_t(m_Flags & ~kGraphOffMainThread);
 }
 
@@ -369,7 +386,8 @@ void PlayableGraph::Evaluate(int32_t kind, double dt)
 
 void PlayableGraph::PrefetchObject() const
 {
-    static_assert(offsetof(PlayableGraph, m_WalkLines) == 64, "the evaluation's fields fill the first line");
+    static_assert(offsetof(PlayableGraph, m_WalkLines) == 64 && offsetof(PlayableGraph, m_WalkCost) < 64,
+                  "the evaluation's fields fill the first line");
     const char* lines = reinterpret_cast<const char*>(this);
     for (size_t offset = 0; offset < offsetof(PlayableGraph, m_WalkLines) + sizeof(m_WalkLines); offset += 64)
         __builtin_prefetch(lines + offset);

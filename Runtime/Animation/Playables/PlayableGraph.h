@@ -157,7 +157,7 @@ class alignas(64) PlayableGraph
     void ProcessPendingDestroys();
     // What the director runs after evaluating the graph: OnSourceChanged of every changed output.
     void AfterEvaluate();
-    // AND of CanEvaluateOffMainThread() over the playables (flag 0x04).
+    // AND of CanEvaluateOffMainThread() over the playables (flag 0x04), and the walk's cost.
     void RecomputeOffMainThreadFlag();
 
     int32_t GetUpdateMode() const { return m_UpdateMode; }
@@ -168,6 +168,8 @@ class alignas(64) PlayableGraph
     uint64_t GetFrameId() const { return m_FrameId; }
     void AdvanceFrameId() { ++m_FrameId; }
     int32_t GetPlayableCount() const { return m_PlayableCount; }
+    // What a frame's walk of the graph costs, roughly: its playables' walk costs (below).
+    uint32_t GetWalkCost() const { return m_WalkCost; }
     double GetLastDeltaTime() const { return m_LastDeltaTime; }
     size_t GetOutputCount() const;
     template <typename F> void ForEachOutput(F&& f) { m_Outputs.ForEach(f); }
@@ -212,6 +214,7 @@ class alignas(64) PlayableGraph
     bool m_RecordWalk = true;
     // The last recorded walk touched more lines than are kept: the rest are asked for in the walk.
     bool m_WalkLinesOverflowed = false;
+    uint32_t m_WalkCost = 0;
     const void* m_WalkLines[kWalkLineCapacity] = {};
 
     IntrusiveListNode<PlayableGraph> m_DirectorLink{this};
@@ -221,6 +224,12 @@ class alignas(64) PlayableGraph
     IntrusiveList<Playable> m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroys;
 };
+
+// A frame's walk cost of one playable, in units of a playable running only Playable's own bodies
+// (about ten nanoseconds). Its own AdvanceTime or GetPlayState is bookkeeping; its own PrepareFrame
+// (or a script object) is where a playable does its frame's work, a state machine's or a script's.
+constexpr uint32_t kPlayableOwnAdvanceWalkCost = 2;
+constexpr uint32_t kPlayableOwnPrepareWalkCost = 64;
 
 // The warning a graph without outputs logs at every evaluation, word for word.
 extern const char* const kPlayableGraphNoOutputsMessage;

@@ -1,5 +1,6 @@
 // The director's steps: when a command takes effect, fixed-step phases, frames while not playing,
 // grouped output callbacks and the main-thread fallback of the parallel lists.
+#include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ScopedJobWorkers.h"
@@ -204,6 +205,44 @@ TEST_F(DirectorTest, MainThreadOnlyPlayableJoiningAPlayingGraphRunsOnTheMainThre
     EXPECT_EQ(managed->thread, std::this_thread::get_id());
     EXPECT_EQ(root->thread, std::this_thread::get_id());
     EXPECT_EQ(director->ParallelListSize(2), 1u) << "the lists wait for the next command";
+}
+
+TEST_F(DirectorTest, GraphsGoToWorkersOnlyForTwoJobsWorthOfWalk)
+{
+    // Roots doing their frame's work in PrepareFrame over six plain leaves.
+    ScopedJobWorkers workers(2);
+    std::vector<ThreadPlayable*> roots;
+    const auto add = [&](int graphs)
+    {
+        for (int i = 0; i < graphs; ++i)
+        {
+            ThreadPlayable* root = MakePlaying<ThreadPlayable>(2);
+            for (int leaf = 0; leaf < 6; ++leaf)
+                Playable::Connect(root->GetGraph()->CreatePlayable<Playable>(0), root, 0, -1);
+            roots.push_back(root);
+        }
+    };
+    const auto onWorkers = [&]
+    {
+        director->SampleFrameTime(Delta(0.1f));
+        director->RunPhaseStep(2);
+        int n = 0;
+        for (ThreadPlayable* root : roots)
+            n += root->thread != std::this_thread::get_id() ? 1 : 0;
+        return n;
+    };
+    add(1);
+    PlayableGraph* first = roots[0]->GetGraph();
+    EXPECT_EQ(first->GetWalkCost(), kPlayableOwnPrepareWalkCost + 6);
+    first->DestroyPlayable(roots[0]->GetInput(0)->GetHandle());
+    first->ProcessPendingDestroys();
+    EXPECT_EQ(first->GetWalkCost(), kPlayableOwnPrepareWalkCost + 5) << "a destroyed leaf no longer counts";
+    add(99); // 100 graphs: less than two jobs' worth, walked faster here than on workers
+    EXPECT_EQ(onWorkers(), 0);
+    if (GetProcessorCount() < 2)
+        GTEST_SKIP() << "held to one processor: the calling thread walks every graph";
+    add(200);
+    EXPECT_GT(onWorkers(), 0) << "300 graphs are three jobs' worth";
 }
 
 TEST(DirectorProcessorsTest, OnOneProcessorTheParallelListsRunOnTheCallingThread)
