@@ -167,6 +167,7 @@ bool Playable::SetInputConnection(Playable* source, int32_t index)
                 m_Ports->Grow();
         }
         m_Ports->inputs.push_back({1.0f, source});
+        m_Flags |= kPlayableHasInputs;
     }
     else if (index >= 0 && index < GetInputCount())
         m_Ports->inputs[size_t(index)].playable = source;

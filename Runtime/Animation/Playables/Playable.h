@@ -31,6 +31,8 @@ enum PlayableFlags : uint16_t
     kPlayableOwnPrepareFrame = 0x020,
     kPlayableOwnPlayState = 0x400,
     kPlayableOwnWalkCalls = kPlayableOwnAdvanceTime | kPlayableOwnPrepareFrame | kPlayableOwnPlayState,
+    // Its port block holds an input entry (ports never shrink): the walk reads a leaf's line only.
+    kPlayableHasInputs = 0x800,
 };
 
 enum PlayableWrapMode : int32_t

@@ -264,7 +264,8 @@ template <int32_t Kind>
     if (m_RecordWalk)
     {
         RecordWalkLine(node);
-        RecordWalkLine(node->m_Ports);
+        if (node->HasFlag(kPlayableHasInputs))
+            RecordWalkLine(node->m_Ports);
     }
     if (info.effectivePlayState == kPlayablePlaying)
         node->WalkAdvanceTime(info.deltaTime * info.effectiveSpeed);
@@ -317,7 +318,7 @@ template <int32_t Kind> void PlayableGraph::VisitInputs(PlayableFrameInfo& info,
         info.effectivePlayState =
             (p0 == kPlayablePlaying && child->WalkPlayState() == kPlayablePlaying) ? kPlayablePlaying : kPlayablePaused;
         // A leaf is processed here, without a call of its own.
-        if (Process<Kind>(info, child, changed) && child->GetInputCount() > 0)
+        if (Process<Kind>(info, child, changed) && child->HasFlag(kPlayableHasInputs))
             VisitInputs<Kind>(info, child, changed);
     }
 }
