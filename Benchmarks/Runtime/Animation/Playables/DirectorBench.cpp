@@ -1,8 +1,8 @@
 // Evaluating 100 graphs of one layer mixer over two mixers over four clips each (time, weight and
 // play-state propagation and PrepareFrame, no sampling) from the director's parallel list (this much
 // is less than two jobs' worth: the calling thread walks it), against a plain loop walking the same
-// trees stored as flat arrays of structs with the same arithmetic. Goal: 2x. Pools are warm: nothing is allocated per
-// frame. The pair is in Benchmarks/peers.txt.
+// trees stored as flat arrays of structs with the same arithmetic. Goal: 2x. Pools are warm:
+// nothing is allocated per frame. The pair is in Benchmarks/peers.txt.
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Animation/Playables/Playable.h"
 #include "Runtime/Animation/Playables/PlayableGraph.h"
