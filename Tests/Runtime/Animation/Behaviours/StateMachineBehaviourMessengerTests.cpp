@@ -1,6 +1,9 @@
 // StateMachineBehaviours of a controller playable as script objects: each playable clones them,
 // and they hear a sub-state machine's entry in list order, also when one destroys itself or
-// resets the controller from inside its callback.
+// resets the controller from inside its callback; the generator's controller read back with its
+// behaviour, which hears each entry of its state.
+#include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/StateEntryCheck.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -17,19 +20,27 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDatagenPath[];
 
 namespace AnimatorBehaviourTest
 {
@@ -80,10 +91,11 @@ const std::array<InternalCallTable, 2> kCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Behaviour", &BehaviourInternalCalls},
 }};
-const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
+const std::array<ManagedAssemblyEntry, 4> kAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"AnimatorBehaviourTest.dll", &RegisterTestAssembly},
+    {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
 }};
 const EngineRegistrationLists kLists = {
     nullptr, 0, kCallTables.data(), kCallTables.size(), kAssemblies.data(), kAssemblies.size()};
@@ -92,7 +104,7 @@ bool StartWorld()
 {
     RegisterStateMachineBehaviourMessages(true); // before the classes load
     ScriptingTest::StartScriptingWorld(kLists, "tarvo_animation_behaviour_tests",
-                                       {"TarvoEngine.dll", "AnimatorBehaviourTest.dll"});
+                                       {"TarvoEngine.dll", "AnimatorBehaviourTest.dll", "TarvoPlayerCheck.dll"});
     InitializeGameBehaviourClass();
     GetMessageHandler().Build();
     return true;
@@ -276,5 +288,92 @@ TEST_F(StateMachineBehaviourMessengerTest, ClonesHearTheEntryInOrderWhateverThei
             EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
         EXPECT_NE(InstanceIDToObjectNoLoad(first->GetInstanceID()), nullptr);
     }
+}
+
+// The avatar data's controller with its behaviour on "Move", run as the schedule of the data's
+// suite runs it: the clone hears "Move" begin at the start of each transition into it (the next
+// state's entry), with the state's full path and layer 0; the stored original hears nothing.
+TEST_F(StateMachineBehaviourMessengerTest, TheStoredBehaviourOnMoveHearsEachEntryOfItsState)
+{
+    TemporaryFolder folder;
+    const std::string generate =
+        std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' --variant avatar > /dev/null 2>&1";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    const std::string path = folder.Path() + "/Data/sharedassets0.assets";
+    // The behaviour's script lies in the file the shared one names by its data-folder name.
+    const std::string scripts = "globalgamemanagers.assets";
+    const std::string scriptsPath = folder.Path() + "/Data/" + scripts;
+    manager.SetPathRemap(scripts.c_str(), scriptsPath.c_str());
+    ConsoleCapture log;
+    // Gone before the manager that loaded them (the controller first).
+    struct Loaded : std::vector<Object*>
+    {
+        ~Loaded()
+        {
+            for (auto o = rbegin(); o != rend(); ++o)
+                DestroySingleObject(*o);
+        }
+    } loaded;
+    // As the player does: the script list's script first, then the scene's preload list (the
+    // clips, the behaviour, the controller).
+    const std::pair<const std::string&, int64_t> objects[] = {
+        {scripts, 41}, {path, 50}, {path, 51}, {path, 62}, {path, 60}};
+    for (const auto& [file, id] : objects)
+    {
+        Object* o = manager.LoadObject(manager.GetInstanceIDFromPath(file.c_str(), id));
+        ASSERT_NE(o, nullptr) << file << " " << id << log.Text();
+        loaded.push_back(o);
+    }
+    auto* original = dynamic_cast<GameBehaviour*>(loaded[3]);
+    ASSERT_NE(original, nullptr);
+    ASSERT_TRUE(loaded[4]->IsDerivedFrom<AnimatorController>());
+    auto* controller = static_cast<AnimatorController*>(loaded[4]);
+    ASSERT_NE(controller->GetControllerConstant(), nullptr) << log.Text();
+    ASSERT_EQ(controller->GetBehaviourInstanceIDs().size(), 1u);
+    EXPECT_EQ(controller->GetBehaviourInstanceIDs()[0], original->GetInstanceID());
+    auto* originalCheck = dynamic_cast<PlayerCheck::StateEntryCheck*>(original->GetInstance());
+    ASSERT_NE(originalCheck, nullptr) << "the script class resolved";
+
+    AnimatorControllerPlayable* playable = m_Graph->CreatePlayable<AnimatorControllerPlayable>();
+    playable->SetAnimatorController(controller);
+    auto* output = static_cast<AnimationPlayableOutput*>(
+        m_Graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
+    ASSERT_TRUE(output->SetSourcePlayable(playable));
+    ASSERT_TRUE(playable->HasBehaviours());
+    auto* clone = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(playable->GetBehaviours()[0]));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone, original);
+    auto* check = dynamic_cast<PlayerCheck::StateEntryCheck*>(clone->GetInstance());
+    ASSERT_NE(check, nullptr);
+    const StateMachineMemory& m = *playable->GetControllerMemory()->m_StateMachineMemory[0];
+    std::vector<int> entered, expected;
+    bool wasMoving = false;
+    for (int step = 1; step <= 90; ++step)
+    {
+        if (step == 60)
+        {
+            EXPECT_EQ(playable->SetTrigger(Id("Stop")), kParameterSucceeded);
+        }
+        const int before = check->entries;
+        m_Graph->EvaluateNow(1.0f / 30.0f);
+        playable->FireStateMachineBehaviourMessages(7);
+        playable->EndFirstEvaluation();
+        if (check->entries != before)
+            entered.push_back(step);
+        const bool moving = m.m_InTransition && m.m_NextStateIndex == 1;
+        if (moving && !wasMoving)
+            expected.push_back(step);
+        wasMoving = moving;
+    }
+    ASSERT_EQ(expected.size(), 2u) << "Idle left at 0.5 twice";
+    EXPECT_EQ(entered, expected);
+    EXPECT_EQ(check->entries, 2);
+    EXPECT_EQ(uint32_t(check->lastFullPath), Id("Base.Move"));
+    EXPECT_EQ(check->lastLayer, 0);
+    EXPECT_EQ(originalCheck->entries, 0);
+    EXPECT_EQ(log.Text().find("rror"), std::string::npos) << log.Text();
+    playable->SetAnimatorController(nullptr);
 }
 } // namespace
