@@ -335,6 +335,15 @@ TEST_F(KinetraCharacterDataTest, TheLocomotionControllerLoadsCheckedAndFollowsIt
         }
         ASSERT_EQ(m.m_CurrentStateIndex, state) << step;
         ASSERT_EQ(m.m_InTransition, inTransition) << step;
+        const uint32_t ids[2] = {controller_test::Id("Base.Idle"), controller_test::Id("Base.Move")};
+        ClipStateInfo info;
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, kCurrentStateSlot, info)) << step;
+        EXPECT_EQ(info.m_FullPathID, ids[state]) << step;
+        EXPECT_EQ(playable->GetAnimatorStateInfo(0, kNextStateSlot, info), inTransition) << step;
+        if (inTransition)
+        {
+            EXPECT_EQ(info.m_FullPathID, ids[1]) << step;
+        }
         EXPECT_NEAR(m.m_CurrentStatePreviousTime, current, 1e-5) << step;
         dynamic_array<AnimatorClipInfoRecord> infos;
         if (inTransition)
