@@ -1,10 +1,12 @@
 // StateMachineBehaviours of a controller playable as script objects: each playable clones them,
 // and they hear a sub-state machine's entry in list order, also when one destroys itself or
 // resets the controller from inside its callback; the generator's controller read back with its
-// behaviour, which hears each entry of its state.
+// behaviour, which hears each entry of its state; object curves on a script's engine-object field
+// store only objects of the field's class.
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/StateEntryCheck.h"
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Animation/StateMachineBehaviourMessenger.h"
@@ -24,7 +27,11 @@
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedPersistentManager.h"
@@ -62,12 +69,25 @@ class Listener : public TarvoEngine::StateMachineBehaviour
     }
 };
 #undef ANIMATORBEHAVIOURTEST_LISTENER_FIELDS
+
+// A script with an engine-object field and a number.
+#define ANIMATORBEHAVIOURTEST_HOLDER_FIELDS(F)                                                                         \
+    F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
+    F(public, float, amount, 0.0f)
+class MaterialHolder : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(MaterialHolder, TarvoEngine::GameBehaviour)
+    QV_FIELDS(MaterialHolder, ANIMATORBEHAVIOURTEST_HOLDER_FIELDS)
+};
+#undef ANIMATORBEHAVIOURTEST_HOLDER_FIELDS
 } // namespace AnimatorBehaviourTest
 
 QV_DEFINE_TYPE(AnimatorBehaviourTest::Listener, "AnimatorBehaviourTest", "Listener")
 {
     t.Method<&AnimatorBehaviourTest::Listener::Enter>("OnStateMachineEnter");
 }
+
+QV_DEFINE_TYPE(AnimatorBehaviourTest::MaterialHolder, "AnimatorBehaviourTest", "MaterialHolder") {}
 
 namespace
 {
@@ -84,6 +104,7 @@ qv::Assembly* RegisterTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("AnimatorBehaviourTest.dll");
     qv::RegisterType(scripts, AnimatorBehaviourTest::Listener::s_Type);
+    qv::RegisterType(scripts, AnimatorBehaviourTest::MaterialHolder::s_Type);
     return scripts;
 }
 
@@ -112,6 +133,8 @@ bool StartWorld()
 
 const bool s_ScriptClasses = AddSuiteClassList(&RegisterScriptAssetClasses);
 const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
+const bool s_MaterialClasses =
+    AddSuiteClassList(&RegisterShaderRuntimeClasses) && AddSuiteClassList(&RegisterTextureClasses);
 
 class StateMachineBehaviourMessengerTest : public ::testing::Test
 {
@@ -375,5 +398,79 @@ TEST_F(StateMachineBehaviourMessengerTest, TheStoredBehaviourOnMoveHearsEachEntr
     EXPECT_EQ(originalCheck->entries, 0);
     EXPECT_EQ(log.Text().find("rror"), std::string::npos) << log.Text();
     playable->SetAnimatorController(nullptr);
+}
+
+// An object curve on a script's Material field: a material is stored (and read back), no object
+// stores null, a texture stores null with one error however often it is written, and a destroyed
+// script is not written at all. Float and object curves do not bind each other's fields.
+TEST_F(StateMachineBehaviourMessengerTest, ObjectCurvesStoreOnlyObjectsOfTheFieldsClass)
+{
+    GameObject& go = CreateGameObject("Holder", {"Transform"});
+    m_Objects.push_back(go.GetInstanceID());
+    core::string error;
+    GameScript* script = CreateGameScriptForClass(&AnimatorBehaviourTest::MaterialHolder::s_Type);
+    m_Objects.push_back(script->GetInstanceID());
+    auto* holder = static_cast<GameBehaviour*>(
+        AddComponent(go, TypeOf<GameBehaviour>(),
+                     const_cast<qv::TypeInfo*>(&AnimatorBehaviourTest::MaterialHolder::s_Type), &error));
+    ASSERT_NE(holder, nullptr) << error.c_str();
+    holder->SetScriptInstanceIDInternal(script->GetInstanceID());
+    auto* fields = static_cast<AnimatorBehaviourTest::MaterialHolder*>(holder->GetInstance());
+    ASSERT_NE(fields, nullptr);
+    auto* material =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(material->GetInstanceID());
+    m_Objects.push_back(texture->GetInstanceID());
+    Transform& transform = *go.QueryTransform();
+    const auto binding = [&](const char* attribute, bool object)
+    { return GenerateGenericBinding("", TypeOf<GameBehaviour>(), script->GetInstanceID(), attribute, object); };
+
+    BoundProperty bound;
+    EXPECT_EQ(BindObjectProperty(binding("material", true), transform, bound), TypeOf<Material>());
+    ASSERT_EQ(bound.kind, kBindObjectField);
+    BoundProperty other;
+    EXPECT_EQ(BindFloatProperty(binding("material", false), transform, other), nullptr);
+    EXPECT_EQ(BindObjectProperty(binding("amount", true), transform, other), nullptr);
+    EXPECT_EQ(BindFloatProperty(binding("amount", false), transform, other), TypeOf<float>());
+
+    struct Case
+    {
+        const char* what;
+        int32_t value;
+        Object* stored;
+        size_t errors;
+    } const cases[] = {
+        {"a material", material->GetInstanceID(), material, 0},
+        {"a texture", texture->GetInstanceID(), nullptr, 1},
+        {"the material again", material->GetInstanceID(), material, 0},
+        {"a texture again: logged once", texture->GetInstanceID(), nullptr, 0},
+        {"none", 0, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture log;
+        WriteObjects(&bound, &c.value, 1);
+        EXPECT_EQ(fields->material.get(), c.stored != nullptr ? GetOrCreateScriptingWrapper(c.stored) : nullptr);
+        EXPECT_EQ(ReadObject(bound), c.stored != nullptr ? c.stored->GetInstanceID() : 0);
+        size_t errors = 0;
+        for (size_t at = log.Text().find("cannot store"); at != std::string::npos;
+             at = log.Text().find("cannot store", at + 1))
+            ++errors;
+        EXPECT_EQ(errors, c.errors) << log.Text();
+        if (c.errors != 0)
+        {
+            EXPECT_NE(log.Text().find("Texture2D"), std::string::npos) << log.Text();
+            EXPECT_NE(log.Text().find("Material"), std::string::npos) << log.Text();
+        }
+    }
+
+    // Gone: the write leaves the script's former instance alone.
+    DestroyObjectChecked(holder, false);
+    const int32_t id = material->GetInstanceID();
+    WriteObjects(&bound, &id, 1);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(bound.targetID), nullptr);
 }
 } // namespace
