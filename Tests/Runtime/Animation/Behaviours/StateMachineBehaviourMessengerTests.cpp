@@ -38,6 +38,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,19 @@ class Listener : public TarvoEngine::StateMachineBehaviour
         if (g_OnEnter)
             g_OnEnter(this);
     }
+    // The state messages: the listener's tag and the message.
+    void StateEnter(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t)
+    {
+        g_Heard.push_back(std::to_string(tag) + " enter");
+    }
+    void StateUpdate(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t)
+    {
+        g_Heard.push_back(std::to_string(tag) + " update");
+    }
+    void StateExit(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t)
+    {
+        g_Heard.push_back(std::to_string(tag) + " exit");
+    }
 };
 #undef ANIMATORBEHAVIOURTEST_LISTENER_FIELDS
 
@@ -85,6 +99,9 @@ class MaterialHolder : public TarvoEngine::GameBehaviour
 QV_DEFINE_TYPE(AnimatorBehaviourTest::Listener, "AnimatorBehaviourTest", "Listener")
 {
     t.Method<&AnimatorBehaviourTest::Listener::Enter>("OnStateMachineEnter");
+    t.Method<&AnimatorBehaviourTest::Listener::StateEnter>("OnStateEnter");
+    t.Method<&AnimatorBehaviourTest::Listener::StateUpdate>("OnStateUpdate");
+    t.Method<&AnimatorBehaviourTest::Listener::StateExit>("OnStateExit");
 }
 
 QV_DEFINE_TYPE(AnimatorBehaviourTest::MaterialHolder, "AnimatorBehaviourTest", "MaterialHolder") {}
@@ -311,6 +328,81 @@ TEST_F(StateMachineBehaviourMessengerTest, ClonesHearTheEntryInOrderWhateverThei
             EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
         EXPECT_NE(InstanceIDToObjectNoLoad(first->GetInstanceID()), nullptr);
     }
+}
+
+// A listener on "Idle" (1) and one on "Move" (2), "Idle" -> "Move" on trigger "Go" over a fixed
+// 0.1 s: each frame's messages follow the states' course, the entered state's entry first, then
+// its updates; in the frame the transition ends the former state hears its exit and the new one
+// its update. Nothing before the first evaluation, nothing from a reset controller.
+TEST_F(StateMachineBehaviourMessengerTest, StateMessagesFollowTheStatesCourse)
+{
+    auto* controller = static_cast<AnimatorController*>(
+        Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(controller->GetInstanceID());
+    memory::Allocator& al = controller->GetAllocator();
+    const ValueConstant entries[] = {{Id("Go"), kTriggerType, 0}};
+    ValueArrayConstant* values = CreateValueArrayConstantFromData(entries, 1, al);
+    ConditionConstant* go = CreateConditionConstant(kConditionIf, Id("Go"), 0.0f, al);
+    TransitionConstant* toMove =
+        CreateTransitionConstant(&go, 1, 1, 0.1f, 0.0f, 0.0f, false, true, kInterruptionNone, false, false, al);
+    BlendTreeConstant* none[1] = {nullptr};
+    StateConstant* states[2] = {CreateStateConstant(&toMove, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, none, 1,
+                                                    Id("Idle"), Id("Base.Idle"), Id("Base.Idle"), 0, true, al),
+                                CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, none, 1,
+                                                    Id("Move"), Id("Base.Move"), Id("Base.Move"), 0, true, al)};
+    StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    LayerConstant* layer = CreateLayerConstant(0, 0, al);
+    layer->m_DefaultWeight = 1.0f;
+    ASSERT_TRUE(controller->SetControllerConstant(
+        CreateControllerConstant(1, &layer, 1, &machine, values, CreateValueArray(values, al), al)));
+    dynamic_array<PPtr<Object>> behaviours;
+    behaviours.push_back(PPtr<Object>(MakeListener(1)->GetInstanceID()));
+    behaviours.push_back(PPtr<Object>(MakeListener(2)->GetInstanceID()));
+    controller->SetBehaviours(behaviours);
+    StateMachineBehaviourLookup lookup;
+    lookup.indices.push_back(0);
+    lookup.indices.push_back(1);
+    lookup.entries.push_back({Id("Base.Idle"), 0, 0, 1});
+    lookup.entries.push_back({Id("Base.Move"), 0, 1, 1});
+    std::sort(lookup.entries.begin(), lookup.entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    controller->SetBehaviourLookup(lookup);
+    m_Playable->SetAnimatorController(controller);
+    auto* output = static_cast<AnimationPlayableOutput*>(
+        m_Graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
+    ASSERT_TRUE(output->SetSourcePlayable(m_Playable));
+    ASSERT_TRUE(m_Playable->HasBehaviours());
+    EXPECT_FALSE(m_Playable->FireStateMachineBehaviourMessages(7)) << "before the first evaluation";
+    EXPECT_TRUE(g_Heard.empty());
+
+    const StateMachineMemory& m = *m_Playable->GetControllerMemory()->m_StateMachineMemory[0];
+    bool wasInTransition = false;
+    int finished = 0;
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        if (frame == 3)
+            m_Playable->SetTrigger(Id("Go"));
+        m_Graph->EvaluateNow(1.0f / 30.0f);
+        g_Heard.clear();
+        m_Playable->FireStateMachineBehaviourMessages(7);
+        m_Playable->EndFirstEvaluation();
+        std::vector<std::string> expected;
+        if (frame == 1)
+            expected = {"1 enter"};
+        else if (m.m_InTransition)
+            expected = {"1 update", wasInTransition ? "2 update" : "2 enter"};
+        else if (wasInTransition)
+            expected = {"1 exit", "2 update"}, ++finished;
+        else
+            expected = {m.m_CurrentStateIndex == 0 ? "1 update" : "2 update"};
+        EXPECT_EQ(g_Heard, expected) << frame;
+        wasInTransition = m.m_InTransition;
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(m.m_CurrentStateIndex, 1u);
+    m_Playable->SetAnimatorController(nullptr);
+    g_Heard.clear();
+    EXPECT_FALSE(m_Playable->FireStateMachineBehaviourMessages(7)) << "reset";
+    EXPECT_TRUE(g_Heard.empty());
 }
 
 // The avatar data's controller with its behaviour on "Move", run as the schedule of the data's
