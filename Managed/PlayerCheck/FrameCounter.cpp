@@ -19,6 +19,7 @@
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
+#include "Managed/PlayerCheck/StateEntryCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -298,6 +299,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::CaptureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ColliderRays::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::StateEntryCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::NetworkStateCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::BundleStreamCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);

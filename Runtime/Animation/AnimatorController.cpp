@@ -87,9 +87,11 @@ template <typename TransferFunction> void AnimatorController::Transfer(TransferF
         }
         transfer.SetUserData(previous);
     }
-    transfer.Transfer(m_Names, "m_NameTable");
     transfer.Transfer(m_Clips, "m_Clips");
     transfer.Transfer(m_Behaviours, "m_Behaviours");
+    transfer.Transfer(m_BehaviourLookup.entries, "m_StateMachineBehaviourLookup");
+    transfer.Transfer(m_BehaviourLookup.indices, "m_StateMachineBehaviourIndices");
+    transfer.Transfer(m_Names, "m_NameTable");
     if constexpr (TransferFunction::IsReading())
     {
         m_ConstantSize = uint32_t(m_Allocator.GetReservedBytes());

@@ -50,7 +50,8 @@ class AnimatorController final : public RuntimeAnimatorController
     void SetBehaviourLookup(const StateMachineBehaviourLookup& lookup) { m_BehaviourLookup = lookup; }
 
     static const char* GetTypeString() { return "AnimatorController"; }
-    // The constant field by field, then the name table, the clips and the behaviours. A read
+    // The constant field by field, then the clips, the behaviours with their lookup, and the name
+    // table. A read
     // replaces the constant and checks it (dropped with one error when it fails or is cut short).
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -123,6 +123,41 @@ StateMachineBehaviourIndices AnimatorControllerPlayable::GetBehaviourIndices(uin
     return m_Controller != nullptr ? m_Controller->GetBehaviourIndices(id, layer) : StateMachineBehaviourIndices();
 }
 
+bool AnimatorControllerPlayable::FireStateMachineBehaviourMessages(int32_t mask)
+{
+    if (!IsInitialized() || !HasBehaviours() || m_Memory->m_FirstEval == 0)
+        return false;
+    // A callback may reset or replace the controller: nothing more is sent then.
+    const uint32_t version = m_DataVersion;
+    const auto valid = [&] { return IsInitialized() && m_DataVersion == version; };
+    bool delivered = false;
+    const auto send = [&](int32_t layer, int32_t mode, int32_t slot)
+    {
+        const int32_t bits = mode & mask;
+        ClipStateInfo info;
+        if (valid() && bits != 0 && GetAnimatorStateInfo(layer, slot, info))
+            delivered = SendStateMessage(m_Messenger, info, layer, bits) || delivered;
+    };
+    for (uint32_t sm = 0; valid() && sm < m_Constant->m_StateMachineCount; ++sm)
+        for (uint32_t l = 0; valid() && l < m_Constant->m_LayerCount; ++l)
+        {
+            if (m_Constant->m_LayerArray[l]->m_StateMachineIndex != sm)
+                continue;
+            // Read before the calls: the scratch goes with a controller a callback resets.
+            const kinetra::StateMachineOutput o = *m_Scratch->m_StateMachineOutput[sm];
+            send(int32_t(l), o.m_CurrentEventMode, o.m_TransitionFinished ? kExitStateSlot : kCurrentStateSlot);
+            send(int32_t(l), o.m_InterruptedEventMode, kInterruptedStateSlot);
+            send(int32_t(l), o.m_NextEventMode, o.m_TransitionFinished ? kCurrentStateSlot : kNextStateSlot);
+        }
+    return delivered;
+}
+
+void AnimatorControllerPlayable::EndFirstEvaluation()
+{
+    if (IsInitialized() && m_Memory->m_FirstEval == 1)
+        m_Memory->m_FirstEval = 2;
+}
+
 // ---- the controller's records and the internal tree
 
 void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController* controller)

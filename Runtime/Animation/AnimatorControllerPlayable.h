@@ -86,6 +86,13 @@ class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachin
     bool HasBehaviours() const override { return !m_Behaviours.empty(); }
     const dynamic_array<int32_t>& GetBehaviours() const override { return m_Behaviours; }
     StateMachineBehaviourIndices GetBehaviourIndices(uint32_t id, int32_t layer) const override;
+    // The state messages of the last update whose bits `mask` holds (7: enter, exit, update; 8:
+    // move; 16: IK), each layer's current, interrupted and next state in turn; nothing before the
+    // first evaluation, and nothing more once a callback reset or replaced the controller. True
+    // when some behaviour was told.
+    bool FireStateMachineBehaviourMessages(int32_t mask);
+    // After the owner's first evaluation with time passing, states no longer count as entered.
+    void EndFirstEvaluation();
     // The owning Animator (whose managed object the messages carry), from the evaluation constant.
     void SetMessengerAnimator(Object* animator) { m_Messenger.animator = animator; }
     StateMachineBehaviourMessenger& GetMessenger() { return m_Messenger; }

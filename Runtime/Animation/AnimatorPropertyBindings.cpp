@@ -5,14 +5,19 @@
 #include "Runtime/Animation/Kinetra/HumanTraits.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Hashes/Checksums.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Modules/AnimationBinding.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <algorithm>
@@ -51,9 +56,25 @@ int32_t FieldKind(const TypeTreeIterator& node)
     return kBindNone;
 }
 
+// The engine class a script's top-level field of that name holds (not an array), when it is one an
+// object curve may set: not a script behaviour, not the root class.
+const TypeRecord* ObjectFieldClass(ScriptingClassPtr klass, const char* name, uint32_t& offset)
+{
+    const ScriptingFieldPtr field = klass != nullptr ? ScriptingClassGetFieldFromName(klass, name) : nullptr;
+    const ScriptingTypePtr type = field != nullptr ? ScriptingFieldGetType(field) : nullptr;
+    if (type == nullptr || ScriptingTypeGetClassOrElementClass(type) != type)
+        return nullptr;
+    const TypeRecord* native = FindNativeTypeForClassCached(GetScriptingClassFromType(type));
+    if (native == nullptr || native == TypeOf<GameBehaviour>() || native == TypeOf<Object>())
+        return nullptr;
+    offset = uint32_t(ScriptingFieldGetOffset(field));
+    return native;
+}
+
 // Walks the tree depth first, naming each node by its dotted path below the root, and keeps the
-// animatable fields on the native (or, for scripts, the managed) side.
-PropertyFieldTable* BuildFieldTable(Object& object, bool managed)
+// animatable fields on the native (or, for scripts, the managed) side; a script's table also holds
+// its top-level engine-object fields. `klass` is the script's class (null for native tables).
+PropertyFieldTable* BuildFieldTable(Object& object, bool managed, ScriptingClassPtr klass = nullptr)
 {
     TypeTree tree(kMemTempAlloc);
     GenerateTypeTree(object, tree, 0);
@@ -69,6 +90,13 @@ PropertyFieldTable* BuildFieldTable(Object& object, bool managed)
         paths[level - 1] = level == 1 ? core::string(node.Name()) : paths[level - 2] + "." + node.Name();
         const int32_t kind = FieldKind(node);
         const int32_t offset = node.ByteOffset();
+        uint32_t fieldOffset = 0;
+        if (managed && level == 1 && kind == kBindNone)
+            if (const TypeRecord* held = ObjectFieldClass(klass, node.Name(), fieldOffset))
+            {
+                entries.push_back(PropertyFieldEntry{HashOf(paths[0].c_str()), fieldOffset, kBindObjectField, held});
+                continue;
+            }
         if (kind == kBindNone || offset == -1)
             continue;
         const uint32_t raw = static_cast<uint32_t>(offset);
@@ -98,7 +126,7 @@ const PropertyFieldTable* ScriptFieldTableFor(GameBehaviour& behaviour)
     for (const ScriptFieldTable& entry : *g_ScriptTables)
         if (entry.klass == klass)
             return entry.table;
-    PropertyFieldTable* table = BuildFieldTable(behaviour, true);
+    PropertyFieldTable* table = BuildFieldTable(behaviour, true, klass);
     g_ScriptTables->push_back(ScriptFieldTable{klass, table});
     return table;
 }
@@ -120,17 +148,81 @@ Component* FindTarget(const GenericBinding& binding, GameObject& go, const TypeR
     return go.QueryComponentByType(type);
 }
 
+// A float curve takes float and bool fields, an object curve object fields.
 const void* BindThroughTable(const PropertyFieldTable* table, void* base, uint32_t attribute, Object& target,
-                             BoundProperty& out)
+                             bool objectCurve, BoundProperty& out)
 {
     const PropertyFieldEntry* entry = table != nullptr ? table->Find(attribute) : nullptr;
-    if (entry == nullptr || base == nullptr)
+    if (entry == nullptr || base == nullptr || (entry->kind == kBindObjectField) != objectCurve)
         return nullptr;
     out.data = static_cast<char*>(base) + entry->offset;
     out.kind = entry->kind;
     out.target = &target;
     out.targetID = target.GetInstanceID();
+    out.referencedType = entry->referencedType;
+    if (objectCurve)
+        return entry->referencedType;
     return entry->kind == kBindBool ? static_cast<const void*>(TypeOf<bool>()) : TypeOf<float>();
+}
+
+// The custom binding's target and property (step one of both binds).
+const void* BindCustom(const GenericBinding& binding, GameObject& go, const TypeRecord* type, bool objectCurve,
+                       BoundProperty& out)
+{
+    IAnimationBinding* custom = GetAnimationBinding(binding.customType);
+    Component* target = FindTarget(binding, go, type);
+    int index = 0;
+    const void* valueType = custom != nullptr && target != nullptr
+                                ? custom->BindValue(target, binding.attribute, objectCurve, index)
+                                : nullptr;
+    if (valueType == nullptr)
+        return nullptr;
+    out = BoundProperty{reinterpret_cast<void*>(static_cast<intptr_t>(index)), binding.customType, custom, target,
+                        target->GetInstanceID()};
+    return valueType;
+}
+
+// The script field table binding of a behaviour with a managed instance.
+const void* BindScriptField(const GenericBinding& binding, Component& target, bool objectCurve, BoundProperty& out)
+{
+    const void* instance = nullptr;
+    int32_t size = 0;
+    if (!target.GetInstanceDataRange(&instance, &size))
+        return nullptr;
+    return BindThroughTable(ScriptFieldTableFor(static_cast<GameBehaviour&>(target)), const_cast<void*>(instance),
+                            binding.attribute, target, objectCurve, out);
+}
+
+int CustomIndex(const BoundProperty& b)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(b.data));
+}
+
+// Coalesces change notifications: a run of changes on one target is told once, with
+// OnAfterLoad(16), when the run ends.
+class ChangeNotifier
+{
+  public:
+    ~ChangeNotifier()
+    {
+        if (m_Pending != nullptr)
+            m_Pending->OnAfterLoad(16);
+    }
+    void Changed(Object* target)
+    {
+        if (m_Pending != nullptr && m_Pending != target)
+            m_Pending->OnAfterLoad(16);
+        m_Pending = target;
+    }
+
+  private:
+    Object* m_Pending = nullptr;
+};
+
+// Bound, and the target still lives under its ID (a destroyed component is never written).
+bool Writable(const BoundProperty& b)
+{
+    return b.kind != kBindNone && InstanceIDToObjectNoLoad(b.targetID) == b.target;
 }
 } // namespace
 
@@ -224,19 +316,7 @@ const void* BindFloatProperty(const GenericBinding& binding, Transform& transfor
     if (go == nullptr || type == nullptr)
         return nullptr;
     if (binding.customType != 0 && !IsHumanCurveBinding(binding))
-    {
-        IAnimationBinding* custom = GetAnimationBinding(binding.customType);
-        Component* target = FindTarget(binding, *go, type);
-        int index = 0;
-        const void* valueType = custom != nullptr && target != nullptr
-                                    ? custom->BindValue(target, binding.attribute, false, index)
-                                    : nullptr;
-        if (valueType == nullptr)
-            return nullptr;
-        out = BoundProperty{reinterpret_cast<void*>(static_cast<intptr_t>(index)), binding.customType, custom, target,
-                            target->GetInstanceID()};
-        return valueType;
-    }
+        return BindCustom(binding, *go, type, false, out);
     if (type == TypeOf<GameObject>())
     {
         // The Animator's own game object (path hash 0) is never deactivated by its animation.
@@ -251,15 +331,21 @@ const void* BindFloatProperty(const GenericBinding& binding, Transform& transfor
     if (target == nullptr)
         return nullptr;
     if (type == TypeOf<GameBehaviour>())
-    {
-        const void* instance = nullptr;
-        int32_t size = 0;
-        if (!target->GetInstanceDataRange(&instance, &size))
-            return nullptr;
-        return BindThroughTable(ScriptFieldTableFor(static_cast<GameBehaviour&>(*target)), const_cast<void*>(instance),
-                                binding.attribute, *target, out);
-    }
-    return BindThroughTable(GetNativePropertyFieldTable(*target), target, binding.attribute, *target, out);
+        return BindScriptField(binding, *target, false, out);
+    return BindThroughTable(GetNativePropertyFieldTable(*target), target, binding.attribute, *target, false, out);
+}
+
+const void* BindObjectProperty(const GenericBinding& binding, Transform& transform, BoundProperty& out)
+{
+    out = BoundProperty();
+    GameObject* go = transform.GetGameObjectPtr();
+    const TypeRecord* type = FindTypeByPersistentClassID(binding.typeID);
+    if (go == nullptr || type == nullptr)
+        return nullptr;
+    if (binding.customType != 0)
+        return BindCustom(binding, *go, type, true, out);
+    Component* target = type == TypeOf<GameBehaviour>() ? FindTarget(binding, *go, type) : nullptr;
+    return target != nullptr ? BindScriptField(binding, *target, true, out) : nullptr;
 }
 
 float ReadFloat(const BoundProperty& property)
@@ -275,18 +361,30 @@ float ReadFloat(const BoundProperty& property)
     case kBindActive:
         return static_cast<GameObject*>(property.target)->IsSelfActive() ? 1.0f : 0.0f;
     default:
-        return property.customBinding->GetFloatValue(property.target,
-                                                     static_cast<int>(reinterpret_cast<intptr_t>(property.data)));
+        return property.customBinding->GetFloatValue(property.target, CustomIndex(property));
     }
+}
+
+int32_t ReadObject(const BoundProperty& property)
+{
+    if (property.kind == kBindNone)
+        return 0;
+    if (property.kind == kBindObjectField)
+    {
+        ScriptingObjectPtr held;
+        memcpy(&held, property.data, sizeof(held));
+        return held != nullptr ? GetInstanceIDFromScriptingObject(held) : 0;
+    }
+    return property.customBinding->GetObjectReferenceValue(property.target, CustomIndex(property));
 }
 
 void WriteFloats(const BoundProperty* bindings, const float* values, size_t count)
 {
-    Object* pending = nullptr;
+    ChangeNotifier notifier;
     for (size_t i = 0; i < count; ++i)
     {
         const BoundProperty& b = bindings[i];
-        if (b.kind == kBindNone || InstanceIDToObjectNoLoad(b.targetID) != b.target)
+        if (!Writable(b))
             continue;
         const float v = values[i];
         bool changed = false;
@@ -310,16 +408,48 @@ void WriteFloats(const BoundProperty* bindings, const float* values, size_t coun
             field = v;
             break;
         }
+        case kBindObjectField:
+            break; // an object curve's binding
         default:
-            b.customBinding->SetFloatValue(b.target, static_cast<int>(reinterpret_cast<intptr_t>(b.data)), v);
+            b.customBinding->SetFloatValue(b.target, CustomIndex(b), v);
             break;
         }
-        if (!changed)
-            continue;
-        if (pending != nullptr && pending != b.target)
-            pending->OnAfterLoad(16);
-        pending = b.target;
+        if (changed)
+            notifier.Changed(b.target);
     }
-    if (pending != nullptr)
-        pending->OnAfterLoad(16);
+}
+
+void WriteObjects(BoundProperty* bindings, const int32_t* values, size_t count)
+{
+    ChangeNotifier notifier;
+    for (size_t i = 0; i < count; ++i)
+    {
+        BoundProperty& b = bindings[i];
+        if (!Writable(b))
+            continue;
+        if (b.kind != kBindObjectField)
+        {
+            if (b.customBinding != nullptr)
+                b.customBinding->SetObjectReferenceValue(b.target, CustomIndex(b), values[i]);
+            continue;
+        }
+        Object* object = values[i] != 0 ? static_cast<Object*>(PPtr<Object>(values[i])) : nullptr;
+        // The field holds one class: another class's object would be read as that class.
+        if (object != nullptr && b.referencedType != nullptr && !object->IsDerivedFrom(b.referencedType))
+        {
+            if (!b.mismatchLogged)
+                ErrorFormatObject(b.targetID,
+                                  "Animation curve cannot store a %s in the %s field of %s; it is set to null",
+                                  object->GetTypeRecord()->className, b.referencedType->className, b.target->GetName());
+            b.mismatchLogged = true;
+            object = nullptr;
+        }
+        const ScriptingObjectPtr managed = object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
+        ScriptingObjectPtr held;
+        memcpy(&held, b.data, sizeof(held));
+        if (held == managed)
+            continue;
+        memcpy(b.data, &managed, sizeof(managed));
+        notifier.Changed(b.target);
+    }
 }

@@ -19,12 +19,13 @@ constexpr uint32_t kNotAnimatableMetaFlag = 0x800000;
 // The custom kind of humanoid curves on the Animator.
 constexpr uint8_t kHumanCurveBindingKind = 8;
 
-// A bound property is a curve target: kinds 5 (float field), 6 (bool field), 7 (active flag) or a
-// custom binding's kind; writes check the target still lives under its ID.
+// A bound property is a curve target: kinds 5 (float field), 6 (bool field), 7 (active flag), 13 (a
+// script's object field) or a custom binding's kind; writes check the target still lives under its
+// ID.
 using BoundProperty = CurveTarget;
 
 // One animatable field of a class: CRC-32 of its dotted path, its byte offset (from the native
-// object, or from a script's instance data) and its kind.
+// object, or from a script's instance data), its kind and, for an object field, the class it holds.
 struct PropertyFieldEntry
 {
     uint32_t hash;
@@ -56,7 +57,18 @@ bool IsHumanCurveBinding(const GenericBinding& binding);
 // a custom binding's), null when nothing binds; `out` is left unbound (kind 0) then.
 const void* BindFloatProperty(const GenericBinding& binding, Transform& transform, BoundProperty& out);
 
+// Binds an object-reference curve: a custom binding's property, or an engine-object field of the
+// script the binding names. Answers the class the property holds (a type record, or a custom
+// binding's value type), null when nothing binds.
+const void* BindObjectProperty(const GenericBinding& binding, Transform& transform, BoundProperty& out);
+
 float ReadFloat(const BoundProperty& property);
+// The instance ID of the object an object property holds, 0 for none.
+int32_t ReadObject(const BoundProperty& property);
 // Writes values[i] through bindings[i]; unbound ones and ones whose target is gone are skipped.
 // Each run of changed fields on one target is followed by one OnAfterLoad(16) of that target.
 void WriteFloats(const BoundProperty* bindings, const float* values, size_t count);
+// Writes the objects with instance IDs values[i] through bindings[i], notified as WriteFloats does.
+// A script field takes only an object of its class (or a derived one): another is stored as null,
+// with one error per binding.
+void WriteObjects(BoundProperty* bindings, const int32_t* values, size_t count);

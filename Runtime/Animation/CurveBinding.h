@@ -26,6 +26,8 @@ enum CurveTargetKind : int32_t
     kBindMaterialFloat = 10,
     kBindMaterialComponent = 11,
     kBindMaterialScaleOffset = 12,
+    // An object-reference field of a script instance (the Animator's bindings).
+    kBindObjectField = 13,
 };
 
 // Material kinds pack the property ID (24 bits) and the component (4 bits) above the kind.
@@ -53,6 +55,9 @@ struct CurveTarget
     Object* target = nullptr;
     int32_t targetID = 0;
     uint32_t stateMask = 0;
+    // Kind 13: the class the field holds; a write of another class was logged once.
+    const TypeRecord* referencedType = nullptr;
+    bool mismatchLogged = false;
 
     // The kind without the packed material fields (custom kinds as they are).
     int BaseKind() const { return customBinding != nullptr ? kind : static_cast<int>(kind & 0xF); }

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/StateMachineBehaviourMessenger.h"
 
+#include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -113,6 +114,24 @@ bool StateMachineBehaviourMessenger::SendsStateMachineMessages() const
 bool StateMachineBehaviourMessenger::SendStateMachineMessage(uint32_t pathID, int32_t layer, int32_t bits)
 {
     return ::SendStateMachineMessage(*this, pathID, layer, bits);
+}
+
+bool SendStateMessage(StateMachineBehaviourMessenger& messenger, const ClipStateInfo& info, int32_t layer, int32_t bits)
+{
+    // The managed AnimatorStateInfo's layout.
+    struct
+    {
+        int32_t name, path, fullPath;
+        float normalizedTime, length, speed, speedMultiplier;
+        int32_t tag, loop;
+    } managedInfo = {int32_t(info.m_NameID), int32_t(info.m_PathID), int32_t(info.m_FullPathID),
+                     info.m_NormalizedTime,  info.m_Length,          info.m_Speed,
+                     info.m_SpeedMultiplier, int32_t(info.m_TagID),  info.m_Loop ? 1 : 0};
+    static_assert(sizeof(managedInfo) == 36);
+    ScriptingObjectPtr animator = GetOrCreateScriptingWrapper(messenger.animator);
+    int32_t layerIndex = layer;
+    void* args[4] = {animator, &managedInfo, &layerIndex, nullptr};
+    return SendToBehaviours(messenger, info.m_FullPathID, layer, bits, args, 3);
 }
 
 bool SendStateMachineMessage(StateMachineBehaviourMessenger& messenger, uint32_t pathID, int32_t layer, int32_t bits)

@@ -11,6 +11,7 @@
 
 class Object;
 class Playable;
+struct ClipStateInfo;
 
 // Indices into the behaviour list.
 struct StateMachineBehaviourIndices
@@ -28,6 +29,15 @@ struct StateMachineBehaviourLookup
         int32_t layer = 0;
         uint32_t first = 0; // into `indices`
         uint32_t count = 0;
+
+        static const char* GetTypeString() { return "StateMachineBehaviourLookupEntry"; }
+        template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(id, "m_ID");
+            transfer.Transfer(layer, "m_Layer");
+            transfer.Transfer(first, "m_First");
+            transfer.Transfer(count, "m_Count");
+        }
     };
     dynamic_array<Entry> entries; // sorted by id, then layer
     dynamic_array<uint32_t> indices;
@@ -67,6 +77,12 @@ struct StateMachineBehaviourMessenger final : kinetra::StateMachineMessenger
     bool SendsStateMachineMessages() const override;
     bool SendStateMachineMessage(uint32_t pathID, int32_t layer, int32_t bits) override;
 };
+
+// OnStateEnter, OnStateExit, OnStateUpdate, OnStateMove or OnStateIK (bits 1, 2, 4, 8, 16) to the
+// behaviours of the state `info` describes on `layer`: (Animator, the state info, layer[, the
+// playable's handle]). True when some call returned without a managed exception.
+bool SendStateMessage(StateMachineBehaviourMessenger& messenger, const ClipStateInfo& info, int32_t layer,
+                      int32_t bits);
 
 // OnStateMachineEnter (bits 32) or OnStateMachineExit (64) to the behaviours of sub-state machine
 // `pathID` on `layer`: (Animator, path ID[, the playable's handle]) by the method's form. True when

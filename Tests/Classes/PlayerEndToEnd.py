@@ -13767,6 +13767,7 @@ def avatar_asset_runs(args, refusal, named):
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 3)
     check(refusal not in output, "the asset was refused", output)
+    check("referenced script" not in output, "a preloaded behaviour lost its script", output)
     code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
     check(code == 0, "broken: exit status %d" % code, output)
     expect_good_run(output, 3)
@@ -13784,8 +13785,9 @@ def case_avatar_clips(args):
 
 def case_avatar_controller(args):
     # The humanoid's controller (its states, transitions, blend tree and parameters stored field by
-    # field) loads through the scene's preload list with its constant accepted; the broken preset's
-    # controller, which leaves for a state it lacks, is refused by name.
+    # field, and its StateMachineBehaviour on "Move" with its script) loads through the scene's
+    # preload list with its constant accepted; the broken preset's controller, which leaves for a
+    # state it lacks, is refused by name.
     avatar_asset_runs(args, "corrupt controller constant",
                       "AnimatorController HumanoidLocomotionBroken has a corrupt controller constant (state machine 0:")
 

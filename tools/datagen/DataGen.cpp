@@ -116,6 +116,7 @@
 #include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/ScriptDrawCheck.h"
+#include "Managed/PlayerCheck/StateEntryCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -296,7 +297,8 @@ const Variant kVariants[] = {
                       "in the network manager's prefab table, the master object with the network's server-player and "
                       "client-connection event components, and the NetworkCheck graph logging their events"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
-               "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
+               "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them, its state \"Move\" with a "
+               "StateEntryCheck behaviour, in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
                "a clip whose key names a curve it lacks and a controller leaving for a state it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
@@ -6227,6 +6229,8 @@ int Generate(const Options& options)
     if (v == "network-graph" && !AddNetworkGraph(assets, level, *scripts, *static_cast<NetworkManager*>(network)))
         return 1;
 
+    // The avatar's behaviour on "Move", kept until written.
+    qv::Ref<System::Object> moveBehaviour;
     if (v == "avatar")
     {
         // Shared assets from 40: the humanoid, then the broken preset's hostile avatars.
@@ -6271,9 +6275,30 @@ int Generate(const Options& options)
             scenePreload->GetAssets().push_back(PPtr<Object>(clip->GetInstanceID()));
             locomotionClips.push_back(clip);
         }
+        // Shared asset 62: the StateMachineBehaviour on "Move" (its script asset at 41).
+        GameScript* entryScript = CreateGameScriptForClass(&PlayerCheck::StateEntryCheck::s_Type);
+        if (entryScript != nullptr)
+            moveBehaviour = qv::AsObject<System::Object>(
+                CreateScriptableObjectOfClass(qv::GetTypeObject(&PlayerCheck::StateEntryCheck::s_Type).get(), true));
+        auto* entryCheck =
+            moveBehaviour.IsNull() ? nullptr : static_cast<GameBehaviour*>(GetCachedNativePointer(moveBehaviour.get()));
+        if (entryCheck == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the behaviour on %s cannot be made\n", LocomotionController::kMove);
+            return 1;
+        }
+        entryCheck->SetScriptInstanceIDInternal(entryScript->GetInstanceID());
+        entryCheck->SetName(LocomotionController::kMoveBehaviour);
+        scripts->GetScripts().push_back(entryScript->GetInstanceID());
+        assets.objects.push_back({41, entryScript});
+        shared.externals.push_back(assets.stream);
+        shared.objects.push_back({62, entryCheck});
+        shared.scripts.push_back({62, 1, 41});
+        scenePreload->GetAssets().push_back(PPtr<Object>(entryCheck->GetInstanceID()));
         // Shared asset 60: the controller blending the walk and the run.
         auto* controller = Make<AnimatorController>();
-        if (controller == nullptr || !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1]))
+        if (controller == nullptr || !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1],
+                                                                  PPtr<Object>(entryCheck->GetInstanceID())))
         {
             std::fprintf(stderr, "tarvo-datagen: the controller %s cannot be made\n", LocomotionController::kName);
             return 1;
@@ -6284,8 +6309,8 @@ int Generate(const Options& options)
         if (options.preset == "broken")
         {
             auto* broken = Make<AnimatorController>();
-            if (broken == nullptr ||
-                !LocomotionController::Build(*broken, locomotionClips[0], locomotionClips[1], true))
+            if (broken == nullptr || !LocomotionController::Build(*broken, locomotionClips[0], locomotionClips[1],
+                                                                  PPtr<Object>(entryCheck->GetInstanceID()), true))
                 return 1;
             shared.objects.push_back({61, broken});
             scenePreload->GetAssets().push_back(PPtr<Object>(broken->GetInstanceID()));

@@ -262,7 +262,17 @@ TEST_F(KinetraCharacterDataTest, TheLocomotionControllerLoadsCheckedAndFollowsIt
     auto* built = static_cast<AnimatorController*>(
         Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(built);
-    ASSERT_TRUE(LocomotionController::Build(*built, walk, static_cast<AnimationClip*>(run)));
+    // The behaviour on "Move" is a script object this suite does not load: its reference is what
+    // the two controllers share.
+    ASSERT_EQ(controller->GetBehaviourInstanceIDs().size(), 1u);
+    const uint32_t move = controller_test::Id("Base.Move");
+    const StateMachineBehaviourIndices onMove = controller->GetBehaviourIndices(move, 0);
+    ASSERT_EQ(onMove.count, 1u);
+    EXPECT_EQ(onMove.indices[0], 0u);
+    EXPECT_EQ(controller->GetBehaviourIndices(controller_test::Id("Base.Idle"), 0).count, 0u);
+    EXPECT_EQ(controller->GetBehaviourIndices(move, 1).count, 0u);
+    ASSERT_TRUE(LocomotionController::Build(*built, walk, static_cast<AnimationClip*>(run),
+                                            PPtr<Object>(controller->GetBehaviourInstanceIDs()[0])));
     EXPECT_EQ(controller_test::Content(*controller), controller_test::Content(*built)) << "field for field";
 
     const bool ownDirector = GetDirector() == nullptr;
@@ -325,6 +335,15 @@ TEST_F(KinetraCharacterDataTest, TheLocomotionControllerLoadsCheckedAndFollowsIt
         }
         ASSERT_EQ(m.m_CurrentStateIndex, state) << step;
         ASSERT_EQ(m.m_InTransition, inTransition) << step;
+        const uint32_t ids[2] = {controller_test::Id("Base.Idle"), controller_test::Id("Base.Move")};
+        ClipStateInfo info;
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, kCurrentStateSlot, info)) << step;
+        EXPECT_EQ(info.m_FullPathID, ids[state]) << step;
+        EXPECT_EQ(playable->GetAnimatorStateInfo(0, kNextStateSlot, info), inTransition) << step;
+        if (inTransition)
+        {
+            EXPECT_EQ(info.m_FullPathID, ids[1]) << step;
+        }
         EXPECT_NEAR(m.m_CurrentStatePreviousTime, current, 1e-5) << step;
         dynamic_array<AnimatorClipInfoRecord> infos;
         if (inTransition)

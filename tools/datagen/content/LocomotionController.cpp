@@ -23,7 +23,8 @@ uint32_t Id(const char* name)
 }
 } // namespace
 
-bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run, bool broken)
+bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run, PPtr<Object> moveBehaviour,
+           bool broken)
 {
     using namespace kinetra;
     controller.SetName(broken ? kBrokenName : kName);
@@ -79,6 +80,16 @@ bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* r
     for (const char* name : {kLayer, kIdle, kMove, kSpeed, kStop})
         names.push_back({Id(name), core::string(name)});
     controller.SetNameTable(names);
+    if (moveBehaviour.GetInstanceID() != 0)
+    {
+        dynamic_array<PPtr<Object>> behaviours;
+        behaviours.push_back(moveBehaviour);
+        controller.SetBehaviours(behaviours);
+        StateMachineBehaviourLookup lookup;
+        lookup.entries.push_back({path(kMove), 0, 0, 1});
+        lookup.indices.push_back(0);
+        controller.SetBehaviourLookup(lookup);
+    }
     if (!controller.SetControllerConstant(constant))
         return false;
     // After the check: the stored constant is refused when read.

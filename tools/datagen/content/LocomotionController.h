@@ -4,6 +4,8 @@
 // to "Move" at exit time 0.5 over a fixed 0.25 s; "Move" returns to "Idle" on the trigger "Stop".
 // Built in the controller's own allocator with the runtime's create functions; the names are the
 // ones its users look up.
+#include "Runtime/Objects/PPtr.h"
+
 class AnimationClip;
 class AnimatorController;
 
@@ -15,11 +17,14 @@ inline constexpr const char* kIdle = "Idle";
 inline constexpr const char* kMove = "Move";
 inline constexpr const char* kSpeed = "Speed";
 inline constexpr const char* kStop = "Stop";
+inline constexpr const char* kMoveBehaviour = "MoveEntryCheck";
 
 // The broken preset's hostile controller: "Idle" leaves for state 12 of 2.
 inline constexpr const char* kBrokenName = "HumanoidLocomotionBroken";
 
-// Names the controller and gives it its constant, clips and name table; false when a record cannot
-// be made or the constant is refused. The broken one is spoilt after its check: its reader refuses it.
-bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run, bool broken = false);
+// Names the controller and gives it its constant, clips, behaviour on "Move" (with its lookup) and
+// name table; false when a record cannot be made or the constant is refused. The broken one is
+// spoilt after its check: its reader refuses it.
+bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run, PPtr<Object> moveBehaviour,
+           bool broken = false);
 } // namespace LocomotionController

@@ -1,7 +1,12 @@
 // StateMachineBehaviours of a controller playable as script objects: each playable clones them,
 // and they hear a sub-state machine's entry in list order, also when one destroys itself or
-// resets the controller from inside its callback.
+// resets the controller from inside its callback; the generator's controller read back with its
+// behaviour, which hears each entry of its state; object curves on a script's engine-object field
+// store only objects of the field's class.
+#include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/StateEntryCheck.h"
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
@@ -9,6 +14,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Animation/StateMachineBehaviourMessenger.h"
@@ -17,19 +23,32 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDatagenPath[];
 
 namespace AnimatorBehaviourTest
 {
@@ -49,14 +68,43 @@ class Listener : public TarvoEngine::StateMachineBehaviour
         if (g_OnEnter)
             g_OnEnter(this);
     }
+    // The state messages: the listener's tag and the message.
+    void StateEnter(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t)
+    {
+        g_Heard.push_back(std::to_string(tag) + " enter");
+    }
+    void StateUpdate(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t)
+    {
+        g_Heard.push_back(std::to_string(tag) + " update");
+    }
+    void StateExit(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t)
+    {
+        g_Heard.push_back(std::to_string(tag) + " exit");
+    }
 };
 #undef ANIMATORBEHAVIOURTEST_LISTENER_FIELDS
+
+// A script with an engine-object field and a number.
+#define ANIMATORBEHAVIOURTEST_HOLDER_FIELDS(F)                                                                         \
+    F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
+    F(public, float, amount, 0.0f)
+class MaterialHolder : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(MaterialHolder, TarvoEngine::GameBehaviour)
+    QV_FIELDS(MaterialHolder, ANIMATORBEHAVIOURTEST_HOLDER_FIELDS)
+};
+#undef ANIMATORBEHAVIOURTEST_HOLDER_FIELDS
 } // namespace AnimatorBehaviourTest
 
 QV_DEFINE_TYPE(AnimatorBehaviourTest::Listener, "AnimatorBehaviourTest", "Listener")
 {
     t.Method<&AnimatorBehaviourTest::Listener::Enter>("OnStateMachineEnter");
+    t.Method<&AnimatorBehaviourTest::Listener::StateEnter>("OnStateEnter");
+    t.Method<&AnimatorBehaviourTest::Listener::StateUpdate>("OnStateUpdate");
+    t.Method<&AnimatorBehaviourTest::Listener::StateExit>("OnStateExit");
 }
+
+QV_DEFINE_TYPE(AnimatorBehaviourTest::MaterialHolder, "AnimatorBehaviourTest", "MaterialHolder") {}
 
 namespace
 {
@@ -73,6 +121,7 @@ qv::Assembly* RegisterTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("AnimatorBehaviourTest.dll");
     qv::RegisterType(scripts, AnimatorBehaviourTest::Listener::s_Type);
+    qv::RegisterType(scripts, AnimatorBehaviourTest::MaterialHolder::s_Type);
     return scripts;
 }
 
@@ -80,10 +129,11 @@ const std::array<InternalCallTable, 2> kCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Behaviour", &BehaviourInternalCalls},
 }};
-const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
+const std::array<ManagedAssemblyEntry, 4> kAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"AnimatorBehaviourTest.dll", &RegisterTestAssembly},
+    {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
 }};
 const EngineRegistrationLists kLists = {
     nullptr, 0, kCallTables.data(), kCallTables.size(), kAssemblies.data(), kAssemblies.size()};
@@ -92,7 +142,7 @@ bool StartWorld()
 {
     RegisterStateMachineBehaviourMessages(true); // before the classes load
     ScriptingTest::StartScriptingWorld(kLists, "tarvo_animation_behaviour_tests",
-                                       {"TarvoEngine.dll", "AnimatorBehaviourTest.dll"});
+                                       {"TarvoEngine.dll", "AnimatorBehaviourTest.dll", "TarvoPlayerCheck.dll"});
     InitializeGameBehaviourClass();
     GetMessageHandler().Build();
     return true;
@@ -100,6 +150,8 @@ bool StartWorld()
 
 const bool s_ScriptClasses = AddSuiteClassList(&RegisterScriptAssetClasses);
 const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
+const bool s_MaterialClasses =
+    AddSuiteClassList(&RegisterShaderRuntimeClasses) && AddSuiteClassList(&RegisterTextureClasses);
 
 class StateMachineBehaviourMessengerTest : public ::testing::Test
 {
@@ -276,5 +328,241 @@ TEST_F(StateMachineBehaviourMessengerTest, ClonesHearTheEntryInOrderWhateverThei
             EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
         EXPECT_NE(InstanceIDToObjectNoLoad(first->GetInstanceID()), nullptr);
     }
+}
+
+// A listener on "Idle" (1) and one on "Move" (2), "Idle" -> "Move" on trigger "Go" over a fixed
+// 0.1 s: each frame's messages follow the states' course, the entered state's entry first, then
+// its updates; in the frame the transition ends the former state hears its exit and the new one
+// its update. Nothing before the first evaluation, nothing from a reset controller.
+TEST_F(StateMachineBehaviourMessengerTest, StateMessagesFollowTheStatesCourse)
+{
+    auto* controller = static_cast<AnimatorController*>(
+        Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(controller->GetInstanceID());
+    memory::Allocator& al = controller->GetAllocator();
+    const ValueConstant entries[] = {{Id("Go"), kTriggerType, 0}};
+    ValueArrayConstant* values = CreateValueArrayConstantFromData(entries, 1, al);
+    ConditionConstant* go = CreateConditionConstant(kConditionIf, Id("Go"), 0.0f, al);
+    TransitionConstant* toMove =
+        CreateTransitionConstant(&go, 1, 1, 0.1f, 0.0f, 0.0f, false, true, kInterruptionNone, false, false, al);
+    BlendTreeConstant* none[1] = {nullptr};
+    StateConstant* states[2] = {CreateStateConstant(&toMove, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, none, 1,
+                                                    Id("Idle"), Id("Base.Idle"), Id("Base.Idle"), 0, true, al),
+                                CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, none, 1,
+                                                    Id("Move"), Id("Base.Move"), Id("Base.Move"), 0, true, al)};
+    StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    LayerConstant* layer = CreateLayerConstant(0, 0, al);
+    layer->m_DefaultWeight = 1.0f;
+    ASSERT_TRUE(controller->SetControllerConstant(
+        CreateControllerConstant(1, &layer, 1, &machine, values, CreateValueArray(values, al), al)));
+    dynamic_array<PPtr<Object>> behaviours;
+    behaviours.push_back(PPtr<Object>(MakeListener(1)->GetInstanceID()));
+    behaviours.push_back(PPtr<Object>(MakeListener(2)->GetInstanceID()));
+    controller->SetBehaviours(behaviours);
+    StateMachineBehaviourLookup lookup;
+    lookup.indices.push_back(0);
+    lookup.indices.push_back(1);
+    lookup.entries.push_back({Id("Base.Idle"), 0, 0, 1});
+    lookup.entries.push_back({Id("Base.Move"), 0, 1, 1});
+    std::sort(lookup.entries.begin(), lookup.entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    controller->SetBehaviourLookup(lookup);
+    m_Playable->SetAnimatorController(controller);
+    auto* output = static_cast<AnimationPlayableOutput*>(
+        m_Graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
+    ASSERT_TRUE(output->SetSourcePlayable(m_Playable));
+    ASSERT_TRUE(m_Playable->HasBehaviours());
+    EXPECT_FALSE(m_Playable->FireStateMachineBehaviourMessages(7)) << "before the first evaluation";
+    EXPECT_TRUE(g_Heard.empty());
+
+    const StateMachineMemory& m = *m_Playable->GetControllerMemory()->m_StateMachineMemory[0];
+    bool wasInTransition = false;
+    int finished = 0;
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        if (frame == 3)
+            m_Playable->SetTrigger(Id("Go"));
+        m_Graph->EvaluateNow(1.0f / 30.0f);
+        g_Heard.clear();
+        m_Playable->FireStateMachineBehaviourMessages(7);
+        m_Playable->EndFirstEvaluation();
+        std::vector<std::string> expected;
+        if (frame == 1)
+            expected = {"1 enter"};
+        else if (m.m_InTransition)
+            expected = {"1 update", wasInTransition ? "2 update" : "2 enter"};
+        else if (wasInTransition)
+            expected = {"1 exit", "2 update"}, ++finished;
+        else
+            expected = {m.m_CurrentStateIndex == 0 ? "1 update" : "2 update"};
+        EXPECT_EQ(g_Heard, expected) << frame;
+        wasInTransition = m.m_InTransition;
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(m.m_CurrentStateIndex, 1u);
+    m_Playable->SetAnimatorController(nullptr);
+    g_Heard.clear();
+    EXPECT_FALSE(m_Playable->FireStateMachineBehaviourMessages(7)) << "reset";
+    EXPECT_TRUE(g_Heard.empty());
+}
+
+// The avatar data's controller with its behaviour on "Move", run as the schedule of the data's
+// suite runs it: the clone hears "Move" begin at the start of each transition into it (the next
+// state's entry), with the state's full path and layer 0; the stored original hears nothing.
+TEST_F(StateMachineBehaviourMessengerTest, TheStoredBehaviourOnMoveHearsEachEntryOfItsState)
+{
+    TemporaryFolder folder;
+    const std::string generate =
+        std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' --variant avatar > /dev/null 2>&1";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    const std::string path = folder.Path() + "/Data/sharedassets0.assets";
+    // The behaviour's script lies in the file the shared one names by its data-folder name.
+    const std::string scripts = "globalgamemanagers.assets";
+    const std::string scriptsPath = folder.Path() + "/Data/" + scripts;
+    manager.SetPathRemap(scripts.c_str(), scriptsPath.c_str());
+    ConsoleCapture log;
+    // Gone before the manager that loaded them (the controller first).
+    struct Loaded : std::vector<Object*>
+    {
+        ~Loaded()
+        {
+            for (auto o = rbegin(); o != rend(); ++o)
+                DestroySingleObject(*o);
+        }
+    } loaded;
+    // As the player does: the script list's script first, then the scene's preload list (the
+    // clips, the behaviour, the controller).
+    const std::pair<const std::string&, int64_t> objects[] = {
+        {scripts, 41}, {path, 50}, {path, 51}, {path, 62}, {path, 60}};
+    for (const auto& [file, id] : objects)
+    {
+        Object* o = manager.LoadObject(manager.GetInstanceIDFromPath(file.c_str(), id));
+        ASSERT_NE(o, nullptr) << file << " " << id << log.Text();
+        loaded.push_back(o);
+    }
+    auto* original = dynamic_cast<GameBehaviour*>(loaded[3]);
+    ASSERT_NE(original, nullptr);
+    ASSERT_TRUE(loaded[4]->IsDerivedFrom<AnimatorController>());
+    auto* controller = static_cast<AnimatorController*>(loaded[4]);
+    ASSERT_NE(controller->GetControllerConstant(), nullptr) << log.Text();
+    ASSERT_EQ(controller->GetBehaviourInstanceIDs().size(), 1u);
+    EXPECT_EQ(controller->GetBehaviourInstanceIDs()[0], original->GetInstanceID());
+    auto* originalCheck = dynamic_cast<PlayerCheck::StateEntryCheck*>(original->GetInstance());
+    ASSERT_NE(originalCheck, nullptr) << "the script class resolved";
+
+    AnimatorControllerPlayable* playable = m_Graph->CreatePlayable<AnimatorControllerPlayable>();
+    playable->SetAnimatorController(controller);
+    auto* output = static_cast<AnimationPlayableOutput*>(
+        m_Graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
+    ASSERT_TRUE(output->SetSourcePlayable(playable));
+    ASSERT_TRUE(playable->HasBehaviours());
+    auto* clone = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(playable->GetBehaviours()[0]));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone, original);
+    auto* check = dynamic_cast<PlayerCheck::StateEntryCheck*>(clone->GetInstance());
+    ASSERT_NE(check, nullptr);
+    const StateMachineMemory& m = *playable->GetControllerMemory()->m_StateMachineMemory[0];
+    std::vector<int> entered, expected;
+    bool wasMoving = false;
+    for (int step = 1; step <= 90; ++step)
+    {
+        if (step == 60)
+        {
+            EXPECT_EQ(playable->SetTrigger(Id("Stop")), kParameterSucceeded);
+        }
+        const int before = check->entries;
+        m_Graph->EvaluateNow(1.0f / 30.0f);
+        playable->FireStateMachineBehaviourMessages(7);
+        playable->EndFirstEvaluation();
+        if (check->entries != before)
+            entered.push_back(step);
+        const bool moving = m.m_InTransition && m.m_NextStateIndex == 1;
+        if (moving && !wasMoving)
+            expected.push_back(step);
+        wasMoving = moving;
+    }
+    ASSERT_EQ(expected.size(), 2u) << "Idle left at 0.5 twice";
+    EXPECT_EQ(entered, expected);
+    EXPECT_EQ(check->entries, 2);
+    EXPECT_EQ(uint32_t(check->lastFullPath), Id("Base.Move"));
+    EXPECT_EQ(check->lastLayer, 0);
+    EXPECT_EQ(originalCheck->entries, 0);
+    EXPECT_EQ(log.Text().find("rror"), std::string::npos) << log.Text();
+    playable->SetAnimatorController(nullptr);
+}
+
+// An object curve on a script's Material field: a material is stored (and read back), no object
+// stores null, a texture stores null with one error however often it is written, and a destroyed
+// script is not written at all. Float and object curves do not bind each other's fields.
+TEST_F(StateMachineBehaviourMessengerTest, ObjectCurvesStoreOnlyObjectsOfTheFieldsClass)
+{
+    GameObject& go = CreateGameObject("Holder", {"Transform"});
+    m_Objects.push_back(go.GetInstanceID());
+    core::string error;
+    GameScript* script = CreateGameScriptForClass(&AnimatorBehaviourTest::MaterialHolder::s_Type);
+    m_Objects.push_back(script->GetInstanceID());
+    auto* holder = static_cast<GameBehaviour*>(
+        AddComponent(go, TypeOf<GameBehaviour>(),
+                     const_cast<qv::TypeInfo*>(&AnimatorBehaviourTest::MaterialHolder::s_Type), &error));
+    ASSERT_NE(holder, nullptr) << error.c_str();
+    holder->SetScriptInstanceIDInternal(script->GetInstanceID());
+    auto* fields = static_cast<AnimatorBehaviourTest::MaterialHolder*>(holder->GetInstance());
+    ASSERT_NE(fields, nullptr);
+    auto* material =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(material->GetInstanceID());
+    m_Objects.push_back(texture->GetInstanceID());
+    Transform& transform = *go.QueryTransform();
+    const auto binding = [&](const char* attribute, bool object)
+    { return GenerateGenericBinding("", TypeOf<GameBehaviour>(), script->GetInstanceID(), attribute, object); };
+
+    BoundProperty bound;
+    EXPECT_EQ(BindObjectProperty(binding("material", true), transform, bound), TypeOf<Material>());
+    ASSERT_EQ(bound.kind, kBindObjectField);
+    BoundProperty other;
+    EXPECT_EQ(BindFloatProperty(binding("material", false), transform, other), nullptr);
+    EXPECT_EQ(BindObjectProperty(binding("amount", true), transform, other), nullptr);
+    EXPECT_EQ(BindFloatProperty(binding("amount", false), transform, other), TypeOf<float>());
+
+    struct Case
+    {
+        const char* what;
+        int32_t value;
+        Object* stored;
+        size_t errors;
+    } const cases[] = {
+        {"a material", material->GetInstanceID(), material, 0},
+        {"a texture", texture->GetInstanceID(), nullptr, 1},
+        {"the material again", material->GetInstanceID(), material, 0},
+        {"a texture again: logged once", texture->GetInstanceID(), nullptr, 0},
+        {"none", 0, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture log;
+        WriteObjects(&bound, &c.value, 1);
+        EXPECT_EQ(fields->material.get(), c.stored != nullptr ? GetOrCreateScriptingWrapper(c.stored) : nullptr);
+        EXPECT_EQ(ReadObject(bound), c.stored != nullptr ? c.stored->GetInstanceID() : 0);
+        size_t errors = 0;
+        for (size_t at = log.Text().find("cannot store"); at != std::string::npos;
+             at = log.Text().find("cannot store", at + 1))
+            ++errors;
+        EXPECT_EQ(errors, c.errors) << log.Text();
+        if (c.errors != 0)
+        {
+            EXPECT_NE(log.Text().find("Texture2D"), std::string::npos) << log.Text();
+            EXPECT_NE(log.Text().find("Material"), std::string::npos) << log.Text();
+        }
+    }
+
+    // Gone: the write leaves the script's former instance alone.
+    DestroyObjectChecked(holder, false);
+    const int32_t id = material->GetInstanceID();
+    WriteObjects(&bound, &id, 1);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(bound.targetID), nullptr);
 }
 } // namespace
