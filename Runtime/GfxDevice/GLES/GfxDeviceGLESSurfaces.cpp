@@ -273,7 +273,10 @@ size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool isColor)
 
 bool GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceHandle surface, int format)
 {
-    const int row = m_Api.Tables().GetRenderTextureFormatRow(format, (surface->flags & kSurfaceFlagSRGB) != 0);
+    // No image format is sRGB (an sRGB texture cannot be bound as an image): a random-write surface
+    // keeps linear storage, so dispatches write it and draws read back what they wrote.
+    const bool sRGB = (surface->flags & kSurfaceFlagSRGB) != 0 && (surface->flags & kSurfaceFlagRandomWrite) == 0;
+    const int row = m_Api.Tables().GetRenderTextureFormatRow(format, sRGB);
     return CreateColorSurfaceStorageGLES(m_Api, *AsSurfaceGLES(surface), row);
 }
 

@@ -293,7 +293,9 @@ TEST_F(GLESComputeTest, ARandomWriteSurfaceHasImmutableStorageAndADispatchWrites
 {
     ComputeProgramHandle* kernel = Kernel(kImageKernel);
     ASSERT_NE(kernel, nullptr);
-    for (uint32_t flags : {0u, static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips)})
+    // sRGB: no image format is sRGB, so the surface keeps linear storage and takes the image as written.
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips),
+                           static_cast<uint32_t>(kSurfaceFlagSRGB)})
     {
         const TextureID texture = D().AllocateTextureID();
         RenderSurfaceHandle surface =
