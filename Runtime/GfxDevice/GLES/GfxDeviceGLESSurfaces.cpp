@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/Images/ImageBuffer.h"
@@ -510,6 +511,7 @@ void GfxDeviceGLES::GrabIntoTextureGLES(RenderSurfaceBase* destination, int x, i
     const uint32_t texture = GetSurfaceTextureNameGLES(destination, &target);
     if (IsPlaceholderSurfaceGLES(source) || texture == 0 || width <= 0 || height <= 0)
         return;
+    BeforeTextureAccessGLES(kBarrierFramebufferGLES, source->textureID);
     const int sourceRow = SurfaceRowGLES(source);
     const int destinationRow = SurfaceRowGLES(destination);
     ReadFramebufferScopeGLES read(m_Api, cache.GetBoundFramebuffer());
@@ -585,6 +587,8 @@ bool GfxDeviceGLES::ReadbackScreenPixels(int x, int y, int width, int height, ui
     // GL refuses to read a multisampled framebuffer: read a resolved copy.
     const RenderTargetSetup& bound = cache.GetBoundSetup();
     RenderSurfaceBase* source = bound.colorCount > 0 ? bound.color[0] : nullptr;
+    if (!IsPlaceholderSurfaceGLES(source))
+        BeforeTextureAccessGLES(kBarrierFramebufferGLES, source->textureID);
     RenderSurfaceGLES* temporary = nullptr;
     if (!IsPlaceholderSurfaceGLES(source) && NeedsResolveGLES(source, source))
     {
@@ -615,6 +619,8 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
     cache.ApplyPending();
     const RenderTargetSetup& bound = cache.GetBoundSetup();
     RenderSurfaceBase* source = bound.colorCount > 0 ? bound.color[0] : nullptr;
+    if (!IsPlaceholderSurfaceGLES(source))
+        BeforeTextureAccessGLES(kBarrierFramebufferGLES, source->textureID);
     const int sourceRow = SurfaceRowGLES(source);
     ReadFramebufferScopeGLES read(m_Api, cache.GetBoundFramebuffer());
     RenderSurfaceGLES* temporary = nullptr;
