@@ -16975,7 +16975,8 @@ def case_compute_kernels(args):
             runs.append([line for line in out.splitlines() if line.startswith("ComputeCheck:")])
         else:
             check("ComputeCheck:" not in out, "compute at %s: the dispatch ran" % level, out)
-            check(err.count("Compute shader") == 1 and refusal in err, "compute at %s: not one refusal" % level, err)
+            check(err.count("Compute shader") == 1 and refusal in err and err.count("(Filename:") == 1,
+                  "compute at %s: not one refusal and nothing else" % level, err)
     check(runs[0] == runs[1], "compute: two runs differ", "%s\n%s" % tuple(runs))
     check(frames[0] == frames[1], "compute: two runs' frames differ", "")
     for variant, message in (("compute-no-variant", "no variant for this device (renderer 11, level 4)"),
