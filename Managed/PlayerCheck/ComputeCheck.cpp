@@ -5,6 +5,7 @@
 
 QV_DEFINE_TYPE(PlayerCheck::ComputeCheck, "PlayerCheck", "ComputeCheck")
 {
+    t.Field("target", &ComputeCheck::target);
     t.Method<&ComputeCheck::Update>("Update", qv::kMethodAttrPrivate);
 }
 
@@ -14,7 +15,7 @@ void ComputeCheck::Update()
 {
     if (++updates != 2)
         return;
-    const int32_t appended = ComputeDispatch::DispatchTexels();
+    const int32_t appended = ComputeDispatch::DispatchTexels(target);
     if (appended >= 0)
         PrintToConsole("ComputeCheck: Texels wrote the 64x64 target and appended %d texels\n", appended);
 }

@@ -1,8 +1,8 @@
 // The native of the compute check's ComputeDispatch (Managed/PlayerCheck/ComputeCheck.api).
 #include "Managed/PlayerCheck/ComputeCheck.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/GraphicsScriptNatives.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
@@ -13,15 +13,14 @@
 
 namespace
 {
-constexpr int kSide = 64;
-constexpr int kGroup = 8; // the kernel's local size in x and y
+using namespace PlayerCheck::ComputeCheckData;
 
 ComputeShader* FindTexelsShader()
 {
     std::vector<Object*> shaders;
     FindObjectsOfType(TypeOf<ComputeShader>(), shaders, true);
     for (Object* shader : shaders)
-        if (core::string(static_cast<ComputeShader*>(shader)->GetName()) == "Check/Texels")
+        if (core::string(static_cast<ComputeShader*>(shader)->GetName()) == kShaderName)
             return static_cast<ComputeShader*>(shader);
     return nullptr;
 }
@@ -44,49 +43,52 @@ void LogTexels(RenderTexture& target)
         PrintToConsole("ComputeCheck: texel (%d, %d) RGBA8 (%d, %d, %d, %d)\n", at[0], at[1], t[0], t[1], t[2], t[3]);
     }
 }
+// The target cleared to kTargetClearColor, which the quad shows where no dispatch writes it.
+bool ClearTarget(RenderTexture& target)
+{
+    if (!target.CreateIfNeeded())
+        return false;
+    RenderTexture::SetActive(&target);
+    GetGfxDevice().Clear(kGfxClearColor, kTargetClearColor, 1.0f, 0);
+    RenderTexture::SetActive(nullptr);
+    return true;
+}
 } // namespace
 
-int32_t ComputeDispatch_DispatchTexels()
+int32_t ComputeDispatch_DispatchTexels(qv::Ref<TarvoEngine::RenderTexture> targetArgument)
 {
     ComputeShader* shader = FindTexelsShader();
-    if (shader == nullptr)
+    RenderTexture* target = NativeArgumentOrNull<RenderTexture>(targetArgument);
+    if (shader == nullptr || target == nullptr)
     {
-        ErrorString("ComputeCheck: no compute shader Check/Texels is loaded");
+        ErrorString(shader == nullptr ? "ComputeCheck: no compute shader Check/Texels is loaded"
+                                      : "ComputeCheck: no target to dispatch over");
         return -1;
     }
-    const int kernel = shader->FindKernel("Texels");
-    // Without compute the dispatch itself refuses (one error); no target is made for it.
+    if (target->GetWidth() != kSide || target->GetHeight() != kSide || !ClearTarget(*target))
+    {
+        ErrorString("ComputeCheck: the target is not a 64x64 render texture");
+        return -1;
+    }
+    const int kernel = shader->FindKernel(kKernelName);
+    // Without compute the dispatch itself refuses (one error) and the target keeps its clear.
     if (!GetGraphicsCaps().hasComputeShaders)
     {
-        shader->Dispatch(kernel, kSide / kGroup, kSide / kGroup, 1);
+        shader->Dispatch(kernel, kSide / kGroupSide, kSide / kGroupSide, 1);
         return -1;
     }
-    RenderTexture* target = CreateScriptRenderTexture();
-    if (target == nullptr)
+    ComputeBuffer even(kSide * kSide, 4, ComputeBuffer::kAppend);
+    even.SetCounterValue(0);
+    ComputeBuffer count(1, 4, 0);
+    shader->SetTextureParam(kernel, PropertyIDFromName(kResult), target->GetTextureID().m_ID, 0);
+    shader->SetBufferParam(kernel, PropertyIDFromName(kEven), even.GetBufferHandle());
+    if (shader->Dispatch(kernel, kSide / kGroupSide, kSide / kGroupSide, 1) == 0)
         return -1;
-    target->SetWidth(kSide);
-    target->SetHeight(kSide);
-    target->SetDepthFormat(0);
-    target->SetFlagBits(kRTFlagRandomWrite, true);
-    int32_t appended = -1;
-    if (target->Create())
-    {
-        ComputeBuffer even(kSide * kSide, 4, ComputeBuffer::kAppend);
-        even.SetCounterValue(0);
-        ComputeBuffer count(1, 4, 0);
-        shader->SetTextureParam(kernel, PropertyIDFromName("Result"), target->GetTextureID().m_ID, 0);
-        shader->SetBufferParam(kernel, PropertyIDFromName("Even"), even.GetBufferHandle());
-        if (shader->Dispatch(kernel, kSide / kGroup, kSide / kGroup, 1) != 0)
-        {
-            ComputeBuffer::CopyCount(&even, &count, 0);
-            uint32_t value = 0;
-            count.GetData(&value, sizeof value);
-            appended = static_cast<int32_t>(value);
-            LogTexels(*target);
-        }
-    }
-    DestroySingleObject(target);
-    return appended;
+    ComputeBuffer::CopyCount(&even, &count, 0);
+    uint32_t value = 0;
+    count.GetData(&value, sizeof value);
+    LogTexels(*target);
+    return static_cast<int32_t>(value);
 }
 
 #include "Managed/PlayerCheck/ComputeCheck.natives.inc"

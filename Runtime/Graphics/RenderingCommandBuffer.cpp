@@ -16,10 +16,12 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -64,6 +66,30 @@ struct DrawMeshInstancedIndirectRecord
     int16_t subMesh, pass;
     uint32_t args, argsOffset;
     int32_t block;
+};
+struct ComputeValueHeader
+{
+    int32_t shader, name, byteCount; // the bytes follow
+};
+struct ComputeTextureRecord
+{
+    int32_t shader, kernel, name;
+    RenderTargetRef texture;
+};
+struct ComputeBufferRecord
+{
+    int32_t shader, kernel, name;
+    uint32_t buffer;
+};
+struct DispatchComputeRecord
+{
+    int32_t shader, kernel, x, y, z;
+    uint32_t args, argsOffset; // args 0: a direct dispatch
+};
+struct CopyCountRecord
+{
+    const ComputeBuffer *source, *destination;
+    uint32_t offset, padding;
 };
 struct SetRenderTargetRecord
 {
@@ -162,7 +188,9 @@ struct PluginCallbackRecord
     PluginRenderCallback callback;
     int32_t eventID, padding;
 };
-static_assert(sizeof(DrawMeshRecord) == 80 && sizeof(DrawProceduralRecord) == 88 &&
+static_assert(sizeof(ComputeValueHeader) == 12 && sizeof(ComputeTextureRecord) == 24 &&
+                  sizeof(ComputeBufferRecord) == 16 && sizeof(DispatchComputeRecord) == 28 &&
+                  sizeof(CopyCountRecord) == 24 && sizeof(DrawMeshRecord) == 80 && sizeof(DrawProceduralRecord) == 88 &&
                   sizeof(DrawProceduralIndirectRecord) == 88 && sizeof(DrawMeshInstancedRecord) == 16 &&
                   sizeof(DrawMeshInstancedIndirectRecord) == 24 && sizeof(SetRenderTargetMultiRecord) == 124 &&
                   sizeof(CopyTextureRecord) == 68 && sizeof(BlitRecord) == 32 && sizeof(ClearRecord) == 28 &&
@@ -751,12 +779,53 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
     switch (code)
     {
     case kRCSetComputeValueParam:
-    case kRCSetComputeTextureParam:
-    case kRCSetComputeBufferParam:
-    case kRCDispatchCompute:
-    case kRCCopyComputeBufferCount:
-        // No compute shader or compute buffer object exists in this system: their IDs name nothing.
+    {
+        const ComputeValueHeader r = ReadRecord<ComputeValueHeader>(record);
+        if (ComputeShader* shader = PPtr<ComputeShader>(r.shader))
+            shader->SetValueParam(r.name, static_cast<size_t>(r.byteCount), record + sizeof r);
         break;
+    }
+    case kRCSetComputeTextureParam:
+    {
+        const ComputeTextureRecord r = ReadRecord<ComputeTextureRecord>(record);
+        ComputeShader* shader = PPtr<ComputeShader>(r.shader);
+        Texture* texture = PPtr<Texture>(r.texture.instanceID);
+        if (shader == nullptr)
+            break;
+        if (texture == nullptr)
+        {
+            RenderTexture* target = nullptr;
+            if (!ResolveRenderTarget(r.texture.type, r.texture.nameID, "SetComputeTextureParam", target) ||
+                target == nullptr)
+                break;
+            texture = target;
+        }
+        shader->SetTextureParam(r.kernel, r.name, texture->GetTextureID().m_ID, texture->GetDimension());
+        break;
+    }
+    case kRCSetComputeBufferParam:
+    {
+        const ComputeBufferRecord r = ReadRecord<ComputeBufferRecord>(record);
+        if (ComputeShader* shader = PPtr<ComputeShader>(r.shader))
+            shader->SetBufferParam(r.kernel, r.name, r.buffer);
+        break;
+    }
+    case kRCDispatchCompute:
+    {
+        const DispatchComputeRecord r = ReadRecord<DispatchComputeRecord>(record);
+        ComputeShader* shader = PPtr<ComputeShader>(r.shader);
+        if (shader != nullptr && r.args == 0)
+            shader->Dispatch(r.kernel, r.x, r.y, r.z);
+        else if (shader != nullptr)
+            shader->DispatchIndirect(r.kernel, r.args, r.argsOffset);
+        break;
+    }
+    case kRCCopyComputeBufferCount:
+    {
+        const CopyCountRecord r = ReadRecord<CopyCountRecord>(record);
+        ComputeBuffer::CopyCount(r.source, r.destination, r.offset);
+        break;
+    }
     case kRCSetRenderTarget:
     {
         const SetRenderTargetRecord r = ReadRecord<SetRenderTargetRecord>(record);

@@ -16917,24 +16917,54 @@ def case_compute_shaders_setting(args):
     check("TARVO_COMPUTE_SHADERS" in err, "a bad TARVO_COMPUTE_SHADERS is not named", out + err)
 
 
+def compute_quad_mismatches(rows, colour):
+    # The pixels of the compute data's 320x240 frame (rows top first) that are not as they should be:
+    # the quad (x 96..223, y 56..183 from the bottom, 2 x 2 pixels a texel) shows colour(tx, ty) and
+    # the rest is the camera's black; each channel within one 8-bit step. At most five, as (x, y, RGB).
+    wrong = []
+    for y in range(240):
+        row = rows[239 - y]
+        for x in range(320):
+            pixel = tuple(row[4 * x:4 * x + 3])
+            inside = 96 <= x < 224 and 56 <= y < 184
+            want = colour((x - 96) // 2, (y - 56) // 2) if inside else (0, 0, 0)
+            if any(abs(pixel[i] - want[i]) > 1.5 for i in range(3)):
+                wrong.append((x, y, pixel))
+                if len(wrong) == 5:
+                    return wrong
+    return wrong
+
+
 def case_compute_kernels(args):
     # The compute variant's shader loads with the preload data: on ES 3.1 (the compute-shaders
     # setting) its level-3 kernel builds without a word, as does the preloaded variant collection's
-    # warm-up, and the check's dispatch over its 64x64 random-write target appends the 2048 texels
-    # whose x + y is even, alike in two runs; at ES 3.0 the shader waits for that dispatch, which is
-    # refused with one error. Each broken form is refused at load with one error naming the shader,
-    # and the run goes on.
+    # warm-up, and the check's dispatch over the random-write target a quad shows appends the 2048
+    # texels whose x + y is even; every pixel of the quad is its texel's (x/63, y/63, 0.5) and two
+    # runs give the same frame byte for byte. At ES 3.0 the shader waits for that dispatch, which is
+    # refused with one error, and the quad shows the target's clear (0.25, 0.5, 0.75). Each broken
+    # form is refused at load with one error naming the shader, and the run goes on.
     folder = generate(args, "compute")
     counted = "ComputeCheck: Texels wrote the 64x64 target and appended 2048 texels"
     refusal = "Compute shader (Check/Texels): Platform does not support compute shaders"
-    runs = []
-    for extra, level in ((["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"),
-                         (["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"), ([], "OpenGL ES 3.0")):
-        code, out, err = run_player_streams(args, folder, "--frames", "3", *extra)
+    formula = lambda tx, ty: (tx * 255 / 63.0, ty * 255 / 63.0, 127.5)
+    cleared = lambda tx, ty: (63.75, 127.5, 191.25)
+    runs, frames = [], []
+    for run, (extra, level) in enumerate(((["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"),
+                                          (["--compute-shaders", "on"], "OpenGL ES 3.1 AEP"), ([], "OpenGL ES 3.0"))):
+        shot = os.path.join(args.work, "compute-%d.png" % run)
+        code, out, err = run_player_streams(args, folder, "--frames", "3", "--screenshot", shot, *extra,
+                                            settings={"TARVO_SCREEN_SIZE": "320x240"})
         check(code == 0, "compute at %s: exit status %d" % (level, code), out + err)
         if not has_egl(out):
             return
         check("Context level  <%s>" % level in out, "compute: not at %s" % level, out)
+        with open(shot, "rb") as f:
+            frames.append(f.read())
+        width, height, rows = decode_png_rgba(frames[-1])
+        check((width, height) == (320, 240), "compute: screenshot size %dx%d" % (width, height), out)
+        wrong = compute_quad_mismatches(rows, formula if extra else cleared)
+        check(not wrong, "compute at %s: pixels (x, y, RGB) off the %s: %r" % (
+            level, "kernel's formula" if extra else "target's clear", wrong), out)
         if extra:
             check(out.count(counted) == 1, "compute at %s: no '%s'" % (level, counted), out)
             # Texel (x, y) is (x/63, y/63, 0.5, 1), within one step of 8 bits.
@@ -16947,8 +16977,10 @@ def case_compute_kernels(args):
             runs.append([line for line in out.splitlines() if line.startswith("ComputeCheck:")])
         else:
             check("ComputeCheck:" not in out, "compute at %s: the dispatch ran" % level, out)
-            check(err.count("Compute shader") == 1 and refusal in err, "compute at %s: not one refusal" % level, err)
+            check(err.count("Compute shader") == 1 and refusal in err and err.count("(Filename:") == 1,
+                  "compute at %s: not one refusal and nothing else" % level, err)
     check(runs[0] == runs[1], "compute: two runs differ", "%s\n%s" % tuple(runs))
+    check(frames[0] == frames[1], "compute: two runs' frames differ", "")
     for variant, message in (("compute-no-variant", "no variant for this device (renderer 11, level 4)"),
                              ("compute-slot-16", "kernel Texels variant unsupported (texture slot 16 outside 0..15)"),
                              ("compute-value-past", "value Tint at offset 16 passes its constant buffer of 16 bytes")):

@@ -5413,10 +5413,16 @@ int Generate(const Options& options)
         static_cast<ResourceManager*>(resources)->GetContainer().insert(
             {ToLower(core::string(kRuntimeDownloadKeyResource)), PPtr<Object>(key->GetInstanceID())});
     }
-    // The compute check dispatches the start-up kernel on its second frame.
-    if (compute != nullptr && computeFault == ComputeKernels::Fault::None &&
-        !addScriptObject("PlayerCheck.Compute", &PlayerCheck::ComputeCheck::s_Type, 41, 200))
-        return 1;
+    // The compute check dispatches the start-up kernel on its second frame over the target its
+    // quad shows (given to it below, with the quad).
+    PlayerCheck::ComputeCheck* computeCheck = nullptr;
+    if (compute != nullptr && computeFault == ComputeKernels::Fault::None)
+    {
+        if (!addScriptObject("PlayerCheck.Compute", &PlayerCheck::ComputeCheck::s_Type, 41, 200))
+            return 1;
+        computeCheck = static_cast<PlayerCheck::ComputeCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+    }
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;
@@ -6382,10 +6388,14 @@ int Generate(const Options& options)
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
         v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit" ||
-        v == "light-keywords" || v == "occlusion-bias" || v == "vertex-lit-lightmap")
+        v == "light-keywords" || v == "occlusion-bias" || v == "vertex-lit-lightmap" || computeCheck != nullptr)
     {
+        RenderTexture* computeTarget = nullptr;
         const bool built =
-            v == "vertex-lit-lightmap"                          ? SmokeRoom::BuildVertexLitLightmap(builtinChecks)
+            computeCheck != nullptr
+                ? (computeTarget =
+                       SmokeRoom::BuildComputeTarget(builtinChecks, PlayerCheck::ComputeCheckData::kSide)) != nullptr
+            : v == "vertex-lit-lightmap"                        ? SmokeRoom::BuildVertexLitLightmap(builtinChecks)
             : v == "light-keywords"                             ? SmokeRoom::BuildLightKeywords(builtinChecks)
             : v == "occlusion-bias"                             ? SmokeRoom::BuildOcclusionBias(builtinChecks)
             : v == "reflective-sphere"                          ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
@@ -6400,6 +6410,8 @@ int Generate(const Options& options)
                 : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);
         if (!built)
             return 1;
+        if (computeTarget != nullptr)
+            computeCheck->target = qv::AsObject<TarvoEngine::RenderTexture>(GetOrCreateScriptingWrapper(computeTarget));
         if (v == "light-keywords")
             static_cast<LightmapSettings*>(lightmaps)->SetShadowMaskMode(1);
         if (builtinChecks.lightProbes != nullptr)

@@ -20,6 +20,7 @@ class GlslGpuProgramGLES;
 class TextureBlitProgramGLES;
 struct ContextEntryGLES;
 struct RenderSurfaceGLES;
+struct TextureUploadDesc;
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -323,6 +324,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // From PrepareForDraw: the random-write targets bound for the draw.
     void BindRandomWriteTargetsGLES();
     void NeedTextureFetchGLES(const TextureRecordGLES& record);
+    // Before GL itself writes or reads a texture a shader may have written (kind 7 before an upload,
+    // kind 9 before a framebuffer read): the barrier at once, as no draw or dispatch flush would
+    // issue these kinds before the call.
+    void BeforeTextureAccessGLES(int kind, int32_t textureID);
     // An indirect draw's argument buffer (its GL name, 0 for none or too small), its command
     // barrier noted and the indirect-draw mask set for the flush.
     uint32_t PrepareIndirectArgumentsGLES(ComputeBufferID argsBuffer, uint32_t offset, size_t bytes);
@@ -374,6 +379,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     VertexDeclarationCacheGLES m_VertexDeclarations;
 
     // --- Texture slots, uploads and copies ---
+    // The upload family's common path: into the record of the ID (none: nothing), every face and level.
+    void UploadLevelsGLES(TextureRecordGLES* record, const TextureUploadDesc& desc);
     // What buffers and textures leave process-wide is freed when the device goes, without GL calls
     // (ReleaseBuffersAndTextures does it with them first).
     struct ProcessWideResourcesGLES

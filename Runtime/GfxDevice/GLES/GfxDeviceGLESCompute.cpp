@@ -511,6 +511,12 @@ void GfxDeviceGLES::NeedTextureFetchGLES(const TextureRecordGLES& record)
     m_State.barriers.Need(kBarrierTextureFetchGLES, record.writeStamp);
 }
 
+void GfxDeviceGLES::BeforeTextureAccessGLES(int kind, int32_t textureID)
+{
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(TextureID{textureID}))
+        IssueBarrierNowGLES(kind, record->writeStamp);
+}
+
 // ---- Dispatch ----
 
 void GfxDeviceGLES::SetComputeProgram(ComputeProgramHandle* program)

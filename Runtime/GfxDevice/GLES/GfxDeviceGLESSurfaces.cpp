@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/Images/ImageBuffer.h"
@@ -273,7 +274,10 @@ size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool isColor)
 
 bool GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceHandle surface, int format)
 {
-    const int row = m_Api.Tables().GetRenderTextureFormatRow(format, (surface->flags & kSurfaceFlagSRGB) != 0);
+    // No image format is sRGB (an sRGB texture cannot be bound as an image): a random-write surface
+    // keeps linear storage, so dispatches write it and draws read back what they wrote.
+    const bool sRGB = (surface->flags & kSurfaceFlagSRGB) != 0 && (surface->flags & kSurfaceFlagRandomWrite) == 0;
+    const int row = m_Api.Tables().GetRenderTextureFormatRow(format, sRGB);
     return CreateColorSurfaceStorageGLES(m_Api, *AsSurfaceGLES(surface), row);
 }
 
@@ -507,6 +511,7 @@ void GfxDeviceGLES::GrabIntoTextureGLES(RenderSurfaceBase* destination, int x, i
     const uint32_t texture = GetSurfaceTextureNameGLES(destination, &target);
     if (IsPlaceholderSurfaceGLES(source) || texture == 0 || width <= 0 || height <= 0)
         return;
+    BeforeTextureAccessGLES(kBarrierFramebufferGLES, source->textureID);
     const int sourceRow = SurfaceRowGLES(source);
     const int destinationRow = SurfaceRowGLES(destination);
     ReadFramebufferScopeGLES read(m_Api, cache.GetBoundFramebuffer());
@@ -582,6 +587,8 @@ bool GfxDeviceGLES::ReadbackScreenPixels(int x, int y, int width, int height, ui
     // GL refuses to read a multisampled framebuffer: read a resolved copy.
     const RenderTargetSetup& bound = cache.GetBoundSetup();
     RenderSurfaceBase* source = bound.colorCount > 0 ? bound.color[0] : nullptr;
+    if (!IsPlaceholderSurfaceGLES(source))
+        BeforeTextureAccessGLES(kBarrierFramebufferGLES, source->textureID);
     RenderSurfaceGLES* temporary = nullptr;
     if (!IsPlaceholderSurfaceGLES(source) && NeedsResolveGLES(source, source))
     {
@@ -612,6 +619,8 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
     cache.ApplyPending();
     const RenderTargetSetup& bound = cache.GetBoundSetup();
     RenderSurfaceBase* source = bound.colorCount > 0 ? bound.color[0] : nullptr;
+    if (!IsPlaceholderSurfaceGLES(source))
+        BeforeTextureAccessGLES(kBarrierFramebufferGLES, source->textureID);
     const int sourceRow = SurfaceRowGLES(source);
     ReadFramebufferScopeGLES read(m_Api, cache.GetBoundFramebuffer());
     RenderSurfaceGLES* temporary = nullptr;

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
 
 #include <algorithm>
@@ -126,14 +127,15 @@ TextureUploadDesc DescribeUploadGLES(TextureID texture, TextureDimension dimensi
     desc.mipCount = mipCount;
     return desc;
 }
-
-// The upload family's common path: the record of the ID (made if missing), then every face and level.
-void UploadLevelsGLES(GLWrapperGLES& gl, TextureRecordGLES* record, const TextureUploadDesc& desc)
-{
-    if (record != nullptr)
-        UploadTextureLevels(gl, *record, desc);
-}
 } // namespace
+
+void GfxDeviceGLES::UploadLevelsGLES(TextureRecordGLES* record, const TextureUploadDesc& desc)
+{
+    if (record == nullptr)
+        return;
+    BeforeTextureAccessGLES(kBarrierTextureUpdateGLES, desc.id.m_ID);
+    UploadTextureLevels(m_Api, *record, desc);
+}
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
                                     int width, int height, int format, int mipCount, uint32_t uploadFlags,
@@ -143,7 +145,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
     GfxDeviceUnused(uploadFlags, usageMode);
     TextureUploadDesc desc = DescribeUploadGLES(texture, dimension, format, data, dataSize, width, height, mipCount);
     desc.sRGB = colorSpace == 1;
-    UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(dimension)), desc);
+    UploadLevelsGLES(GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(dimension)), desc);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mip, int x,
@@ -154,6 +156,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         return;
     if (record->name == 0 || record->name == kInvalidGLName)
         record->name = m_Api.GenTexture();
+    BeforeTextureAccessGLES(kBarrierTextureUpdateGLES, texture.m_ID);
     UploadTextureSubImage(m_Api, record->name, format, data, dataSize, mip, x, y, width, height);
 }
 
@@ -166,7 +169,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
     TextureUploadDesc desc = DescribeUploadGLES(texture, kTexDimCUBE, format, data, dataSize, width, width, mipCount);
     desc.faceStride = static_cast<size_t>(faceDataSize);
     desc.sRGB = colorSpace == 1;
-    UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDimCUBE)), desc);
+    UploadLevelsGLES(GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDimCUBE)), desc);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
@@ -175,7 +178,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     GfxDeviceUnused(uploadFlags);
     TextureUploadDesc desc = DescribeUploadGLES(texture, kTexDim3D, format, data, dataSize, width, height, mipCount);
     desc.depth = depth;
-    UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDim3D)), desc);
+    UploadLevelsGLES(GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDim3D)), desc);
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width,
@@ -188,7 +191,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
                                                 sliceSize * static_cast<size_t>(sliceCount), width, height, mipCount);
     desc.faceStride = sliceSize;
     desc.depth = sliceCount;
-    UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDim2DArray)), desc);
+    UploadLevelsGLES(GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDim2DArray)), desc);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width,
@@ -202,7 +205,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
                                                 faceSize * static_cast<size_t>(cubeCount) * 6, width, width, mipCount);
     desc.faceStride = faceSize;
     desc.depth = cubeCount * 6;
-    UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDimCubeArray)), desc);
+    UploadLevelsGLES(GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDimCubeArray)), desc);
 }
 
 void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,

@@ -368,7 +368,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.SystemInfo::get_supportsVibration()",
           "TarvoEngine.SystemInfo::get_deviceType()"}},
         {"Device", {"TarvoEngine.iOS.Device::get_generation()"}},
-        {"ComputeDispatch", {"PlayerCheck.ComputeDispatch::DispatchTexels()"}},
+        {"ComputeDispatch", {"PlayerCheck.ComputeDispatch::DispatchTexels(TarvoEngine.RenderTexture)"}},
         {"Input",
          {"TarvoEngine.Input::mainGyroIndex_Internal()",
           "TarvoEngine.Input::GetKeyInt(System.Int32)",

@@ -1,10 +1,17 @@
 // Command buffers on the machine's OpenGL ES driver: a temporary target cleared and set as a global
-// texture, mesh draws with their passes, and renderer draws through the renderer hook.
+// texture, mesh draws with their passes, renderer draws through the renderer hook, and compute
+// commands on the ES 3.1 device.
 #include "CommandStreamWriter.h"
 #include "ImmediateDrawingLiveSupport.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Runtime/GfxDevice/GLES/GLESReadback.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -71,7 +78,134 @@ class CommandBufferLiveTest : public ImmediateDrawingLiveTest
                                                    CommandBufferObjectHooks{&FindLiveMesh, &PrepareTestRenderer},
                                                    CommandBufferObjectHooks{}};
 };
+// Each invocation appends scale * its index to "Out" and paints its texel (index % 8, index / 8) of
+// "Result" orange.
+const char kFillKernel[] = "#version 310 es\n"
+                           "layout(local_size_x = 4) in;\n"
+                           "layout(std140, binding = 0) uniform Params { float scale; };\n"
+                           "layout(rgba8, binding = 0) writeonly uniform highp image2D Result;\n"
+                           "layout(binding = 0, offset = 0) uniform atomic_uint Out_counter;\n"
+                           "layout(std430, binding = 0) buffer Out { float values[]; };\n"
+                           "void main()\n"
+                           "{\n"
+                           "    int i = int(gl_GlobalInvocationID.x);\n"
+                           "    values[atomicCounterIncrement(Out_counter)] = scale * float(i);\n"
+                           "    imageStore(Result, ivec2(i % 8, i / 8), vec4(1.0, 0.5, 0.25, 1.0));\n"
+                           "}\n";
+
+class CommandBufferComputeLiveTest : public CommandBufferLiveTest
+{
+  protected:
+    int ShellApi() const override { return 5; }
+    void TearDown() override
+    {
+        if (m_Shader != nullptr)
+            DestroySingleObject(m_Shader);
+        CommandBufferLiveTest::TearDown();
+    }
+    // "Test/Fill": kernel "Fill" of kFillKernel in an ES 3.1 variant, its kernels built.
+    ComputeShader* FillShader()
+    {
+        m_Shader = static_cast<ComputeShader*>(
+            Object::Produce(TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Shader->SetName("Test/Fill");
+        ComputeShaderVariant variant;
+        variant.rendererKind = 11;
+        variant.rendererLevel = 3;
+        ComputeShaderConstantBuffer params;
+        params.nameID = CommandStreamWriter::Name("Params");
+        params.size = 16;
+        params.params = {{CommandStreamWriter::Name("scale"), 0, 0, 0, 1, 1}};
+        variant.constantBuffers = {params};
+        ComputeShaderKernelDesc kernel;
+        kernel.name = "Fill";
+        kernel.code.assign(kFillKernel, kFillKernel + sizeof kFillKernel - 1);
+        kernel.constantBuffers = {{params.nameID, 0}};
+        kernel.randomWrites = {{CommandStreamWriter::Name("Result"), 0}};
+        kernel.buffers = {{CommandStreamWriter::Name("Out"), 0}};
+        variant.kernels = {kernel};
+        m_Shader->GetVariants().push_back(variant);
+        return m_Shader->CreateKernels() ? m_Shader : nullptr;
+    }
+    ComputeShader* m_Shader = nullptr;
+};
 } // namespace
+
+TEST_F(CommandBufferComputeLiveTest, ComputeCommandsSetParametersDispatchDirectAndIndirectAndCopyTheCount)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasComputeShaders);
+    ComputeShader* shader = FillShader();
+    ASSERT_NE(nullptr, shader);
+    ComputeBuffer out(64, 4, ComputeBuffer::kAppend);
+    out.SetCounterValue(0);
+    ComputeBuffer args(3, 4, ComputeBuffer::kIndirectArguments);
+    const uint32_t groups[3] = {2, 1, 1};
+    args.SetData(groups, sizeof groups);
+    ComputeBuffer counts(2, 4, 0);
+
+    RenderingCommandBuffer& buffer = NewBuffer("compute");
+    CommandStreamWriter writer(buffer);
+    const int32_t id = shader->GetInstanceID(), target = CommandStreamWriter::Name("_Target");
+    // An 8x8 random-write temporary (flags word: random write) as "Result", named by the ref.
+    writer.Words(kRCGetTempRT, {target, 8, 8, 1, 1, 0, 0, 2, 2, 0, static_cast<int32_t>(kRTFlagRandomWrite), 0, 0});
+    writer.Words(kRCSetComputeValueParam, {id, CommandStreamWriter::Name("scale"), 4, 2.0f});
+    writer.Words(kRCSetComputeTextureParam, {id, 0, CommandStreamWriter::Name("Result"), 0, 0, target});
+    writer.Words(kRCSetComputeBufferParam, {id, 0, CommandStreamWriter::Name("Out"), out.GetBufferHandle()});
+    writer.DispatchCompute(id, 0, 1, 1, 1);
+    writer.CopyComputeBufferCount(&out, &counts, 0);
+    writer.DispatchCompute(id, 0, 0, 0, 0, args.GetBufferHandle(), 0);
+    writer.CopyComputeBufferCount(&out, &counts, 4);
+    ConsoleCapture console;
+    Execute(buffer);
+    EXPECT_EQ("", console.Text());
+
+    uint32_t counted[2] = {};
+    counts.GetData(counted, sizeof counted);
+    EXPECT_EQ(4u, counted[0]) << "one group of 4, direct";
+    EXPECT_EQ(12u, counted[1]) << "then two groups from the arguments buffer";
+    float values[12] = {};
+    out.GetData(values, sizeof values);
+    std::sort(values, values + 12);
+    const float expected[12] = {0, 0, 2, 2, 4, 4, 6, 6, 8, 10, 12, 14};
+    EXPECT_TRUE(std::equal(values, values + 12, expected)) << "scale 2 times the invocation indices";
+    ASSERT_EQ(1u, buffer.GetOwnTempRTs().size());
+    RenderTexture* written = buffer.GetOwnTempRTs()[0].texture;
+    const std::vector<uint8_t> texels =
+        ReadGLTextureTexels(D().GetApi(), GetSurfaceTextureNameGLES(written->GetColorSurfaceHandle()), 8, 8);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_TRUE(texels[x * 4] == 255 && texels[x * 4 + 1] == 128 && texels[x * 4 + 2] == 64) << "texel " << x;
+}
+
+TEST_F(CommandBufferComputeLiveTest, ComputeCommandsNamingNothingDoNothingAndABadKernelIsNamed)
+{
+    ComputeShader* shader = FillShader();
+    ASSERT_NE(nullptr, shader);
+    ComputeBuffer plain(1, 4, 0), counts(1, 4, 0);
+    const uint32_t untouched = 77;
+    counts.SetData(&untouched, 4);
+    RenderingCommandBuffer& buffer = NewBuffer("compute naming nothing");
+    CommandStreamWriter writer(buffer);
+    const int32_t missing = shader->GetInstanceID() + 1000, result = CommandStreamWriter::Name("Result");
+    writer.Words(kRCSetComputeValueParam, {missing, CommandStreamWriter::Name("scale"), 4, 2.0f});
+    writer.Words(kRCSetComputeTextureParam, {missing, 0, result, 0, 0, -1});
+    writer.Words(kRCSetComputeTextureParam, {shader->GetInstanceID(), 0, result, 0, 0, -1}); // no texture
+    writer.Words(kRCSetComputeBufferParam, {missing, 0, CommandStreamWriter::Name("Out"), 1});
+    writer.DispatchCompute(missing, 0, 1, 1, 1);
+    writer.CopyComputeBufferCount(&plain, &counts, 0); // a plain buffer has no count
+    writer.CopyComputeBufferCount(nullptr, &counts, 0);
+    writer.Words(kRCSetComputeBufferParam, {shader->GetInstanceID(), 5, CommandStreamWriter::Name("Out"), 1});
+    writer.SetGlobalFloat("_AfterCompute", 1.0f);
+    ConsoleCapture console;
+    Execute(buffer);
+    EXPECT_EQ(1u, console.Count("Kernel index (5) out of range")) << console.Text();
+    EXPECT_EQ(1u, console.Count("(Filename:")) << "one message in all: " << console.Text();
+    uint32_t count = 0;
+    counts.GetData(&count, 4);
+    EXPECT_EQ(untouched, count);
+    const int at = GetGlobalPassContextPtr()->properties.FindProperty(CommandStreamWriter::Name("_AfterCompute"),
+                                                                      kShaderPropFloat);
+    EXPECT_GE(at, 0) << "the walk went on past the compute commands";
+}
 
 TEST_F(CommandBufferLiveTest, ATemporaryClearedGreenAndSetGloballyIsSampledGreen)
 {

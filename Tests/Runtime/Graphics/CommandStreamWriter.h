@@ -96,6 +96,19 @@ class CommandStreamWriter
         Record(kRCDrawMesh, record, sizeof(record));
     }
 
+    void DispatchCompute(int32_t shader, int kernel, int x, int y, int z, uint32_t args = 0, uint32_t argsOffset = 0)
+    {
+        Words(kRCDispatchCompute, {shader, kernel, x, y, z, args, argsOffset});
+    }
+    void CopyComputeBufferCount(const void* source, const void* destination, uint32_t offset)
+    {
+        uint8_t record[24] = {};
+        std::memcpy(record, &source, sizeof(source));
+        std::memcpy(record + 8, &destination, sizeof(destination));
+        std::memcpy(record + 16, &offset, 4);
+        Record(kRCCopyComputeBufferCount, record, sizeof(record));
+    }
+
     void PluginCallback(void (*callback)(int), int32_t eventID)
     {
         uint8_t record[16] = {};

@@ -1,5 +1,6 @@
 #include "tools/datagen/content/ComputeKernels.h"
 
+#include "Managed/PlayerCheck/ComputeCheck.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "tools/datagen/content/MakeObject.h"
@@ -10,6 +11,8 @@ namespace ComputeKernels
 {
 namespace
 {
+using namespace PlayerCheck::ComputeCheckData;
+
 const char kSource[] = "#version 310 es\n"
                        "layout(local_size_x = 8, local_size_y = 8) in;\n"
                        "layout(rgba8, binding = 0) writeonly uniform highp image2D Result;\n"

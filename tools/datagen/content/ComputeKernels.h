@@ -2,19 +2,14 @@
 // The compute variants' kernel: one GLSL ES 3.1 kernel, "Texels", in a platform variant of the
 // OpenGL ES renderer (kind 11) at level 3, the level an ES 3.1 device falls back to. It writes the
 // 64 x 64 random-write texture "Result" with texel (x, y) = (x/63, y/63, 0.5, 1) and appends the
-// texels whose x + y is even to the append buffer "Even" (its counter "Even_counter").
+// texels whose x + y is even to the append buffer "Even" (its counter "Even_counter"); the names
+// are the check's (PlayerCheck::ComputeCheckData).
 #include <string>
 
 class ComputeShader;
 
 namespace ComputeKernels
 {
-constexpr const char* kShaderName = "Check/Texels";
-constexpr const char* kKernelName = "Texels";
-constexpr const char* kResult = "Result";
-constexpr const char* kEven = "Even";
-constexpr int kSize = 64;
-
 // The broken forms the bad-data variants ship, one fault each.
 enum class Fault
 {

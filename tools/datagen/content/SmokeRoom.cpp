@@ -608,40 +608,77 @@ bool BuildBuiltinChecks(Content& out)
         AddMeshObject(out, shape.name, quad, shape.material, shape.position, shape.scale);
     return true;
 }
-bool BuildMultisampledTarget(Content& out)
+namespace
 {
-    const GlslShaderForTools desc = {"MultisampledTarget/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false};
+// `target` (among the assets) shown on a quad at the origin `quadSide` units wide by a camera at
+// z = -6 clearing black, orthographic `orthographicSize` units high when that is above 0. The
+// shader and material are named `name` and "<name>/Textured".
+bool ShowTargetOnQuad(Content& out, const char* name, RenderTexture* target, float quadSide, float orthographicSize)
+{
+    const std::string shaderName = std::string(name) + "/Textured";
+    const GlslShaderForTools desc = {shaderName.c_str(), kTexturedEs3, kTexturedEs2, "", nullptr, false};
     out.shaderBytes.emplace_back();
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* quad = MakeQuad();
-    auto* target = Make<RenderTexture>();
     Material* material = Make<Material>();
     if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
         target == nullptr || material == nullptr)
     {
-        std::fprintf(stderr, "tarvo-datagen: the multisampled target's objects cannot be made\n");
+        std::fprintf(stderr, "tarvo-datagen: the %s target's objects cannot be made\n", name);
         return false;
     }
     shader->SetName(desc.name);
     out.shaders.push_back(shader);
-    target->SetName("MultisampledTarget");
-    target->SetWidth(64);
-    target->SetHeight(64);
-    target->SetDepthFormat(2);
-    target->SetAntiAliasing(4);
-    material->SetName("MultisampledTarget");
+    material->SetName(name);
     material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
     material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
     out.assets.insert(out.assets.end(), {quad, target, material});
 
-    // The off-screen camera (drawn first) looks at nothing far above the room and only clears;
-    // the screen's camera shows its target on a quad.
     static constexpr uint8_t kBlack[3] = {0, 0, 0};
-    AddSolidCamera(out, {"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1});
-    AddSolidCamera(out, {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0});
-    AddMeshObject(out, "MultisampledTarget.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    const std::string cameraName = std::string(name) + ".Camera";
+    AddSolidCamera(out, {cameraName.c_str(), Vector3f(0, 0, -6), kBlack, nullptr, 0});
+    if (orthographicSize > 0.0f)
+    {
+        auto* camera = static_cast<Camera*>(out.scene.back());
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(orthographicSize);
+    }
+    const std::string quadName = std::string(name) + ".Quad";
+    AddMeshObject(out, quadName.c_str(), quad, material, Vector3f(0, 0, 0), Vector3f(quadSide, quadSide, 1));
     return true;
+}
+} // namespace
+
+bool BuildMultisampledTarget(Content& out)
+{
+    auto* target = Make<RenderTexture>();
+    if (target != nullptr)
+    {
+        target->SetName("MultisampledTarget");
+        target->SetWidth(64);
+        target->SetHeight(64);
+        target->SetDepthFormat(2);
+        target->SetAntiAliasing(4);
+        // The off-screen camera (drawn first) looks at nothing far above the room and only clears.
+        AddSolidCamera(out, {"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1});
+    }
+    return ShowTargetOnQuad(out, "MultisampledTarget", target, 3, 0);
+}
+RenderTexture* BuildComputeTarget(Content& out, int side)
+{
+    auto* target = Make<RenderTexture>();
+    if (target != nullptr)
+    {
+        target->SetName("ComputeTarget");
+        target->SetWidth(side);
+        target->SetHeight(side);
+        target->SetDepthFormat(0);
+        target->SetFlagBits(kRTFlagRandomWrite, true);
+        target->SetFilterMode(0);
+    }
+    // A unit is `side` pixels of a 240-pixel-high screen: the quad, 2 units wide, gives each texel 2 x 2 pixels.
+    return ShowTargetOnQuad(out, "ComputeTarget", target, 2, 120.0f / static_cast<float>(side)) ? target : nullptr;
 }
 bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity)
 {

@@ -15,6 +15,7 @@
 class Material;
 class Mesh;
 class Object;
+class RenderTexture;
 class Shader;
 
 namespace SmokeRoom
@@ -79,6 +80,11 @@ bool BuildBuiltinChecks(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (case multisampled_target) checks the quad's colour.
 constexpr uint8_t kTargetClearColor[3] = {40, 160, 220};
 bool BuildMultisampledTarget(Content& out);
+// The compute data's target: a `side` x `side` random-write render texture without depth, sampled
+// by nearest texel, on a quad 2 units wide that an orthographic camera (clearing black) shows at
+// 2 x 2 pixels a texel in the middle of a 240-pixel-high screen. Null (with a message) on failure.
+// Tests/Classes/PlayerEndToEnd.py (case compute_kernels) checks the quad's pixels.
+RenderTexture* BuildComputeTarget(Content& out, int side);
 
 // A camera clearing black before a white lit quad filling the screen, lit by `lightCount` equal
 // white point lights `distance` in front of its centre. No ambient.

@@ -145,6 +145,63 @@ TEST_F(GLESComputeTest, ATextureWrittenByADispatchGetsOneFetchBarrierBeforeItsFi
     }
 }
 
+TEST_F(GLESComputeTest, GLsOwnUploadsAndFramebufferReadsOfADispatchedTextureGetTheirBarrierOnce)
+{
+    ComputeProgramHandle* kernel = Kernel(kImageKernel);
+    ASSERT_NE(kernel, nullptr);
+    const std::vector<uint8_t> texels(16 * 16 * 4, 7);
+    const struct
+    {
+        const char* access;
+        uint32_t barrier;
+    } kAccesses[] = {{"upload", GL_TEXTURE_UPDATE_BARRIER_BIT}, {"readback", GL_FRAMEBUFFER_BARRIER_BIT}};
+    for (const auto& access : kAccesses)
+    {
+        const TextureID texture = D().AllocateTextureID();
+        RenderSurfaceHandle surface =
+            D().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, 0, kSurfaceFlagRandomWrite);
+        m_Surfaces.push_back(surface);
+        RenderTargetSetup setup;
+        std::memset(&setup, 0, sizeof(setup));
+        setup.color[0] = surface;
+        setup.colorCount = 1;
+        setup.depth = D().GetBackBufferDepthSurface();
+        setup.cubemapFace = -1;
+        uint8_t rgba[4] = {};
+        const auto use = [&]
+        {
+            if (std::string(access.access) == "upload")
+                D().UploadTextureSubData2D(texture, texels.data(), texels.size(), 0, 0, 0, 16, 16, kTexFormatRGBA32);
+            else
+            {
+                D().SetRenderTargets(setup);
+                EXPECT_TRUE(D().ReadbackScreenPixels(0, 0, 1, 1, rgba));
+            }
+        };
+        g_Barriers.clear();
+        use();
+        EXPECT_TRUE(g_Barriers.empty()) << access.access << " of a texture no dispatch wrote";
+        const GfxTextureBinding image{texture.m_ID, static_cast<int32_t>(0x80000000u), 4};
+        D().SetComputeProgram(kernel);
+        D().UpdateComputeResources(1, &image, 0, nullptr);
+        D().DispatchComputeProgram(kernel, 2, 2, 1);
+        for (const char* round : {"first", "second"})
+        {
+            g_Barriers.clear();
+            use();
+            const std::vector<uint32_t> expected =
+                std::string(round) == "first" ? std::vector<uint32_t>{access.barrier} : std::vector<uint32_t>{};
+            EXPECT_EQ(g_Barriers, expected) << round << " " << access.access << " after the dispatch";
+        }
+        if (std::string(access.access) == "readback")
+        {
+            EXPECT_EQ(rgba[0], 255) << "the dispatch's orange is read back";
+        }
+        setup.color[0] = D().GetBackBufferColorSurface();
+        D().SetRenderTargets(setup);
+    }
+}
+
 TEST_F(GLESComputeTest, ArgumentsWrittenByADispatchGetTheCommandBarrierOnlyBeforeTheIndirectDraw)
 {
     ComputeProgramHandle* kernel = Kernel(kArgumentsKernel);
@@ -293,7 +350,9 @@ TEST_F(GLESComputeTest, ARandomWriteSurfaceHasImmutableStorageAndADispatchWrites
 {
     ComputeProgramHandle* kernel = Kernel(kImageKernel);
     ASSERT_NE(kernel, nullptr);
-    for (uint32_t flags : {0u, static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips)})
+    // sRGB: no image format is sRGB, so the surface keeps linear storage and takes the image as written.
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips),
+                           static_cast<uint32_t>(kSurfaceFlagSRGB)})
     {
         const TextureID texture = D().AllocateTextureID();
         RenderSurfaceHandle surface =
