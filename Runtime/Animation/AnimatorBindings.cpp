@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformLocalWrite.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
 #include <algorithm>
@@ -706,30 +707,63 @@ void WriteTransformBindings(const GenericBindings& b, const kinetra::ValueArray&
     const ::float4* positions = values.m_PositionValues.IsNull() ? nullptr : values.m_PositionValues.Get();
     const ::float4* rotations = values.m_QuaternionValues.IsNull() ? nullptr : values.m_QuaternionValues.Get();
     const ::float4* scales = values.m_ScaleValues.IsNull() ? nullptr : values.m_ScaleValues.Get();
+    // A transform's bindings in a row are written together; a value bound twice goes out first.
+    Transform* pending = nullptr;
+    Vector3f position, scale;
+    Quaternionf rotation;
+    bool hasPosition = false, hasRotation = false, hasScale = false;
+    const auto flush = [&]
+    {
+        if (pending != nullptr)
+            WriteLocalValuesWithoutNotification(*pending, hasPosition ? &position : nullptr,
+                                                hasRotation ? &rotation : nullptr, hasScale ? &scale : nullptr);
+        pending = nullptr;
+        hasPosition = hasRotation = hasScale = false;
+    };
+    const auto take = [&](Transform* t, bool& has)
+    {
+        if (t != pending || has)
+        {
+            flush();
+            pending = t;
+        }
+        has = true;
+    };
     uint32_t p = 0, r = 0, s = 0;
     for (uint32_t i = 0; i < b.transformCount; ++i)
     {
         const BoundTransform& binding = b.transforms[i];
         Transform* t = binding.target;
+        const bool bound = t != nullptr && t != &root;
         switch (binding.kind)
         {
         case kBindPosition:
-            if (t != nullptr && t != &root && p < values.m_PositionCount)
-                t->SetLocalPositionWithoutNotification(LanesToVector(positions[p]));
+            if (bound && p < values.m_PositionCount)
+            {
+                take(t, hasPosition);
+                position = LanesToVector(positions[p]);
+            }
             ++p;
             break;
         case kBindScale:
-            if (t != nullptr && t != &root && s < values.m_ScaleCount)
-                t->SetLocalScaleWithoutNotification(LanesToVector(scales[s]));
+            if (bound && s < values.m_ScaleCount)
+            {
+                take(t, hasScale);
+                scale = LanesToVector(scales[s]);
+            }
             ++s;
             break;
         default:
-            if (t != nullptr && t != &root && r < values.m_QuaternionCount)
-                t->SetLocalRotationWithoutNotification(LanesToQuaternion(rotations[r]));
+            if (bound && r < values.m_QuaternionCount)
+            {
+                take(t, hasRotation);
+                rotation = LanesToQuaternion(rotations[r]);
+            }
             ++r;
             break;
         }
     }
+    flush();
 }
 
 void DispatchRootChange(Transform& root, bool physicsMode)

@@ -244,7 +244,7 @@ ControllerScratch* CreateControllerScratch(const ControllerConstant& c, memory::
         const StateMachineConstant& machine = *c.m_StateMachineArray[i];
         s->m_StateMachineOutput[i] = CreateStateMachineOutput(allocator);
         s->m_StateMachineScratch[i] =
-            CreateStateMachineScratch(machine, GetStateMachineLeafCapacity(machine), allocator);
+            CreateStateMachineScratch(machine, GetStateMachineLeafCapacity(machine), allocator, values);
         ok = s->m_StateMachineOutput[i] != nullptr && s->m_StateMachineScratch[i] != nullptr;
     }
     if (ok && bools != 0)

@@ -370,13 +370,145 @@ uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& constant)
     return nodes;
 }
 
+namespace
+{
+// The table's form of a condition on parameter `p`: its kind, comparison and threshold.
+void DeriveCondition(uint32_t mode, const ValueConstant& p, float threshold, StateMachineTransitionTable::Condition& c)
+{
+    using Table = StateMachineTransitionTable;
+    c.m_Slot = p.m_Index;
+    c.m_Threshold = threshold;
+    c.m_Comparison = Table::kNever;
+    switch (p.m_Type)
+    {
+    case kIntType:
+        c.m_Kind = Table::kIntValue;
+        c.m_Comparison = mode == kConditionEquals     ? Table::kEqual
+                         : mode == kConditionNotEqual ? Table::kNotEqual
+                         : mode == kConditionGreater  ? Table::kGreater
+                         : mode == kConditionLess     ? Table::kLess
+                                                      : Table::kNever;
+        break;
+    case kBoolType:
+    case kTriggerType:
+        c.m_Kind = Table::kBoolValue;
+        c.m_Threshold = 0.5f;
+        c.m_Comparison = mode == kConditionIf      ? Table::kGreater
+                         : mode == kConditionIfNot ? Table::kLess
+                                                   : Table::kNever;
+        if (mode == kConditionIf && p.m_Type == kTriggerType)
+            c.m_Trigger = int32_t(p.m_Index);
+        break;
+    case kFloatType:
+        c.m_Kind = Table::kFloatValue;
+        c.m_Comparison = mode == kConditionGreater ? Table::kGreater
+                         : mode == kConditionLess  ? Table::kLess
+                                                   : Table::kNever;
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t CountListConditions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        n += list[i]->m_ConditionConstantCount;
+    return n;
+}
+
+void FillTableList(StateMachineTransitionTable& table, const OffsetPtr<OffsetPtr<TransitionConstant>>& list,
+                   uint32_t count, uint32_t& transition, uint32_t& condition)
+{
+    for (uint32_t i = 0; i < count; ++i, ++transition)
+    {
+        const TransitionConstant& t = *list[i];
+        StateMachineTransitionTable::Transition& out = table.m_Transitions[transition];
+        out = {&t,
+               t.m_DestinationState,
+               t.m_ExitTime,
+               condition,
+               t.m_ConditionConstantCount,
+               t.m_HasExitTime,
+               t.m_CanTransitionToSelf};
+        for (uint32_t c = 0; c < t.m_ConditionConstantCount; ++c, ++condition)
+        {
+            const ConditionConstant& from = *t.m_ConditionConstantArray[c];
+            StateMachineTransitionTable::Condition& to = table.m_Conditions[condition];
+            to = StateMachineTransitionTable::Condition();
+            const int32_t found = FindValueIndex(table.m_Parameters, from.m_EventID);
+            if (found >= 0)
+                DeriveCondition(from.m_ConditionMode, table.m_Parameters->m_ValueArray[found], from.m_EventThreshold,
+                                to);
+        }
+    }
+}
+} // namespace
+
+StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachineConstant& constant,
+                                                               const ValueArrayConstant* parameters,
+                                                               memory::Allocator& allocator)
+{
+    using Table = StateMachineTransitionTable;
+    const uint32_t states = constant.m_StateConstantCount;
+    uint32_t transitions = constant.m_AnyStateTransitionConstantCount;
+    uint32_t conditions =
+        CountListConditions(constant.m_AnyStateTransitionConstantArray, constant.m_AnyStateTransitionConstantCount);
+    for (uint32_t i = 0; i < states; ++i)
+    {
+        const StateConstant& state = *constant.m_StateConstantArray[i];
+        transitions += state.m_TransitionConstantCount;
+        conditions += CountListConditions(state.m_TransitionConstantArray, state.m_TransitionConstantCount);
+    }
+    // One block: the record, the transitions, the conditions, then the list starts.
+    const size_t transitionsAt = (sizeof(Table) + 15) & ~size_t(15);
+    const size_t conditionsAt = transitionsAt + sizeof(Table::Transition) * transitions;
+    const size_t startsAt = conditionsAt + sizeof(Table::Condition) * conditions;
+    char* block = static_cast<char*>(allocator.Allocate(startsAt + sizeof(uint32_t) * (size_t(states) + 2), 16));
+    if (block == nullptr)
+        return nullptr;
+    Table* table = new (block) Table();
+    table->m_Constant = &constant;
+    table->m_Parameters = parameters;
+    table->m_Transitions = reinterpret_cast<Table::Transition*>(block + transitionsAt);
+    table->m_Conditions = reinterpret_cast<Table::Condition*>(block + conditionsAt);
+    table->m_ListStart = reinterpret_cast<uint32_t*>(block + startsAt);
+    uint32_t transition = 0, condition = 0;
+    table->m_ListStart[0] = 0;
+    FillTableList(*table, constant.m_AnyStateTransitionConstantArray, constant.m_AnyStateTransitionConstantCount,
+                  transition, condition);
+    for (uint32_t i = 0; i < states; ++i)
+    {
+        table->m_ListStart[i + 1] = transition;
+        const StateConstant& state = *constant.m_StateConstantArray[i];
+        FillTableList(*table, state.m_TransitionConstantArray, state.m_TransitionConstantCount, transition, condition);
+    }
+    table->m_ListStart[states + 1] = transition;
+    return table;
+}
+
+void DestroyStateMachineTransitionTable(StateMachineTransitionTable* table, memory::Allocator& allocator)
+{
+    DeleteMachineRecord(table, allocator);
+}
+
 StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
-                                               memory::Allocator& allocator)
+                                               memory::Allocator& allocator, const ValueArrayConstant* parameters)
 {
     StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
     if (s == nullptr)
         return nullptr;
     s->m_LeafCapacity = leafCapacity;
+    if (parameters != nullptr)
+    {
+        s->m_Transitions = CreateStateMachineTransitionTable(constant, parameters, allocator);
+        if (s->m_Transitions == nullptr)
+        {
+            DeleteMachineRecord(s, allocator);
+            return nullptr;
+        }
+    }
     const uint32_t nodes = GetStateMachineLeafCapacity(constant);
     const uint32_t sets = constant.m_MotionSetCount;
     StateMachineBlendWorkspace& w = s->m_BlendTrees;
@@ -385,7 +517,7 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
         void* memory = allocator.Allocate(sizeof(void*) * 3 * size_t(sets), alignof(void*));
         if (memory == nullptr)
         {
-            DeleteMachineRecord(s, allocator);
+            DestroyStateMachineScratch(s, allocator);
             return nullptr;
         }
         memset(memory, 0, sizeof(void*) * 3 * size_t(sets));
@@ -422,6 +554,7 @@ void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator&
     }
     if (w.m_Params != nullptr)
         allocator.Deallocate(w.m_Params);
+    DestroyStateMachineTransitionTable(scratch->m_Transitions, allocator);
     DeleteMachineRecord(scratch, allocator);
 }
 
@@ -653,17 +786,18 @@ namespace
     return true;
 }
 
-[[gnu::always_inline]] inline TransitionCheck CheckTransition(const TransitionConstant& transition,
-                                                              const ValueArrayConstant* parameters,
-                                                              const ValueArray& values, float currentTime,
-                                                              float previousTime)
+// A transition's exit time and conditions: `conditionsHold` runs only when the exit point (if any)
+// was crossed and there are conditions.
+template <typename ConditionsHoldFn>
+[[gnu::always_inline]] inline TransitionCheck CheckExitAndConditions(bool hasExitTime, float e, uint32_t conditionCount,
+                                                                     float currentTime, float previousTime,
+                                                                     const ConditionsHoldFn& conditionsHold)
 {
     TransitionCheck result;
-    result.m_Pass = transition.m_ConditionConstantCount != 0;
-    if (transition.m_HasExitTime)
+    result.m_Pass = conditionCount != 0;
+    if (hasExitTime)
     {
         result.m_Pass = false;
-        const float e = transition.m_ExitTime;
         if (e <= 1.0f)
         {
             const float p = std::floor(previousTime), c = std::floor(currentTime);
@@ -683,15 +817,111 @@ namespace
             result.m_Pass = true;
             result.m_Overshoot = currentTime - e;
         }
-        if (!result.m_Pass)
+        if (!result.m_Pass || conditionCount == 0)
             return result;
     }
-    else if (transition.m_ConditionConstantCount == 0)
+    else if (conditionCount == 0)
         return result;
-    result.m_Pass =
-        ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount, parameters, values);
+    result.m_Pass = conditionsHold();
     return result;
 }
+
+[[gnu::always_inline]] inline TransitionCheck CheckTransition(const TransitionConstant& transition,
+                                                              const ValueArrayConstant* parameters,
+                                                              const ValueArray& values, float currentTime,
+                                                              float previousTime)
+{
+    return CheckExitAndConditions(transition.m_HasExitTime, transition.m_ExitTime, transition.m_ConditionConstantCount,
+                                  currentTime, previousTime,
+                                  [&]
+                                  {
+                                      return ConditionsHold(transition.m_ConditionConstantArray,
+                                                            transition.m_ConditionConstantCount, parameters, values);
+                                  });
+}
+
+[[gnu::always_inline]] inline bool TableConditionHolds(const StateMachineTransitionTable::Condition& c,
+                                                       const ValueArray& values)
+{
+    using Table = StateMachineTransitionTable;
+    float v;
+    if (c.m_Kind == Table::kFloatValue)
+    {
+        if (c.m_Slot >= values.m_FloatCount)
+            return false;
+        v = values.m_FloatValues.Get()[c.m_Slot];
+    }
+    else if (c.m_Kind == Table::kBoolValue)
+    {
+        if (c.m_Slot >= values.m_BoolCount)
+            return false;
+        v = values.m_BoolValues.Get()[c.m_Slot] ? 1.0f : 0.0f;
+    }
+    else
+    {
+        if (c.m_Slot >= values.m_IntCount)
+            return false;
+        v = float(values.m_IntValues.Get()[c.m_Slot]);
+    }
+    // Without branches: the comparisons' outcomes follow the values, which change every frame.
+    const float t = c.m_Threshold;
+    const uint32_t k = c.m_Comparison;
+    return ((k == Table::kGreater) & (v > t)) | ((k == Table::kLess) & (v < t)) | ((k == Table::kEqual) & (v == t)) |
+           ((k == Table::kNotEqual) & !(v == t));
+}
+
+// The transition search's two views of a list: as the constant holds it, and as the table does.
+struct ConstantList
+{
+    const OffsetPtr<OffsetPtr<TransitionConstant>>& list;
+    const ValueArrayConstant* parameters;
+
+    const TransitionConstant& Constant(uint32_t i) const { return *list[i]; }
+    uint32_t Destination(uint32_t i) const { return list[i]->m_DestinationState; }
+    bool CanTransitionToSelf(uint32_t i) const { return list[i]->m_CanTransitionToSelf; }
+    TransitionCheck Check(uint32_t i, const ValueArray& values, float currentTime, float previousTime) const
+    {
+        return CheckTransition(*list[i], parameters, values, currentTime, previousTime);
+    }
+    void Consume(uint32_t i, bool* consumed) const
+    {
+        ConsumeTriggers(list[i]->m_ConditionConstantArray, list[i]->m_ConditionConstantCount, parameters, consumed);
+    }
+};
+
+struct TableList
+{
+    const StateMachineTransitionTable::Transition* list;
+    const StateMachineTransitionTable::Condition* conditions;
+
+    const TransitionConstant& Constant(uint32_t i) const { return *list[i].m_Constant; }
+    uint32_t Destination(uint32_t i) const { return list[i].m_Destination; }
+    bool CanTransitionToSelf(uint32_t i) const { return list[i].m_CanTransitionToSelf; }
+    [[gnu::always_inline]] TransitionCheck Check(uint32_t i, const ValueArray& values, float currentTime,
+                                                 float previousTime) const
+    {
+        const StateMachineTransitionTable::Transition& t = list[i];
+        return CheckExitAndConditions(t.m_HasExitTime, t.m_ExitTime, t.m_ConditionCount, currentTime, previousTime,
+                                      [&]
+                                      {
+                                          const StateMachineTransitionTable::Condition* c =
+                                              conditions + t.m_FirstCondition;
+                                          for (uint32_t k = 0; k < t.m_ConditionCount; ++k)
+                                              if (!TableConditionHolds(c[k], values))
+                                                  return false;
+                                          return true;
+                                      });
+    }
+    void Consume(uint32_t i, bool* consumed) const
+    {
+        if (consumed == nullptr)
+            return;
+        const StateMachineTransitionTable::Condition* c = conditions + list[i].m_FirstCondition;
+        for (uint32_t k = 0; k < list[i].m_ConditionCount; ++k)
+            if (c[k].m_Trigger >= 0)
+                consumed[c[k].m_Trigger] = true;
+    }
+};
 } // namespace
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
@@ -766,12 +996,49 @@ namespace
 // The list's search into the caller's flags, inlined into the frame's search: a result assembled
 // field by field and returned through registers stalled every call on a store the load could not
 // take its bytes from.
-[[gnu::always_inline]] inline bool TakeFirstPassing(const OffsetPtr<OffsetPtr<TransitionConstant>>& list,
-                                                    uint32_t count, float currentTime, float previousTime,
-                                                    const StateMachineConstant& constant,
-                                                    const StateMachineInput& input, StateMachineOutput& output,
-                                                    StateMachineMemory& memory, const StateMachineScratch& scratch,
-                                                    int32_t source, TransitionCheck& last)
+// Starts the transition found (its triggers already consumed): out of the search's loop, which
+// stays small enough to keep its values in registers.
+[[gnu::noinline]] void StartTransition(const TransitionConstant& t, uint32_t index, uint32_t destination,
+                                       float currentTime, const TransitionCheck& check,
+                                       const StateMachineConstant& constant, const StateMachineInput& input,
+                                       StateMachineOutput& output, StateMachineMemory& memory,
+                                       const StateMachineScratch& scratch, int32_t source)
+{
+    memory.m_InTransition = true;
+    memory.m_TransitionType = 1;
+    // A state needs no walk; an invalid messenger is caught below as the walk would.
+    const uint32_t next =
+        destination < kSelectorStateEncoding
+            ? destination
+            : ResolveDestination(constant, scratch.m_Parameters, *input.m_Values, destination, memory.m_TransitionType,
+                                 scratch.m_TriggerConsumed, input.m_Messenger, input.m_LayerIndex);
+    // A callback that reset the controller freed this memory with it: nothing more is written.
+    if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
+        return;
+    memory.m_NextStateIndex = next;
+    memory.m_TransitionIndex = int32_t(index);
+    memory.m_TransitionSourceStateIndex = source;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionDuration = t.m_TransitionDuration;
+    memory.m_TransitionOffset = t.m_TransitionOffset;
+    memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
+    memory.m_ActiveGotoState = true;
+    memory.m_FixedTransition = t.m_HasFixedDuration;
+    if (GotoStateRequest* request = input.m_GotoStateRequest)
+    {
+        *request = GotoStateRequest();
+        request->m_NormalizedTime = t.m_TransitionOffset;
+        request->m_FixedTime =
+            std::isinf(memory.m_CurrentStateDuration) ? 0.0f : check.m_Overshoot * memory.m_CurrentStateDuration;
+    }
+    output.m_NextEventMode = kStateEnteredEventMode;
+}
+
+template <typename List>
+[[gnu::always_inline]] inline bool
+TakeFirstPassing(const List& list, uint32_t count, float currentTime, float previousTime,
+                 const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                 StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source, TransitionCheck& last)
 {
     last = TransitionCheck();
     if (input.m_Values == nullptr)
@@ -779,39 +1046,15 @@ namespace
     const ValueArray& values = *input.m_Values;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const TransitionConstant& t = *list[i];
-        last = CheckTransition(t, scratch.m_Parameters, values, currentTime, previousTime);
+        last = list.Check(i, values, currentTime, previousTime);
         if (!last.m_Pass)
             continue;
-        if (!t.m_CanTransitionToSelf && !memory.m_InTransition && t.m_DestinationState == memory.m_CurrentStateIndex)
+        const uint32_t destination = list.Destination(i);
+        if (!list.CanTransitionToSelf(i) && !memory.m_InTransition && destination == memory.m_CurrentStateIndex)
             continue;
-        ConsumeTriggers(t.m_ConditionConstantArray, t.m_ConditionConstantCount, scratch.m_Parameters,
-                        scratch.m_TriggerConsumed);
-        memory.m_InTransition = true;
-        memory.m_TransitionType = 1;
-        const uint32_t next =
-            ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState, memory.m_TransitionType,
-                               scratch.m_TriggerConsumed, input.m_Messenger, input.m_LayerIndex);
-        // A callback that reset the controller freed this memory with it: nothing more is written.
-        if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
-            return true;
-        memory.m_NextStateIndex = next;
-        memory.m_TransitionIndex = int32_t(i);
-        memory.m_TransitionSourceStateIndex = source;
-        memory.m_TransitionTime = 0.0f;
-        memory.m_TransitionDuration = t.m_TransitionDuration;
-        memory.m_TransitionOffset = t.m_TransitionOffset;
-        memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
-        memory.m_ActiveGotoState = true;
-        memory.m_FixedTransition = t.m_HasFixedDuration;
-        if (GotoStateRequest* request = input.m_GotoStateRequest)
-        {
-            *request = GotoStateRequest();
-            request->m_NormalizedTime = t.m_TransitionOffset;
-            request->m_FixedTime =
-                std::isinf(memory.m_CurrentStateDuration) ? 0.0f : last.m_Overshoot * memory.m_CurrentStateDuration;
-        }
-        output.m_NextEventMode = kStateEnteredEventMode;
+        list.Consume(i, scratch.m_TriggerConsumed);
+        StartTransition(list.Constant(i), i, destination, currentTime, last, constant, input, output, memory, scratch,
+                        source);
         return true;
     }
     return false;
@@ -824,8 +1067,8 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
                                      StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source)
 {
     TransitionSearch search;
-    search.m_Taken = TakeFirstPassing(list, count, currentTime, previousTime, constant, input, output, memory, scratch,
-                                      source, search.m_LastCheck);
+    search.m_Taken = TakeFirstPassing(ConstantList{list, scratch.m_Parameters}, count, currentTime, previousTime,
+                                      constant, input, output, memory, scratch, source, search.m_LastCheck);
     return search;
 }
 
@@ -880,6 +1123,16 @@ int OwnPassOf(const TransitionConstant& t, int kind)
         return -1;
     }
 }
+
+[[gnu::always_inline]] inline void WriteSearchResult(bool taken, bool wasInTransition, const TransitionCheck& last,
+                                                     TransitionSearch& result)
+{
+    result.m_Taken = taken;
+    result.m_Interrupted = taken && wasInTransition;
+    // Field by field: one 8-byte copy of `last` waited on its two narrower stores.
+    result.m_LastCheck.m_Pass = last.m_Pass;
+    result.m_LastCheck.m_Overshoot = last.m_Overshoot;
+}
 } // namespace
 
 void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
@@ -889,8 +1142,25 @@ void SearchTransitions(const StateMachineConstant& constant, const StateMachineI
     result = TransitionSearch();
     if (memory.m_InDynamicTransition)
         return;
+    const StateMachineTransitionTable* table = scratch.m_Transitions;
+    if (table != nullptr && (table->m_Constant != &constant || table->m_Parameters != scratch.m_Parameters))
+        table = nullptr;
     bool taken = false;
     TransitionCheck last;
+    // No transition in progress, the usual frame: the any-state list, then the current state's.
+    if (table != nullptr && memory.m_TransitionIndex < 0)
+    {
+        const float now = memory.m_CurrentStatePreviousTime;
+        taken = TakeFirstPassing(TableList{table->List(-1), table->m_Conditions}, table->Count(-1), now, currentBefore,
+                                 constant, input, output, memory, scratch, -1, last);
+        const uint32_t state = memory.m_CurrentStateIndex;
+        if (!taken && !memory.m_InDynamicTransition && state < constant.m_StateConstantCount)
+            taken = TakeFirstPassing(TableList{table->List(int32_t(state)), table->m_Conditions},
+                                     table->Count(int32_t(state)), now, currentBefore, constant, input, output, memory,
+                                     scratch, int32_t(state), last);
+        WriteSearchResult(taken, wasInTransition, last, result);
+        return;
+    }
     const TransitionConstant* current = GetCurrentTransition(constant, memory);
     int passCount = 2;
     int kind = 0, ownPass = -1;
@@ -925,11 +1195,16 @@ void SearchTransitions(const StateMachineConstant& constant, const StateMachineI
         {
             if (state >= constant.m_StateConstantCount)
                 continue;
-            const StateConstant& s = *constant.m_StateConstantArray[state];
-            list = &s.m_TransitionConstantArray;
-            count = s.m_TransitionConstantCount;
             source = int32_t(state);
+            if (table == nullptr)
+            {
+                const StateConstant& s = *constant.m_StateConstantArray[state];
+                list = &s.m_TransitionConstantArray;
+                count = s.m_TransitionConstantCount;
+            }
         }
+        if (table != nullptr)
+            count = table->Count(source);
         if (which == SearchList::kNext)
         {
             now = memory.m_NextStatePreviousTime;
@@ -939,11 +1214,12 @@ void SearchTransitions(const StateMachineConstant& constant, const StateMachineI
         }
         if (ordered && pass == ownPass && kind != 2 && before < count)
             count = before;
-        taken = TakeFirstPassing(*list, count, now, then, constant, input, output, memory, scratch, source, last);
+        taken = table != nullptr ? TakeFirstPassing(TableList{table->List(source), table->m_Conditions}, count, now,
+                                                    then, constant, input, output, memory, scratch, source, last)
+                                 : TakeFirstPassing(ConstantList{*list, scratch.m_Parameters}, count, now, then,
+                                                    constant, input, output, memory, scratch, source, last);
     }
-    result.m_Taken = taken;
-    result.m_Interrupted = taken && wasInTransition;
-    result.m_LastCheck = last;
+    WriteSearchResult(taken, wasInTransition, last, result);
 }
 
 bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,

@@ -256,12 +256,74 @@ struct StateMachineBlendWorkspace
     uint32_t m_MotionSetCount = 0;
 };
 
+// What the transition search reads of one state machine, laid out flat and derived once per
+// controller instance from its constant and parameters (never stored): each list's transitions in
+// order with their destination, exit time and flags, and each condition as a test on a resolved
+// value slot. The search walks these arrays instead of offset-pointer lists and parameter look-ups.
+struct StateMachineTransitionTable
+{
+    // Every test compares a value as a float: an int converted, a bool as 0 or 1 (an "if" is
+    // "greater than 0.5", an "if not" "less than 0.5").
+    enum ValueKind : uint8_t
+    {
+        kFloatValue,
+        kIntValue,
+        kBoolValue,
+    };
+    enum Comparison : uint8_t
+    {
+        kGreater,
+        kLess,
+        kEqual,
+        kNotEqual,
+        kNever, // an unknown mode or parameter, or a mode the parameter's type has no test for
+    };
+    struct Condition
+    {
+        uint8_t m_Kind = kFloatValue;
+        uint8_t m_Comparison = kNever;
+        uint32_t m_Slot = 0; // the value's index among its kind's values
+        float m_Threshold = 0.0f;
+        int32_t m_Trigger = -1; // the trigger value an "if" condition consumes, -1 for none
+    };
+    struct Transition
+    {
+        const TransitionConstant* m_Constant = nullptr;
+        uint32_t m_Destination = 0;
+        float m_ExitTime = 0.0f;
+        uint32_t m_FirstCondition = 0;
+        uint32_t m_ConditionCount = 0;
+        bool m_HasExitTime = false;
+        bool m_CanTransitionToSelf = false;
+    };
+
+    const StateMachineConstant* m_Constant = nullptr;
+    const ValueArrayConstant* m_Parameters = nullptr;
+    // State count + 2 list starts: the any-state list at 0, state s's at s + 1; the last ends them.
+    uint32_t* m_ListStart = nullptr;
+    Transition* m_Transitions = nullptr;
+    Condition* m_Conditions = nullptr;
+
+    // The list of `source` (-1: the any-state list).
+    const Transition* List(int32_t source) const { return m_Transitions + m_ListStart[source + 1]; }
+    uint32_t Count(int32_t source) const { return m_ListStart[source + 2] - m_ListStart[source + 1]; }
+};
+
+// Null when memory runs out. Built from a checked constant: indices are copied, not followed.
+StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachineConstant& constant,
+                                                               const ValueArrayConstant* parameters,
+                                                               memory::Allocator& allocator);
+void DestroyStateMachineTransitionTable(StateMachineTransitionTable* table, memory::Allocator& allocator);
+
 struct StateMachineScratch
 {
     StateMachineBlendWorkspace m_BlendTrees;
     const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
     bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
     uint32_t m_LeafCapacity = 0;
+    // Owned; null: the search reads the constant. Used only while it was derived from the
+    // constant searched and the parameters above.
+    StateMachineTransitionTable* m_Transitions = nullptr;
 };
 
 // Event modes: bit sets of the behaviour message kinds (1 enter, 2 exit, 4 update, 8 move, 16 IK).
@@ -308,9 +370,11 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
 // playables each state mixer needs.
 uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& constant);
 // The blend-tree workspace sized for the largest tree (node count) of any state and motion set;
-// `leafCapacity` is the number of clip playables each state mixer has. Null when memory runs out.
+// `leafCapacity` is the number of clip playables each state mixer has. With `parameters` (the
+// controller's) the scratch also holds the machine's transition table. Null when memory runs out.
 StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
-                                               memory::Allocator& allocator);
+                                               memory::Allocator& allocator,
+                                               const ValueArrayConstant* parameters = nullptr);
 void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator);
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator);
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);

@@ -52,6 +52,7 @@ struct Machines
     std::vector<StateConstant*> states;
     StateMachineConstant* constant = nullptr;
     std::vector<StateMachineMemory*> memories;
+    StateMachineScratch* scratch = nullptr; // shared: it holds nothing per machine the frame keeps
     std::vector<GotoStateRequest> requests;
     std::vector<uint8_t> consumed;
 
@@ -81,6 +82,8 @@ struct Machines
             memories.push_back(CreateStateMachineMemory(*constant, allocator));
             memories.back()->m_CurrentStateDuration = 1.0f;
         }
+        // As the controller playable makes it: with the machine's transition table.
+        scratch = CreateStateMachineScratch(*constant, 1, allocator, parameters);
         requests.resize(kMachines);
         consumed.resize(kMachines);
     }
@@ -106,7 +109,7 @@ void BM_StateMachineFrame(benchmark::State& state)
 {
     Machines& m = GetMachines();
     StateMachineOutput output;
-    StateMachineScratch scratch;
+    StateMachineScratch& scratch = *m.scratch;
     scratch.m_Parameters = m.parameters;
     StateMachineInput input;
     input.m_DeltaTime = kStep;

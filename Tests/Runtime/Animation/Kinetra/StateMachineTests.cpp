@@ -611,3 +611,129 @@ TEST(KinetraStateMachine, StateSpeedFromItsParameterAndTheScratchPerMotionSet)
     DestroyStateConstant(state, TestAllocator());
     DestroyBlendTree(tree, TestAllocator());
 }
+
+namespace
+{
+// What a search decided, from the result and everything it writes.
+struct SearchOutcome
+{
+    bool taken, interrupted, pass, inTransition, activeGotoState, fixed;
+    float overshoot, duration, offset, startTime, requestTime, requestFixedTime;
+    uint32_t next, type;
+    int32_t index, source, nextEventMode;
+    bool consumed[3];
+
+    static SearchOutcome Of(const Frame& f, const TransitionSearch& s)
+    {
+        const StateMachineMemory& m = *f.memory;
+        return {s.m_Taken,
+                s.m_Interrupted,
+                s.m_LastCheck.m_Pass,
+                m.m_InTransition,
+                m.m_ActiveGotoState,
+                m.m_FixedTransition,
+                s.m_LastCheck.m_Overshoot,
+                m.m_TransitionDuration,
+                m.m_TransitionOffset,
+                m.m_TransitionStartTime,
+                f.request.m_NormalizedTime,
+                f.request.m_FixedTime,
+                m.m_NextStateIndex,
+                m.m_TransitionType,
+                m.m_TransitionIndex,
+                m.m_TransitionSourceStateIndex,
+                f.output.m_NextEventMode,
+                {f.consumed[0], f.consumed[1], f.consumed[2]}};
+    }
+    bool operator==(const SearchOutcome&) const = default;
+};
+} // namespace
+
+// The transition table is a derived form of the constant: over conditions of every parameter type
+// and mode, exit times, triggers, self transitions, selectors, the any-state list and each
+// interruption source, searching with it decides and writes exactly what searching the constant does.
+TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
+{
+    Builder b;
+    TransitionConstant* interruptible[5];
+    for (uint32_t source = 0; source < 5; ++source)
+        interruptible[source] = Interruptible(b, 1, source, source == kInterruptionSourceThenDestination);
+    TransitionConstant* state0[] = {
+        b.Transition(0, {b.Condition(kConditionIf, 104)}), // a self transition
+        b.Transition(2, {b.Condition(kConditionGreater, 100, 0.25f), b.Condition(kConditionLess, 100, 0.75f)}),
+        b.Transition(1, {b.Condition(kConditionEquals, 101, 3.0f)}),
+        b.Transition(2, {b.Condition(kConditionNotEqual, 101, 3.0f), b.Condition(kConditionIfNot, 102)}),
+        b.Transition(1, {b.Condition(kConditionGreater, 101, 2.5f), b.Condition(kConditionIf, 103)}),
+        b.Transition(2, {b.Condition(kConditionIf, 103), b.Condition(kConditionIf, 104)}),
+        b.Transition(1, {b.Condition(kConditionEquals, 100, 0.5f)}), // floats have no equality
+        b.Transition(2, {b.Condition(kConditionIf, 101)}),           // nor ints "if"
+        b.Transition(1, {b.Condition(5, 101, 3.0f)}),
+        b.Transition(1, {b.Condition(kConditionGreater, 555, -1.0f)}), // no such parameter
+        b.Transition(30000, {b.Condition(kConditionLess, 101, 0.0f)}), // through the selector
+        b.Transition(2, {}, true, 0.75f),
+        b.Transition(1, {b.Condition(kConditionIf, 102)}, true, 1.5f),
+    };
+    std::vector<TransitionConstant*> list0(std::begin(state0), std::end(state0));
+    list0.insert(list0.begin() + 2, std::begin(interruptible), std::end(interruptible));
+    SelectorStateConstant* selector =
+        b.Selector(true, {{1, {b.Condition(kConditionIf, 104)}}, {2, {b.Condition(kConditionGreater, 100, 0.1f)}}});
+    StateMachineConstant* m = b.Machine(
+        {b.State(10, list0),
+         b.State(20, {b.Transition(0, {b.Condition(kConditionLess, 100, 0.5f)}), b.Transition(2, {}, true, 0.5f)}),
+         b.State(30)},
+        {selector}, {b.Transition(2, {b.Condition(kConditionIf, 103)})});
+    ConstantPtr parameters = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
+    StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, parameters.get(), TestAllocator());
+    ASSERT_NE(table, nullptr);
+
+    int searches = 0, taken = 0;
+    for (const float number : {0.0f, 0.5f, 0.6f})
+        for (const int32_t integer : {-1, 3, 4})
+            for (uint32_t bools = 0; bools < 8; ++bools)
+                for (const float now : {0.3f, 0.8f, 1.6f})
+                    for (int transition = -1; transition < 5; ++transition)
+                    {
+                        SearchOutcome outcomes[2];
+                        for (const bool withTable : {false, true})
+                        {
+                            Frame f(*m);
+                            ArrayPtr values = MakeArray(parameters.get());
+                            f.scratch.m_Parameters = parameters.get();
+                            f.input.m_Values = values.get();
+                            values->m_FloatValues.Get()[0] = number;
+                            values->m_IntValues.Get()[0] = integer;
+                            for (uint32_t i = 0; i < 3; ++i)
+                                values->m_BoolValues.Get()[i] = (bools >> i & 1u) != 0;
+                            f.memory->m_CurrentStatePreviousTime = now;
+                            f.memory->m_NextStatePreviousTime = now;
+                            if (transition >= 0) // in state 0's interruptible transition towards state 1
+                                f.InTransition(0, 2 + transition, 1);
+                            if (withTable)
+                                f.scratch.m_Transitions = table;
+                            const TransitionSearch s = f.Search(*m);
+                            f.scratch.m_Transitions = nullptr;
+                            outcomes[withTable] = SearchOutcome::Of(f, s);
+                        }
+                        ++searches;
+                        taken += outcomes[0].taken ? 1 : 0;
+                        EXPECT_TRUE(outcomes[0] == outcomes[1])
+                            << "float " << number << ", int " << integer << ", bools " << bools << ", time " << now
+                            << ", in transition " << transition;
+                    }
+    EXPECT_GT(taken, searches / 4) << "the cases take transitions";
+    EXPECT_LT(taken, searches) << "and pass some by";
+
+    // Another machine's table is not read: it would take its state 0's transition towards state 1.
+    StateMachineConstant* other =
+        b.Machine({b.State(10, {b.Transition(1, {b.Condition(kConditionGreater, 100, -1.0f)})}), b.State(20)});
+    Frame plain(*m), stale(*m);
+    StateMachineTransitionTable* otherTable =
+        CreateStateMachineTransitionTable(*other, stale.p.constant.get(), TestAllocator());
+    ASSERT_NE(otherTable, nullptr);
+    stale.scratch.m_Transitions = otherTable;
+    const SearchOutcome expected = SearchOutcome::Of(plain, plain.Search(*m));
+    EXPECT_TRUE(expected.taken && expected.next == 2u);
+    EXPECT_TRUE(SearchOutcome::Of(stale, stale.Search(*m)) == expected);
+    DestroyStateMachineTransitionTable(otherTable, TestAllocator());
+    DestroyStateMachineTransitionTable(table, TestAllocator());
+}
