@@ -230,8 +230,9 @@ bool BuildParticleScene(Content& out);
 // The point-lit quad of BuildPointLights in grey (kParticleLightsFloorGrey) with no light of its
 // own, and a system holding four resting particles in a sphere (radius kParticleLightsSpread)
 // around kParticleLightsAt, each lit (`lit`: ratio 1, maxLights 4) by a copy of a disabled white
-// point light of range kParticleLightsRange and intensity kParticleLightsIntensity; the colour, range and intensity switches off.
-// Tests/Classes/PlayerEndToEnd.py (case particle_extras) compares the floor with and without.
+// point light (kParticleLightsRange, kParticleLightsIntensity); colour, range and intensity
+// switches off. Tests/Classes/PlayerEndToEnd.py (case particle_extras) compares the floor with
+// and without.
 constexpr Vector3f kParticleLightsAt{0.0f, 0.0f, -1.2f};
 constexpr float kParticleLightsSpread = 0.6f;
 constexpr float kParticleLightsIntensity = 2.0f;
