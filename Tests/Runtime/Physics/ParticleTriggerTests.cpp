@@ -4,6 +4,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsQueries.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -260,6 +261,48 @@ TEST_F(ParticleTriggerTest, TheQueryMarksLanesWhoseSweptSphereTouchesAndSkipsOth
     EXPECT_EQ(block.result[1], 1u);
     EXPECT_EQ(block.result[2], 0u);
     EXPECT_EQ(block.result[3], 1u);
+}
+
+TEST_F(ParticleTriggerTest, ASphereShapeMarksLanesWithinBothRadiiOfItsCentre)
+{
+    // Radius 1 at (0, 0, 5), scaled by 2: the world radius is 2.
+    GameObject* go = MakeObject("Ball", nullptr, Vector3f(0, 0, 5));
+    go->QueryTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    SphereCollider* sphere = Add<SphereCollider>(go);
+    sphere->SetRadius(1.0f);
+    const struct
+    {
+        float lane[7]; // start xyz, end xyz, radius
+        uint32_t hit;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 10, 0.1f}, 1u},         // through the centre
+        {{2.05f, 0, 0, 2.05f, 0, 10, 0.1f}, 1u}, // passing by within the radii
+        {{2.15f, 0, 0, 2.15f, 0, 10, 0.1f}, 0u}, // passing by beyond them
+        {{0, 0, 0, 0, 0, 2.95f, 0.1f}, 1u},      // stops short, its sphere reaches the ball
+        {{0, 0, 0, 0, 0, 2.85f, 0.1f}, 0u},      // stops short
+        {{0, 0, 5, 0, 0, 5, 0.0f}, 1u},          // at rest inside, no radius
+        {{0, 0, 12, 0, 0, 7.05f, 0.1f}, 1u},     // coming back, its sphere reaches the ball
+        {{3, 0, 5, 3, 0, 5, 0.5f}, 0u},          // at rest beside it
+    };
+    PhysXRaycast raycast;
+    Component* const colliders[1] = {sphere};
+    for (const auto& c : cases)
+    {
+        TriggerQueryBlock block{};
+        for (int k = 0; k < 4; ++k)
+        {
+            block.index[k] = static_cast<uint32_t>(k);
+            block.startX[k] = c.lane[0];
+            block.startY[k] = c.lane[1];
+            block.startZ[k] = c.lane[2];
+            block.endX[k] = c.lane[3];
+            block.endY[k] = c.lane[4];
+            block.endZ[k] = c.lane[5];
+            block.radius[k] = c.lane[6];
+        }
+        raycast.TestParticleTriggers(&block, 1, colliders, 1);
+        EXPECT_EQ(block.result[0], c.hit) << c.lane[0] << " " << c.lane[2] << " to " << c.lane[5];
+    }
 }
 
 // Many systems' update jobs test their particles against one shape at once on four workers (run
