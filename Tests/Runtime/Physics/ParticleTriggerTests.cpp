@@ -1,5 +1,6 @@
 // The particle trigger module against real 3D colliders: its four situations and actions over
 // steps, the removal of a killed particle, shapes that are not colliders, the 3D query alone.
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -21,6 +22,7 @@ using ParticleTriggerTest = PhysicsComponentTest;
 namespace particle_trigger_tests
 {
 const bool s_ParticleClasses = AddSuiteClassList(&RegisterParticleSystemClass);
+const bool s_LightClass = AddSuiteClassList(&RegisterLightClass);
 
 constexpr ParticleTriggerAction kIgnore = ParticleTriggerAction::Ignore, kKill = ParticleTriggerAction::Kill,
                                 kCallback = ParticleTriggerAction::Callback;
@@ -225,6 +227,34 @@ TEST_F(ParticleTriggerTest, AShapeThatIsNoColliderIsLeftOutWithOneWarningPerSyst
     s.T().collisionShapes[1] = PPtr<Component>(box);
     s.Test();
     EXPECT_EQ(s.Killed(), (Ids{0}));
+}
+
+TEST_F(ParticleTriggerTest, ALightNamedAsShapeIsLeftOutWithOneWarningPerSystem)
+{
+    GameObject* lamp = MakeObject("Lamp");
+    Light* light = Add<Light>(lamp);
+    Add<BoxCollider>(MakeObject("Beside"));
+    PhysXRaycast raycast;
+    const ScopedGlobal<IRaycast*> slot(&SetRaycastInterface, &raycast, GetRaycastInterface());
+    ConsoleCapture console;
+    for (int system = 0; system < 2; ++system)
+    {
+        TriggerSystem s(1);
+        s.T().collisionShapes[2] = PPtr<Component>(light);
+        s.Place({true});
+        s.Test();
+        s.Test();
+        EXPECT_TRUE(s.Killed().empty()) << "a light is no trigger shape";
+        ParticleUpdateJobData* d = s.ps->CreateUpdateJobData();
+        EXPECT_EQ(d->triggerShapes.count + d->triggerShapes.count2D, 0);
+        ParticleSystem::DestroyUpdateJobData(d);
+    }
+    const std::string text = console.Text();
+    const std::string warning = "Particle trigger shape 'Lamp' is not a 3D or 2D collider";
+    const size_t first = text.find(warning);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(warning, first + 1), std::string::npos) << "one for each system: " << text;
+    EXPECT_EQ(text.find(warning, text.find(warning, first + 1) + 1), std::string::npos) << "not one a step: " << text;
 }
 
 TEST_F(ParticleTriggerTest, TheQueryMarksLanesWhoseSweptSphereTouchesAndSkipsOtherComponents)
