@@ -317,6 +317,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TextFieldCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ParticleExtrasCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphInputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphEventReport::s_Type);
     qv::RegisterType(assembly, PlayerCheck::SoundCheck::s_Type);

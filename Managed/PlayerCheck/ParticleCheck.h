@@ -22,4 +22,30 @@ class ParticleCheck : public TarvoEngine::GameBehaviour
     void LateUpdate();
 };
 #undef TARVO_PARTICLE_CHECK_FIELDS
+
+// The particle-extras variant's script, on the trigger system's object (the box ahead of it has
+// an enter callback): each "OnParticleTrigger" with entered particles reports them and the running
+// total; every LateUpdate reports the trigger system's particles past the box's near face
+// (`boxNear` along z) and the clip-driven rate and count of the child system "Rate"; the first
+// frame "ParticleLights.System" holds particles, it reports where they rest.
+#define TARVO_PARTICLE_EXTRAS_CHECK_FIELDS(F)                                                                          \
+    F(public, float, boxNear, )                                                                                        \
+    F(private, qv::Ref<TarvoEngine::ParticleSystem>, m_System, )                                                       \
+    F(private, qv::Ref<TarvoEngine::ParticleSystem>, m_Rate, )                                                         \
+    F(private, qv::Ref<qv::Array<TarvoEngine::ParticleSystemParticle>>, m_Particles, )                                 \
+    F(private, int32_t, m_Entered, )                                                                                   \
+    F(private, bool, m_LightsReported, )
+class ParticleExtrasCheck : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(ParticleExtrasCheck, TarvoEngine::GameBehaviour)
+    QV_FIELDS(ParticleExtrasCheck, TARVO_PARTICLE_EXTRAS_CHECK_FIELDS)
+  public:
+    void OnParticleTrigger();
+    void LateUpdate();
+
+  private:
+    bool FindSystems();
+    void ReportLitParticles();
+};
+#undef TARVO_PARTICLE_EXTRAS_CHECK_FIELDS
 } // namespace PlayerCheck

@@ -96,6 +96,17 @@ int32_t ParticleSystem_GetParticles(qv::Ref<TarvoEngine::ParticleSystem> self,
     return system.ScriptGetParticles(ScriptParticlesOf(particles), static_cast<size_t>(particles->Length()));
 }
 
+int32_t ParticleSystem_GetTriggerParticles(qv::Ref<TarvoEngine::ParticleSystem> self,
+                                           TarvoEngine::ParticleSystemTriggerEventType type,
+                                           qv::Ref<qv::Array<TarvoEngine::ParticleSystemParticle>> particles)
+{
+    ParticleSystem& system = NativeReceiverOf<ParticleSystem>(self);
+    if (particles.IsNull())
+        RaiseNullReferenceException(nullptr);
+    return system.ScriptGetTriggerParticles(static_cast<int32_t>(type), ScriptParticlesOf(particles),
+                                            static_cast<size_t>(particles->Length()));
+}
+
 void ParticleSystemEmissionModule_SetEnabled(qv::Ref<TarvoEngine::ParticleSystem> system, bool value)
 {
     ModuleSystemOf(system).ScriptSetEmissionEnabled(value);

@@ -718,6 +718,24 @@ int32_t ParticleSystem::ScriptGetParticles(ScriptParticle* particles, size_t arr
     return static_cast<int32_t>(count);
 }
 
+int32_t ParticleSystem::ScriptGetTriggerParticles(int32_t situation, ScriptParticle* particles, size_t arrayLength)
+{
+    SyncJobs(true);
+    ParticleArrays& p = *m_Arrays;
+    dynamic_array<uint32_t>* const lists[] = {&p.triggerInside, &p.triggerOutside, &p.triggerEnter, &p.triggerExit};
+    if (situation < 0 || situation > 3)
+        return 0;
+    const dynamic_array<uint32_t>& list = *lists[situation];
+    const size_t copied = std::min(list.size(), arrayLength);
+    // The arrays a script particle reads, as GetParticles makes them.
+    p.EnableAxisOfRotation();
+    p.SetSubEmitterAccumulatorCount(2);
+    for (size_t i = 0; i < copied; ++i)
+        if (list[i] < p.Count())
+            p.ToScriptParticles(particles + i, 1, list[i]);
+    return static_cast<int32_t>(list.size());
+}
+
 void ParticleSystem::ScriptPlay()
 {
     SyncJobs(true);

@@ -168,6 +168,10 @@ class ParticleSystem : public Component
     void ScriptSetStartColor(const ColorRGBAf& color);
     void ScriptSetParticles(ScriptParticle* particles, size_t arrayLength, int32_t size);
     int32_t ScriptGetParticles(ScriptParticle* particles, size_t arrayLength);
+    // The particles the trigger module listed for one situation (0 inside, 1 outside, 2 enter,
+    // 3 exit; valid while "OnParticleTrigger" runs): copies up to arrayLength, answers the list's
+    // length. Another situation gives 0.
+    int32_t ScriptGetTriggerParticles(int32_t situation, ScriptParticle* particles, size_t arrayLength);
     void ScriptPlay();
     // A stop behaviour other than 0 keeps the particles.
     void ScriptStop(int32_t stopBehavior);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/ParticleSystem/Bindings/ModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include <algorithm>
@@ -13,9 +14,22 @@ namespace
 ParticleSystemPropertyBinding* g_ParticlePropertyBinding = nullptr;
 }
 
-ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Entries(kMemParticles)
+namespace
 {
-    // The module property lists register here once they exist.
+bool KeyBefore(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(a) < static_cast<int32_t>(b);
+}
+} // namespace
+
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding(Contents contents) : m_Entries(kMemParticles)
+{
+    if (contents == kModuleProperties)
+    {
+        const ParticleModulePropertyList* const* lists = GetParticleModulePropertyLists();
+        for (int i = 0; i < kParticleModulePropertyListCount; ++i)
+            lists[i]->AddBindings(*this);
+    }
     Sort();
 }
 
@@ -32,13 +46,14 @@ void ParticleSystemPropertyBinding::Register(const char* path, const ParticleMod
 
 void ParticleSystemPropertyBinding::Sort()
 {
-    std::sort(m_Entries.begin(), m_Entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(m_Entries.begin(), m_Entries.end(),
+              [](const Entry& a, const Entry& b) { return KeyBefore(a.key, b.key); });
 }
 
 const ParticleSystemPropertyBinding::Entry* ParticleSystemPropertyBinding::Find(uint32_t key) const
 {
-    const Entry* it =
-        std::lower_bound(m_Entries.begin(), m_Entries.end(), key, [](const Entry& e, uint32_t k) { return e.key < k; });
+    const Entry* it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                       [](const Entry& e, uint32_t k) { return KeyBefore(e.key, k); });
     return it != m_Entries.end() && it->key == key ? it : nullptr;
 }
 

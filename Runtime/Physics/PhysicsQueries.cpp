@@ -323,6 +323,7 @@ struct ParticleQueryShape
     const physx::PxShape* shape;
     physx::PxTransform pose;
     physx::PxBounds3 bounds;
+    float sphereRadius = -1.0f; // a sphere's world radius (tested exactly), else below 0
 };
 
 // Sorts the shapes that pass the filter into two lists of at most `limit` each (height fields
@@ -529,9 +530,12 @@ void PhysXRaycast::TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockC
         ParticleQueryShape& entry = shapes[shapeCount++];
         entry.shape = shape;
         entry.pose = shape->getGlobalPose();
-        const physx::PxBounds3 b = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), entry.pose, 1.0f);
+        const auto holder = shape->getGeometry();
+        const physx::PxBounds3 b = physx::PxGeometryQuery::getWorldBounds(holder.any(), entry.pose, 1.0f);
         const physx::PxVec3 grow(kParticleQueryInflation, kParticleQueryInflation, kParticleQueryInflation);
         entry.bounds = physx::PxBounds3(b.minimum - grow, b.maximum + grow);
+        if (holder.getType() == physx::PxGeometryType::eSPHERE)
+            entry.sphereRadius = static_cast<const physx::PxSphereGeometry&>(holder.any()).radius;
     }
     for (size_t b = 0; b < blockCount; ++b)
     {
@@ -558,6 +562,22 @@ void PhysXRaycast::TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockC
             {
                 if (!shapes[s].bounds.intersects(laneBounds))
                     continue;
+                if (shapes[s].sphereRadius >= 0.0f)
+                {
+                    // Sphere against swept sphere: the segment within the two radii of the centre.
+                    const float reach = shapes[s].sphereRadius + radius;
+                    const physx::PxVec3 toCentre = shapes[s].pose.p - start;
+                    const float along = segment.dot(segment);
+                    float t = along > 0.0f ? toCentre.dot(segment) / along : 0.0f;
+                    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+                    const physx::PxVec3 nearest = toCentre - segment * t;
+                    if (nearest.dot(nearest) <= reach * reach)
+                    {
+                        block.result[k] |= 1u;
+                        break;
+                    }
+                    continue;
+                }
                 // The holder keeps the geometry its any() refers to.
                 const auto holder = shapes[s].shape->getGeometry();
                 const physx::PxGeometry& geometry = holder.any();

@@ -2510,6 +2510,90 @@ def case_particles(args):
         check(reports[frame][:2] == (0, 0), "frame %d: %r after the clear" % (frame, reports[frame]), output)
 
 
+PARTICLE_LIGHTS_AT = (0.0, 0.0, -1.2)      # tools/datagen/content/SmokeRoom.h
+PARTICLE_LIGHTS_RANGE, PARTICLE_LIGHTS_INTENSITY, PARTICLE_LIGHTS_GREY = 3.0, 2.0, 0.5
+
+
+def point_light_falloff(distance_squared, light_range):
+    # The lit shader's point attenuation: 1 / (1 + 25 x) with x = (d / range)^2, faded to 0 from
+    # x = 0.64 to 1.
+    x = distance_squared / light_range ** 2
+    a = 1.0 / (1.0 + 25.0 * x)
+    return 0.0 if x >= 1.0 else a * (1.0 - (x - 0.64) / 0.36) if x >= 0.64 else a
+
+
+def particle_extras_run(args, variant, run):
+    # One run of 120 fixed frames of 1/60 s with every frame dumped: (output, the last frame's
+    # pixel function, the dumped frames' digest).
+    frames = os.path.join(args.work, "%s-frames-%d" % (variant, run))
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--frames", "120", "--fixed-frame-time", "1/60",
+                              "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "%s: exit status %d" % (variant, code), output)
+    if not has_egl(output):
+        return output, None, None
+    with open(os.path.join(frames, "frame-%06d.png" % 120), "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    digest = folder_digest(frames)
+    shutil.rmtree(frames, ignore_errors=True)
+    return output, (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), digest
+
+
+def case_particle_extras(args):
+    # Three particle extras in one scene, run twice with every frame dumped alike:
+    # - a legacy clip ramps the child system's rate over "EmissionModule.rateOverTime.scalar" from 0
+    #   to 100 a second over 1 s (then held): its count follows the integral of the rate, 50 t^2
+    #   and then 50 + 100 (t - 1), within a particle;
+    # - particles at 4 units a second along +z cross into a trigger box from z = 2: the enter
+    #   callback lists each once, so the total listed is the count past the box's near face;
+    # - four resting particles light a grey floor through copies of a disabled point light: each
+    #   floor pixel under one is brighter than with the module off by the four lights' falloff.
+    runs = [particle_extras_run(args, "particle-extras", n) for n in range(2)]
+    output = runs[0][0]
+    logged = [[line for line in run[0].splitlines() if line.startswith("ParticleExtras: ")] for run in runs]
+    check(logged[0] == logged[1], "two runs logged differently", output)
+    if runs[0][1] is not None:
+        check(runs[0][2] == runs[1][2], "two runs dumped different frames", output)
+    reports = [(int(f), float(t), int(p), int(e), float(r), int(c)) for f, t, p, e, r, c in re.findall(
+        r"ParticleExtras: frame (\d+) time ([\d.]+) past (\d+) total (\d+) rate ([\d.]+) count (\d+)\n", output)]
+    check([r[0] for r in reports] == list(range(1, 121)), "the check script reported frames %r" %
+          [r[0] for r in reports], output)
+    check("without its systems" not in output, "the check script lost a system", output)
+    for frame, t, past, entered, rate, count in reports:
+        check(abs(rate - 100.0 * min(t, 1.0)) <= 1e-3, "frame %d: the rate at %.4f s reads %.4f" % (frame, t, rate),
+              output)
+        integral = 50.0 * t * t if t <= 1.0 else 50.0 + 100.0 * (t - 1.0)
+        check(abs(count - integral) <= 1.0, "frame %d: %d particles at %.4f s, the rate's integral %.2f" %
+              (frame, count, t, integral), output)
+        check(entered == past, "frame %d: %d listed on entering, %d past the box's face" % (frame, entered, past),
+              output)
+    check(reports[-1][3] >= 10, "only %d particles entered the box" % reports[-1][3], output)
+    listed = [int(n) for n in re.findall(r"ParticleExtras: frame \d+ entered (\d+) total", output)]
+    check(sum(listed) == reports[-1][3], "the enter lists %r do not add up" % listed, output)
+
+    lit = [tuple(float(c) + a for c, a in zip(m, PARTICLE_LIGHTS_AT)) for m in
+           re.findall(r"ParticleExtras: lit particle \d+ at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)\n", output)]
+    check(len(lit) == 4, "the lit particles are %r" % lit, output)
+    pixel = runs[0][1]
+    if pixel is None:
+        return
+    unlit_output, dark, _ = particle_extras_run(args, "particle-extras-unlit", 0)
+    for x, y, z in lit:
+        check(-1.81 < z < -0.59, "a lit particle rests at z %.3f, outside its sphere" % z, output)
+        # The floor faces the camera (normal -z); every lit particle adds its share at (x, y, 0).
+        expected = 0.0
+        for lx, ly, lz in lit:
+            d2 = (lx - x) ** 2 + (ly - y) ** 2 + lz ** 2
+            expected += point_light_falloff(d2, PARTICLE_LIGHTS_RANGE) * (-lz / math.sqrt(d2))
+        expected *= 255.0 * PARTICLE_LIGHTS_GREY * PARTICLE_LIGHTS_INTENSITY
+        at = project((x, y, 0.0))
+        gain = pixel(*at)[0] - dark(*at)[0]
+        check(abs(gain - expected) <= max(0.05 * expected, 2.0), "under the particle at (%.3f, %.3f): %d brighter, "
+              "the falloff gives %.1f" % (x, y, gain, expected), output + unlit_output)
+        check(dark(*at) == (0, 0, 0), "the floor is lit without the module: %r" % (dark(*at),), unlit_output)
+
+
 def case_screen_settings(args):
     target = os.path.join(args.work, "small.png")
     if os.path.exists(target):

@@ -415,6 +415,13 @@ const Variant kVariants[] = {
                         "casts, builds filters and looks objects up by instance ID in its first frame"},
     {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
                   "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
+    {"particle-extras", "the default data plus a particle system emitting along +z into a trigger box (z 2 to 4) "
+                        "with an enter callback, a child system whose emission rate a legacy clip ramps from 0 to "
+                        "100 a second over 1 s, and a script that reports the entered particles, the particles "
+                        "past the box's near face and the child's rate and count; before a camera clearing "
+                        "black, four resting particles lit by copies of a disabled point light above a grey floor "
+                        "(tools/datagen/content/SmokeRoom.h)"},
+    {"particle-extras-unlit", "the particle-extras data with the particle lights module off"},
     {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
                        "at 200 a second), green cube particles and blue trails, all with fixed seeds"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
@@ -833,6 +840,11 @@ constexpr float kExtrasMessageSize[2] = {200.0f, 100.0f};
 constexpr float kExtrasRevealDelay = 0.5f;
 constexpr float kExtrasRevealDuration = 1.0f;
 constexpr int32_t kExtrasPauseFrame = 372;
+
+// The particle-extras trigger box along the emitter's +z, and the rate clip's peak.
+constexpr float kExtrasTriggerBoxNear = 2.0f;
+constexpr float kExtrasTriggerBoxDepth = 2.0f;
+constexpr float kExtrasRatePeak = 100.0f;
 
 // A cube that a legacy clip ("Turn", shared path ID `clipID`) turns 90 degrees about Y over one
 // second, played on load; the cube, its transform and animation join the level from `objectID` on.
@@ -5460,6 +5472,96 @@ int Generate(const Options& options)
             level.objects.push_back({pathID++, renderer});
         }
     }
+    // Particle extras: the check script's object emits along +z into a trigger box with an enter
+    // callback; its child's emission rate is driven by a legacy clip through the particle
+    // property binding.
+    const bool particleExtras = v == "particle-extras" || v == "particle-extras-unlit";
+    if (particleExtras)
+    {
+        if (!addScriptObject("PlayerCheck.ParticleExtras", &PlayerCheck::ParticleExtrasCheck::s_Type, 49, 220))
+            return 1;
+        qv::Ref<PlayerCheck::ParticleExtrasCheck> check = qv::AsObject<PlayerCheck::ParticleExtrasCheck>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        check->boxNear = kExtrasTriggerBoxNear;
+        auto* parent = static_cast<GameObject*>(level.objects[level.objects.size() - 3].second);
+        GameObject& child = CreateGameObject("PlayerCheck.ParticleExtrasRate", {"Transform", "Animation"});
+        child.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        child.QueryTransform()->SetLocalPosition(Vector3f(4.0f, 0.0f, 0.0f));
+        GameObject& box = CreateGameObject("PlayerCheck.ParticleExtrasBox", {"Transform", "BoxCollider"});
+        box.QueryTransform()->SetLocalPosition(
+            Vector3f(0.0f, 0.0f, kExtrasTriggerBoxNear + 0.5f * kExtrasTriggerBoxDepth));
+        auto* boxCollider = box.QueryComponent<BoxCollider>();
+        boxCollider->SetSize(Vector3f(1.0f, 1.0f, kExtrasTriggerBoxDepth));
+        boxCollider->SetIsTrigger(true);
+        int64_t pathID = 223;
+        level.objects.push_back({pathID++, &box});
+        level.objects.push_back({pathID++, box.QueryTransform()});
+        level.objects.push_back({pathID++, boxCollider});
+        for (GameObject* go : {parent, &child})
+        {
+            auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+            if (ps == nullptr || renderer == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
+                return 1;
+            }
+            ps->GetSettings().autoRandomSeed = false;
+            ps->GetSettings().randomSeed = 11;
+            ParticleModuleSet& modules = ps->GetModules();
+            // Straight along the system's +z from its centre, long-lived.
+            modules.shapeModule.enabled = false;
+            modules.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+            modules.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 30.0f);
+            modules.initialModule.startSize.Reset(MinMaxCurveMode::Constant, 0.02f);
+            if (go == parent)
+            {
+                modules.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                modules.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 4.0f);
+                TriggerModule& trigger = modules.triggerModule;
+                trigger.enabled = true;
+                trigger.inside = trigger.outside = trigger.exit = static_cast<int32_t>(ParticleTriggerAction::Ignore);
+                trigger.enter = static_cast<int32_t>(ParticleTriggerAction::Callback);
+                trigger.collisionShapes[0] = PPtr<Component>(boxCollider);
+            }
+            else
+            {
+                modules.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+                modules.initialModule.maxNumParticles = 10000;
+                level.objects.push_back({pathID++, go});
+                level.objects.push_back({pathID++, go->QueryTransform()});
+            }
+            level.objects.push_back({pathID++, ps});
+            level.objects.push_back({pathID++, renderer});
+        }
+        // The rate: 0 to 100 a second over the first second, then held (clamp forever).
+        auto* clip = Make<AnimationClip>();
+        Animation* animation = child.QueryComponent<Animation>();
+        if (clip == nullptr || animation == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the rate clip cannot be made\n");
+            return 1;
+        }
+        clip->SetName("ParticleExtras.RateRamp");
+        clip->m_Legacy = true;
+        clip->m_WrapMode = 8;
+        FloatCurve rate;
+        rate.attribute = "EmissionModule.rateOverTime.scalar";
+        rate.classID.type = TypeOf<ParticleSystem>();
+        for (float t : {0.0f, 1.0f})
+        {
+            Keyframe key(t, kExtrasRatePeak * t);
+            key.inSlope = key.outSlope = kExtrasRatePeak;
+            rate.curve.m_Curve.push_back(key);
+        }
+        clip->m_FloatCurves.push_back(rate);
+        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+        clips.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(clips);
+        animation->SetClip(clip);
+        level.objects.push_back({pathID++, clip});
+        level.objects.push_back({pathID++, animation});
+    }
     // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.
     if (v == "ongui")
     {
@@ -6637,6 +6739,17 @@ int Generate(const Options& options)
             return 1;
         // Shared assets from 500 (the shader first), scene objects from 500.
         placeRoom(particleScene, 500);
+        level.externals.push_back(shared.stream);
+    }
+
+    // The particle extras' lit floor (the trigger and rate systems are placed with the scripts).
+    SmokeRoom::Content particleLights;
+    if (particleExtras)
+    {
+        if (!SmokeRoom::BuildParticleLights(particleLights, v == "particle-extras"))
+            return 1;
+        // Shared assets from 500 (the shader first), scene objects from 500.
+        placeRoom(particleLights, 500);
         level.externals.push_back(shared.stream);
     }
 

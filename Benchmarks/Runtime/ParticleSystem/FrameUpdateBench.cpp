@@ -1,6 +1,7 @@
 // The particle frame update (BeginUpdateAll + EndUpdateAll) over 8 playing systems of 12,500 living
 // particles each, in lane jobs on 4 workers and the waiting thread against none (every family on
 // the waiting thread).
+#include "Benchmarks/Runtime/ParticleSystem/ParticleBenchWorld.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/GameManager.h"
@@ -21,39 +22,6 @@ namespace
 {
 constexpr int kFrameSystems = 8;
 constexpr size_t kFrameParticles = 12500;
-
-double g_FrameBenchNow = 100.0;
-double FrameBenchClock()
-{
-    return g_FrameBenchNow;
-}
-
-// The object model with the particle class, a playing game and a time manager on a clock the
-// benchmark moves; once per process.
-TimeManager& FrameBenchWorld()
-{
-    static TimeManager* time = []
-    {
-        GetMemoryManager().InitializeMainThread();
-        ObjectModelStaticInit();
-        RegisterAllNativeClasses();
-        RegisterParticleSystemClass();
-        AssignRuntimeTypeIndices(*GetTypeRegistry());
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        InitializeManagerContextTypes();
-        CallTypeInitCallbacks(*GetTypeRegistry());
-        GetMessageHandler().Build();
-        SetParticleGravityWarningLogged(true); // no physics module here: the default gravity
-        SetGamePlaying(true);
-        auto* tm =
-            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        tm->SetPlatformClock(&FrameBenchClock);
-        tm->ResetTime(true);
-        SetManagerByIndex(kTimeManager, tm);
-        return tm;
-    }();
-    return *time;
-}
 
 void AdvanceFrame(TimeManager& time)
 {

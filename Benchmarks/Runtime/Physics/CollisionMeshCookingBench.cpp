@@ -2,6 +2,7 @@
 // byte format, the mesh read back) against Bullet building its own tree over the same triangles.
 // Figures: release preset, `tarvo_physics_bench`; the pair is in Benchmarks/peers.txt.
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Runtime/Physics/PhysicsBenchClasses.h"
 #include "Platform/PhysX/PxMeshes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -17,18 +18,12 @@
 
 namespace
 {
-void RegisterBenchClasses()
-{
-    RegisterMeshClasses();
-    RegisterPhysicsClasses();
-}
-
 // 71 x 71 quads of a rolling height field: 10,082 triangles, 5,184 vertices.
 struct CookingModel
 {
     CookingModel()
     {
-        StartSceneBenchEngine(&RegisterBenchClasses);
+        StartSceneBenchEngine(&RegisterPhysicsBenchClasses);
         const int n = 71;
         for (int z = 0; z <= n; ++z)
             for (int x = 0; x <= n; ++x)

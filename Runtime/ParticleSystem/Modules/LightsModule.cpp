@@ -27,6 +27,15 @@ float SingleRandom(uint32_t seed, uint32_t offset)
     return r[0];
 }
 
+// Only the two random modes read the particle's draw.
+float CurveRandom(const MinMaxCurve& curve, uint32_t seed, uint32_t offset)
+{
+    const MinMaxCurveMode mode = curve.GetMode();
+    return mode == MinMaxCurveMode::RandomBetweenCurves || mode == MinMaxCurveMode::RandomBetweenConstants
+               ? SingleRandom(seed, offset)
+               : 0.0f;
+}
+
 // The template settings every step writes again (a reused node may come from an older template).
 void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
 {
@@ -214,9 +223,13 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
         m_ActiveLights.PushFront(node.link);
 
         const Vector3f position = m.MultiplyPoint3(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
-        Matrix4x4f toWorld;
+        // Rigid placements: their inverses are written directly, not inverted.
+        Matrix4x4f toWorld, toLight;
         if (base.m_Type == kLightPoint)
+        {
             toWorld.SetTranslate(position);
+            toLight.SetTranslate(-position);
+        }
         else
         {
             Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
@@ -228,9 +241,8 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
                 !LookRotationToQuaternion(direction, Vector3f(1.0f, 0.0f, 0.0f), &rotation))
                 rotation = Quaternionf::identity();
             toWorld.SetTR(position, rotation);
+            toLight.SetInverseTR(position, rotation);
         }
-        Matrix4x4f toLight;
-        Matrix4x4f::InvertAffineTransform(toWorld, toLight);
         node.UpdateMatrices(toWorld, toLight);
 
         SingleParticle single;
@@ -246,8 +258,9 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
         single.remainingLifetime = 1.0f - std::min(std::max(p.agePercent[i] * 0.01f, 0.0f), 1.0f);
         const float t = 1.0f - single.remainingLifetime;
 
-        const float r = rangeCurve.Evaluate(t, SingleRandom(single.randomSeed, kRangeRandomOffset));
-        const float e = intensityCurve.Evaluate(t, SingleRandom(single.randomSeed, kIntensityRandomOffset));
+        const float r = rangeCurve.Evaluate(t, CurveRandom(rangeCurve, single.randomSeed, kRangeRandomOffset));
+        const float e =
+            intensityCurve.Evaluate(t, CurveRandom(intensityCurve, single.randomSeed, kIntensityRandomOffset));
         ColorRGBA32 c = single.color;
         if (needsColor)
         {

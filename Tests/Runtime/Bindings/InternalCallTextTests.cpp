@@ -1032,6 +1032,8 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.ParticleSystem::INTERNAL_set_startColor(TarvoEngine.Color&)",
           "TarvoEngine.ParticleSystem::SetParticles(TarvoEngine.ParticleSystem/Particle[],System.Int32)",
           "TarvoEngine.ParticleSystem::GetParticles(TarvoEngine.ParticleSystem/Particle[])",
+          "TarvoEngine.ParticleSystem::GetTriggerParticles(TarvoEngine.ParticleSystemTriggerEventType,"
+          "TarvoEngine.ParticleSystem/Particle[])",
           "TarvoEngine.ParticleSystem::Internal_Play(TarvoEngine.ParticleSystem)",
           "TarvoEngine.ParticleSystem::Internal_Stop(TarvoEngine.ParticleSystem,TarvoEngine."
           "ParticleSystemStopBehavior)",

@@ -186,6 +186,31 @@ TEST_F(ManagedParticleSystems, ParticleArraysCopyAtMostTheArrayAndTheGivenCount)
     EXPECT_EQ(system->get_particleCount(), 1);
 }
 
+TEST_F(ManagedParticleSystems, TriggerListsCopyTheirParticlesAtMostTheArrayAndAnswerTheirLength)
+{
+    ParticleSystem* native = nullptr;
+    qv::Ref<TarvoEngine::ParticleSystem> system = MakeSystem(Make("Triggered"), &native);
+    system->SetParticles(Records(6), -1);
+    ParticleArrays& p = native->GetArrays();
+    for (uint32_t i : {4u, 1u, 5u})
+        p.triggerEnter.push_back(i);
+    p.triggerExit.push_back(2u);
+    using Type = TarvoEngine::ParticleSystemTriggerEventType;
+    qv::Ref<qv::Array<ManagedParticle>> two = qv::Array<ManagedParticle>::New(2);
+    EXPECT_EQ(system->GetTriggerParticles(Type::Enter, two), 3) << "the list's length, not the copied count";
+    EXPECT_EQ(two->Data()[0].get_position().x, 4.0f);
+    EXPECT_EQ(two->Data()[1].get_position().x, 1.0f);
+    qv::Ref<qv::Array<ManagedParticle>> four = qv::Array<ManagedParticle>::New(4);
+    EXPECT_EQ(system->GetTriggerParticles(Type::Exit, four), 1);
+    EXPECT_EQ(four->Data()[0].get_position().x, 2.0f);
+    EXPECT_EQ(four->Data()[1].m_Lifetime, 0.0f) << "slots past the list stay as they were";
+    EXPECT_EQ(system->GetTriggerParticles(Type::Inside, four), 0);
+    EXPECT_EQ(system->GetTriggerParticles(static_cast<Type>(7), four), 0) << "no such situation";
+    EXPECT_EQ(system->GetTriggerParticles(static_cast<Type>(-1), four), 0);
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { system->GetTriggerParticles(Type::Enter, nullptr); }).get()),
+              "NullReferenceException: ");
+}
+
 TEST_F(ManagedParticleSystems, EmissionRateIsAConstantCurveAndScriptCurvesReachTheModule)
 {
     ParticleSystem* native = nullptr;
@@ -333,14 +358,14 @@ TEST_F(ManagedParticleSystems, LegacyEmitterSettingsStoreNegativesAsZero)
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { emitter->set_minSize(1.0f); }).get()), "NullReferenceException: ");
 }
 
-TEST_F(ManagedParticleSystems, TheThreeTablesHoldSeventeenCalls)
+TEST_F(ManagedParticleSystems, TheThreeTablesHoldEighteenCalls)
 {
     size_t systemCalls = 0, moduleCalls = 0, emitterCalls = 0;
     ParticleSystemInternalCalls(&systemCalls);
     ParticleSystemEmissionModuleInternalCalls(&moduleCalls);
     ParticleEmitterInternalCalls(&emitterCalls);
-    EXPECT_EQ(systemCalls, 8u);
+    EXPECT_EQ(systemCalls, 9u);
     EXPECT_EQ(moduleCalls, 3u);
     EXPECT_EQ(emitterCalls, 6u);
-    EXPECT_EQ(systemCalls + moduleCalls + emitterCalls, 17u);
+    EXPECT_EQ(systemCalls + moduleCalls + emitterCalls, 18u);
 }

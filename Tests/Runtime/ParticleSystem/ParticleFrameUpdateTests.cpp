@@ -682,7 +682,7 @@ TEST(ParticleFrameUpdate, CollisionMessagesGoOncePerRunOfOneHitObjectBothWays)
 
 TEST(ParticlePropertyBinding, PathsResolveByKeyAndUnknownOnesKeepTheirKey)
 {
-    ParticleSystemPropertyBinding binding;
+    ParticleSystemPropertyBinding binding(ParticleSystemPropertyBinding::kEmpty);
     uint32_t attribute = 0;
     // Nothing is registered yet: every path fails, yet its key is stored.
     EXPECT_FALSE(binding.GenerateBinding("InitialModule.startLifetime", false, attribute));
@@ -706,7 +706,7 @@ TEST(ParticlePropertyBinding, RegisteredEntriesAreFoundAfterSortingAndReadThroug
         void SetFloatValue(ParticleSystem&, int index, float value) const override { last = index + value; }
         mutable float last = 0.0f;
     } owner;
-    ParticleSystemPropertyBinding binding;
+    ParticleSystemPropertyBinding binding(ParticleSystemPropertyBinding::kEmpty);
     const char* const paths[] = {"SizeModule.curve.scalar", "looping", "InitialModule.startLifetime.scalar"};
     for (int i = 0; i < 3; ++i)
         binding.Register(paths[i], &owner, TypeOf<float>(), 10 + i);

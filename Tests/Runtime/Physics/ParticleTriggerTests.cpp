@@ -1,9 +1,11 @@
 // The particle trigger module against real 3D colliders: its four situations and actions over
 // steps, the removal of a killed particle, shapes that are not colliders, the 3D query alone.
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsQueries.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -20,6 +22,7 @@ using ParticleTriggerTest = PhysicsComponentTest;
 namespace particle_trigger_tests
 {
 const bool s_ParticleClasses = AddSuiteClassList(&RegisterParticleSystemClass);
+const bool s_LightClass = AddSuiteClassList(&RegisterLightClass);
 
 constexpr ParticleTriggerAction kIgnore = ParticleTriggerAction::Ignore, kKill = ParticleTriggerAction::Kill,
                                 kCallback = ParticleTriggerAction::Callback;
@@ -226,6 +229,34 @@ TEST_F(ParticleTriggerTest, AShapeThatIsNoColliderIsLeftOutWithOneWarningPerSyst
     EXPECT_EQ(s.Killed(), (Ids{0}));
 }
 
+TEST_F(ParticleTriggerTest, ALightNamedAsShapeIsLeftOutWithOneWarningPerSystem)
+{
+    GameObject* lamp = MakeObject("Lamp");
+    Light* light = Add<Light>(lamp);
+    Add<BoxCollider>(MakeObject("Beside"));
+    PhysXRaycast raycast;
+    const ScopedGlobal<IRaycast*> slot(&SetRaycastInterface, &raycast, GetRaycastInterface());
+    ConsoleCapture console;
+    for (int system = 0; system < 2; ++system)
+    {
+        TriggerSystem s(1);
+        s.T().collisionShapes[2] = PPtr<Component>(light);
+        s.Place({true});
+        s.Test();
+        s.Test();
+        EXPECT_TRUE(s.Killed().empty()) << "a light is no trigger shape";
+        ParticleUpdateJobData* d = s.ps->CreateUpdateJobData();
+        EXPECT_EQ(d->triggerShapes.count + d->triggerShapes.count2D, 0);
+        ParticleSystem::DestroyUpdateJobData(d);
+    }
+    const std::string text = console.Text();
+    const std::string warning = "Particle trigger shape 'Lamp' is not a 3D or 2D collider";
+    const size_t first = text.find(warning);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(warning, first + 1), std::string::npos) << "one for each system: " << text;
+    EXPECT_EQ(text.find(warning, text.find(warning, first + 1) + 1), std::string::npos) << "not one a step: " << text;
+}
+
 TEST_F(ParticleTriggerTest, TheQueryMarksLanesWhoseSweptSphereTouchesAndSkipsOtherComponents)
 {
     BoxCollider* box = Add<BoxCollider>(MakeObject("Volume", nullptr, Vector3f(0, 0, 5)));
@@ -260,6 +291,48 @@ TEST_F(ParticleTriggerTest, TheQueryMarksLanesWhoseSweptSphereTouchesAndSkipsOth
     EXPECT_EQ(block.result[1], 1u);
     EXPECT_EQ(block.result[2], 0u);
     EXPECT_EQ(block.result[3], 1u);
+}
+
+TEST_F(ParticleTriggerTest, ASphereShapeMarksLanesWithinBothRadiiOfItsCentre)
+{
+    // Radius 1 at (0, 0, 5), scaled by 2: the world radius is 2.
+    GameObject* go = MakeObject("Ball", nullptr, Vector3f(0, 0, 5));
+    go->QueryTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    SphereCollider* sphere = Add<SphereCollider>(go);
+    sphere->SetRadius(1.0f);
+    const struct
+    {
+        float lane[7]; // start xyz, end xyz, radius
+        uint32_t hit;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 10, 0.1f}, 1u},         // through the centre
+        {{2.05f, 0, 0, 2.05f, 0, 10, 0.1f}, 1u}, // passing by within the radii
+        {{2.15f, 0, 0, 2.15f, 0, 10, 0.1f}, 0u}, // passing by beyond them
+        {{0, 0, 0, 0, 0, 2.95f, 0.1f}, 1u},      // stops short, its sphere reaches the ball
+        {{0, 0, 0, 0, 0, 2.85f, 0.1f}, 0u},      // stops short
+        {{0, 0, 5, 0, 0, 5, 0.0f}, 1u},          // at rest inside, no radius
+        {{0, 0, 12, 0, 0, 7.05f, 0.1f}, 1u},     // coming back, its sphere reaches the ball
+        {{3, 0, 5, 3, 0, 5, 0.5f}, 0u},          // at rest beside it
+    };
+    PhysXRaycast raycast;
+    Component* const colliders[1] = {sphere};
+    for (const auto& c : cases)
+    {
+        TriggerQueryBlock block{};
+        for (int k = 0; k < 4; ++k)
+        {
+            block.index[k] = static_cast<uint32_t>(k);
+            block.startX[k] = c.lane[0];
+            block.startY[k] = c.lane[1];
+            block.startZ[k] = c.lane[2];
+            block.endX[k] = c.lane[3];
+            block.endY[k] = c.lane[4];
+            block.endZ[k] = c.lane[5];
+            block.radius[k] = c.lane[6];
+        }
+        raycast.TestParticleTriggers(&block, 1, colliders, 1);
+        EXPECT_EQ(block.result[0], c.hit) << c.lane[0] << " " << c.lane[2] << " to " << c.lane[5];
+    }
 }
 
 // Many systems' update jobs test their particles against one shape at once on four workers (run

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -2038,6 +2039,54 @@ bool BuildParticleScene(Content& out)
     trail.enabled = true;
     trail.lifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
     trail.minVertexDistance = 0.05f;
+    return true;
+}
+
+bool BuildParticleLights(Content& out, bool lit)
+{
+    if (!BuildPointLights(out, 0, 0.0f, 0.0f, 0.0f))
+        return false;
+    for (Object* asset : out.assets)
+        if (auto* floor = dynamic_cast<Material*>(asset))
+            floor->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+                ColorRGBAf(kParticleLightsFloorGrey, kParticleLightsFloorGrey, kParticleLightsFloorGrey, 1.0f);
+    // The template lights nothing itself: only its copies on the particles do.
+    GameObject& templateObject = CreateGameObject("ParticleLights.Template", {"Transform", "Light"});
+    Light* light = templateObject.QueryComponent<Light>();
+    light->SetType(kLightPoint);
+    light->SetRange(kParticleLightsRange);
+    light->SetIntensity(kParticleLightsIntensity);
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    light->SetEnabled(false);
+    out.scene.insert(out.scene.end(), {&templateObject, templateObject.QueryTransform(), light});
+
+    GameObject& go = CreateGameObject("ParticleLights.System", {"Transform"});
+    go.QueryTransform()->SetLocalPosition(kParticleLightsAt);
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(go, TypeOf<ParticleSystem>()));
+    auto* renderer = go.QueryComponent<ParticleSystemRenderer>();
+    if (system == nullptr || renderer == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the particle lights' system cannot be made\n");
+        return false;
+    }
+    renderer->SetRenderMode(kParticleRenderNone);
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = 5;
+    ParticleModuleSet& modules = system->GetModules();
+    modules.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+    modules.emissionModule.bursts[0] = ParticleSystemEmissionBurst{0.0f, 4, 4, 1, 0.01f};
+    modules.emissionModule.m_BurstCount = 1;
+    modules.shapeModule.type = static_cast<int32_t>(ShapeType::SphereVolume);
+    modules.shapeModule.radius.Reset(kParticleLightsSpread);
+    modules.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+    modules.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+    LightsModule& lights = modules.lightsModule;
+    lights.enabled = lit;
+    lights.ratio = 1.0f;
+    lights.maxLights = 4;
+    lights.light = PPtr<Light>(light);
+    lights.color = lights.range = lights.intensity = false;
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), system, renderer});
     return true;
 }
 

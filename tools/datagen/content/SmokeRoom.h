@@ -233,6 +233,19 @@ constexpr Vector3f kParticleMeshesAt{1.5f, -0.5f, 0.0f};
 constexpr Vector3f kParticleTrailsAt{-1.0f, 1.5f, 0.0f};
 bool BuildParticleScene(Content& out);
 
+// The point-lit quad of BuildPointLights in grey (kParticleLightsFloorGrey) with no light of its
+// own, and a system holding four resting particles in a sphere (radius kParticleLightsSpread)
+// around kParticleLightsAt, each lit (`lit`: ratio 1, maxLights 4) by a copy of a disabled white
+// point light (kParticleLightsRange, kParticleLightsIntensity); colour, range and intensity
+// switches off. Tests/Classes/PlayerEndToEnd.py (case particle_extras) compares the floor with
+// and without.
+constexpr Vector3f kParticleLightsAt{0.0f, 0.0f, -1.2f};
+constexpr float kParticleLightsSpread = 0.6f;
+constexpr float kParticleLightsIntensity = 2.0f;
+constexpr float kParticleLightsRange = 3.0f;
+constexpr float kParticleLightsFloorGrey = 0.5f;
+bool BuildParticleLights(Content& out, bool lit);
+
 // The scene drawn alike on OpenGL ES and Metal: a camera clearing to kClearColor before a lit
 // grey box under a sun (black ambient), a box tiling a mipmapped texture three times a face
 // (trilinear, repeating), a tilted slab of the same texels anisotropic and clamped, two overlapping
