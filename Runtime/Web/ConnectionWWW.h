@@ -78,7 +78,7 @@ class ConnectionWWW : public WWW
     std::atomic<double> m_ETA{0};
     std::atomic<double> m_UploadProgress{0};
     std::atomic<bool> m_DownloadStarted{false};
-    bool m_FromCache = false; // served from the download cache, nothing fetched
+    bool m_FromCache = false;     // served from the download cache, nothing fetched
     WWWHeaders m_CacheHitHeaders; // what a restart of a request served from the cache sends
     Mutex m_ConnectionErrorMutex;
     core::string m_ConnectionError; // the connection's message, kept for the pointer GetError returns

@@ -130,8 +130,8 @@ void PlayableGraph::CountPlayable(Playable& playable)
     playable.m_CountedMainThreadOnly = !playable.CanEvaluateOffMainThread();
     m_WalkCost += playable.m_CountedWalkCost;
     m_MainThreadOnlyCount += playable.m_CountedMainThreadOnly ? 1 : 0;
-    m_Flags = m_MainThreadOnlyCount == 0 ? uint8_t(m_Flags | kGraphOffMainThread)
-                                         : uint8_t(m_Flags & ~kGraphOffMainThread);
+    m_Flags =
+        m_MainThreadOnlyCount == 0 ? uint8_t(m_Flags | kGraphOffMainThread) : uint8_t(m_Flags & ~kGraphOffMainThread);
 }
 
 void PlayableGraph::UncountPlayable(const Playable& playable)

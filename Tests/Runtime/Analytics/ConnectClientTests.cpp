@@ -293,8 +293,8 @@ TEST_F(ConnectClientTest, AStopFromTheHandlersOwnUpdateLetsItGoOnceTheUpdateEnds
     ASSERT_TRUE(Running());
     StopOnDownload listener(client);
     client.GetCloudService()->SetListener(&listener);
-    ASSERT_TRUE(client.GetCloudService()->DownloadToFile(core::string("probe"), core::string(m_Server.URL("/config").c_str()),
-                                                         nullptr, core::string()));
+    ASSERT_TRUE(client.GetCloudService()->DownloadToFile(
+        core::string("probe"), core::string(m_Server.URL("/config").c_str()), nullptr, core::string()));
     ASSERT_TRUE(Pump([&] { return listener.stopped; }));
     EXPECT_EQ(client.GetCloudService(), nullptr);
     EXPECT_EQ(manager.GetHandlerCount(), 0u) << "no handler left behind by the stop";
