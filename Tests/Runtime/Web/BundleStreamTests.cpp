@@ -62,6 +62,18 @@ class WebBundleStreamTest : public TemporaryFolderTest
         return true;
     }
 
+    // Whether the request's record made its bundle; the bundle is unloaded and the request released.
+    static bool ReleaseAndUnload(WWW* www)
+    {
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
+        const bool loaded = bundle != nullptr;
+        if (bundle != nullptr)
+            bundle->Unload(true);
+        www->Release();
+        return loaded;
+    }
+
     // The download cache's folder of a URL at a version.
     static std::string EntryFolder(const std::string& url, uint64_t version)
     {
@@ -137,13 +149,7 @@ TEST_F(WebBundleStreamTest, ACacheHitIsServedWithoutFetchingTheBodyAgain)
         UpdateStreamedBundleRequests();
         EXPECT_TRUE(www->IsDone());
         EXPECT_EQ(www->GetError(), nullptr);
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
-        const bool loaded = bundle != nullptr;
-        if (bundle != nullptr)
-            bundle->Unload(true);
-        www->Release();
-        return loaded;
+        return ReleaseAndUnload(www);
     };
     ASSERT_TRUE(load(1));
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -184,13 +190,7 @@ TEST_F(WebBundleStreamTest, ACacheEntryThatGoesBeforeItOpensIsDownloadedAgain)
         }
         EXPECT_TRUE(www->IsDone());
         EXPECT_EQ(www->GetError() != nullptr ? std::string(www->GetError()) : std::string(), "");
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
-        const bool loaded = bundle != nullptr;
-        if (bundle != nullptr)
-            bundle->Unload(true);
-        www->Release();
-        return loaded;
+        return ReleaseAndUnload(www);
     };
     ASSERT_TRUE(load(false, false));
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -234,13 +234,7 @@ TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
         EXPECT_TRUE(www->IsDone());
         if (www->GetError() != nullptr)
             *error = www->GetError();
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
-        const bool loaded = bundle != nullptr;
-        if (bundle != nullptr)
-            bundle->Unload(true);
-        www->Release();
-        return loaded;
+        return ReleaseAndUnload(www);
     };
 
     std::string error;
