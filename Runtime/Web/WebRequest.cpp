@@ -299,7 +299,8 @@ void ConnectionWWW::BlockUntilDone()
 
 bool ConnectionWWW::CanRestartWithoutCache() const
 {
-    return m_FromCache && !m_Connection->IsCancelled();
+    // Cancelling a connection that never started only sets its error code.
+    return m_FromCache && m_Connection->GetErrorCode() != kWWWErrorAborted;
 }
 
 bool ConnectionWWW::RestartWithoutCache()

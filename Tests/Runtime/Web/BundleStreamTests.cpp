@@ -202,6 +202,20 @@ TEST_F(WebBundleStreamTest, ACacheEntryThatGoesBeforeItOpensIsDownloadedAgain)
         EXPECT_EQ(server.Requests().size(), requests + 1) << "blocked " << block;
         EXPECT_TRUE(PathExists((EntryFolder(url, 1) + "/__data").c_str())) << "cached again";
     }
+
+    // Cancelled, the request downloads nothing: it fails, saying what went.
+    const size_t requests = server.Requests().size();
+    WWW* cancelled = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+    cancelled->Cancel();
+    std::error_code ignored;
+    std::filesystem::remove_all(EntryFolder(url, 1), ignored);
+    UpdateStreamedBundleRequests();
+    EXPECT_TRUE(cancelled->IsDone());
+    ASSERT_NE(cancelled->GetError(), nullptr);
+    EXPECT_NE(std::string(cancelled->GetError()).find("is no longer in the cache"), std::string::npos)
+        << cancelled->GetError();
+    EXPECT_FALSE(ReleaseAndUnload(cancelled));
+    EXPECT_EQ(server.Requests().size(), requests);
 }
 
 // The download a cached request makes of an LZMA bundle from a file URL: converted into the cache
