@@ -422,7 +422,8 @@ void CloudWebServicesManager::ReleaseHandler(CloudServiceHandler* handler)
         // References are only taken under this lock, so the count cannot grow while it is read.
         Mutex::AutoLock lock(m_Mutex);
         auto it = m_Handlers.find(handler->GetKind());
-        if (it != m_Handlers.end() && it->second == handler && handler->GetReferenceCount() == 2)
+        if (it != m_Handlers.end() && it->second == handler &&
+            handler->GetReferenceCount() - handler->m_UpdateHolds == 2)
         {
             m_Handlers.erase(it);
             unmapped = true;
@@ -460,6 +461,7 @@ void CloudWebServicesManager::Update()
         for (CloudServiceHandler* handler : m_UpdateList)
         {
             handler->AddRef();
+            ++handler->m_UpdateHolds;
             handlers.push_back(handler);
         }
     }
@@ -467,6 +469,10 @@ void CloudWebServicesManager::Update()
     {
         if (handler->IsInitialized())
             handler->Update();
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            --handler->m_UpdateHolds;
+        }
         handler->Release();
     }
     if (m_TickListener != nullptr)

@@ -152,6 +152,10 @@ class CloudServiceHandler
     uint64_t m_WorkerMarksAsked = 0;
     std::atomic<uint64_t> m_WorkerMarkReached{0};
     bool m_DownloadFailureWarned = false;
+    // References the manager's update holds for the call (under the manager's lock): not owners,
+    // so ReleaseHandler does not count them.
+    int32_t m_UpdateHolds = 0;
+    friend class CloudWebServicesManager;
 };
 
 // Process-wide; its map and update list change only under its lock. While a handler exists the
@@ -162,8 +166,9 @@ class CloudWebServicesManager
     static CloudWebServicesManager& Get();
     // Null for kinds without handlers (0, 3 and beyond). Main thread.
     CloudServiceHandler* GetOrCreateHandler(int32_t kind);
-    // Drops a reference taken on a handler got above; when only the map's own one is left, that
-    // goes too, so the handler is shut down and a later start gets a fresh one.
+    // Drops a reference taken on a handler got above; when only the map's own one is left (beside
+    // what an update in progress holds), that goes too, so the handler is shut down once free and a
+    // later start gets a fresh one.
     void ReleaseHandler(CloudServiceHandler* handler);
     // Updates every initialised handler (the analytics step), then the tick listener.
     void Update();

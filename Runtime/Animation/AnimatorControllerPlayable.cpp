@@ -175,7 +175,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     m_BindingsDirty = true;
     m_CanEvaluateOffMainThread = controller != nullptr && controller->CanEvaluateOffMainThread();
     if (GetGraph() != nullptr)
-        GetGraph()->RecomputeOffMainThreadFlag();
+        GetGraph()->RecountPlayable(*this);
 }
 
 void AnimatorControllerPlayable::CreateControllerData()

@@ -86,6 +86,8 @@ core::string AssetBundleLoadFromAsyncOperation::GetResultMessage(int32_t code) c
         return Format("Failed to read data for the AssetBundle '%s'.", name);
     case kAssetBundleLoadDecompressFailed:
         return Format("Failed to decompress data for the AssetBundle '%s'.", name);
+    case kAssetBundleLoadCacheEntryGone:
+        return Format("The cached copy of the AssetBundle '%s' is no longer in the cache.", name);
     default:
         return Format("The AssetBundle '%s' can't be loaded because of internal error.", name);
     }

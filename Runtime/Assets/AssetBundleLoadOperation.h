@@ -28,6 +28,9 @@ enum AssetBundleLoadResult : int32_t
     kAssetBundleLoadAlreadyLoaded = 7,
     kAssetBundleLoadReadFailed = 8,
     kAssetBundleLoadDecompressFailed = 9,
+    // The download cache's copy went between the check that found it and its opening: a web
+    // request downloads the bundle again.
+    kAssetBundleLoadCacheEntryGone = 10,
 };
 
 class AssetBundleLoadFromAsyncOperation : public PreloadManagerOperation

@@ -132,8 +132,13 @@ bool AssetBundleLoadFromStreamAsyncOperation::UseCachedFolder()
 bool AssetBundleLoadFromStreamAsyncOperation::OpenCachedFolder()
 {
     // The archive checks the expected CRC itself.
-    if (OpenArchive(DataFile(m_DataPath, "__data").c_str(), 0) != 0)
+    const core::string dataFile = DataFile(m_DataPath, "__data");
+    if (OpenArchive(dataFile.c_str(), 0) != 0)
+    {
+        if (!PathExists(dataFile.c_str()))
+            SetResult(kAssetBundleLoadCacheEntryGone);
         return false;
+    }
     DownloadCache& cache = GetCachingManager().GetCurrentCache();
     cache.LockEntry(m_DataPath.c_str());
     cache.UpdateEntryTime(m_DataPath.c_str(), static_cast<int64_t>(time(nullptr)));

@@ -132,6 +132,12 @@ bool StreamedBundleRequestHasBundle(StreamedBundleRequest* r)
     return r->hasBundle.load(std::memory_order_acquire);
 }
 
+bool StreamedBundleRequestCacheEntryGone(StreamedBundleRequest* r)
+{
+    return r->failed.load(std::memory_order_acquire) && r->operation != nullptr &&
+           r->operation->GetResultCode() == kAssetBundleLoadCacheEntryGone;
+}
+
 core::string GetStreamedBundleRequestError(StreamedBundleRequest* r)
 {
     return r->failed.load(std::memory_order_acquire) ? r->error : core::string();

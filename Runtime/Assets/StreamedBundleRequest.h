@@ -50,6 +50,8 @@ void FeedStreamedBundleRequest(StreamedBundleRequest* request, const void* bytes
 // Failed, or complete and finished.
 bool StreamedBundleRequestIsDone(StreamedBundleRequest* request);
 bool StreamedBundleRequestHasBundle(StreamedBundleRequest* request);
+// Failed because the download cache's copy it was to open had gone (a web request downloads again).
+bool StreamedBundleRequestCacheEntryGone(StreamedBundleRequest* request);
 // The error text of a failed record (empty otherwise).
 core::string GetStreamedBundleRequestError(StreamedBundleRequest* request);
 // The operation's bundle once the preload queue has made it; null before and without one.

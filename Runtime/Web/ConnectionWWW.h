@@ -57,6 +57,8 @@ class ConnectionWWW : public WWW
     void BlockUntilDone() override;
     int32_t GetType() override { return m_Cached ? kTypeCached : kTypePlain; }
     bool IsDownloadingDone() override;
+    bool CanRestartWithoutCache() const override;
+    bool RestartWithoutCache() override;
     void FeedStreamData(bool finished) override { FeedStreamDataImpl(finished); }
     uint64_t GetExpectedLength() const { return m_DownloadBuffer->GetExpectedLength(); }
     uint64_t GetReservedBytes() const { return m_DownloadBuffer->GetCapacity(); }
@@ -76,7 +78,8 @@ class ConnectionWWW : public WWW
     std::atomic<double> m_ETA{0};
     std::atomic<double> m_UploadProgress{0};
     std::atomic<bool> m_DownloadStarted{false};
-    bool m_FromCache = false; // served from the download cache, nothing fetched
+    bool m_FromCache = false;     // served from the download cache, nothing fetched
+    WWWHeaders m_CacheHitHeaders; // what a restart of a request served from the cache sends
     Mutex m_ConnectionErrorMutex;
     core::string m_ConnectionError; // the connection's message, kept for the pointer GetError returns
 };

@@ -83,8 +83,25 @@ void WWW::Destroy(WWW* www, bool cancel)
 bool WWW::IsDone()
 {
     if (StreamedBundleRequest* record = GetStreamRecord())
+    {
+        if (RestartedForGoneCacheEntry(record))
+            return false;
         return StreamedBundleRequestIsDone(record);
+    }
     return IsDownloadingDone();
+}
+
+bool WWW::RestartedForGoneCacheEntry(StreamedBundleRequest* record)
+{
+    return StreamedBundleRequestCacheEntryGone(record) && RestartWithoutCache();
+}
+
+void WWW::DetachStreamRecord()
+{
+    if (StreamedBundleRequest* record = m_StreamRecord.exchange(nullptr))
+        ReleaseStreamedBundleRequest(record);
+    m_StreamDetectionDone = false;
+    m_FedBytes = 0;
 }
 
 const char* WWW::GetError()
@@ -93,7 +110,9 @@ const char* WWW::GetError()
     if (!m_Error.empty())
         return m_Error.c_str();
     StreamedBundleRequest* record = GetStreamRecord();
-    if (record != nullptr && record->failed.load(std::memory_order_acquire))
+    // A gone cache copy is no error while the request can still download the bundle.
+    if (record != nullptr && record->failed.load(std::memory_order_acquire) &&
+        !(StreamedBundleRequestCacheEntryGone(record) && CanRestartWithoutCache()))
     {
         m_Error = GetStreamedBundleRequestError(record);
         m_Error += " URL: ";
@@ -223,6 +242,7 @@ ConnectionWWW::ConnectionWWW(const char* url, const void* body, int32_t bodyLeng
     if (cached && method == kWWWMethodGet && IsStreamedBundleCached(url, cacheHashLow, cacheHashHigh))
     {
         m_FromCache = true;
+        m_CacheHitHeaders = headers;
         m_StreamDetectionDone = true;
         AttachStreamRecord();
         m_DownloadBuffer->CompleteContent(); // the record's end: it opens the cache's copy
@@ -270,7 +290,31 @@ void ConnectionWWW::BlockUntilDone()
 {
     m_Connection->Wait();
     if (StreamedBundleRequest* record = GetStreamRecord())
+    {
         WaitStreamedBundleRequest(record);
+        if (RestartedForGoneCacheEntry(record))
+            BlockUntilDone(); // once: the restarted request is no longer served from the cache
+    }
+}
+
+bool ConnectionWWW::CanRestartWithoutCache() const
+{
+    // Cancelling a connection that never started only sets its error code.
+    return m_FromCache && m_Connection->GetErrorCode() != kWWWErrorAborted;
+}
+
+bool ConnectionWWW::RestartWithoutCache()
+{
+    if (!CanRestartWithoutCache())
+        return false;
+    // The connection never started: no transport thread touches the buffer or the record yet.
+    m_FromCache = false;
+    DetachStreamRecord();
+    m_DownloadBuffer->Release();
+    m_DownloadBuffer = new ConnectionWWWDownloadBuffer(this);
+    m_Connection->Start(m_Url, kWWWNoTimeout, kWWWMethodGet, core::string(), &m_CacheHitHeaders, m_UploadHandler,
+                        m_DownloadBuffer, &m_Status, false);
+    return true;
 }
 
 bool ConnectionWWW::IsDownloadingDone()

@@ -64,6 +64,10 @@ class WWW
     void* GetUserData() const { return m_UserData; }
     void SetUserData(void* data) { m_UserData = data; }
     virtual bool IsDownloadingDone() = 0;
+    // A request the download cache served, whose copy went before it was opened, starts its transfer
+    // instead (main thread). It cannot once transferring, or cancelled: the failure stands then.
+    virtual bool CanRestartWithoutCache() const { return false; }
+    virtual bool RestartWithoutCache() { return false; }
     virtual ~WWW();
     virtual void FeedStreamData(bool finished) = 0;
 
@@ -77,6 +81,10 @@ class WWW
     // Creates the request's bundle record (transport thread, or the constructor of a request the
     // download cache serves).
     void AttachStreamRecord();
+    // Drops the record and restarts the request when the record's cache copy went (IsDone's poll).
+    bool RestartedForGoneCacheEntry(StreamedBundleRequest* record);
+    // The record is dropped: the next bytes are looked at again and make a new one.
+    void DetachStreamRecord();
 
     std::atomic<StreamedBundleRequest*> m_StreamRecord{nullptr};
     bool m_StreamDetectionDone = false; // transport thread

@@ -246,7 +246,7 @@ void Playable::MarkConnectionsChanged()
 {
     m_Flags |= kPlayableConnectionsChanged;
     if (m_Graph != nullptr)
-        m_Graph->RecomputeOffMainThreadFlag();
+        m_Graph->RecountPlayable(*this);
 }
 
 void Playable::NotifyGraphStart(const PlayableFrameInfo& info)

@@ -107,7 +107,8 @@ class alignas(64) Playable
     Playable* GetOutput(int32_t index) const;
     const PlayablePortBlock& GetPorts() const { return *m_Ports; }
 
-    // Connection changes end here: flag 0x080, and the graph's off-main-thread flag is recomputed.
+    // Connection changes end here: flag 0x080, and the graph counts the playable's walk cost and
+    // main-thread answer again.
     void MarkConnectionsChanged();
 
     // Graph notifications of the evaluation walk.
@@ -170,6 +171,9 @@ class alignas(64) Playable
 
     ScriptPlayableObject* m_ScriptObject = nullptr;
     int16_t m_ScriptCallbacksIndex = 0;
+    // What the graph last counted for this playable (PlayableGraph::CountPlayable).
+    uint8_t m_CountedWalkCost = 0;
+    bool m_CountedMainThreadOnly = false;
     IntrusiveListNode<Playable> m_GraphLink;
     int32_t m_PlayableType;
     int32_t m_KindTag = 0;

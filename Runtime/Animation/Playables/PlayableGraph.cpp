@@ -116,14 +116,37 @@ void PlayableGraph::AddPlayable(Playable* playable)
     if (PlayableGraph* previous = playable->m_Graph)
     {
         --previous->m_PlayableCount;
-        previous->m_WalkCost -= std::min(previous->m_WalkCost, WalkCostOf(*playable));
+        previous->UncountPlayable(*playable);
     }
     m_Playables.PushBack(playable->m_GraphLink);
     ++m_PlayableCount;
-    m_WalkCost += WalkCostOf(*playable);
     playable->m_Graph = this;
-    if (!playable->CanEvaluateOffMainThread())
-        m_Flags &= uint8_t(~kGraphOffMainThread);
+    CountPlayable(*playable);
+}
+
+void PlayableGraph::CountPlayable(Playable& playable)
+{
+    playable.m_CountedWalkCost = uint8_t(WalkCostOf(playable));
+    playable.m_CountedMainThreadOnly = !playable.CanEvaluateOffMainThread();
+    m_WalkCost += playable.m_CountedWalkCost;
+    m_MainThreadOnlyCount += playable.m_CountedMainThreadOnly ? 1 : 0;
+    m_Flags =
+        m_MainThreadOnlyCount == 0 ? uint8_t(m_Flags | kGraphOffMainThread) : uint8_t(m_Flags & ~kGraphOffMainThread);
+}
+
+void PlayableGraph::UncountPlayable(const Playable& playable)
+{
+    m_WalkCost -= std::min<uint32_t>(m_WalkCost, playable.m_CountedWalkCost);
+    if (playable.m_CountedMainThreadOnly && m_MainThreadOnlyCount > 0)
+        --m_MainThreadOnlyCount;
+    if (m_MainThreadOnlyCount == 0)
+        m_Flags |= kGraphOffMainThread;
+}
+
+void PlayableGraph::RecountPlayable(Playable& playable)
+{
+    UncountPlayable(playable);
+    CountPlayable(playable);
 }
 
 void PlayableGraph::LinkOutput(PlayableOutput* output)
@@ -141,15 +164,11 @@ size_t PlayableGraph::GetOutputCount() const
 
 void PlayableGraph::RecomputeOffMainThreadFlag()
 {
-    bool all = true;
-    uint32_t cost = 0;
+    m_WalkCost = 0;
+    m_MainThreadOnlyCount = 0;
+    m_Flags |= kGraphOffMainThread;
     for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
-    {
-        cost += WalkCostOf(*p->owner);
-        all = all && p->owner->CanEvaluateOffMainThread();
-    }
-    m_WalkCost = cost;
-    m_Flags = all ? uint8_t(m_Flags | kGraphOffMainThread) : uint8_t(m_Flags & ~kGraphOffMainThread);
+        CountPlayable(*p->owner);
 }
 
 void PlayableGraph::Play()
@@ -472,9 +491,9 @@ void PlayableGraph::ProcessPendingDestroys()
         playable->m_GraphLink.Unlink();
         playable->m_Graph = nullptr;
         --m_PlayableCount;
+        UncountPlayable(*playable);
         TARVO_DELETE(playable, kMemDirector);
     }
-    RecomputeOffMainThreadFlag();
 }
 
 void PlayableGraph::CarryOutDestroy()

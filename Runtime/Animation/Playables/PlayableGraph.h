@@ -157,7 +157,11 @@ class alignas(64) PlayableGraph
     void ProcessPendingDestroys();
     // What the director runs after evaluating the graph: OnSourceChanged of every changed output.
     void AfterEvaluate();
-    // AND of CanEvaluateOffMainThread() over the playables (flag 0x04), and the walk's cost.
+    // The graph keeps, as each playable is added, connected or destroyed, the sum of their walk
+    // costs and how many answer no to CanEvaluateOffMainThread() (flag 0x04 while none does).
+    // RecountPlayable counts one playable again (its answer or cost changed); the full recount asks
+    // every playable (Play does, for answers that changed unannounced).
+    void RecountPlayable(Playable& playable);
     void RecomputeOffMainThreadFlag();
 
     int32_t GetUpdateMode() const { return m_UpdateMode; }
@@ -168,6 +172,7 @@ class alignas(64) PlayableGraph
     uint64_t GetFrameId() const { return m_FrameId; }
     void AdvanceFrameId() { ++m_FrameId; }
     int32_t GetPlayableCount() const { return m_PlayableCount; }
+    int32_t GetMainThreadOnlyCount() const { return m_MainThreadOnlyCount; }
     // What a frame's walk of the graph costs, roughly: its playables' walk costs (below).
     uint32_t GetWalkCost() const { return m_WalkCost; }
     double GetLastDeltaTime() const { return m_LastDeltaTime; }
@@ -183,6 +188,8 @@ class alignas(64) PlayableGraph
     friend class DirectorRuntime;
 
     void LinkOutput(PlayableOutput* output);
+    void CountPlayable(Playable& playable);
+    void UncountPlayable(const Playable& playable);
     // The walk below an output's source: Process for each playable, VisitInputs below it.
     template <int32_t Kind> void Visit(PlayableFrameInfo& info, Playable* source, bool& changed);
     template <int32_t Kind> void VisitInputs(PlayableFrameInfo& info, Playable* node, bool& changed);
@@ -221,6 +228,7 @@ class alignas(64) PlayableGraph
     HandleNode* m_HandleNode = nullptr;
     int32_t m_Phase = 2;
     int32_t m_PlayableCount = 0;
+    int32_t m_MainThreadOnlyCount = 0;
     IntrusiveList<Playable> m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroys;
 };

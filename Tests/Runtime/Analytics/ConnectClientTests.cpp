@@ -267,6 +267,44 @@ TEST_F(ConnectClientTest, AStopLetsTheHandlerGoAndAStartAfterItGetsAFreshOne)
     EXPECT_TRUE(fs::exists(m_Home / "Documents" / "Tarvo" / ("local." + project) / "Analytics" / "values"));
 }
 
+// Stops the client when the handler's update tells it a download finished.
+class StopOnDownload : public TarvoEngine::CloudWebService::ICloudServiceHandlerListener
+{
+  public:
+    explicit StopOnDownload(TarvoConnectClient& client) : m_Client(client) {}
+    void OnDownloadComplete(const core::string&, const core::string&) override
+    {
+        m_Client.OnPlayerSessionStateChanged(0, 77, 0);
+        stopped = true;
+    }
+    void OnFileRead(const core::string&, const core::string&, bool) override {}
+    bool stopped = false;
+
+  private:
+    TarvoConnectClient& m_Client;
+};
+
+TEST_F(ConnectClientTest, AStopFromTheHandlersOwnUpdateLetsItGoOnceTheUpdateEnds)
+{
+    // The manager's update holds the handler for the call: that hold is not the client's.
+    auto& manager = TarvoEngine::CloudWebService::CloudWebServicesManager::Get();
+    TarvoConnectClient& client = NewClient();
+    client.OnPlayerSessionStateChanged(1, 77, 0);
+    ASSERT_TRUE(Running());
+    StopOnDownload listener(client);
+    client.GetCloudService()->SetListener(&listener);
+    ASSERT_TRUE(client.GetCloudService()->DownloadToFile(
+        core::string("probe"), core::string(m_Server.URL("/config").c_str()), nullptr, core::string()));
+    ASSERT_TRUE(Pump([&] { return listener.stopped; }));
+    EXPECT_EQ(client.GetCloudService(), nullptr);
+    EXPECT_EQ(manager.GetHandlerCount(), 0u) << "no handler left behind by the stop";
+
+    client.Initialize(core::string(), core::string(kLocalProject), 0);
+    client.OnPlayerSessionStateChanged(1, 78, 0);
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(manager.GetHandlerCount(), 1u) << "a fresh handler for the next start";
+}
+
 TEST_F(ConnectClientTest, StressStopsRightAfterManyEventsSendThemAll)
 {
     // Each session queues events on the main thread while the worker adds them and the dispatcher

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -59,6 +60,28 @@ class WebBundleStreamTest : public TemporaryFolderTest
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
+    }
+
+    // Whether the request's record made its bundle; the bundle is unloaded and the request released.
+    static bool ReleaseAndUnload(WWW* www)
+    {
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
+        const bool loaded = bundle != nullptr;
+        if (bundle != nullptr)
+            bundle->Unload(true);
+        www->Release();
+        return loaded;
+    }
+
+    // The download cache's folder of a URL at a version.
+    static std::string EntryFolder(const std::string& url, uint64_t version)
+    {
+        uint8_t hash[16] = {};
+        for (int i = 0; i < 8; ++i)
+            hash[i] = static_cast<uint8_t>(version >> (8 * i));
+        const core::string key = GetCacheEntryFolderName(url.c_str(), hash);
+        return std::string(GetCachingManager().GetCurrentCache().GetFullPath(key.c_str(), false).c_str());
     }
 
     // The archive's blocks; none when it does not open.
@@ -126,13 +149,7 @@ TEST_F(WebBundleStreamTest, ACacheHitIsServedWithoutFetchingTheBodyAgain)
         UpdateStreamedBundleRequests();
         EXPECT_TRUE(www->IsDone());
         EXPECT_EQ(www->GetError(), nullptr);
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
-        const bool loaded = bundle != nullptr;
-        if (bundle != nullptr)
-            bundle->Unload(true);
-        www->Release();
-        return loaded;
+        return ReleaseAndUnload(www);
     };
     ASSERT_TRUE(load(1));
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -144,6 +161,61 @@ TEST_F(WebBundleStreamTest, ACacheHitIsServedWithoutFetchingTheBodyAgain)
     EXPECT_EQ(server.Requests().size(), 1u) << "the cache's copy needs no request";
     ASSERT_TRUE(load(2)) << "another version is fetched";
     EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(WebBundleStreamTest, ACacheEntryThatGoesBeforeItOpensIsDownloadedAgain)
+{
+    const std::string body(m_Archive.begin(), m_Archive.end());
+    LoopbackServer server([&](const LoopbackRequest&) { return HttpResponse(200, "OK", body); });
+    const std::string url = server.URL("/props.bundle");
+    // The cache's copy is found when the request is made, and removed before the step opens it; the
+    // request is then polled, or waited for.
+    const auto load = [&](bool removeFolder, bool block)
+    {
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+        if (removeFolder)
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(EntryFolder(url, 1), ignored);
+        }
+        if (block)
+            www->BlockUntilDone();
+        else
+        {
+            UpdateStreamedBundleRequests();
+            EXPECT_FALSE(www->IsDone()) << "fetching the bundle";
+            EXPECT_EQ(www->GetError(), nullptr);
+            EXPECT_TRUE(WaitTransfer(www));
+            UpdateStreamedBundleRequests();
+        }
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_EQ(www->GetError() != nullptr ? std::string(www->GetError()) : std::string(), "");
+        return ReleaseAndUnload(www);
+    };
+    ASSERT_TRUE(load(false, false));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    ConsoleCapture console;
+    for (const bool block : {false, true})
+    {
+        const size_t requests = server.Requests().size();
+        EXPECT_TRUE(load(true, block)) << "blocked " << block;
+        EXPECT_EQ(server.Requests().size(), requests + 1) << "blocked " << block;
+        EXPECT_TRUE(PathExists((EntryFolder(url, 1) + "/__data").c_str())) << "cached again";
+    }
+
+    // Cancelled, the request downloads nothing: it fails, saying what went.
+    const size_t requests = server.Requests().size();
+    WWW* cancelled = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+    cancelled->Cancel();
+    std::error_code ignored;
+    std::filesystem::remove_all(EntryFolder(url, 1), ignored);
+    UpdateStreamedBundleRequests();
+    EXPECT_TRUE(cancelled->IsDone());
+    ASSERT_NE(cancelled->GetError(), nullptr);
+    EXPECT_NE(std::string(cancelled->GetError()).find("is no longer in the cache"), std::string::npos)
+        << cancelled->GetError();
+    EXPECT_FALSE(ReleaseAndUnload(cancelled));
+    EXPECT_EQ(server.Requests().size(), requests);
 }
 
 // The download a cached request makes of an LZMA bundle from a file URL: converted into the cache
@@ -168,14 +240,6 @@ TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
         ASSERT_EQ(fwrite(lzma.data(), 1, kept, f), kept);
         fclose(f);
     }
-    auto entryFolder = [](const std::string& url, uint64_t low)
-    {
-        uint8_t hash[16] = {};
-        for (int i = 0; i < 8; ++i)
-            hash[i] = static_cast<uint8_t>(low >> (8 * i));
-        const core::string key = GetCacheEntryFolderName(url.c_str(), hash);
-        return std::string(GetCachingManager().GetCurrentCache().GetFullPath(key.c_str(), false).c_str());
-    };
     auto download = [&](const std::string& from, uint64_t version, uint32_t crc, std::string* error)
     {
         WWW* www = WWW::Create(("file://" + from).c_str(), nullptr, -1, WWWHeaders(), true, version, 0, crc);
@@ -184,18 +248,12 @@ TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
         EXPECT_TRUE(www->IsDone());
         if (www->GetError() != nullptr)
             *error = www->GetError();
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
-        const bool loaded = bundle != nullptr;
-        if (bundle != nullptr)
-            bundle->Unload(true);
-        www->Release();
-        return loaded;
+        return ReleaseAndUnload(www);
     };
 
     std::string error;
     ASSERT_TRUE(download(path, 1, Crc32Of({file}), &error)) << error;
-    const std::string folder = entryFolder("file://" + path, 1);
+    const std::string folder = EntryFolder("file://" + path, 1);
     EXPECT_TRUE(PathExists((folder + "/__info").c_str()));
     EXPECT_FALSE(PathExists((folder + "/__lock").c_str()));
     const std::vector<StorageBlock> cached = BlocksOf(folder + "/__data");
@@ -243,7 +301,7 @@ TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
         error.clear();
         EXPECT_FALSE(download(c.from, 2, c.crc, &error));
         EXPECT_NE(error.find(c.text), std::string::npos) << error;
-        EXPECT_FALSE(PathExists(entryFolder("file://" + c.from, 2).c_str())) << "nothing committed";
+        EXPECT_FALSE(PathExists(EntryFolder("file://" + c.from, 2).c_str())) << "nothing committed";
         const std::string staging = GetCachePath("Temp", false).c_str();
         EXPECT_TRUE(staging.empty() || GetDirectorySize(staging.c_str()) == 0) << "the staging folder is gone";
         size_t errors = 0;

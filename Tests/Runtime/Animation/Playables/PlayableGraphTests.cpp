@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <vector>
 
 using namespace playables_test;
 
@@ -157,6 +158,75 @@ TEST_F(PlayableGraphTest, TheWalkCallsEveryReplacedVirtualAndPlayablesOwnBodiesO
     EXPECT_EQ(privately->prepared, 3);
     for (Playable* p : std::initializer_list<Playable*>{paused, under, pausedSource, underSource})
         EXPECT_DOUBLE_EQ(p->GetTime(), 0.0) << "paused by its class, or below one";
+    Drop(graph);
+}
+
+// Counts how often the graph asks it whether it may run on a worker.
+class AskedPlayable : public Playable
+{
+  public:
+    explicit AskedPlayable(bool mainThreadOnly) : Playable(0), m_MainThreadOnly(mainThreadOnly) {}
+    bool CanEvaluateOffMainThread() const override
+    {
+        ++asks;
+        return !m_MainThreadOnly;
+    }
+    static inline int asks = 0;
+
+  private:
+    bool m_MainThreadOnly;
+};
+
+TEST_F(PlayableGraphTest, ALargeGraphsCountsMatchAFullRecountAndEachChangeAsksOnlyThePlayablesItTouches)
+{
+    // A tree of plain playables, own-AdvanceTime ones and main-thread-only ones (every seventh),
+    // four inputs under each.
+    constexpr int kPlayables = 3000;
+    PlayableGraph* graph = PlayableGraph::Create();
+    std::vector<Playable*> nodes;
+    AskedPlayable::asks = 0;
+    for (int i = 0; i < kPlayables; ++i)
+    {
+        Playable* node = i % 7 == 3   ? graph->CreatePlayable<AskedPlayable>(true)
+                         : i % 3 == 0 ? static_cast<Playable*>(graph->CreatePlayable<CountedAdvance>())
+                                      : graph->CreatePlayable<AskedPlayable>(false);
+        if (i > 0)
+        {
+            ASSERT_TRUE(Playable::Connect(node, nodes[size_t(i - 1) / 4], 0, -1));
+        }
+        nodes.push_back(node);
+    }
+    EXPECT_LE(AskedPlayable::asks, 3 * kPlayables) << "adding and connecting asks the two ends, not the graph";
+    const auto expectCountsOfAFullRecount = [&](const char* stage)
+    {
+        const uint32_t cost = graph->GetWalkCost();
+        const int32_t mainThreadOnly = graph->GetMainThreadOnlyCount();
+        const bool offMainThread = graph->CanEvaluateOffMainThread();
+        graph->RecomputeOffMainThreadFlag();
+        EXPECT_EQ(cost, graph->GetWalkCost()) << stage;
+        EXPECT_EQ(mainThreadOnly, graph->GetMainThreadOnlyCount()) << stage;
+        EXPECT_EQ(offMainThread, graph->CanEvaluateOffMainThread()) << stage;
+    };
+    expectCountsOfAFullRecount("built");
+    EXPECT_EQ(graph->GetMainThreadOnlyCount(), (kPlayables + 3) / 7);
+    EXPECT_FALSE(graph->CanEvaluateOffMainThread());
+
+    // Reconnecting a quarter of the tree, then destroying the subtrees under the first leaf level.
+    AskedPlayable::asks = 0;
+    for (int i = kPlayables - 1; i > kPlayables * 3 / 4; --i)
+    {
+        Playable::DisconnectFromTargets(nodes[size_t(i)]);
+        ASSERT_TRUE(Playable::Connect(nodes[size_t(i)], nodes[size_t(i) / 2], 0, -1));
+    }
+    EXPECT_LE(AskedPlayable::asks, 4 * (kPlayables / 4)) << "each change asks its ends";
+    expectCountsOfAFullRecount("reconnected");
+    for (int i = 1; i <= 4; ++i)
+        graph->DestroySubgraph(nodes[size_t(i)]->GetHandle());
+    graph->ProcessPendingDestroys();
+    EXPECT_EQ(graph->GetPlayableCount(), 1);
+    expectCountsOfAFullRecount("destroyed");
+    EXPECT_EQ(graph->GetWalkCost(), kPlayableOwnAdvanceWalkCost) << "the root alone";
+    EXPECT_TRUE(graph->CanEvaluateOffMainThread()) << "the main-thread-only playables are gone";
     Drop(graph);
 }
 
