@@ -243,6 +243,10 @@ PrecomputedVisibilityData* ReadPrecomputedVisibility(Geo::IGeoInputStream& strea
                 block->sources[at] = e.source;
                 block->factors[at] = e.factor;
             }
+            block->coverage.assign(block->clusterCount, 0.0f);
+            for (uint32_t i = 0; i < block->clusterCount; ++i)
+                for (uint32_t e = block->rowStart[i]; e < block->rowStart[i + 1]; ++e)
+                    block->coverage[i] += block->factors[e];
         }
     }
     return Finish(block, header, r.ok, stream, "ReadPrecomputedVisibility", "PrecomputedVisibility");

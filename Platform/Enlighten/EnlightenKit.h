@@ -1,7 +1,7 @@
 #pragma once
 // The realtime GI kit stand-in: readers of its six precomputed blocks, systems, solution spaces and
-// probe sets, and the update manager whose worker runs queued commands in order and solves a
-// direct-light-plus-one-bounce radiosity per update step on the host's thread group. It includes
+// probe sets, and the update manager whose worker runs queued commands in order; its update step
+// solves a direct-light-plus-one-bounce radiosity on the host's thread group. It includes
 // only itself and meets the host through IGeoStream, IGpuTexture, IGpuTextureUpdater and
 // IThreadGroup. Block formats and the solve are in Platform/Enlighten/README.md.
 #include <atomic>
@@ -116,13 +116,14 @@ struct InputWorkspace
     std::vector<Cluster> clusters;
 };
 
-// Form factors row by receiver: sources[rowStart[i] .. rowStart[i + 1]) with their factors.
+// Form factors row by receiver: sources[rowStart[i] .. rowStart[i + 1]) with their factors;
+// coverage[i], the sum of row i's factors, is the part of its hemisphere other clusters fill.
 struct PrecomputedVisibilityData
 {
     GeoGuid systemId;
     uint32_t clusterCount = 0;
     std::vector<uint32_t> rowStart, sources;
-    std::vector<float> factors;
+    std::vector<float> factors, coverage;
 };
 
 struct ClusterMaterial
@@ -497,9 +498,10 @@ class MultithreadCpuUpdateManager
     explicit MultithreadCpuUpdateManager(const UpdateManagerProperties& properties);
     virtual void Release();
     virtual ~MultithreadCpuUpdateManager();
-    // Runs the queued commands, then one solve of every system with a solution space on the thread
-    // group (threads start with the first solve), the systems' UpdateOutput and the probe sets.
-    // Returns once the step is done.
+    // Waits for the queued commands, then runs one solve of every system on the thread group
+    // (threads start with the first solve), the systems' UpdateOutput and the probe sets, on the
+    // caller's thread (the worker is idle then). Returns once the step is done; after StopWorker
+    // it does nothing.
     virtual void UpdateRadiosity();
     // The system factory.
     virtual CpuSystem* CreateCpuSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility);
@@ -583,8 +585,14 @@ class MultithreadCpuUpdateManager
     std::vector<BaseProbeSet*> m_ProbeSets;
     std::vector<Light> m_Lights;
     std::vector<Environment> m_Environments;
+    // A step's ranges and the thread group's tasks, kept from step to step.
     std::vector<WorkRange> m_Ranges;
+    std::vector<ThreadGroupTask> m_Tasks;
+    // The next range to hand out, padded onto a cache line of its own (whatever the manager's
+    // alignment): the workers take ranges from it while they read the fields around it.
+    char m_NextRangePadBefore[64] = {};
     std::atomic<uint32_t> m_NextRange{0};
+    char m_NextRangePadAfter[64] = {};
     std::atomic<bool> m_Solving{false};
     bool m_ThreadsStarted = false;
     int64_t m_SolveCount = 0;
@@ -594,6 +602,8 @@ class MultithreadCpuUpdateManager
     mutable std::mutex m_Mutex;
     std::condition_variable m_Wake, m_Idle;
     std::deque<Command*> m_Queue;
+    // Commands queued or running, for the waits' polling before they sleep on the lock.
+    std::atomic<uint32_t> m_Outstanding{0};
     bool m_Running = false, m_Quit = false, m_Stopped = false;
     // Set by the first system or probe set added (main thread): the worker starts with it.
     bool m_Threaded = false;

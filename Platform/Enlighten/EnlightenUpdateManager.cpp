@@ -1,10 +1,11 @@
-// The update manager: one kit worker runs the queued commands in order; an update step solves
-// every system on the host's thread group over fixed cluster ranges (each range reads only the
-// previous step's radiosity and writes only its own clusters, so results do not depend on the
-// worker count), then writes outputs and probe sets on the kit worker.
+// The update manager: one kit worker runs the queued commands in order; an update step waits for
+// them, then solves every system on the host's thread group over fixed cluster ranges (each range
+// reads only the previous step's radiosity and writes only its own clusters, so results do not
+// depend on the worker count) and writes outputs and probe sets, on the caller's thread.
 #include "Platform/Enlighten/EnlightenKit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,15 @@ namespace
 {
 constexpr uint32_t kRangeSize = 64;
 constexpr float kRgbmRange = 5.0f;
+
+// Before a thread sleeps on the queue's lock it polls for about a wake-up's time, giving way to
+// other threads: commands come a few microseconds apart, and a sleeper's wake-up costs tens.
+template <typename Condition> void PollWhile(Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (condition() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
 
 float Dot(const float a[3], const float b[3])
 {
@@ -316,6 +326,13 @@ void MultithreadCpuUpdateManager::WorkerMain()
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;)
     {
+        if (m_Queue.empty() && !m_Quit)
+        {
+            // The next step comes a frame later, or at once behind a few commands.
+            lock.unlock();
+            PollWhile([this] { return m_Outstanding.load(std::memory_order_relaxed) == 0; });
+            lock.lock();
+        }
         m_Wake.wait(lock, [&] { return m_Quit || !m_Queue.empty(); });
         if (m_Quit)
             break;
@@ -327,6 +344,7 @@ void MultithreadCpuUpdateManager::WorkerMain()
         delete command;
         lock.lock();
         m_Running = false;
+        m_Outstanding.fetch_sub(1, std::memory_order_relaxed);
         if (m_Queue.empty())
             m_Idle.notify_all();
     }
@@ -356,6 +374,7 @@ void MultithreadCpuUpdateManager::Post(Command* command)
         m_Worker = std::thread([this] { WorkerMain(); });
     }
     m_Queue.push_back(command);
+    m_Outstanding.fetch_add(1, std::memory_order_relaxed);
     m_Wake.notify_one();
 }
 
@@ -367,6 +386,7 @@ void MultithreadCpuUpdateManager::EnqueueCommand(Command* command)
 
 void MultithreadCpuUpdateManager::FlushAndWait()
 {
+    PollWhile([this] { return m_Outstanding.load(std::memory_order_relaxed) != 0; });
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Idle.wait(lock, [&] { return !m_Worker.joinable() || (m_Queue.empty() && !m_Running); });
 }
@@ -387,6 +407,7 @@ void MultithreadCpuUpdateManager::StopWorker()
     for (Command* command : m_Queue)
         delete command;
     m_Queue.clear();
+    m_Outstanding.store(0, std::memory_order_relaxed);
 }
 
 int32_t MultithreadCpuUpdateManager::IsBusy() const
@@ -713,69 +734,77 @@ const MultithreadCpuUpdateManager::Environment* MultithreadCpuUpdateManager::Fin
 void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
 {
     const CpuSystem& system = *range.system;
-    const std::vector<Cluster>& clusters = system.m_Workspace->clusters;
+    const Cluster* clusters = system.m_Workspace->clusters.data();
     const PrecomputedVisibilityData& vis = *system.m_Visibility;
     const Environment* environment = FindEnvironment(system.GetEnvironmentId());
     const float bounce = m_SystemProperties.bounceScale;
+    // Everything read once into locals: the stores below go through float pointers, which could
+    // alias any member, so the compiler would reload each of them per cluster.
+    const Light* const lightsBegin = m_Lights.data();
+    const Light* const lightsEnd = lightsBegin + m_Lights.size();
     const float* previous = system.m_Radiosity.data();
     float* next = const_cast<float*>(system.m_NextRadiosity.data());
     float* irradiance = const_cast<float*>(system.m_Irradiance.data());
     float* input = const_cast<float*>(system.m_InputLighting.data());
-    // Read once: the stores below could alias the vectors' own pointers.
     const float* emission = system.m_Emission.data();
     const float* albedo = system.m_Albedo.data();
     const uint32_t* rowStart = vis.rowStart.data();
     const uint32_t* sources = vis.sources.data();
     const float* factors = vis.factors.data();
+    const float* coverage = vis.coverage.data();
     static const float kConvolution[9] = {1.0f,  2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f,
                                           0.25f, 0.25f,       0.25f,       0.25f};
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         const Cluster& c = clusters[i];
         float direct[3] = {0, 0, 0};
-        for (const Light& light : m_Lights)
+        for (const Light* light = lightsBegin; light != lightsEnd; ++light)
         {
             float toLight[3], scale;
-            if (light.kind == 2)
+            if (light->kind == 2)
             {
                 for (int k = 0; k < 3; ++k)
-                    toLight[k] = -light.direction[k];
+                    toLight[k] = -light->direction[k];
                 scale = 1.0f;
             }
             else
             {
                 for (int k = 0; k < 3; ++k)
-                    toLight[k] = light.position[k] - c.position[k];
+                    toLight[k] = light->position[k] - c.position[k];
                 const float d2 = Dot(toLight, toLight);
                 if (!(d2 > 0.0f))
                     continue;
                 const float d = std::sqrt(d2);
                 for (float& v : toLight)
                     v /= d;
-                scale = SampleFalloff(light.falloff, d, light.range) / d2;
-                if (light.kind == 1)
+                scale = SampleFalloff(light->falloff, d, light->range) / d2;
+                if (light->kind == 1)
                 {
-                    const float cosAngle = -Dot(toLight, light.direction);
-                    const float span = light.cosInner - light.cosOuter;
-                    scale *= span > 0.0f ? std::clamp((cosAngle - light.cosOuter) / span, 0.0f, 1.0f)
-                                         : (cosAngle >= light.cosOuter ? 1.0f : 0.0f);
+                    const float cosAngle = -Dot(toLight, light->direction);
+                    const float span = light->cosInner - light->cosOuter;
+                    scale *= span > 0.0f ? std::clamp((cosAngle - light->cosOuter) / span, 0.0f, 1.0f)
+                                         : (cosAngle >= light->cosOuter ? 1.0f : 0.0f);
                 }
             }
             const float cosine = Dot(c.normal, toLight);
             if (cosine <= 0.0f || scale <= 0.0f)
                 continue;
             for (int k = 0; k < 3; ++k)
-                direct[k] += light.color[k] * scale * cosine;
+                direct[k] += light->color[k] * scale * cosine;
         }
-        float gather[3] = {0, 0, 0}, seen = 0.0f;
-        for (uint32_t e = rowStart[i]; e < rowStart[i + 1]; ++e)
+        // The bounce: three named sums stay in registers (an array of three is kept in memory, its
+        // loop not unrolled at -O2, which makes every entry wait on a store).
+        float r = 0.0f, g = 0.0f, b = 0.0f;
+        const uint32_t rowEnd = rowStart[i + 1];
+        for (uint32_t e = rowStart[i]; e < rowEnd; ++e)
         {
             const float f = factors[e];
-            const float* b = previous + sources[e] * 3;
-            for (int k = 0; k < 3; ++k)
-                gather[k] += f * b[k];
-            seen += f;
+            const float* source = previous + static_cast<size_t>(sources[e]) * 3;
+            r += f * source[0];
+            g += f * source[1];
+            b += f * source[2];
         }
+        const float seen = coverage[i];
         if (environment != nullptr && seen < 1.0f)
         {
             float basis[9];
@@ -788,6 +817,7 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
                 direct[k] += std::max(e, 0.0f) * (1.0f - seen);
             }
         }
+        const float gather[3] = {r, g, b};
         for (int k = 0; k < 3; ++k)
         {
             input[i * 3 + k] = direct[k];
@@ -857,10 +887,10 @@ void MultithreadCpuUpdateManager::Solve()
                 group->StartThreads();
                 m_ThreadsStarted = true;
             }
-            std::vector<ThreadGroupTask> tasks(static_cast<size_t>(std::max(group->GetNumThreads(), 1)));
-            for (size_t i = 0; i < tasks.size(); ++i)
-                tasks[i] = {&WorkOnRanges, this, static_cast<int32_t>(i), static_cast<int32_t>(i)};
-            group->RunOnAllThreads(tasks.data());
+            m_Tasks.resize(static_cast<size_t>(std::max(group->GetNumThreads(), 1)));
+            for (size_t i = 0; i < m_Tasks.size(); ++i)
+                m_Tasks[i] = {&WorkOnRanges, this, static_cast<int32_t>(i), static_cast<int32_t>(i)};
+            group->RunOnAllThreads(m_Tasks.data());
         }
         // Whatever the group left (or all of it without one) runs here.
         while (WorkOnRanges(this, 0, 0))
@@ -899,8 +929,17 @@ void CopyInputLightingBuffer(MultithreadCpuUpdateManager& manager, const CopyInp
 void MultithreadCpuUpdateManager::UpdateRadiosity()
 {
     m_Solving.store(true);
-    Post(new ManagerCommand([](MultithreadCpuUpdateManager& m) { m.Solve(); }));
+    // The commands queued before run first, on the worker. Then the worker is idle and only this
+    // thread queues, so the solve runs here: two hand-overs fewer, each a wake-up of tens of
+    // microseconds on a step of a few hundred.
     FlushAndWait();
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        stopped = m_Stopped;
+    }
+    if (!stopped)
+        Solve();
     m_Solving.store(false);
 }
 } // namespace Enlighten

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/FileSystem/FileEntry.h"
 
@@ -17,34 +18,8 @@ std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
 // Serialises creation and destruction of the shared manager.
 std::mutex g_AsyncReadManagerCreation;
 
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-// Spins up to budget for done() to answer true. A streaming reader queues its next block a few
-// microseconds after the last one: putting a thread to sleep and waking it again costs more than
-// reading a small block from the page cache.
-template <typename Done> bool SpinUntil(std::chrono::microseconds budget, Done done)
-{
-    const auto until = std::chrono::steady_clock::now() + budget;
-    for (;;)
-    {
-        for (int i = 0; i < 64; ++i)
-        {
-            if (done())
-                return true;
-            CpuRelax();
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return done();
-    }
-}
-
+// A streaming reader queues its next block a few microseconds after the last one: putting a thread
+// to sleep and waking it again costs more than reading a small block from the page cache.
 constexpr std::chrono::microseconds kWorkerSpin{50};
 constexpr std::chrono::microseconds kWaiterSpin{50};
 } // namespace

@@ -3,8 +3,8 @@
 // GI scene mapping names, loads their precomputed data, gives each system its region of a lightmap
 // atlas, runs one kit update step per frame (the GI player-loop step) and publishes the realtime
 // lightmaps to LightmapSettings and the probe coefficients to the current LightProbes. Main thread
-// only; the kit's worker and the "EnlightenWorker" threads solve, handed data only through the
-// update manager's queue and its flush-and-wait.
+// only; the kit's worker runs the update manager's queued commands (handed data only through the
+// queue and its flush-and-wait) and the "EnlightenWorker" threads solve inside the update step.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Strings/String.h"

@@ -2,10 +2,23 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <algorithm>
 #include <new>
+
+namespace
+{
+// Steps come frame after frame and, in a loop of them, microseconds apart: an idle worker polls its
+// start semaphore (giving way to other threads) for about a wake-up's time before it sleeps on it.
+// The caller sleeps on the done semaphores: polling there would take a processor from the workers.
+void PollThenWait(PlatformSemaphore* semaphore)
+{
+    if (!YieldUntil(kSpinWaitBudget, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
+        WaitDispatchSemaphore(semaphore);
+}
+} // namespace
 
 AtlasedSystem::~AtlasedSystem()
 {
@@ -50,7 +63,7 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
                    context.thread->GetPriority());
     while (!context.thread->IsQuitSignaled())
     {
-        WaitDispatchSemaphore(&context.start);
+        PollThenWait(&context.start);
         if (context.thread->IsQuitSignaled())
             break;
         if (context.work != nullptr)

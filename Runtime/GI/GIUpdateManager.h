@@ -2,7 +2,8 @@
 // The engine's side of the kit's update manager: HLRTManager (its system factory makes
 // AtlasedSystem), AtlasedSystem (notes what its output wrote in the atlas record), and
 // HLRTThreadGroup, the "EnlightenWorker" threads the kit solves on. The kit calls the thread group
-// and the output hook from its worker; everything else is main-thread.
+// and the output hook from its update step, which the main thread runs; everything is main-thread
+// but the workers' share of a step.
 #include "Platform/Enlighten/EnlightenKit.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
@@ -14,7 +15,7 @@ class Thread;
 
 // One lightmap atlas: its three textures (irradiance, directionality, the system "rgb" images) and
 // how many system outputs use it. The dirty and uploaded flags are written by the kit's output hook
-// while the main thread waits for the update step, then read and cleared by the main thread.
+// in the update step, then read and cleared in the frame update, all on the main thread.
 struct AtlasTextureRecord
 {
     int32_t textures[3] = {0, 0, 0};

@@ -2,18 +2,15 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <climits>
-#include <ctime>
 #include <linux/futex.h>
 #include <new>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace atomic_detail;
 
@@ -121,43 +118,6 @@ inline uint64_t RunningTag(uint32_t version)
 inline uint32_t LoadCount(JobGroup* group)
 {
     return __atomic_load_n(&group->count, __ATOMIC_SEQ_CST);
-}
-
-// How long an idle thread keeps polling before it sleeps. Work of one frame comes in bursts a few
-// microseconds apart (schedule, wait, schedule the next step); a thread that slept in between
-// costs a wake-up of tens of microseconds on the critical path, more than the jobs themselves.
-const uint64_t kSpinNanoseconds = 50000;
-
-uint64_t MonotonicNanoseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
-
-inline void CpuRelax()
-{
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-}
-
-// Polls (reads only, so pollers share the cache lines) until `ready` answers true or the spin time
-// is over; answers the last result.
-template <typename Ready> bool SpinUntil(Ready ready)
-{
-    const uint64_t start = MonotonicNanoseconds();
-    for (;;)
-    {
-        for (int i = 0; i < 64; ++i)
-        {
-            if (ready())
-                return true;
-            CpuRelax();
-        }
-        if (MonotonicNanoseconds() - start >= kSpinNanoseconds)
-            return ready();
-    }
 }
 } // namespace jobqueue_detail
 
@@ -340,7 +300,7 @@ void JobQueue::WorkerLoop()
             if (m_WorkerCount > 1 &&
                 __atomic_compare_exchange_n(&m_PollingWorkers, &noPoller, 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
             {
-                const bool found = SpinUntil([this] { return HasWorkOrQuit(); });
+                const bool found = SpinUntil(kSpinWaitBudget, [this] { return HasWorkOrQuit(); });
                 __atomic_store_n(&m_PollingWorkers, 0, __ATOMIC_SEQ_CST);
                 // Wakes left to this poller (after the store: a thread that saw no poller keeps
                 // its own).
@@ -734,7 +694,8 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
             continue;
         }
         // The group's last jobs run elsewhere: poll a while, they usually finish within it.
-        if (SpinUntil([this, group, tag] { return LoadTag(group) != tag || !m_ReadyStack->IsEmpty(); }))
+        if (SpinUntil(kSpinWaitBudget,
+                      [this, group, tag] { return LoadTag(group) != tag || !m_ReadyStack->IsEmpty(); }))
             continue;
         if (!IsMainThread())
         {

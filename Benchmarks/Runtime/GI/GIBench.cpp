@@ -96,10 +96,16 @@ void BM_GIJacobiLoopOneThread(benchmark::State& state)
     {
         for (uint32_t i = 0; i < kClusters; ++i)
         {
-            float g[3] = {0, 0, 0};
+            // Named sums, kept in registers (an array of three is not, at -O2).
+            float r = 0, gr = 0, bl = 0;
             for (uint32_t e = rowStart[i]; e < rowStart[i + 1]; ++e)
-                for (int c = 0; c < 3; ++c)
-                    g[c] += factors[e] * b[sources[e] * 3 + c];
+            {
+                const float* source = &b[sources[e] * 3];
+                r += factors[e] * source[0];
+                gr += factors[e] * source[1];
+                bl += factors[e] * source[2];
+            }
+            const float g[3] = {r, gr, bl};
             for (int c = 0; c < 3; ++c)
             {
                 h[i * 3 + c] = g[c];

@@ -1,5 +1,6 @@
 // The GI kit stand-in against independent math: form factors of parallel squares, a point light's
-// inverse-square falloff, a probe inside a uniformly lit box; and its readers on damaged blocks.
+// inverse-square falloff, a probe inside a uniformly lit box; its readers on damaged blocks; where
+// the update step runs.
 #include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Platform/Enlighten/EnlightenKit.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -29,12 +31,13 @@ class MemoryUpdater final : public IGpuTextureUpdater
     int32_t GetRowPitch() const override { return m_Width * 4; }
     int32_t GetDepthPitch() const override { return 0; }
     bool IsReady() const override { return true; }
-    void BeginUpdate() override {}
+    void BeginUpdate() override { writer = std::this_thread::get_id(); }
     void EndUpdate() override {}
     void Lock() override {}
     void Unlock() override {}
     bool IsFormatSupported(int32_t code) const override { return code == m_Format; }
     std::vector<uint8_t> pixels;
+    std::thread::id writer;
 
   private:
     int m_Width;
@@ -123,6 +126,8 @@ struct Rig
     std::unique_ptr<MultithreadCpuUpdateManager> manager;
     MemoryUpdater* output = nullptr;
     std::vector<float> albedo, emission;
+    AlbedoBuffer albedoBuffer{};
+    EmissiveBuffer emissiveBuffer{};
 
     Rig(const std::vector<Cluster>& clusters, const std::vector<VisibilityEntry>& factors,
         const std::vector<CoreEntry>& texels, int width, int height)
@@ -155,13 +160,15 @@ struct Rig
         ReleasePrecomputedVisibility(vis);
         ReleaseRadSystemCore(rsc);
     }
-    void SendMaterials()
+    // Queued; the buffers stay the rig's until the command has run.
+    void SendMaterials(bool flush = true)
     {
-        AlbedoBuffer a{uint32_t(albedo.size() / 3), albedo.data()};
-        EmissiveBuffer e{uint32_t(emission.size() / 3), emission.data()};
-        manager->EnqueueCommand(new SetParameterCommand<BaseSystem, SystemAlbedoData>(id, &BaseSystem::SetAlbedoData,
-                                                                                      SystemAlbedoData{&a, &e}));
-        manager->FlushAndWait();
+        albedoBuffer = {uint32_t(albedo.size() / 3), albedo.data()};
+        emissiveBuffer = {uint32_t(emission.size() / 3), emission.data()};
+        manager->EnqueueCommand(new SetParameterCommand<BaseSystem, SystemAlbedoData>(
+            id, &BaseSystem::SetAlbedoData, SystemAlbedoData{&albedoBuffer, &emissiveBuffer}));
+        if (flush)
+            manager->FlushAndWait();
     }
     float Texel(int index, int channel = 0) const { return DecodeRGB9E5(&output->pixels[size_t(index) * 4], channel); }
 };
@@ -426,4 +433,26 @@ TEST(EnlightenUpdateManager, NoThreadStartsBeforeASystemOrProbeSet)
     EXPECT_EQ(manager.GetSolveCount(), 1) << "the commands ran at once";
     EXPECT_EQ(ThreadCount(), before);
     EXPECT_EQ(manager.IsBusy(), 0);
+}
+
+// The kit worker runs the queued commands; a step waits for those queued before it, then solves and
+// writes its outputs on the caller's thread.
+TEST(EnlightenUpdateManager, AStepSolvesAfterTheQueuedCommandsOnTheCallersThread)
+{
+    std::vector<Cluster> clusters;
+    const float u[3] = {1, 0, 0}, v[3] = {0, 1, 0}, down[3] = {0, 0, -1}, up[3] = {0, 0, 1};
+    const float floor[3] = {0, 0, 0}, ceiling[3] = {0, 0, 1};
+    AddPatch(clusters, floor, u, v, up, 1);
+    AddPatch(clusters, ceiling, u, v, down, 1);
+    const std::vector<VisibilityEntry> factors = FormFactors(clusters);
+    ASSERT_EQ(factors.size(), 2u);
+    const size_t threadsBefore = ThreadCount();
+    Rig rig(clusters, factors, {{0, 0, 1.0f}}, 1, 1);
+    rig.emission[3] = 1.0f;
+    rig.SendMaterials(false);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "the kit worker runs the commands";
+    rig.manager->UpdateRadiosity();
+    rig.manager->UpdateRadiosity();
+    EXPECT_NEAR(rig.Texel(0), factors[0].factor, factors[0].factor * 0.01f) << "the emission arrived first";
+    EXPECT_EQ(rig.output->writer, std::this_thread::get_id());
 }
