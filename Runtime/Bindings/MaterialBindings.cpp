@@ -59,7 +59,8 @@ qv::Ref<TarvoEngine::Shader> Shader_Find(qv::Ref<System::String> name)
     const ScriptMapper* mapper = GetScriptMapperPtr();
     if (mapper == nullptr)
         return nullptr;
-    return WrapperOf<TarvoEngine::Shader>(mapper->FindShader(ScriptingStringObjectToCoreString(name.get()).c_str()));
+    // Looked up by the converted text itself: a find every frame makes no string.
+    return WrapperOf<TarvoEngine::Shader>(mapper->FindShader(ScriptingStringUtf8(name.get()).View()));
 }
 
 void Shader_EnableKeyword(qv::Ref<System::String> keyword)

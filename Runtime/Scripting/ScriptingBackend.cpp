@@ -467,26 +467,32 @@ core::string CoreStringFromBuffer(const char* buffer, size_t length, MemLabel la
     return core::string(buffer, length, label);
 }
 
+ScriptingStringUtf8::ScriptingStringUtf8(ScriptingStringPtr s)
+{
+    if (s == nullptr)
+        return;
+    const size_t n = size_t(s->Length());
+    const size_t capacity = 4 * n;
+    if (n > kInlineUnits)
+    {
+        m_Text = static_cast<char*>(TARVO_MALLOC(kMemTempAlloc, capacity));
+        s_TempBufferConversions.fetch_add(1, std::memory_order_relaxed);
+    }
+    ConvertUTF16toUTF8(ScriptingStringGetChars(s), n, m_Text, capacity, m_Size);
+}
+
+ScriptingStringUtf8::~ScriptingStringUtf8()
+{
+    if (m_Text != m_Inline)
+        TARVO_FREE(kMemTempAlloc, m_Text);
+}
+
 core::string ScriptingStringObjectToCoreString(ScriptingStringPtr s)
 {
     if (s == nullptr)
         return core::string(kMemString);
-    const size_t n = size_t(s->Length());
-    const size_t capacity = 4 * n;
-    constexpr size_t kStackUnits = 499;
-    char stackBuffer[4 * kStackUnits];
-    char* buffer = stackBuffer;
-    if (n > kStackUnits)
-    {
-        buffer = static_cast<char*>(TARVO_MALLOC(kMemTempAlloc, capacity));
-        s_TempBufferConversions.fetch_add(1, std::memory_order_relaxed);
-    }
-    size_t written = 0;
-    ConvertUTF16toUTF8(ScriptingStringGetChars(s), n, buffer, capacity, written);
-    core::string result = CoreStringFromBuffer(buffer, written, kMemString);
-    if (buffer != stackBuffer)
-        TARVO_FREE(kMemTempAlloc, buffer);
-    return result;
+    const ScriptingStringUtf8 text(s);
+    return CoreStringFromBuffer(text.View().data(), text.View().size(), kMemString);
 }
 
 core::string ScriptingStringToCoreString(const ScriptingStringPtr* stringReference)

@@ -160,6 +160,23 @@ const uint16_t* ScriptingStringGetChars(ScriptingStringPtr s);
 int32_t ScriptingStringGetLength(ScriptingStringPtr s);
 core::string ScriptingStringToCoreString(const ScriptingStringPtr* stringReference);
 core::string ScriptingStringObjectToCoreString(ScriptingStringPtr s);
+// The UTF-8 text of a managed string for a look-up that needs no string of its own: up to 499 UTF-16 units
+// convert into the object's buffer, longer texts into the temporary allocator. A null string reads empty.
+class ScriptingStringUtf8
+{
+  public:
+    explicit ScriptingStringUtf8(ScriptingStringPtr s);
+    ~ScriptingStringUtf8();
+    ScriptingStringUtf8(const ScriptingStringUtf8&) = delete;
+    ScriptingStringUtf8& operator=(const ScriptingStringUtf8&) = delete;
+    std::string_view View() const { return std::string_view(m_Text, m_Size); }
+
+  private:
+    static constexpr size_t kInlineUnits = 499;
+    char m_Inline[4 * kInlineUnits];
+    char* m_Text = m_Inline;
+    size_t m_Size = 0;
+};
 core::string CoreStringFromBuffer(const char* buffer, size_t length, MemLabel label);
 ScriptingArrayPtr CreateScriptingArray(ScriptingClassPtr elementClass, int32_t elementSize, int32_t length);
 int32_t GetScriptingArrayLength(ScriptingArrayPtr array);

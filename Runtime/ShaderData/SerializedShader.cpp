@@ -7,10 +7,10 @@
 #include <cstring>
 #include <unordered_map>
 
-bool ShaderStringLess::operator()(const core::string& a, const core::string& b) const
+bool ShaderStringLess::operator()(std::string_view a, std::string_view b) const
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
-    const int c = n ? memcmp(a.c_str(), b.c_str(), n) : 0;
+    const int c = n ? memcmp(a.data(), b.data(), n) : 0;
     return c != 0 ? c < 0 : a.size() < b.size();
 }
 

@@ -14,12 +14,15 @@ class ShaderErrors;
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
-// Orders string keys byte by byte, a shorter key before a longer one with the same beginning.
+// Orders string keys byte by byte, a shorter key before a longer one with the same beginning. Transparent:
+// a map keyed by it is searched with a plain view, without making a key string.
 struct ShaderStringLess
 {
-    bool operator()(const core::string& a, const core::string& b) const;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
 };
 
 using ShaderStringMap = std::map<core::string, core::string, ShaderStringLess>;

@@ -4,8 +4,6 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/Shader.h"
 
-#include <cstring>
-
 namespace
 {
 struct OldShaderName
@@ -102,10 +100,13 @@ static_assert(sizeof(kOldShaderNames) / sizeof(kOldShaderNames[0]) == 78, "78 ol
 
 const char* FindNewShaderName(const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
+    return name != nullptr ? FindNewShaderName(std::string_view(name)) : nullptr;
+}
+
+const char* FindNewShaderName(std::string_view name)
+{
     for (const OldShaderName& row : kOldShaderNames)
-        if (strcmp(row.oldName, name) == 0)
+        if (name == row.oldName)
             return row.currentName;
     return nullptr;
 }
@@ -139,10 +140,13 @@ TARVO_IMPLEMENT_TRANSFERS(ScriptMapper)
 
 Shader* ScriptMapper::FindShaderByName(const char* name) const
 {
-    if (name == nullptr)
-        return nullptr;
+    return name != nullptr ? FindShaderByName(std::string_view(name)) : nullptr;
+}
+
+Shader* ScriptMapper::FindShaderByName(std::string_view name) const
+{
     Shader* answer = nullptr;
-    const auto range = m_Shaders.m_NameToObject.equal_range(core::string(name));
+    const auto range = m_Shaders.m_NameToObject.equal_range(name);
     for (auto it = range.first; it != range.second; ++it)
     {
         Shader* shader = PPtr<Shader>(it->second).Dereference();
@@ -156,6 +160,11 @@ Shader* ScriptMapper::FindShaderByName(const char* name) const
 }
 
 Shader* ScriptMapper::FindShader(const char* name) const
+{
+    return name != nullptr ? FindShader(std::string_view(name)) : nullptr;
+}
+
+Shader* ScriptMapper::FindShader(std::string_view name) const
 {
     if (Shader* shader = FindShaderByName(name))
         return shader;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 class Shader;
 
@@ -37,8 +38,10 @@ class ScriptMapper : public GlobalGameManager
     // The last loadable shader of that exact name; an engine-internal one (kHideFlagsHideAndDontSave) never
     // replaces one found before it. Null for none.
     Shader* FindShaderByName(const char* name) const;
+    Shader* FindShaderByName(std::string_view name) const;
     // FindShaderByName, then under the current name when `name` is an old one.
     Shader* FindShader(const char* name) const;
+    Shader* FindShader(std::string_view name) const;
 
     // Adds a shader under a name; a shader listed already keeps its first name.
     void AddShader(int32_t instanceID, const char* name);
@@ -64,6 +67,7 @@ class ScriptMapper : public GlobalGameManager
 
 // The current name of a shader known under an old name, null when `name` is none.
 const char* FindNewShaderName(const char* name);
+const char* FindNewShaderName(std::string_view name);
 
 // Manager slot 4; null while the managers do not exist.
 ScriptMapper* GetScriptMapperPtr();

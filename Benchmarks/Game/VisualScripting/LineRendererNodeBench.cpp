@@ -6,7 +6,11 @@
 // SetPosition, the node 13.2-13.4 ms against 13.0-14.3 ms direct; with the points only marking them changed,
 // the node 3.1-3.6 ms against 0.95-1.65 ms (2.2-3.6x, aim 1.5x: the node's fresh material per call now
 // dominates), the material count flat; with the shader's name made a managed string once instead of per call
-// (load 8-9), the node 2.5-3.3 ms against 1.4-1.7 ms (1.5-2.3x, was 3.7 against 1.7 in the same load).
+// (load 8-9), the node 2.5-3.3 ms against 1.4-1.7 ms (1.5-2.3x, was 3.7 against 1.7 in the same load); with the
+// shader found by the converted text itself (no key strings), fastest of 9, side by side with the build before:
+// load 5, the node 1.55-1.63 ms against 0.87-0.90 ms (1.78-1.83x; before 1.68-1.80 ms, 1.91-2.06x); load 9-17,
+// 1.69-1.82 ms against 0.91-0.98 ms (1.8-1.95x; before 1.83-1.91 ms, 1.9-2.1x). The rest of the node's cost is
+// making and destroying its material each call (object, instance ID, shared data, name, managed wrapper).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"

@@ -86,8 +86,15 @@ bool ConvertUTF8toUTF16(const char* utf8, size_t byteCount, uint16_t* out, size_
 
 bool ConvertUTF16toUTF8(const uint16_t* utf16, size_t unitCount, char* out, size_t outCapacity, size_t& bytesWritten)
 {
+    // A leading ASCII run (most names and keys are all ASCII) is copied unit for unit.
+    const size_t asciiLimit = unitCount < outCapacity ? unitCount : outCapacity;
     size_t written = 0;
-    for (size_t i = 0; i < unitCount; ++i)
+    while (written < asciiLimit && utf16[written] < 0x80)
+    {
+        out[written] = static_cast<char>(utf16[written]);
+        ++written;
+    }
+    for (size_t i = written; i < unitCount; ++i)
     {
         uint32_t cp = utf16[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < unitCount && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)

@@ -85,6 +85,17 @@ TEST_F(ManagedMaterials, ShadersAreFoundByNameAndReportSupport)
     m_World.m_Shaders.pop_back();
     TarvoEngine::Object::DestroyImmediate(shader);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { shader->get_isSupported(); }).get()), "NullReferenceException: ");
+
+    // A name past ASCII is found by its UTF-8 text, compared whole: neither a shorter nor a longer one matches.
+    // An old name finds the shader under its current name.
+    qv::Ref<TarvoEngine::Shader> accented = MakeShader("Test/F\xC3\xAFndable");
+    mapper->AddShader(accented->GetInstanceID(), "Test/F\xC3\xAFndable");
+    EXPECT_EQ(TarvoEngine::Shader::Find(QV_STR(u"Test/F\u00EFndable")), accented);
+    EXPECT_TRUE(TarvoEngine::Shader::Find(QV_STR(u"Test/F\u00EFndabl")).IsNull());
+    EXPECT_TRUE(TarvoEngine::Shader::Find(QV_STR(u"Test/F\u00EFndable ")).IsNull());
+    qv::Ref<TarvoEngine::Shader> diffuse = MakeShader("Legacy Shaders/Diffuse");
+    mapper->AddShader(diffuse->GetInstanceID(), "Legacy Shaders/Diffuse");
+    EXPECT_EQ(TarvoEngine::Shader::Find(QV_STR(u"Diffuse")), diffuse);
 }
 
 TEST_F(ManagedMaterials, GlobalKeywordsLodAndPropertiesReachThePassContext)

@@ -1,7 +1,10 @@
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Core/Strings/UnicodeConversion.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -33,6 +36,34 @@ TEST(UnicodeConversion, UTF8ToUTF16Table)
         ASSERT_EQ(c.units.size(), n) << c.utf8;
         for (size_t i = 0; i < n; ++i)
             EXPECT_EQ(c.units[i], out[i]);
+    }
+}
+
+// Where a leading ASCII run ends (at another code point or at the output's end), conversion goes on exactly as
+// unit by unit: a code point that does not fit whole is left out, nothing after it is written.
+TEST(UnicodeConversion, UTF16ToUTF8AcrossTheEndOfAnAsciiRunAndTheCapacity)
+{
+    struct Case
+    {
+        std::vector<uint16_t> units;
+        size_t capacity;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {{'a', 'b', 0xE9, 'z'}, 16, "ab\xC3\xA9z"},
+        {{0xE9, 'z'}, 16, "\xC3\xA9z"},
+        {{'a', 'b', 'c'}, 2, "ab"},
+        {{'a', 0xE9, 'b'}, 2, "a"},
+        {{'a', 0xD83D, 0xDE00}, 5, "a\xF0\x9F\x98\x80"},
+        {{'a', 0xD83D, 0xDE00, 'b'}, 4, "a"},
+        {{'a', 'b'}, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        char out[16];
+        size_t n = 99;
+        EXPECT_TRUE(ConvertUTF16toUTF8(c.units.data(), c.units.size(), out, c.capacity, n)) << c.utf8;
+        EXPECT_EQ(std::string(out, n), std::string(c.utf8)) << c.utf8;
     }
 }
 
