@@ -3,10 +3,12 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScriptCache.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <algorithm>
@@ -35,6 +37,34 @@ int MessageSlot(int32_t bits)
     default:
         return -1;
     }
+}
+
+// A method of the long or short form's parameter count must take exactly that form's types; one of
+// any other count is taken as it is (the call then passes the short form's arguments).
+bool CheckMessageForm(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context, bool stateMessage)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingClassPtr int32 = GetScriptRuntimeManager().GetCommonClasses().int32;
+    const ScriptingClassPtr state[4] = {core.animator, core.animatorStateInfo, int32, core.animatorControllerPlayable};
+    const ScriptingClassPtr machine[3] = {core.animator, int32, core.animatorControllerPlayable};
+    const ScriptingClassPtr* longForm = stateMessage ? state : machine;
+    const int longCount = stateMessage ? 4 : 3;
+    const int count = ScriptingMethodGetParameterCount(method);
+    if (count == longCount)
+        return CheckScriptMethodSignature(method, klass, longForm, longCount, context);
+    if (count == longCount - 1) // the short form: the long one without the playable
+        return CheckScriptMethodSignature(method, klass, longForm, count, context);
+    return true;
+}
+
+bool CheckStateMessage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
+{
+    return CheckMessageForm(method, klass, context, true);
+}
+
+bool CheckStateMachineMessage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
+{
+    return CheckMessageForm(method, klass, context, false);
 }
 
 // The common send: the key's behaviours, in order, each told once; `args` holds the arguments
@@ -100,10 +130,9 @@ void RegisterStateMachineBehaviourMessages(bool registered)
 {
     static const char* const kNames[] = {"OnStateEnter", "OnStateExit",         "OnStateUpdate",     "OnStateMove",
                                          "OnStateIK",    "OnStateMachineEnter", "OnStateMachineExit"};
-    // Any parameter form is taken; the call gives each form its arguments.
-    const ScriptMessageChecker anyForm = [](ScriptingMethodPtr, ScriptingClassPtr, Object*) { return true; };
     for (int i = 0; i < 7; ++i)
-        RegisterScriptMessage(22 + i, anyForm, registered ? kNames[i] : nullptr);
+        RegisterScriptMessage(22 + i, i < 5 ? &CheckStateMessage : &CheckStateMachineMessage,
+                              registered ? kNames[i] : nullptr);
 }
 
 bool StateMachineBehaviourMessenger::SendsStateMachineMessages() const
