@@ -3,7 +3,6 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScriptCache.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -43,10 +42,15 @@ int MessageSlot(int32_t bits)
 // any other count is taken as it is (the call then passes the short form's arguments).
 bool CheckMessageForm(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context, bool stateMessage)
 {
-    const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    ScriptingClassPtr int32 = GetScriptRuntimeManager().GetCommonClasses().int32;
-    const ScriptingClassPtr state[4] = {core.animator, core.animatorStateInfo, int32, core.animatorControllerPlayable};
-    const ScriptingClassPtr machine[3] = {core.animator, int32, core.animatorControllerPlayable};
+    const ScriptRuntimeManager& manager = GetScriptRuntimeManager();
+    // The controller playable's managed class may not exist yet: then no method can take it.
+    const ScriptingClassPtr animator = manager.GetScriptingClass("TarvoEngine.dll", "TarvoEngine", "Animator");
+    const ScriptingClassPtr info = manager.GetScriptingClass("TarvoEngine.dll", "TarvoEngine", "AnimatorStateInfo");
+    const ScriptingClassPtr playable =
+        manager.GetScriptingClass("TarvoEngine.dll", "TarvoEngine.Experimental.Director", "AnimatorControllerPlayable");
+    const ScriptingClassPtr int32 = manager.GetCommonClasses().int32;
+    const ScriptingClassPtr state[4] = {animator, info, int32, playable};
+    const ScriptingClassPtr machine[3] = {animator, int32, playable};
     const ScriptingClassPtr* longForm = stateMessage ? state : machine;
     const int longCount = stateMessage ? 4 : 3;
     const int count = ScriptingMethodGetParameterCount(method);

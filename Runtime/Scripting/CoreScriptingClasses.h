@@ -9,9 +9,6 @@
 // join the list with the classes.
 #define CORE_SCRIPTING_CLASSES(CLASS, METHOD)                                                                          \
     CLASS(animationCurve, "TarvoEngine", "AnimationCurve", true)                                                       \
-    CLASS(animator, "TarvoEngine", "Animator", false)                                                                  \
-    CLASS(animatorControllerPlayable, "TarvoEngine.Experimental.Director", "AnimatorControllerPlayable", false)        \
-    CLASS(animatorStateInfo, "TarvoEngine", "AnimatorStateInfo", false)                                                \
     METHOD(callLogCallback, "TarvoEngine", "Application", "CallLogCallback", true)                                     \
     METHOD(callLowMemory, "TarvoEngine", "Application", "CallLowMemory", true)                                         \
     CLASS(assemblyIsEditorAssembly, "TarvoEngine", "AssemblyIsEditorAssembly", true)                                   \
