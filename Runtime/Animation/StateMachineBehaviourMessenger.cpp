@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/GameScriptCache.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <algorithm>
@@ -35,6 +36,39 @@ int MessageSlot(int32_t bits)
     default:
         return -1;
     }
+}
+
+// A method of the long or short form's parameter count must take exactly that form's types; one of
+// any other count is taken as it is (the call then passes the short form's arguments).
+bool CheckMessageForm(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context, bool stateMessage)
+{
+    const ScriptRuntimeManager& manager = GetScriptRuntimeManager();
+    // The controller playable's managed class may not exist yet: then no method can take it.
+    const ScriptingClassPtr animator = manager.GetScriptingClass("TarvoEngine.dll", "TarvoEngine", "Animator");
+    const ScriptingClassPtr info = manager.GetScriptingClass("TarvoEngine.dll", "TarvoEngine", "AnimatorStateInfo");
+    const ScriptingClassPtr playable =
+        manager.GetScriptingClass("TarvoEngine.dll", "TarvoEngine.Experimental.Director", "AnimatorControllerPlayable");
+    const ScriptingClassPtr int32 = manager.GetCommonClasses().int32;
+    const ScriptingClassPtr state[4] = {animator, info, int32, playable};
+    const ScriptingClassPtr machine[3] = {animator, int32, playable};
+    const ScriptingClassPtr* longForm = stateMessage ? state : machine;
+    const int longCount = stateMessage ? 4 : 3;
+    const int count = ScriptingMethodGetParameterCount(method);
+    if (count == longCount)
+        return CheckScriptMethodSignature(method, klass, longForm, longCount, context);
+    if (count == longCount - 1) // the short form: the long one without the playable
+        return CheckScriptMethodSignature(method, klass, longForm, count, context);
+    return true;
+}
+
+bool CheckStateMessage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
+{
+    return CheckMessageForm(method, klass, context, true);
+}
+
+bool CheckStateMachineMessage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
+{
+    return CheckMessageForm(method, klass, context, false);
 }
 
 // The common send: the key's behaviours, in order, each told once; `args` holds the arguments
@@ -100,10 +134,9 @@ void RegisterStateMachineBehaviourMessages(bool registered)
 {
     static const char* const kNames[] = {"OnStateEnter", "OnStateExit",         "OnStateUpdate",     "OnStateMove",
                                          "OnStateIK",    "OnStateMachineEnter", "OnStateMachineExit"};
-    // Any parameter form is taken; the call gives each form its arguments.
-    const ScriptMessageChecker anyForm = [](ScriptingMethodPtr, ScriptingClassPtr, Object*) { return true; };
     for (int i = 0; i < 7; ++i)
-        RegisterScriptMessage(22 + i, anyForm, registered ? kNames[i] : nullptr);
+        RegisterScriptMessage(22 + i, i < 5 ? &CheckStateMessage : &CheckStateMachineMessage,
+                              registered ? kNames[i] : nullptr);
 }
 
 bool StateMachineBehaviourMessenger::SendsStateMachineMessages() const

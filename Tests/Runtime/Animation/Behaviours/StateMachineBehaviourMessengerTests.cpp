@@ -26,6 +26,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/GameScriptCache.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -94,7 +95,30 @@ class MaterialHolder : public TarvoEngine::GameBehaviour
     QV_FIELDS(MaterialHolder, ANIMATORBEHAVIOURTEST_HOLDER_FIELDS)
 };
 #undef ANIMATORBEHAVIOURTEST_HOLDER_FIELDS
+
+// One method per message slot, each of one parameter form.
+class FormChecks : public TarvoEngine::StateMachineBehaviour
+{
+    QV_CLASS(FormChecks, TarvoEngine::StateMachineBehaviour)
+  public:
+    void ShortForm(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t) {}
+    void LayerAsInfo(qv::Ref<TarvoEngine::Animator>, int32_t, int32_t) {}
+    void NoParameters() {}
+    void FloatLayer(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, float) {}
+    void MachineShortForm(qv::Ref<TarvoEngine::Animator>, int32_t) {}
+    void MachineStateForm(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t) {}
+};
 } // namespace AnimatorBehaviourTest
+
+QV_DEFINE_TYPE(AnimatorBehaviourTest::FormChecks, "AnimatorBehaviourTest", "FormChecks")
+{
+    t.Method<&AnimatorBehaviourTest::FormChecks::ShortForm>("OnStateEnter");
+    t.Method<&AnimatorBehaviourTest::FormChecks::LayerAsInfo>("OnStateExit");
+    t.Method<&AnimatorBehaviourTest::FormChecks::NoParameters>("OnStateUpdate");
+    t.Method<&AnimatorBehaviourTest::FormChecks::FloatLayer>("OnStateMove");
+    t.Method<&AnimatorBehaviourTest::FormChecks::MachineShortForm>("OnStateMachineEnter");
+    t.Method<&AnimatorBehaviourTest::FormChecks::MachineStateForm>("OnStateMachineExit");
+}
 
 QV_DEFINE_TYPE(AnimatorBehaviourTest::Listener, "AnimatorBehaviourTest", "Listener")
 {
@@ -122,6 +146,7 @@ qv::Assembly* RegisterTestAssembly()
     qv::Assembly* scripts = qv::GetOrCreateAssembly("AnimatorBehaviourTest.dll");
     qv::RegisterType(scripts, AnimatorBehaviourTest::Listener::s_Type);
     qv::RegisterType(scripts, AnimatorBehaviourTest::MaterialHolder::s_Type);
+    qv::RegisterType(scripts, AnimatorBehaviourTest::FormChecks::s_Type);
     return scripts;
 }
 
@@ -495,6 +520,49 @@ TEST_F(StateMachineBehaviourMessengerTest, TheStoredBehaviourOnMoveHearsEachEntr
 // An object curve on a script's Material field: a material is stored (and read back), no object
 // stores null, a texture stores null with one error however often it is written, and a destroyed
 // script is not written at all. Float and object curves do not bind each other's fields.
+TEST_F(StateMachineBehaviourMessengerTest, AMessageSlotTakesOnlyItsLongOrShortFormOrAnotherParameterCount)
+{
+    ConsoleCapture capture;
+    GameScriptCache* cache = GetOrCreateScriptCache(&AnimatorBehaviourTest::FormChecks::s_Type, nullptr, 0);
+    const std::string log = capture.Text();
+    ASSERT_NE(nullptr, cache);
+    struct Case
+    {
+        int slot;
+        bool taken;
+        const char* error; // the signature error logged for a rejected form
+    };
+    const Case cases[] = {
+        {22, true, nullptr}, // the short form
+        {23, false,
+         "Script error(FormChecks): OnStateExit.\nThe function parameters have to be of type: Animator and "
+         "AnimatorStateInfo and Int32.\nThe function will be ignored."},
+        {24, true, nullptr}, // another parameter count is taken unchecked
+        {25, false,
+         "Script error(FormChecks): OnStateMove.\nThe function parameters have to be of type: Animator and "
+         "AnimatorStateInfo and Int32.\nThe function will be ignored."},
+        {26, false, nullptr}, // not implemented
+        {27, true, nullptr},  // the sub-state machine short form
+        {28, false,           // a state message's short form has the sub-state machine long form's count
+         "Script error(FormChecks): OnStateMachineExit.\nThe function parameters have to be of type: Animator and "
+         "Int32 and "},
+    };
+    size_t errors = 0;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.taken, !cache->GetMethod(c.slot).IsNull()) << c.slot;
+        if (c.error != nullptr)
+        {
+            ++errors;
+            EXPECT_NE(std::string::npos, log.find(c.error)) << c.slot << "\n--- log:\n" << log;
+        }
+    }
+    size_t logged = 0;
+    for (size_t at = log.find("Script error"); at != std::string::npos; at = log.find("Script error", at + 1))
+        ++logged;
+    EXPECT_EQ(errors, logged) << log;
+}
+
 TEST_F(StateMachineBehaviourMessengerTest, ObjectCurvesStoreOnlyObjectsOfTheFieldsClass)
 {
     GameObject& go = CreateGameObject("Holder", {"Transform"});
