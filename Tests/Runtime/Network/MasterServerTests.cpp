@@ -6,7 +6,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
-#include "Tests/Runtime/Network/TestMasterServer.h"
+#include "Tests/Runtime/Network/Servers/TestMasterServer.h"
 
 #include <algorithm>
 #include <cstdint>
