@@ -3,12 +3,12 @@
 // rest of the command line is the player's, on the network-views data (or network-graph, the same
 // scene with its check graph and prefab): its views send state at every frame. The host, once player
 // 1 joined, moves the box's rigid body 1 unit along x over 30 frames and quits when as many players
-// left as "--net-players N" says (1); the client disconnects once it received the box at x = 1 and an initial state for each view, and
-// quits when its server is gone. Each prints the network messages it handles and the script messages
-// it sends, one per line; the host prints each move, the client the box's position after each state
-// it received. At its 15th move the host also calls the script's Called (level 15, "halfway") on the
-// client through the kit's remote call "NetworkStateCheck.Called"; the client invokes it as an
-// arriving call with the script's view.
+// left as "--net-players N" says (1). The client disconnects once it received the box at x = 1 and
+// an initial state for each view, and quits when its server is gone. Each prints the network
+// messages it handles and the script messages it sends, one per line; the host prints each move,
+// the client the box's position after each state it received. At its 15th move the host also calls
+// the script's Called (level 15, "halfway") on the client through the kit's remote call
+// "NetworkStateCheck.Called"; the client invokes it as an arriving call with the script's view.
 // "--net-instantiate" (host, network-graph data): when player 1 joins, the host network-instantiates
 // the prefab with an ID of a batch of its own and calls Called (level 6, "buffered") in mode 6 (all,
 // buffered), both as the server relays a client's, so a later joiner gets them from the buffer. Every

@@ -72,4 +72,3 @@ bool LoopbackPeer::Received(uint8_t id) const
             return true;
     return false;
 }
-
