@@ -214,6 +214,7 @@ TEST_F(MasterServerTest, HostRowsAreCheckedCellByCell)
     table.rows.push_back(HostRow("no guid", Slots({"10.0.0.4"}), 7003, nullptr));
     table.rows.push_back(HostRow("full slot", std::vector<uint8_t>(16, '7'), 7004, "14"));
     table.rows.push_back({RakNet::DatabaseCell::Numeric(1)});
+    table.rows.push_back(HostRow("no IP bytes", {}, 7005, "15"));
     // A port no host can have; numbers beyond an int32 (a plain conversion is undefined there).
     for (double port : {std::nan(""), 1e20, -5.0, 70000.0, 0.5})
         table.rows.push_back(HostRow("bad port", Slots({"10.0.0.5"}), port, "15"));
