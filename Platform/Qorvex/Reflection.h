@@ -8,6 +8,7 @@
 //   }
 // and once, in the assembly's registration list: qv::RegisterType(assembly, Face::s_Type).
 #include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/New.h"
 #include "Platform/Qorvex/Primitives.h"
 #include "Platform/Qorvex/Type.h"

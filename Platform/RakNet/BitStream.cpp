@@ -66,6 +66,9 @@ bool BitStream::ReadBits(uint8_t* output, uint32_t bitCount, bool alignRight)
 {
     if (bitCount > GetNumberOfUnreadBits())
         return false;
+    // Nothing to copy (an empty block's buffer may be null, which memcpy may not be given).
+    if (bitCount == 0)
+        return true;
     const uint32_t shift = m_ReadOffset % 8;
     const uint8_t* in = m_Data.data() + m_ReadOffset / 8;
     if (shift == 0 && bitCount % 8 == 0)

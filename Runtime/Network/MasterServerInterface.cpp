@@ -11,6 +11,9 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -81,6 +84,27 @@ std::vector<uint8_t> LocalIPv4Slots()
 bool HasText(const RakNet::DatabaseCell& cell)
 {
     return !cell.isEmpty && cell.type == RakNet::kDatabaseString;
+}
+
+// A numeric cell from the master server as an int: NaN is 0, a number beyond the range its nearest
+// end (a plain conversion is undefined there).
+int32_t CellInt(const RakNet::DatabaseCell& cell)
+{
+    const double value = cell.numeric;
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+// A host port: 1 to 65535.
+bool IsHostPort(const RakNet::DatabaseCell& cell)
+{
+    const int32_t port = CellInt(cell);
+    return port > 0 && port <= 65535;
 }
 } // namespace
 
@@ -473,19 +497,19 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet& packet)
         for (const std::vector<RakNet::DatabaseCell>& row : table.rows)
         {
             if (row.size() < 13 || !HasText(row[5]) || row[9].isEmpty || row[9].bytes.empty() || row[10].isEmpty ||
-                row[10].numeric == 0.0 || !HasText(row[12]))
+                !IsHostPort(row[10]) || !HasText(row[12]))
             {
                 ErrorString("Received malformed data in the host list from the master server\n");
                 continue;
             }
             HostData host;
-            host.useNat = static_cast<int32_t>(row[4].numeric);
+            host.useNat = CellInt(row[4]);
             host.gameType = m_GameType;
             host.gameName = row[5].text.c_str();
-            host.connectedPlayers = static_cast<int32_t>(row[6].numeric);
-            host.playerLimit = static_cast<int32_t>(row[7].numeric);
+            host.connectedPlayers = CellInt(row[6]);
+            host.playerLimit = CellInt(row[7]);
             host.passwordProtected = row[8].numeric != 0.0;
-            host.port = static_cast<int32_t>(row[10].numeric);
+            host.port = CellInt(row[10]);
             host.comment = HasText(row[11]) ? row[11].text.c_str() : "";
             host.guid = row[12].text.c_str();
             const std::vector<uint8_t>& slots = row[9].bytes;

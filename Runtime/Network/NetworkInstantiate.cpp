@@ -145,6 +145,31 @@ void NameClonedViews(Object& clone, void* user)
 }
 } // namespace
 
+void WriteInstantiateRequest(RakNet::BitStream& stream, uint32_t group, const SerializedGUID& guid,
+                             uint8_t componentIndex, const Vector3f& position, const Quaternionf& rotation,
+                             const std::vector<NetworkViewID>& viewIDs)
+{
+    // Every value whole (no base state), in the order InstantiateFromRemote reads them.
+    StatePacker packer = StatePacker::ForWriting(stream, nullptr, nullptr, 0);
+    int32_t groupValue = static_cast<int32_t>(group);
+    packer.Serialize(groupValue);
+    for (uint32_t word : guid.data)
+    {
+        int32_t value = static_cast<int32_t>(word);
+        packer.Serialize(value);
+    }
+    char index = static_cast<char>(componentIndex);
+    packer.Serialize(index);
+    Vector3f at = position;
+    Quaternionf turn = rotation;
+    packer.Serialize(at, 0.0f);
+    packer.Serialize(turn, 0.0f);
+    int32_t count = static_cast<int32_t>(viewIDs.size());
+    packer.Serialize(count);
+    for (NetworkViewID id : viewIDs)
+        packer.Serialize(id);
+}
+
 Object* NetworkManager::InstantiateFromRemote(RakNet::BitStream& request, const RakNet::SystemAddress& sender,
                                               RakNet::Time timestampMs)
 {

@@ -7,6 +7,8 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Containers/DynamicBitset.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Network/NetworkViewID.h"
@@ -345,6 +347,12 @@ void ResolveDefaultHost(RakNet::SystemAddress& address, const char* defaultHost,
 
 // Seconds on the monotonic clock (the tester's and the master server's timers).
 double NetworkMonotonicSeconds();
+
+// The request InstantiateFromRemote reads, as a peer sends it in "__RPCNetworkInstantiate" (component
+// index 255: the game object; the IDs for the clone's views in hierarchy order).
+void WriteInstantiateRequest(RakNet::BitStream& stream, uint32_t group, const SerializedGUID& guid,
+                             uint8_t componentIndex, const Vector3f& position, const Quaternionf& rotation,
+                             const std::vector<NetworkViewID>& viewIDs);
 
 // The machine's IPv4 address (the route towards the `netProbe` setting's address, or the first
 // interface that is up, or "0.0.0.0"); never blocks.

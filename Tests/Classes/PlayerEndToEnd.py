@@ -671,6 +671,95 @@ def case_network_loopback(args):
     check(client_code == 0, "the client must exit 0, got %d" % client_code, client_output)
 
 
+def start_network_peer(args, role, folder):
+    # A test peer in `role` (its --net-* options) on the data, at every frame of the fixed clock.
+    return subprocess.Popen([args.network_peer] + role + ["--data", folder, "--fixed-frame-time", "1/60",
+                                                         "--frames", "200000"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True,
+                            env=player_env(args))
+
+
+def run_late_joiner_session(args, folder):
+    """The test master server, a host on the network-graph data, a client and then a late joiner; their
+    outputs by role (the client's once it ended, the late joiner started after) and the two ports."""
+    master = subprocess.Popen([args.master_server], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              stdin=subprocess.PIPE, text=True)
+    processes = [master]
+    outputs = {}
+    try:
+        master_lines = []
+        check(wait_for(master, master_lines, "master-server: port ", time.time() + 30), "the master server did not start",
+              "".join(master_lines))
+        master_port = master_lines[-1].split()[2]
+        port = str(free_udp_port())
+        host = start_network_peer(args, ["--net-host", port, "--net-players", "2", "--net-instantiate",
+                                         "--net-master", master_port], folder)
+        processes.append(host)
+        host_lines = []
+        check(wait_for(host, host_lines, "network-peer: OnMasterServerEvent 3", time.time() + 60),
+              "the host did not register with the master server", "".join(host_lines))
+        for role, options in (("client", ["--net-master", master_port]), ("late joiner", [])):
+            peer = start_network_peer(args, ["--net-client", port] + options, folder)
+            processes.append(peer)
+            code, outputs[role] = finish(peer, [])
+            check(code == 0, "the %s must exit 0, got %d" % (role, code), outputs[role])
+        code, outputs["host"] = finish(host, host_lines)
+        check(code == 0, "the host must exit 0, got %d" % code, outputs["host"])
+        master.stdin.close()
+        code, outputs["master"] = finish(master, master_lines)
+        check(code == 0, "the master server must exit 0, got %d" % code, outputs["master"])
+        return outputs, port
+    finally:
+        for process in processes:
+            if process.poll() is None:
+                process.kill()
+
+
+def case_network_late_joiner(args):
+    # Three engine processes on loopback on the network-graph data, whose graph hears the server's players
+    # and the client's connection. The host registers with the test master server and, when the first
+    # client joins, network-instantiates the prefab and calls the script in buffered mode 6; the client
+    # lists the host's entry, gets the clone, the buffered call and the host's plain call; the late joiner,
+    # started once the client left, gets the clone with the same view IDs and the buffered call once from
+    # the buffer, and not the plain call. Two runs print the same lines.
+    folder = generate(args, "network-graph")
+    runs = []
+    for run in range(2):
+        outputs, port = run_late_joiner_session(args, folder)
+        host, client, late = (outputs[role] for role in ("host", "client", "late joiner"))
+        graph = {role: re.findall(r"\[Graphs\] (network check: .*)\n", outputs[role]) for role in outputs}
+        check(graph["host"] == ["network check: start"] + ["network check: player connected",
+                                                            "network check: player disconnected"] * 2,
+              "the host's graph did not hear two players come and go: %s" % graph["host"], host)
+        for role in ("client", "late joiner"):
+            check(graph[role] == ["network check: start", "network check: connected to server",
+                                  "network check: disconnected from server"],
+                  "the %s's graph did not hear its connection: %s" % (role, graph[role]), outputs[role])
+        clones = {role: re.findall(r"network-peer: (NetworkViews\.Prefab\(Clone\) .*)\n", outputs[role])
+                  for role in ("host", "client", "late joiner")}
+        check(clones["host"] == ["NetworkViews.Prefab(Clone) at 0.00000 2.00000 0.00000, views 'AllocatedID: 100'"],
+              "the host's clone: %s" % clones["host"], host)
+        check(clones["client"] == clones["host"] and clones["late joiner"] == clones["host"],
+              "the clones differ: %s" % clones)
+        calls = {role: re.findall(r"NetworkStateCheck: called (.*)\n", outputs[role]) for role in ("client", "late joiner")}
+        check(calls["client"] == ["6 buffered by player 0 for view 3 timed", "15 halfway by player 0 for view 3 timed"],
+              "the client's calls: %s" % calls["client"], client)
+        check(calls["late joiner"] == ["6 buffered by player 0 for view 3 timed"],
+              "the late joiner did not get the buffered call alone, once: %s" % calls["late joiner"], late)
+        check("network-peer: player ID 2" in late, "the late joiner is not player 2", late)
+        listed = re.findall(r"network-peer: listed (.*)\n", client)
+        check(listed == ['"Network Check" of tarvo-network-check on port %s' % port],
+              "the client's host list: %s" % listed, client)
+        check('master-server: host list of "tarvo-network-check" asked' in outputs["master"],
+              "the master server was not asked", outputs["master"])
+        # Their order against the states depends on the master server's answer time.
+        runs.append({role: [line.replace(port, "PORT") for line in network_peer_lines(outputs[role])
+                            if "MasterServer" not in line and "message 200" not in line and " listed " not in line
+                            and " box " not in line and "message 127" not in line]
+                     for role in ("host", "client", "late joiner")})
+    check(runs[0] == runs[1], "two runs printed different lines:\n%s\n%s" % (runs[0], runs[1]))
+
+
 def case_sigterm(args):
     process = start_player(args, generate(args, "good"))
     lines = []
@@ -18818,6 +18907,7 @@ def main():
     parser.add_argument("--datagen", required=True)
     parser.add_argument("--client-player")
     parser.add_argument("--network-peer")
+    parser.add_argument("--master-server")
     parser.add_argument("--metal-plugin-player")
     parser.add_argument("--work", required=True)
     parser.add_argument("--case", required=True)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds one of the project's libFuzzer targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer
 # and libFuzzer), seeds its corpus and runs it.
-# Usage: tools/fuzz/run-fuzzer.sh archive|serialization|shader|script-field|save-file|value-tree [runs] (default 10000000)
+# Usage: tools/fuzz/run-fuzzer.sh archive|serialization|shader|script-field|save-file|value-tree|network [runs] (default 10000000)
 set -e
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-fuzz"
@@ -14,8 +14,9 @@ shader) target=tarvo_shader_fuzzer dir=Tests/Runtime/ShaderData ;;
 script-field) target=tarvo_script_field_fuzzer dir=Tests/Runtime/Scripting/Serialization extra=-detect_leaks=0 ;;
 save-file) target=tarvo_save_file_fuzzer dir=Tests/Game extra=-detect_leaks=0 ;;
 value-tree) target=tarvo_value_tree_fuzzer dir=Tests/Game extra=-detect_leaks=0 ;;
+network) target=tarvo_network_fuzzer dir=Tests/Runtime/Network extra=-detect_leaks=0 ;;
 *)
-  echo "usage: $0 archive|serialization|shader|script-field|save-file|value-tree [runs]" >&2
+  echo "usage: $0 archive|serialization|shader|script-field|save-file|value-tree|network [runs]" >&2
   exit 2
   ;;
 esac

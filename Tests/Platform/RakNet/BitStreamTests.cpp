@@ -108,6 +108,17 @@ TEST(BitStreamTest, FieldsRoundTripAtEveryOffsetAndShortReadsFail)
         }
 }
 
+// An empty block (a database cell of no bytes) reads into its empty buffer, which may be null.
+TEST(BitStreamTest, AnEmptyBlockReadsIntoANullBuffer)
+{
+    BitStream s;
+    s.Write(uint8_t{7});
+    std::vector<uint8_t> none;
+    EXPECT_TRUE(s.ReadBits(none.data(), 0));
+    EXPECT_TRUE(s.ReadBytes(none.data(), 0));
+    EXPECT_EQ(s.GetReadOffset(), 0u);
+}
+
 // A reused stream clears what an earlier, longer message left in its bytes.
 TEST(BitStreamTest, ReusedStorageLeavesNoStaleBits)
 {

@@ -6,9 +6,10 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
-#include "Tests/Runtime/Network/TestMasterServer.h"
+#include "Tests/Runtime/Network/Servers/TestMasterServer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -213,13 +214,22 @@ TEST_F(MasterServerTest, HostRowsAreCheckedCellByCell)
     table.rows.push_back(HostRow("no guid", Slots({"10.0.0.4"}), 7003, nullptr));
     table.rows.push_back(HostRow("full slot", std::vector<uint8_t>(16, '7'), 7004, "14"));
     table.rows.push_back({RakNet::DatabaseCell::Numeric(1)});
+    table.rows.push_back(HostRow("no IP bytes", {}, 7005, "15"));
+    // A port no host can have; numbers beyond an int32 (a plain conversion is undefined there).
+    for (double port : {std::nan(""), 1e20, -5.0, 70000.0, 0.5})
+        table.rows.push_back(HostRow("bad port", Slots({"10.0.0.5"}), port, "15"));
+    std::vector<RakNet::DatabaseCell> huge = HostRow("huge counts", Slots({"10.0.0.6"}), 7005, "16");
+    huge[4] = RakNet::DatabaseCell::Numeric(-1e20);
+    huge[6] = RakNet::DatabaseCell::Numeric(1e20);
+    huge[7] = RakNet::DatabaseCell::Numeric(std::nan(""));
+    table.rows.push_back(huge);
     RakNet::BitStream reply;
     reply.Write(static_cast<uint8_t>(RakNet::ID_DATABASE_QUERY_REPLY));
     RakNet::EncodeQueryReply(table, reply);
     TakeLines();
     Handle(reply);
     const std::vector<HostData>& hosts = m_Master->GetHostList();
-    ASSERT_EQ(hosts.size(), 3u);
+    ASSERT_EQ(hosts.size(), 4u);
     EXPECT_EQ(hosts[0].gameName, "good");
     ASSERT_EQ(hosts[0].IP.size(), 2u);
     EXPECT_EQ(hosts[0].IP[1], "10.0.0.2");
@@ -229,6 +239,10 @@ TEST_F(MasterServerTest, HostRowsAreCheckedCellByCell)
     EXPECT_TRUE(hosts[1].IP.empty());
     EXPECT_TRUE(m_Console.Contains("Malformed data inside IP information packet. Size was 40.000000"));
     EXPECT_EQ(hosts[2].IP, std::vector<core::string>{"7777777777777777"}) << "a full slot read within its 16 bytes";
+    EXPECT_EQ(hosts[3].gameName, "huge counts");
+    EXPECT_EQ(hosts[3].useNat, INT32_MIN);
+    EXPECT_EQ(hosts[3].connectedPlayers, INT32_MAX);
+    EXPECT_EQ(hosts[3].playerLimit, 0);
     EXPECT_TRUE(m_Console.Contains("Received malformed data in the host list from the master server"));
     EXPECT_EQ(TakeLines(), std::vector<std::string>{"OnMasterServerEvent 4"});
 

@@ -5,7 +5,7 @@
 #include "Runtime/Network/PingTime.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
-#include "Tests/Runtime/Network/TestConnectionTester.h"
+#include "Tests/Runtime/Network/Servers/TestConnectionTester.h"
 
 #include <arpa/inet.h>
 #include <cstdint>

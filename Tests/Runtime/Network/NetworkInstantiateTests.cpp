@@ -1,7 +1,6 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
-#include "Runtime/Network/StatePacker.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -97,29 +96,21 @@ class NetworkInstantiateTest : public NetworkServerTest
                                                  : static_cast<Component&>(clone).GetGameObject();
     }
 
+    // The request as a sender writes it at the pose (1, 2, 3); `count` in place of the IDs' own.
     static RakNet::BitStream Request(const SerializedGUID& guid, uint8_t component,
                                      const std::vector<NetworkViewID>& ids, int32_t count = kCountOfIDs)
     {
         RakNet::BitStream stream;
-        StatePacker packer = StatePacker::ForWriting(stream, nullptr, nullptr, 0);
-        int32_t group = 0;
-        packer.Serialize(group);
-        for (uint32_t word : guid.data)
-        {
-            int32_t value = static_cast<int32_t>(word);
-            packer.Serialize(value);
-        }
-        char index = static_cast<char>(component);
-        packer.Serialize(index);
-        Vector3f position(1, 2, 3);
-        Quaternionf rotation = Quaternionf::identity();
-        packer.Serialize(position, 0.0f);
-        packer.Serialize(rotation, 0.0f);
-        int32_t n = count != kCountOfIDs ? count : static_cast<int32_t>(ids.size());
-        packer.Serialize(n);
-        for (NetworkViewID id : ids)
-            packer.Serialize(id);
-        return stream;
+        WriteInstantiateRequest(stream, 0, guid, component, Vector3f(1, 2, 3), Quaternionf::identity(), ids);
+        if (count == kCountOfIDs)
+            return stream;
+        // The count follows the group, the GUID, the index and the pose: whole bytes 49 to 52.
+        std::vector<uint8_t> bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+        for (int i = 0; i < 4; ++i)
+            bytes[49 + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (24 - 8 * i));
+        RakNet::BitStream hostile;
+        hostile.WriteBits(bytes.data(), stream.GetNumberOfBitsUsed(), false);
+        return hostile;
     }
 
     Object* Instantiate(RakNet::BitStream request)

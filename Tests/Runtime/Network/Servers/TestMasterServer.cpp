@@ -1,4 +1,4 @@
-#include "Tests/Runtime/Network/TestMasterServer.h"
+#include "Tests/Runtime/Network/Servers/TestMasterServer.h"
 
 #include "Platform/RakNet/StringCompressor.h"
 #include "Runtime/Network/MasterServerInterface.h"

@@ -1,4 +1,4 @@
-#include "Tests/Runtime/Network/TestConnectionTester.h"
+#include "Tests/Runtime/Network/Servers/TestConnectionTester.h"
 
 #include "Runtime/Network/ConnectionTester.h"
 

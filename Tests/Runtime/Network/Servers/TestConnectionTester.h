@@ -1,7 +1,7 @@
 #pragma once
 // The connection tester service of the tests, on a loopback kit peer: it answers a NAT-type
 // request with the type it was given and a port probe request with the probe's answer.
-#include "Tests/Runtime/Network/NetworkTestSupport.h"
+#include "Tests/Runtime/Network/Servers/LoopbackPeer.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 // answers the table's rows (cells 0 to 3 the server's: identifier, 0, the host's IP text and port;
 // 4 to 11 the host's cells; 12 its GUID text), or 79 for a table it does not know.
 #include "Platform/RakNet/LightweightDatabase.h"
-#include "Tests/Runtime/Network/NetworkTestSupport.h"
+#include "Tests/Runtime/Network/Servers/LoopbackPeer.h"
 
 #include <cstdint>
 #include <map>
