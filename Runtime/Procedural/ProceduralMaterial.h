@@ -16,9 +16,19 @@ class SubstanceArchive;
 enum ProceduralMaterialFlags : uint32_t
 {
     kProceduralOldLoadingBehavior = 0x1, // the loading behaviour's place before it had a field
+    kProceduralFixedSizeAndSeed = 0x20,  // "$outputsize" and "$randomseed" are built into the link
+    kProceduralFailed = 0x800,
     kProceduralReadable = 0x1000,
     kProceduralScriptChanged = 0x20000, // inputs changed by script under behaviour 4 or 5
     kProceduralFrozen = 0x40000,
+    kProceduralAllDirty = 0x80000, // every output is recomputed
+};
+
+// A value for an input: four floats (integers among them) and a texture for texture inputs.
+struct SubstanceInputValue
+{
+    float scalar[4] = {0, 0, 0, 0};
+    int32_t texture = 0; // instance ID
 };
 
 class ProceduralMaterial : public Material
@@ -31,6 +41,14 @@ class ProceduralMaterial : public Material
 
     static const char* GetTypeString() { return "ProceduralMaterial"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Sets an input found by name, else by label (nothing for neither, nor for a failed material).
+    // Refused with a warning for a 'BakeAndDiscard' material while playing.
+    void SetInputValue(const char* name, const float value[4]);
+    // Rounds and clamps the value as the input's kind asks, stores it and marks the input (and,
+    // under loading behaviour 4 or 5, the whole material) changed when it differs.
+    void SetInput(SubstanceInput& input, const SubstanceInputValue& value);
+    SubstanceInput* FindInput(const char* name);
 
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = 9;

@@ -1,15 +1,19 @@
-// The stored forms of procedural materials, their inputs and textures: old data (the maximum size,
-// the loading behaviour in the flags, missing mip setting), the corrections every transfer makes
-// (script-change bit, prototype name, input flags, kit types, formats) and byte layouts.
+// Procedural materials, their inputs and textures: the stored forms (old data with the maximum
+// size, the loading behaviour in the flags, no mip setting; the corrections every transfer makes to
+// the script-change bit, prototype name, input flags, kit types and formats; byte layouts) and the
+// input values scripts set (rounded, clamped, replaced, and what they mark).
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralModule.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 #include "Tests/Runtime/Textures/TextureTestSupport.h"
 
+#include <cfloat>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -274,5 +278,126 @@ TEST_F(ProceduralStoredForm, ATextureKeepsFormatsZeroToThreeAndPadsItsBakedData)
             EXPECT_EQ(7u, read.GetLinkedUID());
             EXPECT_EQ(4, read.m_BakedParameters.textureFormat);
         });
+}
+} // namespace
+
+namespace
+{
+// Input values as scripts set them: kept, rounded, clamped or replaced, and what they mark.
+class ProceduralInputs : public ProceduralStoredForm
+{
+  protected:
+    ProceduralMaterial* MaterialWith(const SubstanceInput& input, int32_t loadingBehavior = 1)
+    {
+        ProceduralMaterial* material = NewMaterial();
+        SubstanceInput other;
+        other.name = "other";
+        other.flags = 0;
+        material->m_Inputs = {input, other};
+        material->m_Inputs[0].flags &= ~uint32_t(kSubstanceInputChanged);
+        material->m_LoadingBehavior = loadingBehavior;
+        return material;
+    }
+};
+
+SubstanceInput MakeInput(const char* name, int32_t internalType, uint32_t flags = 0, float minimum = -FLT_MAX,
+                         float maximum = FLT_MAX)
+{
+    SubstanceInput input;
+    input.name = name;
+    input.label = std::string(name) + " label";
+    input.internalType = internalType;
+    input.flags = flags;
+    input.minimum = minimum;
+    input.maximum = maximum;
+    input.value.scalar[0] = 1.0f;
+    return input;
+}
+
+TEST_F(ProceduralInputs, ValuesAreRoundedClampedOrReplacedAndOnlyChangesMark)
+{
+    SubstanceInput choice = MakeInput("pattern", 4);
+    choice.type = 7;
+    choice.enumValues = {{4, "four"}, {2, "two"}};
+    struct Case
+    {
+        const char* what;
+        SubstanceInput input;
+        float given[4];
+        float stored[4];
+        bool marked;
+    };
+    const Case cases[] = {
+        {"the same floats", MakeInput("f", 3), {1, 0, 0, 0}, {1, 0, 0, 0}, false},
+        {"a new float", MakeInput("f", 0), {0.25f, 9, 9, 9}, {0.25f, 0, 0, 0}, true},
+        {"integer rounds half up", MakeInput("i", 4), {2.5f, 0, 0, 0}, {3, 0, 0, 0}, true},
+        {"integer -0.7 becomes 0", MakeInput("i", 8), {-0.7f, 1.6f, 0, 0}, {0, 2, 0, 0}, true},
+        {"clamped integer",
+         MakeInput("i", 9, kSubstanceInputClamped, -2.9f, 5.9f),
+         {9.4f, -7, 4.5f, 3},
+         {5, -2, 5, 0},
+         true},
+        {"clamped float", MakeInput("f", 1, kSubstanceInputClamped, 0, 1), {-1, 2, 3, 3}, {0, 1, 0, 0}, true},
+        {"unclamped integer beyond int32", MakeInput("i", 4), {1e20f, 0, 0, 0}, {2147483520.0f, 0, 0, 0}, true},
+        {"an enumeration's item", choice, {2.7f, 0, 0, 0}, {2.7f, 0, 0, 0}, true},
+        {"no such item takes the first", choice, {3, 0, 0, 0}, {4, 0, 0, 0}, true},
+        {"no component count marks without compare", MakeInput("s", 6), {1, 0, 0, 0}, {1, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProceduralMaterial* material = MaterialWith(c.input);
+        material->SetInputValue(c.input.name.c_str(), c.given);
+        const SubstanceInput& input = material->m_Inputs[0];
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.stored[i], input.value.scalar[i]) << i;
+        EXPECT_EQ(c.marked, (input.flags & kSubstanceInputValueSet) != 0);
+        EXPECT_EQ(0u, material->m_Inputs[1].flags) << "another input is left alone";
+        EXPECT_EQ(0u, material->m_Flags);
+    }
+}
+
+TEST_F(ProceduralInputs, WhatASetMarksBeyondTheInput)
+{
+    const float two[4] = {2, 0, 0, 0};
+    // Found by label too; a texture input marks whatever it holds.
+    ProceduralMaterial* material = MaterialWith(MakeInput("grain", 0));
+    material->SetInputValue("grain label", two);
+    EXPECT_EQ(2.0f, material->m_Inputs[0].value.scalar[0]);
+    SubstanceInput texture = MakeInput("image", 5);
+    texture.type = 8;
+    material = MaterialWith(texture);
+    SubstanceInputValue none;
+    material->SetInput(material->m_Inputs[0], none);
+    EXPECT_NE(0u, material->m_Inputs[0].flags & kSubstanceInputValueSet);
+
+    // Behaviour 4: the material stops using its cache and recomputes everything.
+    material = MaterialWith(MakeInput("grain", 0), 4);
+    material->SetInputValue("grain", two);
+    EXPECT_EQ(uint32_t(kProceduralScriptChanged | kProceduralAllDirty), material->m_Flags);
+    EXPECT_NE(0u, material->m_Inputs[1].flags & kSubstanceInputChanged);
+
+    // A fixed seed changes the link: the material is linked again.
+    material = MaterialWith(MakeInput("$randomseed", 4));
+    material->m_Flags = kProceduralFixedSizeAndSeed;
+    material->SetInputValue("$randomseed", two);
+    EXPECT_EQ(0u, material->m_Flags & kProceduralFixedSizeAndSeed);
+
+    // A failed material takes nothing; a 'BakeAndDiscard' one while playing warns.
+    material = MaterialWith(MakeInput("grain", 0));
+    material->m_Flags = kProceduralFailed;
+    material->SetInputValue("grain", two);
+    EXPECT_EQ(1.0f, material->m_Inputs[0].value.scalar[0]);
+    material = MaterialWith(MakeInput("grain", 0), 3);
+    ConsoleCapture console;
+    {
+        ScopedGlobal<bool> playing(&SetGamePlaying, true, IsGamePlaying());
+        material->SetInputValue("grain", two);
+    }
+    EXPECT_EQ(1.0f, material->m_Inputs[0].value.scalar[0]);
+    EXPECT_NE(
+        std::string::npos,
+        console.Text().find("ProceduralMaterial Bricks is in 'BakeAndDiscard' mode and its inputs cannot be set."))
+        << console.Text();
 }
 } // namespace
