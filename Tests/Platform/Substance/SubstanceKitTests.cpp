@@ -385,3 +385,43 @@ TEST_F(SubstanceKitTest, TheHardwareResourceRecordReachesTheCounters)
     EXPECT_EQ(1, counters.processors[31]);
 }
 } // namespace
+
+namespace
+{
+// Every byte of a package and of linked data flipped in turn, and random damage: each is refused
+// or taken, never read past its end (the suite runs under the address sanitizer).
+TEST_F(SubstanceKitTest, DamagedPackagesAndLinkedDataAreRefusedOrTakenSafely)
+{
+    const std::vector<unsigned char> package = WritePackage(TwoOutputPackage());
+    Push(TwoOutputPackage());
+    LinkAndInit({kGradientOut, kNoiseOut});
+    uint32_t seed = 1;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::vector<unsigned char>& linked = m_Linked;
+    for (const std::vector<unsigned char>* original : {&package, &linked})
+        for (size_t round = 0; round < original->size() + 200; ++round)
+        {
+            std::vector<unsigned char> bytes = *original;
+            if (round < bytes.size())
+                bytes[round] ^= 0xFF;
+            else
+                for (int n = 0; n < 4; ++n)
+                    bytes[next() % bytes.size()] = uint8_t(next() >> 24);
+            if (original == &package)
+            {
+                SubstanceLinkerHandle* handle = nullptr;
+                ASSERT_EQ(0, substanceLinkerHandleInit(&handle, m_Linker));
+                substanceLinkerHandlePushAssemblyMemory(handle, bytes.data(), bytes.size());
+                substanceLinkerHandleRelease(handle);
+                continue;
+            }
+            SubstanceHandle* engine = nullptr;
+            if (substanceHandleInit(&engine, m_Context, bytes.data(), bytes.size(), nullptr) != 0)
+                continue;
+            const uint32_t outputs[2] = {kGradientOut, kNoiseOut};
+            substanceHandlePushOutputs(engine, kSubstanceOutputsPush, outputs, 2);
+            substanceHandleStart(engine, 0);
+            substanceHandleRelease(engine);
+        }
+}
+} // namespace
