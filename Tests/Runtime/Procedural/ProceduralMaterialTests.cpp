@@ -5,6 +5,7 @@
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralModule.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/StoredFormTestSupport.h"
@@ -399,5 +400,37 @@ TEST_F(ProceduralInputs, WhatASetMarksBeyondTheInput)
         std::string::npos,
         console.Text().find("ProceduralMaterial Bricks is in 'BakeAndDiscard' mode and its inputs cannot be set."))
         << console.Text();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProceduralStoredForm, AnArchiveSavesLinkedDataOncePerPrototypeWithItsSize)
+{
+    auto* archive = New<SubstanceArchive>();
+    archive->SetName("Package");
+    archive->SetPackageData({1, 2, 3, 4, 5});
+    const TypeTree tree = StoredTypeTree(*archive, "SubstanceArchive");
+    ExpectStoredRoundTrip(
+        WriteStoredForm(*archive), tree, [&] { return New<SubstanceArchive>(); },
+        [](SubstanceArchive& read)
+        {
+            ASSERT_NE(nullptr, read.GetPackage());
+            EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5}), read.GetPackage()->bytes);
+        });
+
+    SubstancePackage* package = archive->GetPackage();
+    ASSERT_NE(nullptr, package);
+    const uint8_t linked[3] = {7, 8, 9};
+    ConsoleCapture console;
+    EXPECT_TRUE(package->SaveLinkedData("Bricks", linked, sizeof(linked)));
+    EXPECT_FALSE(package->SaveLinkedData("Bricks", linked, 1));
+    EXPECT_NE(std::string::npos,
+              console.Text().find("Trying to save linked substance data to a package that already has it"));
+    const SharedBinaryData* saved = package->FindLinkedData("Bricks");
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(3u, saved->GetSize()) << "the size travels with the data";
+    EXPECT_EQ(0, std::memcmp(saved->GetData(), linked, 3));
+    EXPECT_EQ(nullptr, package->FindLinkedData("Brick"));
 }
 } // namespace
