@@ -39,6 +39,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Procedural/ProceduralModule.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -60,9 +61,9 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, then Network. Each adds its line here when its library lands (and
-// the array's size with it).
-const std::array<StaticModuleEntry, 11> kModules = {{
+// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, Network, then Procedural. Each adds its line here when its library
+// lands (and the array's size with it).
+const std::array<StaticModuleEntry, 12> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -74,6 +75,7 @@ const std::array<StaticModuleEntry, 11> kModules = {{
     {"Sprites", &RegisterSpritesModule},
     {"GI", &RegisterGIModule},
     {"Network", &RegisterNetworkModule},
+    {"Procedural", &RegisterProceduralModule},
 }};
 
 // Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.

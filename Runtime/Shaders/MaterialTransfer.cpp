@@ -160,3 +160,11 @@ template <typename TransferFunction> void Material::Transfer(TransferFunction& t
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Material)
+
+// Derived materials transfer the base first.
+template void Material::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);
+template void Material::Transfer<BinaryStreamReader>(BinaryStreamReader&);
+template void Material::Transfer<SwappedBinaryStreamReader>(SwappedBinaryStreamReader&);
+template void Material::Transfer<PPtrRemapper>(PPtrRemapper&);
+template void Material::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);
+template void Material::Transfer<VersionTolerantReader>(VersionTolerantReader&);

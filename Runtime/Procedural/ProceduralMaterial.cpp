@@ -1,0 +1,201 @@
+#include "Runtime/Procedural/ProceduralMaterial.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Procedural/SubstanceArchive.h"
+#include "Runtime/Serialization/TransferStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+int SubstanceInput::GetComponentCount() const
+{
+    static const int kComponents[11] = {1, 2, 3, 4, 1, 0, 0, 0, 2, 3, 4};
+    return internalType >= 0 && internalType <= 10 ? kComponents[internalType] : 0;
+}
+
+ProceduralMaterial::ProceduralMaterial(MemLabel label) : Material(label) {}
+
+SubstanceInput* ProceduralMaterial::FindInput(const char* name)
+{
+    for (SubstanceInput& input : m_Inputs)
+        if (input.name == name)
+            return &input;
+    for (SubstanceInput& input : m_Inputs)
+        if (input.label == name)
+            return &input;
+    return nullptr;
+}
+
+void ProceduralMaterial::SetInputValue(const char* name, const float value[4])
+{
+    if (IsGamePlaying() && m_LoadingBehavior == 3)
+    {
+        WarningFormatObject(GetInstanceID(),
+                            "ProceduralMaterial %s is in 'BakeAndDiscard' mode and its inputs cannot be set.",
+                            GetName());
+        return;
+    }
+    SubstanceInput* input = FindInput(name);
+    if (input == nullptr || (m_Flags & kProceduralFailed) != 0)
+        return;
+    SubstanceInputValue v;
+    std::memcpy(v.scalar, value, sizeof(v.scalar));
+    SetInput(*input, v);
+}
+
+namespace
+{
+bool IsIntegerKitType(int32_t type)
+{
+    return type == 4 || type == 8 || type == 9 || type == 10;
+}
+
+// Truncation toward zero, saturated to the int32 range (the bounds default to -FLT_MAX..FLT_MAX).
+float Truncate(float v)
+{
+    if (!(v == v))
+        return 0.0f;
+    if (v >= 2147483520.0f)
+        return 2147483520.0f;
+    if (v <= -2147483648.0f)
+        return -2147483648.0f;
+    return float(int32_t(v));
+}
+
+float RoundHalfUp(float v)
+{
+    return Truncate(v + 0.5f);
+}
+} // namespace
+
+void ProceduralMaterial::SetInput(SubstanceInput& input, const SubstanceInputValue& given)
+{
+    SubstanceInputValue value = given;
+    const int components = input.GetComponentCount();
+    if (input.type == 7 && !input.enumValues.empty())
+    {
+        const float chosen = Truncate(value.scalar[0]);
+        if (std::none_of(input.enumValues.begin(), input.enumValues.end(),
+                         [&](const SubstanceEnumItem& item) { return float(item.value) == chosen; }))
+            value.scalar[0] = float(input.enumValues[0].value);
+    }
+    else
+    {
+        const bool integer = IsIntegerKitType(input.internalType);
+        for (int c = 0; c < components; ++c)
+        {
+            float& v = value.scalar[c];
+            if (integer)
+                v = RoundHalfUp(v);
+            if ((input.flags & kSubstanceInputClamped) == 0)
+                continue;
+            const float low = integer ? Truncate(input.minimum) : input.minimum;
+            const float high = integer ? Truncate(input.maximum) : input.maximum;
+            if (v < low)
+                v = low;
+            else if (v > high)
+                v = high;
+        }
+    }
+    bool changed = true;
+    if (input.type == 8)
+        input.value.texture.SetInstanceID(value.texture);
+    else if (components > 0)
+    {
+        // The kit type's components only; the rest of the stored floats stay.
+        changed = std::memcmp(input.value.scalar, value.scalar, sizeof(float) * size_t(components)) != 0;
+        std::memcpy(input.value.scalar, value.scalar, sizeof(float) * size_t(components));
+    }
+    else // no component count (image, string, font, unknown): stored and marked without a compare
+        std::memcpy(input.value.scalar, value.scalar, sizeof(input.value.scalar));
+    if (changed)
+    {
+        input.flags |= kSubstanceInputValueSet;
+        if (m_LoadingBehavior == 4 || m_LoadingBehavior == 5)
+        {
+            m_Flags |= kProceduralScriptChanged | kProceduralAllDirty;
+            for (SubstanceInput& each : m_Inputs)
+                each.flags |= kSubstanceInputChanged;
+        }
+    }
+    // A fixed size or seed changes the link itself: the next request links the package anew.
+    if ((m_Flags & kProceduralFixedSizeAndSeed) != 0 && input.IsFixedForLink())
+        m_Flags &= ~uint32_t(kProceduralFixedSizeAndSeed);
+}
+
+ProceduralMaterial::~ProceduralMaterial() = default;
+
+template <typename TransferFunction> void ProceduralMaterial::Transfer(TransferFunction& transfer)
+{
+    Material::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (PPtr<ProceduralTexture>& texture : m_Textures)
+            transfer.Transfer(texture, "data");
+        transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");
+        for (SubstanceInput& input : m_Inputs)
+            transfer.Transfer(input.value.texture, "texture");
+        if (m_PrototypeName.empty())
+            m_PrototypeName = GetName();
+        return;
+    }
+    else
+    {
+        if constexpr (TransferFunction::IsVersionTolerant())
+        {
+            if (transfer.IsVersionSmallerOrEqual(2))
+            {
+                int32_t maximumSize = INT_MIN;
+                transfer.Transfer(maximumSize, "m_MaximumSize");
+                if (maximumSize != INT_MIN)
+                    m_Width = m_Height = maximumSize;
+            }
+            else
+            {
+                transfer.Transfer(m_Width, "m_Width");
+                transfer.Transfer(m_Height, "m_Height");
+            }
+            m_GenerateMipmaps = true; // what data without the field means
+        }
+        else
+        {
+            transfer.Transfer(m_Width, "m_Width");
+            transfer.Transfer(m_Height, "m_Height");
+        }
+        transfer.Transfer(m_GenerateMipmaps, "m_GenerateMipmaps", kAlignBytesFlag);
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+        {
+            // Element nodes from a null reference and a default input, whatever the material holds.
+            std::vector<PPtr<ProceduralTexture>> textures(1);
+            transfer.Transfer(textures, "m_Textures");
+        }
+        else
+            transfer.Transfer(m_Textures, "m_Textures");
+        transfer.Transfer(m_Flags, "m_Flags");
+        if constexpr (TransferFunction::IsReading())
+        {
+            m_LoadingBehavior = int32_t(m_Flags & kProceduralOldLoadingBehavior);
+            m_Flags &= ~uint32_t(kProceduralOldLoadingBehavior);
+        }
+        m_Flags &= ~uint32_t(kProceduralScriptChanged);
+        transfer.Transfer(m_LoadingBehavior, "m_LoadingBehavior");
+        transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+        {
+            std::vector<SubstanceInput> inputs(1);
+            transfer.Transfer(inputs, "m_Inputs");
+        }
+        else
+            transfer.Transfer(m_Inputs, "m_Inputs");
+        transfer.Transfer(m_PrototypeName, "m_PrototypeName");
+        if (m_PrototypeName.empty())
+            m_PrototypeName = GetName();
+        transfer.Transfer(m_AnimationUpdateRate, "m_AnimationUpdateRate");
+        transfer.Transfer(m_Hash, "m_Hash");
+    }
+}
+
+TARVO_IMPLEMENT_TRANSFERS(ProceduralMaterial)

@@ -1,0 +1,3 @@
+#pragma once
+// The procedural materials module: its classes' records (filled in at start-up).
+void RegisterProceduralModule();

@@ -1,0 +1,16 @@
+#pragma once
+// The linker calls of procedural materials: each output re-formatted from its usage and alpha
+// source into a new linked output.
+#include "Platform/Substance/SubstanceKit.h"
+#include "Runtime/Procedural/ProceduralOutputInfo.h"
+#include "Runtime/Procedural/SubstanceInput.h"
+
+#include <vector>
+
+// The kit format an engine texture format is linked as.
+uint32_t SubstanceKitFormat(int32_t engineFormat);
+// For each output in order: its descriptor, the output creation, the new UID as its linked UID
+// (the previous one kept as the UID before shuffling); inputs altering an output's alpha source
+// alter the output too. Answers the first non-zero kit code, else 0.
+int ShuffleOutputs(SubstanceLinkerHandle* handle, std::vector<ProceduralOutputInfo>& outputs,
+                   std::vector<SubstanceInput>& inputs);
