@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Objects/TransformLocalWrite.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
@@ -131,6 +132,12 @@ void OnGenericTargetDestroyed(void* record, Object* sender, int kind)
     for (uint32_t i = 0; i < b.transformCount; ++i)
         if (b.transforms[i].target == sender)
             b.transforms[i].target = nullptr;
+    for (uint32_t i = 0; i < b.writeCount; ++i)
+        if (b.writeTargets[i] == sender)
+        {
+            b.writeTargets[i] = nullptr;
+            b.writes[i].hierarchy = nullptr;
+        }
     for (uint64_t i = 0; i < b.genericCount; ++i)
         if (b.generic[i].target == sender)
             ClearProperty(b.generic[i]);
@@ -296,7 +303,9 @@ GenericBindings* AllocateGenericBindings(uint32_t transformCount, uint64_t gener
                                          uint32_t exposedCount, Allocator& allocator)
 {
     const size_t transformsAt = AlignUp(sizeof(GenericBindings), alignof(BoundTransform));
-    const size_t genericAt = AlignUp(transformsAt + sizeof(BoundTransform) * transformCount, alignof(BoundProperty));
+    const size_t writesAt = AlignUp(transformsAt + sizeof(BoundTransform) * transformCount, alignof(TransformWrite));
+    const size_t writeTargetsAt = AlignUp(writesAt + sizeof(TransformWrite) * transformCount, alignof(Transform*));
+    const size_t genericAt = AlignUp(writeTargetsAt + sizeof(Transform*) * transformCount, alignof(BoundProperty));
     const size_t refsAt = genericAt + sizeof(BoundProperty) * genericCount;
     const size_t scaleAt = refsAt + sizeof(BoundProperty) * objectRefCount;
     const size_t size = scaleAt + exposedCount;
@@ -307,6 +316,8 @@ GenericBindings* AllocateGenericBindings(uint32_t transformCount, uint64_t gener
     GenericBindings* b = new (block) GenericBindings();
     b->transformCount = transformCount;
     b->transforms = reinterpret_cast<BoundTransform*>(block + transformsAt);
+    b->writes = reinterpret_cast<TransformWrite*>(block + writesAt);
+    b->writeTargets = reinterpret_cast<Transform**>(block + writeTargetsAt);
     b->genericCount = genericCount;
     b->generic = reinterpret_cast<BoundProperty*>(block + genericAt);
     for (uint64_t i = 0; i < genericCount; ++i)
@@ -383,6 +394,52 @@ void StorePropertyDefaults(const GenericBindings& b, kinetra::ValueArray& defaul
     for (uint64_t i = 0; i < b.genericCount && i < defaults.m_FloatCount; ++i)
         if (floats != nullptr && b.generic[i].kind != kBindNone)
             floats[i] = ReadFloat(b.generic[i]);
+}
+
+// The transform writes: each bound transform but the root, its bindings in a row together, with
+// each value's place in its kind's array. Resolved at the first write.
+void GroupTransformWrites(GenericBindings& b, const Transform& root)
+{
+    int32_t inKind[3] = {0, 0, 0};
+    TransformWrite* open = nullptr;
+    for (uint32_t i = 0; i < b.transformCount; ++i)
+    {
+        const BoundTransform& binding = b.transforms[i];
+        const int slot = KindSlot(binding.kind);
+        const int32_t index = inKind[slot]++;
+        if (binding.target == nullptr || binding.target == &root)
+            continue;
+        int32_t* place = nullptr;
+        if (open != nullptr && b.writeTargets[open - b.writes] == binding.target)
+            place = slot == 0 ? &open->position : slot == 1 ? &open->rotation : &open->scale;
+        if (place == nullptr || *place != -1)
+        {
+            b.writeTargets[b.writeCount] = binding.target;
+            open = &b.writes[b.writeCount++];
+            *open = TransformWrite{nullptr, 0, -1, -1, -1};
+            place = slot == 0 ? &open->position : slot == 1 ? &open->rotation : &open->scale;
+        }
+        *place = index;
+    }
+    b.writesResolvedAt = nullptr;
+}
+
+// Every target gets its block first: making one may move targets resolved before it.
+void ResolveTransformWrites(GenericBindings& b, const Transform& root)
+{
+    for (uint32_t i = 0; i < b.writeCount; ++i)
+        if (b.writeTargets[i] != nullptr && b.writeTargets[i] != &root)
+            b.writeTargets[i]->EnsureHierarchy();
+    b.writesVersion = GetTransformStructureVersion();
+    for (uint32_t i = 0; i < b.writeCount; ++i)
+    {
+        Transform* t = b.writeTargets[i];
+        const TransformAccess access =
+            t != nullptr && t != &root ? t->GetTransformAccess() : TransformAccess{nullptr, 0};
+        b.writes[i].hierarchy = access.hierarchy;
+        b.writes[i].node = access.index;
+    }
+    b.writesResolvedAt = &root;
 }
 
 GenericBindings* Fail(GenericBindings* b, BindingValues* values, Allocator& allocator)
@@ -583,6 +640,7 @@ GenericBindings* CreateGenericBindings(const ClipCurveBindings& set, Transform& 
         if (const CollectedTransform* c = find(set.floatBindings[i].path))
             BindFloatProperty(set.floatBindings[i], *c->transform, b->generic[i]);
     StorePropertyDefaults(*b, *values->defaults);
+    GroupTransformWrites(*b, root);
     // 6: targets destroyed before the next rebind read as unbound.
     ListenToTargets(*b);
     return b;
@@ -702,68 +760,33 @@ bool HasRootTransformBinding(const GenericBindings& b, bool scaleOnly)
     return b.rootPosition != -1 || b.rootRotation != -1 || b.rootScale != -1;
 }
 
-void WriteTransformBindings(const GenericBindings& b, const kinetra::ValueArray& values, Transform& root)
+void WriteTransformBindings(GenericBindings& b, const kinetra::ValueArray& values, Transform& root)
 {
+    if (b.writesResolvedAt != &root || b.writesVersion != GetTransformStructureVersion())
+        ResolveTransformWrites(b, root);
     const ::float4* positions = values.m_PositionValues.IsNull() ? nullptr : values.m_PositionValues.Get();
     const ::float4* rotations = values.m_QuaternionValues.IsNull() ? nullptr : values.m_QuaternionValues.Get();
     const ::float4* scales = values.m_ScaleValues.IsNull() ? nullptr : values.m_ScaleValues.Get();
-    // A transform's bindings in a row are written together; a value bound twice goes out first.
-    Transform* pending = nullptr;
-    Vector3f position, scale;
-    Quaternionf rotation;
-    bool hasPosition = false, hasRotation = false, hasScale = false;
-    const auto flush = [&]
+    const auto has = [](int32_t place, uint32_t count) { return place >= 0 && static_cast<uint32_t>(place) < count; };
+    for (uint32_t i = 0; i < b.writeCount; ++i)
     {
-        if (pending != nullptr)
-            WriteLocalValuesWithoutNotification(*pending, hasPosition ? &position : nullptr,
-                                                hasRotation ? &rotation : nullptr, hasScale ? &scale : nullptr);
-        pending = nullptr;
-        hasPosition = hasRotation = hasScale = false;
-    };
-    const auto take = [&](Transform* t, bool& has)
-    {
-        if (t != pending || has)
-        {
-            flush();
-            pending = t;
-        }
-        has = true;
-    };
-    uint32_t p = 0, r = 0, s = 0;
-    for (uint32_t i = 0; i < b.transformCount; ++i)
-    {
-        const BoundTransform& binding = b.transforms[i];
-        Transform* t = binding.target;
-        const bool bound = t != nullptr && t != &root;
-        switch (binding.kind)
-        {
-        case kBindPosition:
-            if (bound && p < values.m_PositionCount)
-            {
-                take(t, hasPosition);
-                position = LanesToVector(positions[p]);
-            }
-            ++p;
-            break;
-        case kBindScale:
-            if (bound && s < values.m_ScaleCount)
-            {
-                take(t, hasScale);
-                scale = LanesToVector(scales[s]);
-            }
-            ++s;
-            break;
-        default:
-            if (bound && r < values.m_QuaternionCount)
-            {
-                take(t, hasRotation);
-                rotation = LanesToQuaternion(rotations[r]);
-            }
-            ++r;
-            break;
-        }
+        const TransformWrite& w = b.writes[i];
+        if (w.hierarchy == nullptr)
+            continue;
+        Vector3f position, scale;
+        Quaternionf rotation;
+        const bool p = has(w.position, values.m_PositionCount);
+        const bool r = has(w.rotation, values.m_QuaternionCount);
+        const bool s = has(w.scale, values.m_ScaleCount);
+        if (p)
+            position = LanesToVector(positions[w.position]);
+        if (r)
+            rotation = LanesToQuaternion(rotations[w.rotation]);
+        if (s)
+            scale = LanesToVector(scales[w.scale]);
+        WriteLocalValuesWithoutNotification(TransformAccess{w.hierarchy, w.node}, p ? &position : nullptr,
+                                            r ? &rotation : nullptr, s ? &scale : nullptr);
     }
-    flush();
 }
 
 void DispatchRootChange(Transform& root, bool physicsMode)

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class Transform;
+struct TransformHierarchy;
 struct AnimatorSkinJobData;
 struct ClipCurveBindings;
 
@@ -83,11 +84,23 @@ struct BindingValues
     const ClipCurveBindings* set;
 };
 
+// What a frame writes to one bound transform other than the root: where it lives (resolved again
+// when transforms changed block or node since) and its position, rotation and scale's places in
+// the value arrays (-1 for none). A transform's bindings in a row make one record; a value bound
+// twice starts another.
+struct TransformWrite
+{
+    TransformHierarchy* hierarchy; // null while the target is gone
+    uint32_t node;
+    int32_t position, rotation, scale;
+};
+
 constexpr int32_t kTransformBound = 3;
 constexpr int32_t kTransformScaleBound = 8;
 
-// One 64-aligned allocation: this record, then the transform bindings, the generic and object-
-// reference properties and the exposed transforms' scale marks.
+// One 64-aligned allocation: this record, then the transform bindings, the transform writes and
+// their targets, the generic and object-reference properties and the exposed transforms' scale
+// marks.
 struct alignas(64) GenericBindings
 {
     uint32_t transformCount;
@@ -102,6 +115,11 @@ struct alignas(64) GenericBindings
     int32_t rootPosition, rootRotation, rootScale; // index within the kind, -1 when none
     uint32_t exposedCount;
     uint8_t* scaleAffected; // per exposed transform
+    uint32_t writeCount;
+    TransformWrite* writes;
+    Transform** writeTargets;          // per write, null once destroyed
+    const Transform* writesResolvedAt; // the root the writes were resolved for, null for none yet
+    uint32_t writesVersion;            // GetTransformStructureVersion() then
 };
 
 // Constant transform bindings whose values match the scene within this are trimmed.
@@ -123,7 +141,7 @@ void WriteRootTransform(const GenericBindings& bindings, const kinetra::ValueArr
 bool HasRootTransformBinding(const GenericBindings& bindings, bool scaleOnly);
 // Every bound transform binding except the root's, silently: the changes go out with the root's
 // dispatch (WriteRootTransform or DispatchRootChange), once per changed subtree.
-void WriteTransformBindings(const GenericBindings& bindings, const kinetra::ValueArray& values, Transform& root);
+void WriteTransformBindings(GenericBindings& bindings, const kinetra::ValueArray& values, Transform& root);
 void DispatchRootChange(Transform& root, bool physicsMode);
 
 // Euler angles (radians, about X, then Y, then Z) by the polynomial arc tangent the optimised

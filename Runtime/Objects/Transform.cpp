@@ -15,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 
 #include <algorithm>
@@ -175,6 +176,7 @@ void Transform::ReleaseBeforeDestroy()
             RemoveFromParent(1); // destroyed without being detached first
     }
     m_Hierarchy = nullptr;
+    NoteTransformStructureChange();
     UnlinkFromParentList();
     m_Father = nullptr;
     for (size_t i = 0; i < m_Children.size(); ++i)
@@ -194,6 +196,7 @@ void Transform::ReleaseBeforeDestroy()
                                  t.m_LocalRotation = trs.rotation;
                                  t.m_LocalScale = trs.scale;
                                  t.m_Hierarchy = nullptr;
+                                 NoteTransformStructureChange();
                              }
                          });
     }
@@ -416,6 +419,7 @@ void Transform::BuildHierarchy()
         const uint32_t oldIndex = t->m_HierarchyIndex;
         t->m_Hierarchy = h;
         t->m_HierarchyIndex = node;
+        NoteTransformStructureChange();
         h->m_ParentIndices[node] = order[node].parent;
         h->m_Transforms[node] = t;
         h->m_PendingChangeFlags[node] = 0;
@@ -517,8 +521,10 @@ void Transform::DestroyHierarchy()
         t->m_LocalRotation = trs.rotation;
         t->m_LocalScale = trs.scale;
         t->m_Hierarchy = nullptr;
+        NoteTransformStructureChange();
     }
     m_Hierarchy = nullptr;
+    NoteTransformStructureChange();
     TransformHierarchy::Destroy(h);
 }
 
@@ -1105,6 +1111,7 @@ void Transform::ReleaseSubtreeForDestroy()
         stack.pop_back();
         // Nodes of a subtree detached from a parent's block were freed there already.
         t->m_Hierarchy = nullptr;
+        NoteTransformStructureChange();
         for (size_t i = 0; i < t->m_Children.size(); ++i)
             if (t->m_Children[i] != nullptr && t->m_Children[i]->m_Father == t)
                 stack.push_back(t->m_Children[i]);

@@ -83,6 +83,7 @@ class Transform : public Component
     {
         m_Hierarchy = hierarchy;
         m_HierarchyIndex = index;
+        NoteTransformStructureChange();
     }
     void BuildHierarchy();
     Transform& EnsureHierarchy()

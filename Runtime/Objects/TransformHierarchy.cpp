@@ -252,6 +252,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     h->m_PositionInterest = dispatch != nullptr ? dispatch->GetKindMask(0) : 0;
     h->m_RotationInterest = dispatch != nullptr ? dispatch->GetKindMask(1) : 0;
     h->m_ScaleInterest = dispatch != nullptr ? dispatch->GetKindMask(2) : 0;
+    NoteTransformStructureChange();
     return h;
 }
 
@@ -259,6 +260,7 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
 {
     if (hierarchy == nullptr)
         return;
+    NoteTransformStructureChange();
     if (hierarchy->m_ChangeListIndex >= 0)
     {
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,19 @@ struct TransformAccess
     TransformHierarchy* hierarchy;
     uint32_t index;
 };
+
+// Counts every change of where transforms live: a transform given another block or node, a block
+// made or freed. Whoever keeps a TransformAccess across frames resolves it again once the count
+// moved. Relaxed: a subtree may be torn down on the deletion worker.
+inline std::atomic<uint32_t> g_TransformStructureVersion{0};
+inline void NoteTransformStructureChange()
+{
+    g_TransformStructureVersion.fetch_add(1, std::memory_order_relaxed);
+}
+inline uint32_t GetTransformStructureVersion()
+{
+    return g_TransformStructureVersion.load(std::memory_order_relaxed);
+}
 
 struct alignas(16) TransformTRS
 {

@@ -21,10 +21,10 @@ inline bool IsUnitRotation(const Quaternionf& q)
 }
 
 // Null values are left as they are. Any other rotation is normalised as SetLocalRotation does.
-inline void WriteLocalValuesWithoutNotification(Transform& transform, const Vector3f* position,
+// `access` is a transform's current one (see GetTransformStructureVersion).
+inline void WriteLocalValuesWithoutNotification(TransformAccess access, const Vector3f* position,
                                                 const Quaternionf* rotation, const Vector3f* scale)
 {
-    const TransformAccess access = transform.EnsureHierarchy().GetTransformAccess();
     TransformHierarchy& h = *access.hierarchy;
     TransformTRS& trs = h.m_LocalTRS[access.index];
     uint32_t kinds = 0, flags = 0;
@@ -55,4 +55,10 @@ inline void WriteLocalValuesWithoutNotification(Transform& transform, const Vect
         return;
     h.MarkChangedSystems(access.index, kinds);
     h.m_PendingChangeFlags[access.index] |= static_cast<uint8_t>(flags);
+}
+
+inline void WriteLocalValuesWithoutNotification(Transform& transform, const Vector3f* position,
+                                                const Quaternionf* rotation, const Vector3f* scale)
+{
+    WriteLocalValuesWithoutNotification(transform.EnsureHierarchy().GetTransformAccess(), position, rotation, scale);
 }

@@ -425,13 +425,9 @@ void FillTableList(StateMachineTransitionTable& table, const OffsetPtr<OffsetPtr
     {
         const TransitionConstant& t = *list[i];
         StateMachineTransitionTable::Transition& out = table.m_Transitions[transition];
-        out = {&t,
-               t.m_DestinationState,
-               t.m_ExitTime,
-               condition,
-               t.m_ConditionConstantCount,
-               t.m_HasExitTime,
-               t.m_CanTransitionToSelf};
+        out = {t.m_DestinationState,   t.m_ExitTime,         condition,       t.m_ConditionConstantCount,
+               t.m_TransitionDuration, t.m_TransitionOffset, t.m_HasExitTime, t.m_CanTransitionToSelf,
+               t.m_HasFixedDuration};
         for (uint32_t c = 0; c < t.m_ConditionConstantCount; ++c, ++condition)
         {
             const ConditionConstant& from = *t.m_ConditionConstantArray[c];
@@ -876,7 +872,17 @@ struct ConstantList
     const OffsetPtr<OffsetPtr<TransitionConstant>>& list;
     const ValueArrayConstant* parameters;
 
-    const TransitionConstant& Constant(uint32_t i) const { return *list[i]; }
+    StateMachineTransitionTable::Transition Start(uint32_t i) const
+    {
+        const TransitionConstant& t = *list[i];
+        StateMachineTransitionTable::Transition start;
+        start.m_ExitTime = t.m_ExitTime;
+        start.m_Duration = t.m_TransitionDuration;
+        start.m_Offset = t.m_TransitionOffset;
+        start.m_HasExitTime = t.m_HasExitTime;
+        start.m_HasFixedDuration = t.m_HasFixedDuration;
+        return start;
+    }
     uint32_t Destination(uint32_t i) const { return list[i]->m_DestinationState; }
     bool CanTransitionToSelf(uint32_t i) const { return list[i]->m_CanTransitionToSelf; }
     TransitionCheck Check(uint32_t i, const ValueArray& values, float currentTime, float previousTime) const
@@ -894,7 +900,7 @@ struct TableList
     const StateMachineTransitionTable::Transition* list;
     const StateMachineTransitionTable::Condition* conditions;
 
-    const TransitionConstant& Constant(uint32_t i) const { return *list[i].m_Constant; }
+    const StateMachineTransitionTable::Transition& Start(uint32_t i) const { return list[i]; }
     uint32_t Destination(uint32_t i) const { return list[i].m_Destination; }
     bool CanTransitionToSelf(uint32_t i) const { return list[i].m_CanTransitionToSelf; }
     [[gnu::always_inline]] TransitionCheck Check(uint32_t i, const ValueArray& values, float currentTime,
@@ -998,8 +1004,8 @@ namespace
 // take its bytes from.
 // Starts the transition found (its triggers already consumed): out of the search's loop, which
 // stays small enough to keep its values in registers.
-[[gnu::noinline]] void StartTransition(const TransitionConstant& t, uint32_t index, uint32_t destination,
-                                       float currentTime, const TransitionCheck& check,
+[[gnu::noinline]] void StartTransition(const StateMachineTransitionTable::Transition& t, uint32_t index,
+                                       uint32_t destination, float currentTime, const TransitionCheck& check,
                                        const StateMachineConstant& constant, const StateMachineInput& input,
                                        StateMachineOutput& output, StateMachineMemory& memory,
                                        const StateMachineScratch& scratch, int32_t source)
@@ -1019,15 +1025,15 @@ namespace
     memory.m_TransitionIndex = int32_t(index);
     memory.m_TransitionSourceStateIndex = source;
     memory.m_TransitionTime = 0.0f;
-    memory.m_TransitionDuration = t.m_TransitionDuration;
-    memory.m_TransitionOffset = t.m_TransitionOffset;
+    memory.m_TransitionDuration = t.m_Duration;
+    memory.m_TransitionOffset = t.m_Offset;
     memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
     memory.m_ActiveGotoState = true;
     memory.m_FixedTransition = t.m_HasFixedDuration;
     if (GotoStateRequest* request = input.m_GotoStateRequest)
     {
         *request = GotoStateRequest();
-        request->m_NormalizedTime = t.m_TransitionOffset;
+        request->m_NormalizedTime = t.m_Offset;
         request->m_FixedTime =
             std::isinf(memory.m_CurrentStateDuration) ? 0.0f : check.m_Overshoot * memory.m_CurrentStateDuration;
     }
@@ -1053,7 +1059,7 @@ TakeFirstPassing(const List& list, uint32_t count, float currentTime, float prev
         if (!list.CanTransitionToSelf(i) && !memory.m_InTransition && destination == memory.m_CurrentStateIndex)
             continue;
         list.Consume(i, scratch.m_TriggerConsumed);
-        StartTransition(list.Constant(i), i, destination, currentTime, last, constant, input, output, memory, scratch,
+        StartTransition(list.Start(i), i, destination, currentTime, last, constant, input, output, memory, scratch,
                         source);
         return true;
     }

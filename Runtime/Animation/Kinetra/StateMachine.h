@@ -286,15 +286,18 @@ struct StateMachineTransitionTable
         float m_Threshold = 0.0f;
         int32_t m_Trigger = -1; // the trigger value an "if" condition consumes, -1 for none
     };
+    // With what starting it writes, so that a start reads nothing but this record.
     struct Transition
     {
-        const TransitionConstant* m_Constant = nullptr;
         uint32_t m_Destination = 0;
         float m_ExitTime = 0.0f;
         uint32_t m_FirstCondition = 0;
         uint32_t m_ConditionCount = 0;
+        float m_Duration = 0.0f;
+        float m_Offset = 0.0f;
         bool m_HasExitTime = false;
         bool m_CanTransitionToSelf = false;
+        bool m_HasFixedDuration = false;
     };
 
     const StateMachineConstant* m_Constant = nullptr;

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -373,6 +375,84 @@ TEST_F(AnimatorBindingsTest, ADestroyedTargetIsSkipped)
     WriteTransformBindings(g, *values, Root());
     EXPECT_EQ(T(b).GetLocalPosition(), Vector3f(2.0f, 0.0f, 0.0f)) << "B keeps its entry";
     kinetra::DestroyValueArray(values, kinetra_test::TestAllocator());
+}
+
+// The writes keep each target's place in its block; every change of where transforms live between
+// two writes must send them to the right transforms, never into a freed or reused node.
+TEST_F(AnimatorBindingsTest, WritesFollowTargetsThroughStructureChanges)
+{
+    GameObject* a = Child("A");
+    GameObject* b = Child("B", a);
+    GameObject* c = Child("C");
+    GameObject* bystander = Child("Bystander");
+    GameObject* elsewhere = MakeGameObject("Elsewhere", true);
+    BindingSet s{{"A", kBindPosition, {}}, {"A", kBindScale, {}}, {"A/B", kBindPosition, {}}, {"C", kBindPosition, {}}};
+    GenericBindings& g = Bind(s);
+    kinetra::ValueArray* values = Values(g);
+    std::vector<GameObject*> made;
+    const Vector3f untouched(-5.0f, -5.0f, -5.0f);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first write", [] {}},
+        {"a target moved to another tree", [&] { T(a).SetParent(&T(elsewhere)); }},
+        {"a target moved back within the tree", [&] { T(a).SetParent(&Root()); }},
+        {"a target moved under a sibling", [&] { T(c).SetParent(&T(bystander)); }},
+        {"the block grew",
+         [&]
+         {
+             for (int i = 0; i < 40; ++i)
+                 made.push_back(Child("Made"));
+         }},
+        {"a node freed and reused",
+         [&]
+         {
+             T(c).SetParent(&Root());
+             DestroyGameObjectTree(bystander);
+             bystander = Child("Bystander");
+             T(c).SetParent(&T(bystander));
+             T(bystander).SetLocalPosition(untouched);
+         }},
+        {"the tree's block destroyed", [&] { Root().DestroyHierarchy(); }},
+        {"a target destroyed, its node reused",
+         [&]
+         {
+             DestroyGameObjectTree(c);
+             c = nullptr;
+             made.push_back(Child("Made"));
+         }},
+    };
+    for (size_t step = 0; step < std::size(steps); ++step)
+    {
+        steps[step].change();
+        for (GameObject* m : made)
+            T(m).SetLocalPosition(untouched);
+        const float x = float(step + 1);
+        for (uint32_t i = 0; i < values->m_PositionCount; ++i)
+            values->m_PositionValues[i] = ::float4(x, float(i), 0.0f, 0.0f);
+        values->m_ScaleValues[0] = ::float4(x, x, x, 0.0f);
+        WriteTransformBindings(g, *values, Root());
+        const char* name = steps[step].name;
+        EXPECT_EQ(T(a).GetLocalPosition(), Vector3f(x, 0.0f, 0.0f)) << name;
+        EXPECT_EQ(T(a).GetLocalScale(), Vector3f(x, x, x)) << name;
+        EXPECT_EQ(T(b).GetLocalPosition(), Vector3f(x, 1.0f, 0.0f)) << name;
+        if (c != nullptr)
+        {
+            EXPECT_EQ(T(c).GetLocalPosition(), Vector3f(x, 2.0f, 0.0f)) << name;
+        }
+        EXPECT_EQ(Root().GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f)) << name;
+        for (GameObject* m : made)
+            EXPECT_EQ(T(m).GetLocalPosition(), untouched) << name;
+        if (step >= 5)
+        {
+            EXPECT_EQ(T(bystander).GetLocalPosition(), untouched) << name;
+        }
+    }
+    kinetra::DestroyValueArray(values, kinetra_test::TestAllocator());
+    DestroyGameObjectTree(elsewhere);
 }
 
 TEST(AnimatorSkinningMatricesJob, PoseToSkinMatrices)

@@ -682,6 +682,13 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
          b.State(20, {b.Transition(0, {b.Condition(kConditionLess, 100, 0.5f)}), b.Transition(2, {}, true, 0.5f)}),
          b.State(30)},
         {selector}, {b.Transition(2, {b.Condition(kConditionIf, 103)})});
+    // Each transition starts with its own duration, offset and duration kind.
+    for (size_t i = 0; i < b.transitions.size(); ++i)
+    {
+        b.transitions[i]->m_TransitionDuration = 0.25f + 0.125f * float(i);
+        b.transitions[i]->m_TransitionOffset = 0.0625f * float(i);
+        b.transitions[i]->m_HasFixedDuration = i % 2 == 1;
+    }
     ConstantPtr parameters = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
     StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, parameters.get(), TestAllocator());
     ASSERT_NE(table, nullptr);
