@@ -315,11 +315,14 @@ class GfxDeviceGLES : public GfxThreadableDevice
     TextureID m_RandomWriteTextures[8];
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     ComputeProgramHandle* m_CurrentCompute = nullptr;
+    // A counter the current program's resources could not bind: its next dispatch is dropped.
+    bool m_ComputeBindingRefused = false;
     ComputeBufferGLES* FindComputeBufferGLES(ComputeBufferID id);
     void IssueBarrierNowGLES(int kind, uint64_t stamp);
     void FlushBarriersGLES();
     void BindImageGLES(TextureID texture, int unit);
-    void BindComputeBufferGLES(ComputeBufferID id, int binding, const GpuBufferParameter* reflected, bool written);
+    // False when the buffer's counter could not be bound.
+    bool BindComputeBufferGLES(ComputeBufferID id, int binding, const GpuBufferParameter* reflected, bool written);
     bool ClaimCounterSlotGLES(ComputeBufferID id, ComputeBufferGLES& record, int binding, int offset);
     // From PrepareForDraw: the random-write targets bound for the draw.
     void BindRandomWriteTargetsGLES();

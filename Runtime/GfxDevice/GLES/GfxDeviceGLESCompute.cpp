@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 struct ComputeProgramHandle
 {
@@ -399,12 +400,12 @@ bool GfxDeviceGLES::ClaimCounterSlotGLES(ComputeBufferID id, ComputeBufferGLES& 
     return true;
 }
 
-void GfxDeviceGLES::BindComputeBufferGLES(ComputeBufferID id, int binding, const GpuBufferParameter* reflected,
+bool GfxDeviceGLES::BindComputeBufferGLES(ComputeBufferID id, int binding, const GpuBufferParameter* reflected,
                                           bool written)
 {
     ComputeBufferGLES* record = id != 0 ? FindComputeBufferGLES(id) : nullptr;
     if (record == nullptr || record->data == nullptr)
-        return;
+        return true;
     m_Api.BindStorageBuffer(binding, record->data->GetName());
     record->data->MarkUsed();
     m_State.barriers.Need(kBarrierShaderStorageGLES, record->stamp);
@@ -414,7 +415,8 @@ void GfxDeviceGLES::BindComputeBufferGLES(ComputeBufferID id, int binding, const
         record->stamp = m_State.barriers.WriteStamp();
     // The program's "<name>_counter" atomic: its binding and byte offset in the shared buffer.
     if (reflected != nullptr && reflected->value0 >= 0 && record->counter != nullptr)
-        ClaimCounterSlotGLES(id, *record, reflected->value0, reflected->value1);
+        return ClaimCounterSlotGLES(id, *record, reflected->value0, reflected->value1);
+    return true;
 }
 
 void GfxDeviceGLES::UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
@@ -445,7 +447,8 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const GfxTextureBin
             for (const GpuBufferParameter& p : params->buffers)
                 if (p.index == i)
                     reflected = &p;
-        BindComputeBufferGLES(buffers[i], i, reflected, true);
+        if (!BindComputeBufferGLES(buffers[i], i, reflected, true))
+            m_ComputeBindingRefused = true;
     }
 }
 
@@ -521,6 +524,8 @@ void GfxDeviceGLES::BeforeTextureAccessGLES(int kind, int32_t textureID)
 
 void GfxDeviceGLES::SetComputeProgram(ComputeProgramHandle* program)
 {
+    if (program != m_CurrentCompute)
+        m_ComputeBindingRefused = false;
     m_CurrentCompute = program;
     if (program != nullptr)
         SetDeviceProgramGLES(m_TextureUnits, program->program, false, 0, 0);
@@ -531,6 +536,8 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* program, int gr
     if (program == nullptr || groupsX <= 0 || groupsY <= 0 || groupsZ <= 0)
         return;
     SetComputeProgram(program);
+    if (std::exchange(m_ComputeBindingRefused, false))
+        return;
     m_State.barriers.mask = kBarrierMaskDispatchGLES;
     FlushBarriersGLES();
     m_Api.Dispatch(static_cast<uint32_t>(groupsX), static_cast<uint32_t>(groupsY), static_cast<uint32_t>(groupsZ));
@@ -544,6 +551,8 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle* program
         static_cast<size_t>(offset) + 12 > record->size)
         return;
     SetComputeProgram(program);
+    if (std::exchange(m_ComputeBindingRefused, false))
+        return;
     m_State.barriers.Need(kBarrierCommandGLES, record->stamp);
     m_State.barriers.mask = kBarrierMaskDispatchGLES | kBarrierBitsGLES[kBarrierCommandGLES];
     FlushBarriersGLES();

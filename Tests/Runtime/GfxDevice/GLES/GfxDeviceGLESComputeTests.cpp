@@ -340,9 +340,22 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
     if (far != nullptr)
     {
         const ComputeBufferID counted = Buffer(1, 1u << 2);
-        ConsoleCapture console;
-        Dispatch(far, counted);
-        EXPECT_NE(console.Text().find("counter offset 1024 is refused"), std::string::npos) << console.Text();
+        const uint32_t untouched = 77;
+        D().SetComputeBufferData(counted, &untouched, 4);
+        {
+            ConsoleCapture console;
+            Dispatch(far, counted);
+            const std::string text = console.Text();
+            const std::string refusal = "counter offset 1024 is refused";
+            EXPECT_NE(text.find(refusal), std::string::npos) << text;
+            EXPECT_EQ(text.find(refusal), text.rfind(refusal)) << "one message: " << text;
+        }
+        EXPECT_EQ(ReadWord(counted), 77u) << "the dispatch with an unbound counter did not run";
+        // The refusal belongs to that dispatch alone: the next program's runs.
+        ComputeProgramHandle* counting = Kernel(kCountingKernel);
+        ASSERT_NE(counting, nullptr);
+        Dispatch(counting, counted);
+        EXPECT_EQ(ReadWord(counted), 100u);
     }
 }
 
