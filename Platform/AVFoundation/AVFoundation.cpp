@@ -1,9 +1,12 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 
 #include "Platform/AVFoundation/IsoBoxes.h"
+#include "Platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -213,4 +216,301 @@ void AVPlayer::AdvanceMediaClock(double seconds)
         if (p->m_DidPlayToEnd)
             p->m_DidPlayToEnd();
     }
+}
+
+// ---- Asynchronous key loading ----
+
+struct AVURLAsset::Loading
+{
+    mutable std::mutex mutex;
+    std::vector<std::pair<std::string, int>> keys;
+    std::shared_ptr<const MovieTracks> tracks;
+    std::shared_ptr<MovieByteSource> source;
+    std::string error;
+    AVAssetResourceLoaderDelegate* delegate = nullptr;
+    DispatchQueue* delegateQueue = nullptr;
+};
+
+namespace
+{
+// Loads run on their own workers: a load waits for the delegate's answers on the global queue.
+DispatchWorkerPool& LoadingPool()
+{
+    static DispatchWorkerPool pool(2);
+    return pool;
+}
+
+bool IsNetworkURL(const std::string& url)
+{
+    std::string scheme = url.substr(0, url.find("://"));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+}
+
+// A movie's bytes from a resource loader's delegate: one content-information request, then data
+// requests for what each read needs, answered on the delegate's queue.
+class ResourceLoaderSource final : public MovieByteSource
+{
+  public:
+    ResourceLoaderSource(std::string url, AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue)
+        : m_URL(std::move(url)), m_Delegate(delegate), m_Queue(queue)
+    {
+    }
+    bool Open(std::string& error)
+    {
+        AVAssetResourceLoadingRequest request(m_URL, true, 0, 0);
+        if (!Ask(request) || !request.Error().empty())
+        {
+            error = "the resource loader did not answer for '" + m_URL + "'" +
+                    (request.Error().empty() ? "" : ": " + request.Error());
+            return false;
+        }
+        m_Size = request.contentLength;
+        return true;
+    }
+    uint64_t Size() const override { return m_Size; }
+    bool ReadAt(uint64_t offset, void* destination, size_t size) override
+    {
+        if (offset > m_Size || size > m_Size - offset)
+            return false;
+        uint8_t* out = static_cast<uint8_t*>(destination);
+        while (size > 0)
+        {
+            AVAssetResourceLoadingRequest request(m_URL, false, offset, size);
+            if (!Ask(request) || !request.Error().empty() || request.Received().empty())
+                return false;
+            const size_t n = std::min(size, request.Received().size());
+            std::memcpy(out, request.Received().data(), n);
+            out += n;
+            offset += n;
+            size -= n;
+        }
+        return true;
+    }
+
+  private:
+    bool Ask(AVAssetResourceLoadingRequest& request)
+    {
+        if (m_Queue == nullptr)
+            return m_Delegate->ShouldWaitForLoadingOfRequestedResource(request);
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false, result = false;
+        if (!m_Queue->Async(
+                [&]
+                {
+                    const bool r = m_Delegate->ShouldWaitForLoadingOfRequestedResource(request);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    result = r;
+                    answered = true;
+                    done.notify_one();
+                }))
+            return false;
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return answered; });
+        return result;
+    }
+    std::string m_URL;
+    AVAssetResourceLoaderDelegate* m_Delegate;
+    DispatchQueue* m_Queue;
+    uint64_t m_Size = 0;
+};
+
+void LoadKeys(const std::string& url, AVURLAsset::Loading& loading)
+{
+    std::string error;
+    std::shared_ptr<MovieByteSource> source;
+    AVAssetResourceLoaderDelegate* delegate = nullptr;
+    DispatchQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(loading.mutex);
+        delegate = loading.delegate;
+        queue = loading.delegateQueue;
+    }
+    const AVURLAsset probe(url);
+    if (probe.IsFileURL())
+    {
+        auto file = std::make_shared<MovieFileSource>();
+        if (file->Open(probe.FilePath(), 0, 0, error))
+            source = file;
+    }
+    else if (IsNetworkURL(url) || delegate == nullptr)
+        error = "cannot load '" + url + "': no network player on this platform";
+    else
+    {
+        auto loader = std::make_shared<ResourceLoaderSource>(url, delegate, queue);
+        if (loader->Open(error))
+            source = loader;
+    }
+    auto tracks = std::make_shared<MovieTracks>();
+    const bool loaded = source != nullptr && LoadMovieTracks(*source, *tracks, error);
+    std::lock_guard<std::mutex> lock(loading.mutex);
+    for (auto& [key, status] : loading.keys)
+        status = loaded && (key == "tracks" || key == "playable" || key == "duration") ? 2 : 3;
+    loading.error = loaded ? std::string() : error;
+    if (loaded)
+    {
+        loading.tracks = tracks;
+        loading.source = source;
+    }
+}
+} // namespace
+
+void AVURLAsset::LoadValuesAsynchronously(std::vector<std::string> keys, std::function<void()> completion)
+{
+    if (m_Loading == nullptr)
+        m_Loading = std::make_shared<Loading>();
+    {
+        std::lock_guard<std::mutex> lock(m_Loading->mutex);
+        for (const std::string& key : keys)
+            m_Loading->keys.emplace_back(key, 1);
+    }
+    std::shared_ptr<Loading> loading = m_Loading;
+    LoadingPool().Async(
+        [url = m_URL, loading, completion = std::move(completion)]
+        {
+            LoadKeys(url, *loading);
+            if (completion)
+                completion();
+        });
+}
+
+int AVURLAsset::StatusOfValue(const std::string& key) const
+{
+    if (m_Loading == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    int status = 0;
+    for (const auto& [name, value] : m_Loading->keys)
+        if (name == key)
+            status = value;
+    return status;
+}
+
+std::shared_ptr<const MovieTracks> AVURLAsset::MediaTracks() const
+{
+    if (m_Loading == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->tracks;
+}
+
+std::shared_ptr<MovieByteSource> AVURLAsset::MediaSource() const
+{
+    if (m_Loading == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->source;
+}
+
+std::string AVURLAsset::LoadError() const
+{
+    if (m_Loading == nullptr)
+        return std::string();
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->error;
+}
+
+void AVURLAsset::SetResourceLoaderDelegate(AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue)
+{
+    if (m_Loading == nullptr)
+        m_Loading = std::make_shared<Loading>();
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    m_Loading->delegate = delegate;
+    m_Loading->delegateQueue = queue;
+}
+
+AVAssetResourceLoaderDelegate* AVURLAsset::ResourceLoaderDelegate() const
+{
+    if (m_Loading == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->delegate;
+}
+
+void AVAssetResourceLoadingRequest::Respond(const uint8_t* bytes, size_t size, const std::function<void()>& release)
+{
+    // Never more than was asked for.
+    const uint64_t room = m_Length > m_Received.size() ? m_Length - m_Received.size() : 0;
+    m_Received.insert(m_Received.end(), bytes, bytes + std::min<uint64_t>(size, room));
+    if (release)
+        release();
+}
+
+// ---- Items and their video output ----
+
+int AVPlayerItem::Status() const
+{
+    if (m_Asset.StatusOfValue("tracks") != 0)
+    {
+        const int tracks = m_Asset.StatusOfValue("tracks");
+        return tracks == 2 && DurationMicroseconds() > 0 ? 1 : tracks == 3 ? 2 : 0;
+    }
+    return m_Asset.IsPlayable() ? 1 : m_Asset.Status() == 3 ? 2 : 0;
+}
+
+int64_t AVPlayerItem::DurationMicroseconds() const
+{
+    if (std::shared_ptr<const MovieTracks> tracks = m_Asset.MediaTracks())
+        return tracks->timeScale != 0 ? static_cast<int64_t>(static_cast<unsigned __int128>(tracks->duration) *
+                                                             1000000u / tracks->timeScale)
+                                      : 0;
+    return m_Asset.Info().durationMicroseconds;
+}
+
+AVPlayerItem::~AVPlayerItem()
+{
+    if (m_Output != nullptr)
+        m_Output->m_Item = nullptr;
+}
+
+void AVPlayerItem::AddOutput(AVPlayerItemVideoOutput* output)
+{
+    if (output == nullptr || !output->IsValid())
+        return;
+    if (m_Output != nullptr)
+        m_Output->m_Item = nullptr;
+    if (output->m_Item != nullptr)
+        output->m_Item->RemoveOutput(output);
+    m_Output = output;
+    output->m_Item = this;
+    output->m_LastSample = -1;
+}
+
+void AVPlayerItem::RemoveOutput(AVPlayerItemVideoOutput* output)
+{
+    if (output == nullptr || output != m_Output)
+        return;
+    m_Output->m_Item = nullptr;
+    m_Output = nullptr;
+}
+
+bool AVPlayerItemVideoOutput::HasNewPixelBufferForItemTime(int64_t microseconds) const
+{
+    if (m_Item == nullptr)
+        return false;
+    std::shared_ptr<const MovieTracks> tracks = m_Item->Asset().MediaTracks();
+    const MovieTrack* video = tracks != nullptr ? tracks->FirstVideo() : nullptr;
+    return video != nullptr && video->SampleAtMicroseconds(microseconds) != m_LastSample;
+}
+
+std::shared_ptr<CVPixelBuffer> AVPlayerItemVideoOutput::CopyPixelBufferForItemTime(int64_t microseconds)
+{
+    std::shared_ptr<const MovieTracks> tracks = m_Item != nullptr ? m_Item->Asset().MediaTracks() : nullptr;
+    std::shared_ptr<MovieByteSource> source = m_Item != nullptr ? m_Item->Asset().MediaSource() : nullptr;
+    const MovieTrack* video = tracks != nullptr ? tracks->FirstVideo() : nullptr;
+    if (video == nullptr || source == nullptr)
+    {
+        m_Error = "no video to show";
+        return nullptr;
+    }
+    const int64_t sample = video->SampleAtMicroseconds(microseconds);
+    auto buffer = std::make_shared<CVPixelBuffer>();
+    if (sample < 0 || !DecodeVideoSample(*source, *video, static_cast<size_t>(sample), buffer->bytes, m_Error))
+        return nullptr;
+    buffer->width = video->width;
+    buffer->height = video->height;
+    buffer->bytesPerRow = static_cast<size_t>(video->width) * 4;
+    m_LastSample = sample;
+    return buffer;
 }
