@@ -190,7 +190,9 @@ void AVPlayer::Advance(int64_t microseconds)
     if (m_Rate == 0.0f || m_Item == nullptr)
         return;
     const int64_t length = m_Item->DurationMicroseconds();
+    const int64_t from = m_Time;
     m_Time = std::min(length, m_Time + microseconds);
+    m_Item->ProcessAudio(from, m_Time);
     if (m_Time >= length)
     {
         m_Rate = 0.0f;
@@ -206,7 +208,11 @@ void AVPlayer::AdvanceMediaClock(double seconds)
     // A handler may destroy players: take the list first, report afterwards.
     const std::vector<AVPlayer*> players = Players();
     for (AVPlayer* p : players)
-        p->Advance(step);
+    {
+        auto& live = Players();
+        if (std::find(live.begin(), live.end(), p) != live.end())
+            p->Advance(step);
+    }
     for (AVPlayer* p : players)
     {
         auto& live = Players();
@@ -513,4 +519,148 @@ std::shared_ptr<CVPixelBuffer> AVPlayerItemVideoOutput::CopyPixelBufferForItemTi
     buffer->bytesPerRow = static_cast<size_t>(video->width) * 4;
     m_LastSample = sample;
     return buffer;
+}
+
+// ---- Audio processing taps ----
+
+struct MTAudioProcessingTap
+{
+    MTAudioProcessingTapCallbacks callbacks;
+    void* storage = nullptr;
+    bool prepared = false;
+    AudioStreamBasicDescription format;
+    // The source of the process call under way.
+    MovieByteSource* source = nullptr;
+    const MovieTrack* track = nullptr;
+    uint64_t firstFrame = 0;
+    std::vector<float> interleaved;
+
+    ~MTAudioProcessingTap()
+    {
+        if (prepared && callbacks.unprepare != nullptr)
+            callbacks.unprepare(this);
+        if (callbacks.finalize != nullptr)
+            callbacks.finalize(this);
+    }
+};
+
+int MTAudioProcessingTapCreate(const MTAudioProcessingTapCallbacks& callbacks, uint32_t flags,
+                               std::shared_ptr<MTAudioProcessingTap>& tapOut)
+{
+    tapOut.reset();
+    if (callbacks.version != 0 || callbacks.process == nullptr ||
+        (flags != kMTAudioProcessingTapCreationFlag_PreEffects &&
+         flags != kMTAudioProcessingTapCreationFlag_PostEffects))
+        return -50;
+    auto tap = std::make_shared<MTAudioProcessingTap>();
+    tap->callbacks = callbacks;
+    if (callbacks.init != nullptr)
+        callbacks.init(tap.get(), callbacks.clientInfo, &tap->storage);
+    tapOut = std::move(tap);
+    return 0;
+}
+
+void* MTAudioProcessingTapGetStorage(MTAudioProcessingTapRef tap)
+{
+    return tap != nullptr ? tap->storage : nullptr;
+}
+
+int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTapRef tap, long numberFrames, AudioBufferList* bufferList,
+                                       uint32_t* flagsOut, long* numberFramesOut)
+{
+    if (numberFramesOut != nullptr)
+        *numberFramesOut = 0;
+    if (flagsOut != nullptr)
+        *flagsOut = 0;
+    if (tap == nullptr || tap->track == nullptr || bufferList == nullptr || numberFrames <= 0)
+        return -1;
+    const uint32_t channels = tap->track->channels;
+    const size_t frames = static_cast<size_t>(std::min(numberFrames, kMTAudioProcessingTapMaxFrames));
+    tap->interleaved.assign(frames * channels, 0.0f);
+    // Past the track's end the source is silence.
+    ReadAudioFrames(*tap->source, *tap->track, tap->firstFrame, frames, tap->interleaved.data());
+    if (bufferList->buffers.size() != channels)
+        return -1;
+    for (const AudioBuffer& b : bufferList->buffers)
+        if (b.data == nullptr || b.dataByteSize < frames * sizeof(float))
+            return -1;
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        AudioBuffer& b = bufferList->buffers[c];
+        float* out = static_cast<float*>(b.data);
+        b.numberChannels = 1;
+        b.dataByteSize = static_cast<uint32_t>(frames * sizeof(float));
+        for (size_t f = 0; f < frames; ++f)
+            out[f] = tap->interleaved[f * channels + c];
+    }
+    if (numberFramesOut != nullptr)
+        *numberFramesOut = static_cast<long>(frames);
+    return 0;
+}
+
+void AVPlayerItem::SetTrackEnabled(uint32_t trackID, bool enabled)
+{
+    auto it = std::find(m_DisabledTracks.begin(), m_DisabledTracks.end(), trackID);
+    if (!enabled && it == m_DisabledTracks.end())
+        m_DisabledTracks.push_back(trackID);
+    else if (enabled && it != m_DisabledTracks.end())
+        m_DisabledTracks.erase(it);
+}
+
+bool AVPlayerItem::IsTrackEnabled(uint32_t trackID) const
+{
+    return std::find(m_DisabledTracks.begin(), m_DisabledTracks.end(), trackID) == m_DisabledTracks.end();
+}
+
+void AVPlayerItem::ProcessAudio(int64_t fromMicroseconds, int64_t toMicroseconds)
+{
+    std::shared_ptr<const MovieTracks> tracks = m_Asset.MediaTracks();
+    std::shared_ptr<MovieByteSource> source = m_Asset.MediaSource();
+    if (tracks == nullptr || source == nullptr || toMicroseconds <= fromMicroseconds)
+        return;
+    // The mix may be replaced from inside a callback: hold its taps for this pass.
+    const AVAudioMix mix = m_Mix;
+    for (const AVAudioMixInputParameters& input : mix.inputParameters)
+    {
+        MTAudioProcessingTap* tap = input.audioTapProcessor.get();
+        const MovieTrack* track = nullptr;
+        for (const MovieTrack& t : tracks->tracks)
+            if (t.IsAudio() && t.id == input.trackID)
+                track = &t;
+        if (tap == nullptr || track == nullptr || !IsTrackEnabled(track->id))
+            continue;
+        if (!tap->prepared)
+        {
+            tap->format.sampleRate = track->sampleRate;
+            tap->format.channelsPerFrame = track->channels;
+            tap->prepared = true;
+            if (tap->callbacks.prepare != nullptr)
+                tap->callbacks.prepare(tap, kMTAudioProcessingTapMaxFrames, &tap->format);
+        }
+        const auto frameAt = [&](int64_t us)
+        { return static_cast<uint64_t>(static_cast<unsigned __int128>(us) * track->sampleRate / 1000000u); };
+        uint64_t frame = frameAt(fromMicroseconds);
+        const uint64_t end = frameAt(toMicroseconds);
+        std::vector<float> channelData(static_cast<size_t>(kMTAudioProcessingTapMaxFrames) * track->channels);
+        while (frame < end)
+        {
+            const long frames = static_cast<long>(std::min<uint64_t>(end - frame, kMTAudioProcessingTapMaxFrames));
+            AudioBufferList list;
+            list.buffers.resize(track->channels);
+            for (uint32_t c = 0; c < track->channels; ++c)
+            {
+                list.buffers[c].data = channelData.data() + static_cast<size_t>(c) * kMTAudioProcessingTapMaxFrames;
+                list.buffers[c].dataByteSize = static_cast<uint32_t>(frames * sizeof(float));
+            }
+            tap->source = source.get();
+            tap->track = track;
+            tap->firstFrame = frame;
+            long out = 0;
+            uint32_t flags = 0;
+            tap->callbacks.process(tap, frames, 0, &list, &out, &flags);
+            tap->track = nullptr;
+            tap->source = nullptr;
+            frame += static_cast<uint64_t>(frames);
+        }
+    }
 }

@@ -140,6 +140,64 @@ struct CVPixelBuffer
     std::vector<uint8_t> bytes; // BGRA rows, top row first
 };
 
+// ---- Audio processing taps and audio mixes ----
+
+// The processing format the taps see: non-interleaved 32-bit float, one buffer per channel.
+struct AudioStreamBasicDescription
+{
+    double sampleRate = 0.0;
+    uint32_t channelsPerFrame = 0;
+    uint32_t bitsPerChannel = 32;
+};
+struct AudioBuffer
+{
+    uint32_t numberChannels = 1;
+    uint32_t dataByteSize = 0;
+    void* data = nullptr;
+};
+struct AudioBufferList
+{
+    std::vector<AudioBuffer> buffers;
+};
+
+struct MTAudioProcessingTap;
+using MTAudioProcessingTapRef = MTAudioProcessingTap*;
+struct MTAudioProcessingTapCallbacks
+{
+    int version = 0;
+    void* clientInfo = nullptr;
+    void (*init)(MTAudioProcessingTapRef tap, void* clientInfo, void** tapStorageOut) = nullptr;
+    void (*finalize)(MTAudioProcessingTapRef tap) = nullptr;
+    void (*prepare)(MTAudioProcessingTapRef tap, long maxFrames, const AudioStreamBasicDescription* format) = nullptr;
+    void (*unprepare)(MTAudioProcessingTapRef tap) = nullptr;
+    void (*process)(MTAudioProcessingTapRef tap, long numberFrames, uint32_t flags, AudioBufferList* bufferList,
+                    long* numberFramesOut, uint32_t* flagsOut) = nullptr;
+};
+constexpr uint32_t kMTAudioProcessingTapCreationFlag_PreEffects = 1;
+constexpr uint32_t kMTAudioProcessingTapCreationFlag_PostEffects = 2;
+// The most frames one process call asks for.
+constexpr long kMTAudioProcessingTapMaxFrames = 4096;
+
+// 0 and a tap (its init callback has run) or an error code (-50 for bad callbacks or flags).
+int MTAudioProcessingTapCreate(const MTAudioProcessingTapCallbacks& callbacks, uint32_t flags,
+                               std::shared_ptr<MTAudioProcessingTap>& tapOut);
+void* MTAudioProcessingTapGetStorage(MTAudioProcessingTapRef tap);
+// Inside process only: the track's decoded audio for this call into the call's buffers (one per
+// channel, each with room for the frames). 0, or -1 outside a process call or for short buffers.
+int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTapRef tap, long numberFrames, AudioBufferList* bufferList,
+                                       uint32_t* flagsOut, long* numberFramesOut);
+
+struct AVAudioMixInputParameters
+{
+    uint32_t trackID = 0;
+    float volume = 1.0f; // from time 0
+    std::shared_ptr<MTAudioProcessingTap> audioTapProcessor;
+};
+struct AVAudioMix
+{
+    std::vector<AVAudioMixInputParameters> inputParameters;
+};
+
 class AVPlayerItem;
 
 // Hands out the item's frame at an item time as BGRA pixel buffers (the only pixel format).
@@ -181,6 +239,15 @@ class AVPlayerItem
             m_AudioVolume = volume;
     }
     float AudioVolume() const { return m_AudioVolume; }
+    // The mix replaces the previous one (its taps are released with it).
+    void SetAudioMix(AVAudioMix mix) { m_Mix = std::move(mix); }
+    const AVAudioMix& AudioMix() const { return m_Mix; }
+    // Tracks by ID: all enabled at first.
+    void SetTrackEnabled(uint32_t trackID, bool enabled);
+    bool IsTrackEnabled(uint32_t trackID) const;
+    // Runs the taps of the enabled audio tracks over the audio of [from, to) (the stand-in's audio
+    // thread is the media clock, so a fixed-clock run repeats).
+    void ProcessAudio(int64_t fromMicroseconds, int64_t toMicroseconds);
     // One output at a time; removing it (or destroying the item) detaches it.
     void AddOutput(AVPlayerItemVideoOutput* output);
     void RemoveOutput(AVPlayerItemVideoOutput* output);
@@ -190,6 +257,8 @@ class AVPlayerItem
     AVURLAsset m_Asset;
     float m_AudioVolume = 1.0f;
     AVPlayerItemVideoOutput* m_Output = nullptr;
+    AVAudioMix m_Mix;
+    std::vector<uint32_t> m_DisabledTracks;
 };
 
 // Plays one item at a time on the media clock.

@@ -183,3 +183,102 @@ TEST(AVURLAsset, StressAssetsDestroyedWhileTheirKeysLoad)
     EXPECT_EQ(completed.load(), 50);
 }
 } // namespace
+
+namespace
+{
+struct TapLog
+{
+    int inits = 0, prepares = 0, finalizes = 0;
+    long maxFrames = 0;
+    uint32_t channels = 0;
+    std::vector<float> heard; // interleaved, as the tap took it
+};
+
+MTAudioProcessingTapCallbacks RecordingTap(TapLog& log)
+{
+    MTAudioProcessingTapCallbacks c;
+    c.clientInfo = &log;
+    c.init = [](MTAudioProcessingTapRef, void* client, void** storage)
+    {
+        ++static_cast<TapLog*>(client)->inits;
+        *storage = client;
+    };
+    c.prepare = [](MTAudioProcessingTapRef tap, long maxFrames, const AudioStreamBasicDescription* format)
+    {
+        TapLog& log = *static_cast<TapLog*>(MTAudioProcessingTapGetStorage(tap));
+        ++log.prepares;
+        log.maxFrames = maxFrames;
+        log.channels = format->channelsPerFrame;
+    };
+    c.finalize = [](MTAudioProcessingTapRef tap)
+    { ++static_cast<TapLog*>(MTAudioProcessingTapGetStorage(tap))->finalizes; };
+    c.process = [](MTAudioProcessingTapRef tap, long frames, uint32_t, AudioBufferList* list, long* framesOut,
+                   uint32_t* flagsOut)
+    {
+        TapLog& log = *static_cast<TapLog*>(MTAudioProcessingTapGetStorage(tap));
+        ASSERT_EQ(MTAudioProcessingTapGetSourceAudio(tap, frames, list, flagsOut, framesOut), 0);
+        for (long f = 0; f < *framesOut; ++f)
+            for (const AudioBuffer& b : list->buffers)
+                log.heard.push_back(static_cast<const float*>(b.data)[f]);
+        *framesOut = 0;
+    };
+    return c;
+}
+} // namespace
+
+TEST(AudioProcessingTap, ATappedTrackHandsItsDecodedAudioToTheTapAsTheMediaClockMoves)
+{
+    TemporaryFolder folder;
+    MovieFileSpec spec = Frames(10); // 1 s
+    spec.channels = 2;
+    spec.sampleRate = 8000;
+    for (int f = 0; f < 8000; ++f)
+        spec.audio.insert(spec.audio.end(), {static_cast<int16_t>(f), static_cast<int16_t>(-f)});
+    const std::string path = WriteFile(folder, "tone.mov", WriteMovieFile(spec));
+    AVURLAsset asset(path);
+    LoadAndWait(asset, {"tracks"});
+    ASSERT_EQ(asset.StatusOfValue("tracks"), 2) << asset.LoadError();
+    TapLog log;
+    {
+        AVPlayerItem item(asset);
+        std::shared_ptr<MTAudioProcessingTap> tap;
+        ASSERT_EQ(MTAudioProcessingTapCreate(RecordingTap(log), kMTAudioProcessingTapCreationFlag_PostEffects, tap), 0);
+        EXPECT_EQ(log.inits, 1);
+        AVAudioMix mix;
+        mix.inputParameters.push_back({2, 1.0f, tap});
+        item.SetAudioMix(mix);
+        tap.reset();
+        AVPlayer player;
+        player.ReplaceCurrentItem(&item);
+        player.Play();
+        for (int i = 0; i < 2; ++i)
+            AVPlayer::AdvanceMediaClock(0.25);
+        EXPECT_EQ(log.prepares, 1);
+        EXPECT_EQ(log.maxFrames, kMTAudioProcessingTapMaxFrames);
+        EXPECT_EQ(log.channels, 2u);
+        ASSERT_EQ(log.heard.size(), 4000u * 2) << "half a second of stereo";
+        int wrong = 0;
+        for (size_t f = 0; f < 4000; ++f)
+            wrong += log.heard[2 * f] != f / 32768.0f || log.heard[2 * f + 1] != -float(f) / 32768.0f;
+        EXPECT_EQ(wrong, 0);
+        // A disabled track is not processed; a seek continues from the new time.
+        item.SetTrackEnabled(2, false);
+        AVPlayer::AdvanceMediaClock(0.1);
+        EXPECT_EQ(log.heard.size(), 8000u);
+        item.SetTrackEnabled(2, true);
+        player.SeekToMicroseconds(900000);
+        AVPlayer::AdvanceMediaClock(0.5); // to the end: 0.1 s more
+        ASSERT_EQ(log.heard.size(), 8000u + 800 * 2);
+        EXPECT_EQ(log.heard[8000], 7200 / 32768.0f);
+        EXPECT_EQ(log.finalizes, 0) << "the mix holds the tap";
+    }
+    EXPECT_EQ(log.finalizes, 1) << "released with the item's mix";
+    std::shared_ptr<MTAudioProcessingTap> bad;
+    MTAudioProcessingTapCallbacks noProcess;
+    EXPECT_EQ(MTAudioProcessingTapCreate(noProcess, kMTAudioProcessingTapCreationFlag_PostEffects, bad), -50);
+    EXPECT_EQ(bad, nullptr);
+    AudioBufferList list;
+    long frames = 5;
+    EXPECT_EQ(MTAudioProcessingTapGetSourceAudio(nullptr, 10, &list, nullptr, &frames), -1);
+    EXPECT_EQ(frames, 0);
+}
