@@ -168,17 +168,27 @@ void Fire(const std::shared_ptr<DispatchTimer::State>& state)
 }
 } // namespace
 
-DispatchTimer::DispatchTimer(DispatchQueue& target, double intervalSeconds, std::function<void()> handler)
+DispatchTimer::DispatchTimer(DispatchQueue& target, double intervalSeconds, std::function<void()> handler,
+                             bool firstFireAtOnce)
     : m_State(std::make_shared<State>())
 {
     m_State->target = &target;
     m_State->handler = std::move(handler);
     // At least a nanosecond: a zero interval would fall due forever.
     m_State->interval = std::max<int64_t>(1, std::llround(std::max(0.0, intervalSeconds) * 1e9));
-    TimerClock& clock = Clock();
-    std::lock_guard<std::mutex> lock(clock.mutex);
-    m_State->due = clock.now + m_State->interval;
-    clock.timers.push_back(m_State);
+    {
+        TimerClock& clock = Clock();
+        std::lock_guard<std::mutex> lock(clock.mutex);
+        m_State->due = clock.now + m_State->interval;
+        clock.timers.push_back(m_State);
+    }
+    if (firstFireAtOnce)
+    {
+        m_State->posted.store(true);
+        std::shared_ptr<State> state = m_State;
+        if (!target.Async([state] { Fire(state); }))
+            m_State->posted.store(false);
+    }
 }
 
 DispatchTimer::~DispatchTimer()

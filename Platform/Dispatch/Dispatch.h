@@ -43,13 +43,14 @@ class DispatchWorkerPool final : public DispatchQueue
 DispatchQueue& DispatchGlobalQueue();
 
 // Fires its handler on the target queue every interval of the engine clock, the first time one
-// interval after it was made. A fire not yet run when the next falls due takes both (fires never
-// pile up). After Cancel (or the destructor) returns, the handler is not running and never runs
-// again; a handler may cancel its own timer.
+// interval after it was made (or at once, when asked). A fire not yet run when the next falls due takes both (fires
+// never pile up). After Cancel (or the destructor) returns, the handler is not running and never runs again; a handler
+// may cancel its own timer.
 class DispatchTimer
 {
   public:
-    DispatchTimer(DispatchQueue& target, double intervalSeconds, std::function<void()> handler);
+    DispatchTimer(DispatchQueue& target, double intervalSeconds, std::function<void()> handler,
+                  bool firstFireAtOnce = false);
     ~DispatchTimer();
     DispatchTimer(const DispatchTimer&) = delete;
     DispatchTimer& operator=(const DispatchTimer&) = delete;

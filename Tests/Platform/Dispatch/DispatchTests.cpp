@@ -174,6 +174,21 @@ TEST(DispatchTimer, FiresOnTheEngineClockOncePerDueIntervalWithoutPilingUp)
     EXPECT_EQ(loop.tasks.RunPending(), 0u) << "a cancelled timer posts nothing";
 }
 
+TEST(DispatchTimer, AFirstFireAtOnceIsPostedAtCreationAndTheGridStaysOnTheInterval)
+{
+    MainQueueScope loop;
+    int fires = 0;
+    DispatchTimer timer(
+        DispatchMainQueue(), 1.0, [&] { ++fires; }, true);
+    EXPECT_EQ(loop.tasks.RunPending(), 1u);
+    EXPECT_EQ(fires, 1);
+    DispatchTimer::AdvanceClock(0.5);
+    EXPECT_EQ(loop.tasks.RunPending(), 0u);
+    DispatchTimer::AdvanceClock(0.5);
+    EXPECT_EQ(loop.tasks.RunPending(), 1u);
+    EXPECT_EQ(fires, 2);
+}
+
 TEST(DispatchTimer, AHandlerMayCancelItsOwnTimerAndTheRunLoopNeedNotBeThere)
 {
     int fires = 0;
