@@ -438,6 +438,9 @@ void AVAssetResourceLoadingRequest::Respond(const uint8_t* bytes, size_t size, c
 {
     // Never more than was asked for.
     const uint64_t room = m_Length > m_Received.size() ? m_Length - m_Received.size() : 0;
+    // Room for a full call's answer at once (at most 8 MiB), not a growth per piece.
+    if (m_Received.capacity() == 0)
+        m_Received.reserve(static_cast<size_t>(std::min<uint64_t>(m_Length, uint64_t(8) << 20)));
     m_Received.insert(m_Received.end(), bytes, bytes + std::min<uint64_t>(size, room));
     if (release)
         release();
