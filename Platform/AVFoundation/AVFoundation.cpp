@@ -166,6 +166,7 @@ void AVPlayer::ReplaceCurrentItem(AVPlayerItem* item)
     m_Rate = 0.0f;
     m_Time = 0;
     m_EndPending = false;
+    m_EndReported = false;
 }
 
 void AVPlayer::Play()
@@ -183,6 +184,14 @@ void AVPlayer::SeekToMicroseconds(int64_t time)
 {
     const int64_t length = m_Item != nullptr ? m_Item->DurationMicroseconds() : 0;
     m_Time = std::clamp<int64_t>(time, 0, length);
+    m_EndReported = m_EndReported && m_Time >= length;
+}
+
+void AVPlayer::SeekToMicroseconds(int64_t time, const std::function<void(bool finished)>& completion)
+{
+    SeekToMicroseconds(time);
+    if (completion)
+        completion(true);
 }
 
 void AVPlayer::Advance(int64_t microseconds)
@@ -193,9 +202,12 @@ void AVPlayer::Advance(int64_t microseconds)
     const int64_t from = m_Time;
     m_Time = std::min(length, m_Time + microseconds);
     m_Item->ProcessAudio(from, m_Time);
-    if (m_Time >= length)
+    if (m_Time >= length && !m_EndReported)
     {
-        m_Rate = 0.0f;
+        if (m_ActionAtItemEnd == 1)
+            m_Rate = 0.0f;
+        else
+            m_EndReported = true;
         m_EndPending = true;
     }
 }

@@ -279,6 +279,12 @@ class AVPlayer
     int64_t CurrentTimeMicroseconds() const { return m_Time; }
     // Clamped to the item's length.
     void SeekToMicroseconds(int64_t time);
+    // The same; the completion runs (finished true) once the player stands at the new time.
+    void SeekToMicroseconds(int64_t time, const std::function<void(bool finished)>& completion);
+    // At the item's end: 1 pause (the default), 2 none (the player stays at the end, playing, and
+    // reports the end once until it is moved away).
+    void SetActionAtItemEnd(int action) { m_ActionAtItemEnd = action == 2 ? 2 : 1; }
+    int ActionAtItemEnd() const { return m_ActionAtItemEnd; }
     // Called once when a playing item reaches its end (the player stops there).
     void SetDidPlayToEnd(std::function<void()> handler) { m_DidPlayToEnd = std::move(handler); }
 
@@ -291,5 +297,7 @@ class AVPlayer
     float m_Rate = 0.0f;
     int64_t m_Time = 0;
     bool m_EndPending = false;
+    bool m_EndReported = false;
+    int m_ActionAtItemEnd = 1;
     std::function<void()> m_DidPlayToEnd;
 };
