@@ -150,10 +150,11 @@ struct TimerClock
     std::vector<std::shared_ptr<DispatchTimer::State>> timers;
 };
 
+// Never destroyed: timers owned by other static objects cancel during static clean-up.
 TimerClock& Clock()
 {
-    static TimerClock clock;
-    return clock;
+    static TimerClock* clock = new TimerClock;
+    return *clock;
 }
 
 void Fire(const std::shared_ptr<DispatchTimer::State>& state)
