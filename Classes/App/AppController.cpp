@@ -13,6 +13,7 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Platform/AVFoundation/AVFoundation.h"
+#include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/Settings/PlatformSettings.h"
@@ -181,7 +182,12 @@ AppControllerCalls DefaultAppControllerCalls()
     calls.appInBackgroundBehavior = &GetAppInBackgroundBehavior;
     calls.isFullScreenMoviePlaying = &TarvoIsFullScreenMoviePlaying;
     calls.resumeFullScreenMovie = &TarvoResumeFullScreenMovie;
-    calls.advanceMediaClock = &AVPlayer::AdvanceMediaClock;
+    // Dispatch timers keep the movies' time, so a fixed-clock run fires them on the same frames.
+    calls.advanceMediaClock = [](double seconds)
+    {
+        AVPlayer::AdvanceMediaClock(seconds);
+        DispatchTimer::AdvanceClock(seconds);
+    };
     calls.stopMotionUpdates = &StopMotionUpdates;
     calls.mainView = &MainDisplayView;
     calls.orientationRequest = &ShellOrientationRequest;

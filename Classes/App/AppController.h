@@ -39,7 +39,8 @@ struct AppControllerCalls
     bool (*isFullScreenMoviePlaying)();
     void (*resumeFullScreenMovie)();
     void (*stopMotionUpdates)();
-    // The media clock moves with the display's ticks (movies play for their length on it).
+    // The media clock moves with the display's ticks (movies play for their length on it, dispatch
+    // timers fire on it).
     void (*advanceMediaClock)(double seconds);
     // Views: the main display's view (null before the device), the script's orientation request
     // (0 none, 1-4, 5 auto-rotation) and its clearing, the screen size and orientation to the

@@ -4,20 +4,11 @@
 #include "Classes/Display/DisplayHooksMetal.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/FixedFrameClock.h"
+#include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-
-namespace
-{
-MainThreadTaskQueue* g_HostTasks = nullptr;
-} // namespace
-
-MainThreadTaskQueue* GetHostTaskQueue()
-{
-    return g_HostTasks;
-}
 
 PlayerSession::PlayerSession(const PlayerSessionHooks& hooks)
     : m_Hooks(hooks), m_Controller(DefaultAppControllerCalls(), MakeHost())
@@ -26,8 +17,8 @@ PlayerSession::PlayerSession(const PlayerSessionHooks& hooks)
 
 PlayerSession::~PlayerSession()
 {
-    if (g_HostTasks == &m_Tasks)
-        g_HostTasks = nullptr;
+    if (GetMainQueueTasks() == &m_Tasks)
+        SetMainQueueTasks(nullptr);
 }
 
 AppControllerHost PlayerSession::MakeHost()
@@ -95,7 +86,7 @@ void PlayerSession::Quit(void* user)
 
 bool PlayerSession::Start(const char* bundlePath)
 {
-    g_HostTasks = &m_Tasks;
+    SetMainQueueTasks(&m_Tasks);
     // The displays of the settings are the device's shell; the main one's surface becomes the back
     // buffer once the device exists.
     InstallDisplayShellHooksGLES();
@@ -146,7 +137,7 @@ void PlayerSession::Finish()
         return;
     m_Finished = true;
     m_Tasks.RunPending();
-    g_HostTasks = nullptr;
+    SetMainQueueTasks(nullptr);
     m_Controller.DestroyDisplayLink();
     m_Controller.WillTerminate();
 }

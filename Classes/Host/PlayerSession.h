@@ -5,7 +5,7 @@
 // Linux host drives it from its run loop; benchmarks drive it directly, a frame a call. The
 // platform settings are set before `Start` (the fixed frame time among them). Main thread only.
 #include "Classes/App/AppController.h"
-#include "Classes/Host/MainThreadTaskQueue.h"
+#include "Platform/Dispatch/MainThreadTaskQueue.h"
 
 #include <cstdint>
 

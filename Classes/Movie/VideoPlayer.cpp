@@ -1,14 +1,15 @@
 #include "Classes/Movie/VideoPlayer.h"
 
-#include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/Shell/LifecycleListeners.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/MainThreadTaskQueue.h"
 #include "Runtime/Core/Logging/Log.h"
 
 #include <cmath>
 
 void PostToMainRunLoop(void (*task)(void*), void* argument)
 {
-    if (MainThreadTaskQueue* queue = GetHostTaskQueue())
+    if (MainThreadTaskQueue* queue = GetMainQueueTasks())
         queue->Post(task, argument);
     else
         task(argument);

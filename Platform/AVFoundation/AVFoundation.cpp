@@ -1,79 +1,19 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 
+#include "Platform/AVFoundation/IsoBoxes.h"
+#include "Platform/Dispatch/Dispatch.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace
 {
-uint32_t Read32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint64_t Read64(const uint8_t* p)
-{
-    return (uint64_t(Read32(p)) << 32) | Read32(p + 4);
-}
-
-struct Box
-{
-    char type[5] = {};
-    const uint8_t* payload = nullptr;
-    size_t size = 0;
-};
-
-// The next box of [data, data + size) at `offset`; false at the end or when the box does not fit.
-bool NextBox(const uint8_t* data, size_t size, size_t& offset, Box& box, bool& damaged)
-{
-    if (offset >= size)
-        return false;
-    if (size - offset < 8)
-    {
-        damaged = true;
-        return false;
-    }
-    const uint8_t* p = data + offset;
-    uint64_t boxSize = Read32(p);
-    size_t header = 8;
-    if (boxSize == 1)
-    {
-        if (size - offset < 16)
-        {
-            damaged = true;
-            return false;
-        }
-        boxSize = Read64(p + 8);
-        header = 16;
-    }
-    else if (boxSize == 0)
-        boxSize = size - offset;
-    if (boxSize < header || boxSize > size - offset)
-    {
-        damaged = true;
-        return false;
-    }
-    std::memcpy(box.type, p + 4, 4);
-    box.payload = p + header;
-    box.size = static_cast<size_t>(boxSize) - header;
-    offset += static_cast<size_t>(boxSize);
-    return true;
-}
-
-bool FindChild(const Box& parent, const char* type, Box& out, bool& damaged)
-{
-    size_t offset = 0;
-    Box box;
-    while (NextBox(parent.payload, parent.size, offset, box, damaged))
-        if (std::memcmp(box.type, type, 4) == 0)
-        {
-            out = box;
-            return true;
-        }
-    return false;
-}
+using namespace isobox;
 
 void ReadTrack(const Box& trak, MovieInfo& info, bool& damaged)
 {
@@ -226,6 +166,7 @@ void AVPlayer::ReplaceCurrentItem(AVPlayerItem* item)
     m_Rate = 0.0f;
     m_Time = 0;
     m_EndPending = false;
+    m_EndReported = false;
 }
 
 void AVPlayer::Play()
@@ -243,6 +184,14 @@ void AVPlayer::SeekToMicroseconds(int64_t time)
 {
     const int64_t length = m_Item != nullptr ? m_Item->DurationMicroseconds() : 0;
     m_Time = std::clamp<int64_t>(time, 0, length);
+    m_EndReported = m_EndReported && m_Time >= length;
+}
+
+void AVPlayer::SeekToMicroseconds(int64_t time, const std::function<void(bool finished)>& completion)
+{
+    SeekToMicroseconds(time);
+    if (completion)
+        completion(true);
 }
 
 void AVPlayer::Advance(int64_t microseconds)
@@ -250,10 +199,15 @@ void AVPlayer::Advance(int64_t microseconds)
     if (m_Rate == 0.0f || m_Item == nullptr)
         return;
     const int64_t length = m_Item->DurationMicroseconds();
+    const int64_t from = m_Time;
     m_Time = std::min(length, m_Time + microseconds);
-    if (m_Time >= length)
+    m_Item->ProcessAudio(from, m_Time);
+    if (m_Time >= length && !m_EndReported)
     {
-        m_Rate = 0.0f;
+        if (m_ActionAtItemEnd == 1)
+            m_Rate = 0.0f;
+        else
+            m_EndReported = true;
         m_EndPending = true;
     }
 }
@@ -266,7 +220,11 @@ void AVPlayer::AdvanceMediaClock(double seconds)
     // A handler may destroy players: take the list first, report afterwards.
     const std::vector<AVPlayer*> players = Players();
     for (AVPlayer* p : players)
-        p->Advance(step);
+    {
+        auto& live = Players();
+        if (std::find(live.begin(), live.end(), p) != live.end())
+            p->Advance(step);
+    }
     for (AVPlayer* p : players)
     {
         auto& live = Players();
@@ -275,5 +233,449 @@ void AVPlayer::AdvanceMediaClock(double seconds)
         p->m_EndPending = false;
         if (p->m_DidPlayToEnd)
             p->m_DidPlayToEnd();
+    }
+}
+
+// ---- Asynchronous key loading ----
+
+struct AVURLAsset::Loading
+{
+    mutable std::mutex mutex;
+    std::vector<std::pair<std::string, int>> keys;
+    std::shared_ptr<const MovieTracks> tracks;
+    std::shared_ptr<MovieByteSource> source;
+    std::string error;
+    AVAssetResourceLoaderDelegate* delegate = nullptr;
+    DispatchQueue* delegateQueue = nullptr;
+};
+
+namespace
+{
+// Loads run on their own workers: a load waits for the delegate's answers on the global queue.
+DispatchWorkerPool& LoadingPool()
+{
+    static DispatchWorkerPool pool(2);
+    return pool;
+}
+
+bool IsNetworkURL(const std::string& url)
+{
+    std::string scheme = url.substr(0, url.find("://"));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+}
+
+// A movie's bytes from a resource loader's delegate: one content-information request, then data
+// requests for what each read needs, answered on the delegate's queue.
+class ResourceLoaderSource final : public MovieByteSource
+{
+  public:
+    ResourceLoaderSource(std::string url, AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue)
+        : m_URL(std::move(url)), m_Delegate(delegate), m_Queue(queue)
+    {
+    }
+    bool Open(std::string& error)
+    {
+        AVAssetResourceLoadingRequest request(m_URL, true, 0, 0);
+        if (!Ask(request) || !request.Error().empty())
+        {
+            error = "the resource loader did not answer for '" + m_URL + "'" +
+                    (request.Error().empty() ? "" : ": " + request.Error());
+            return false;
+        }
+        m_Size = request.contentLength;
+        return true;
+    }
+    uint64_t Size() const override { return m_Size; }
+    bool ReadAt(uint64_t offset, void* destination, size_t size) override
+    {
+        if (offset > m_Size || size > m_Size - offset)
+            return false;
+        uint8_t* out = static_cast<uint8_t*>(destination);
+        while (size > 0)
+        {
+            AVAssetResourceLoadingRequest request(m_URL, false, offset, size);
+            if (!Ask(request) || !request.Error().empty() || request.Received().empty())
+                return false;
+            const size_t n = std::min(size, request.Received().size());
+            std::memcpy(out, request.Received().data(), n);
+            out += n;
+            offset += n;
+            size -= n;
+        }
+        return true;
+    }
+
+  private:
+    bool Ask(AVAssetResourceLoadingRequest& request)
+    {
+        if (m_Queue == nullptr)
+            return m_Delegate->ShouldWaitForLoadingOfRequestedResource(request);
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false, result = false;
+        if (!m_Queue->Async(
+                [&]
+                {
+                    const bool r = m_Delegate->ShouldWaitForLoadingOfRequestedResource(request);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    result = r;
+                    answered = true;
+                    done.notify_one();
+                }))
+            return false;
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return answered; });
+        return result;
+    }
+    std::string m_URL;
+    AVAssetResourceLoaderDelegate* m_Delegate;
+    DispatchQueue* m_Queue;
+    uint64_t m_Size = 0;
+};
+
+void LoadKeys(const std::string& url, AVURLAsset::Loading& loading)
+{
+    std::string error;
+    std::shared_ptr<MovieByteSource> source;
+    AVAssetResourceLoaderDelegate* delegate = nullptr;
+    DispatchQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(loading.mutex);
+        delegate = loading.delegate;
+        queue = loading.delegateQueue;
+    }
+    const AVURLAsset probe(url);
+    if (probe.IsFileURL())
+    {
+        auto file = std::make_shared<MovieFileSource>();
+        if (file->Open(probe.FilePath(), 0, 0, error))
+            source = file;
+    }
+    else if (IsNetworkURL(url) || delegate == nullptr)
+        error = "cannot load '" + url + "': no network player on this platform";
+    else
+    {
+        auto loader = std::make_shared<ResourceLoaderSource>(url, delegate, queue);
+        if (loader->Open(error))
+            source = loader;
+    }
+    auto tracks = std::make_shared<MovieTracks>();
+    const bool loaded = source != nullptr && LoadMovieTracks(*source, *tracks, error);
+    std::lock_guard<std::mutex> lock(loading.mutex);
+    for (auto& [key, status] : loading.keys)
+        status = loaded && (key == "tracks" || key == "playable" || key == "duration") ? 2 : 3;
+    loading.error = loaded ? std::string() : error;
+    if (loaded)
+    {
+        loading.tracks = tracks;
+        loading.source = source;
+    }
+}
+} // namespace
+
+void AVURLAsset::LoadValuesAsynchronously(std::vector<std::string> keys, std::function<void()> completion)
+{
+    if (m_Loading == nullptr)
+        m_Loading = std::make_shared<Loading>();
+    {
+        std::lock_guard<std::mutex> lock(m_Loading->mutex);
+        for (const std::string& key : keys)
+            m_Loading->keys.emplace_back(key, 1);
+    }
+    std::shared_ptr<Loading> loading = m_Loading;
+    LoadingPool().Async(
+        [url = m_URL, loading, completion = std::move(completion)]
+        {
+            LoadKeys(url, *loading);
+            if (completion)
+                completion();
+        });
+}
+
+int AVURLAsset::StatusOfValue(const std::string& key) const
+{
+    if (m_Loading == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    int status = 0;
+    for (const auto& [name, value] : m_Loading->keys)
+        if (name == key)
+            status = value;
+    return status;
+}
+
+std::shared_ptr<const MovieTracks> AVURLAsset::MediaTracks() const
+{
+    if (m_Loading == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->tracks;
+}
+
+std::shared_ptr<MovieByteSource> AVURLAsset::MediaSource() const
+{
+    if (m_Loading == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->source;
+}
+
+std::string AVURLAsset::LoadError() const
+{
+    if (m_Loading == nullptr)
+        return std::string();
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->error;
+}
+
+void AVURLAsset::SetResourceLoaderDelegate(AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue)
+{
+    if (m_Loading == nullptr)
+        m_Loading = std::make_shared<Loading>();
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    m_Loading->delegate = delegate;
+    m_Loading->delegateQueue = queue;
+}
+
+AVAssetResourceLoaderDelegate* AVURLAsset::ResourceLoaderDelegate() const
+{
+    if (m_Loading == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    return m_Loading->delegate;
+}
+
+void AVAssetResourceLoadingRequest::Respond(const uint8_t* bytes, size_t size, const std::function<void()>& release)
+{
+    // Never more than was asked for.
+    const uint64_t room = m_Length > m_Received.size() ? m_Length - m_Received.size() : 0;
+    // Room for a full call's answer at once (at most 8 MiB), not a growth per piece.
+    if (m_Received.capacity() == 0)
+        m_Received.reserve(static_cast<size_t>(std::min<uint64_t>(m_Length, uint64_t(8) << 20)));
+    m_Received.insert(m_Received.end(), bytes, bytes + std::min<uint64_t>(size, room));
+    if (release)
+        release();
+}
+
+// ---- Items and their video output ----
+
+int AVPlayerItem::Status() const
+{
+    if (m_Asset.StatusOfValue("tracks") != 0)
+    {
+        const int tracks = m_Asset.StatusOfValue("tracks");
+        return tracks == 2 && DurationMicroseconds() > 0 ? 1 : tracks == 3 ? 2 : 0;
+    }
+    return m_Asset.IsPlayable() ? 1 : m_Asset.Status() == 3 ? 2 : 0;
+}
+
+int64_t AVPlayerItem::DurationMicroseconds() const
+{
+    if (std::shared_ptr<const MovieTracks> tracks = m_Asset.MediaTracks())
+        return tracks->timeScale != 0 ? static_cast<int64_t>(static_cast<unsigned __int128>(tracks->duration) *
+                                                             1000000u / tracks->timeScale)
+                                      : 0;
+    return m_Asset.Info().durationMicroseconds;
+}
+
+AVPlayerItem::~AVPlayerItem()
+{
+    if (m_Output != nullptr)
+        m_Output->m_Item = nullptr;
+}
+
+void AVPlayerItem::AddOutput(AVPlayerItemVideoOutput* output)
+{
+    if (output == nullptr || !output->IsValid())
+        return;
+    if (m_Output != nullptr)
+        m_Output->m_Item = nullptr;
+    if (output->m_Item != nullptr)
+        output->m_Item->RemoveOutput(output);
+    m_Output = output;
+    output->m_Item = this;
+    output->m_LastSample = -1;
+}
+
+void AVPlayerItem::RemoveOutput(AVPlayerItemVideoOutput* output)
+{
+    if (output == nullptr || output != m_Output)
+        return;
+    m_Output->m_Item = nullptr;
+    m_Output = nullptr;
+}
+
+bool AVPlayerItemVideoOutput::HasNewPixelBufferForItemTime(int64_t microseconds) const
+{
+    if (m_Item == nullptr)
+        return false;
+    std::shared_ptr<const MovieTracks> tracks = m_Item->Asset().MediaTracks();
+    const MovieTrack* video = tracks != nullptr ? tracks->FirstVideo() : nullptr;
+    return video != nullptr && video->SampleAtMicroseconds(microseconds) != m_LastSample;
+}
+
+std::shared_ptr<CVPixelBuffer> AVPlayerItemVideoOutput::CopyPixelBufferForItemTime(int64_t microseconds)
+{
+    std::shared_ptr<const MovieTracks> tracks = m_Item != nullptr ? m_Item->Asset().MediaTracks() : nullptr;
+    std::shared_ptr<MovieByteSource> source = m_Item != nullptr ? m_Item->Asset().MediaSource() : nullptr;
+    const MovieTrack* video = tracks != nullptr ? tracks->FirstVideo() : nullptr;
+    if (video == nullptr || source == nullptr)
+    {
+        m_Error = "no video to show";
+        return nullptr;
+    }
+    const int64_t sample = video->SampleAtMicroseconds(microseconds);
+    auto buffer = std::make_shared<CVPixelBuffer>();
+    if (sample < 0 || !DecodeVideoSample(*source, *video, static_cast<size_t>(sample), buffer->bytes, m_Error))
+        return nullptr;
+    buffer->width = video->width;
+    buffer->height = video->height;
+    buffer->bytesPerRow = static_cast<size_t>(video->width) * 4;
+    m_LastSample = sample;
+    return buffer;
+}
+
+// ---- Audio processing taps ----
+
+struct MTAudioProcessingTap
+{
+    MTAudioProcessingTapCallbacks callbacks;
+    void* storage = nullptr;
+    bool prepared = false;
+    AudioStreamBasicDescription format;
+    // The source of the process call under way.
+    MovieByteSource* source = nullptr;
+    const MovieTrack* track = nullptr;
+    uint64_t firstFrame = 0;
+    std::vector<float> interleaved;
+
+    ~MTAudioProcessingTap()
+    {
+        if (prepared && callbacks.unprepare != nullptr)
+            callbacks.unprepare(this);
+        if (callbacks.finalize != nullptr)
+            callbacks.finalize(this);
+    }
+};
+
+int MTAudioProcessingTapCreate(const MTAudioProcessingTapCallbacks& callbacks, uint32_t flags,
+                               std::shared_ptr<MTAudioProcessingTap>& tapOut)
+{
+    tapOut.reset();
+    if (callbacks.version != 0 || callbacks.process == nullptr ||
+        (flags != kMTAudioProcessingTapCreationFlag_PreEffects &&
+         flags != kMTAudioProcessingTapCreationFlag_PostEffects))
+        return -50;
+    auto tap = std::make_shared<MTAudioProcessingTap>();
+    tap->callbacks = callbacks;
+    if (callbacks.init != nullptr)
+        callbacks.init(tap.get(), callbacks.clientInfo, &tap->storage);
+    tapOut = std::move(tap);
+    return 0;
+}
+
+void* MTAudioProcessingTapGetStorage(MTAudioProcessingTapRef tap)
+{
+    return tap != nullptr ? tap->storage : nullptr;
+}
+
+int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTapRef tap, long numberFrames, AudioBufferList* bufferList,
+                                       uint32_t* flagsOut, long* numberFramesOut)
+{
+    if (numberFramesOut != nullptr)
+        *numberFramesOut = 0;
+    if (flagsOut != nullptr)
+        *flagsOut = 0;
+    if (tap == nullptr || tap->track == nullptr || bufferList == nullptr || numberFrames <= 0)
+        return -1;
+    const uint32_t channels = tap->track->channels;
+    const size_t frames = static_cast<size_t>(std::min(numberFrames, kMTAudioProcessingTapMaxFrames));
+    tap->interleaved.assign(frames * channels, 0.0f);
+    // Past the track's end the source is silence.
+    ReadAudioFrames(*tap->source, *tap->track, tap->firstFrame, frames, tap->interleaved.data());
+    if (bufferList->buffers.size() != channels)
+        return -1;
+    for (const AudioBuffer& b : bufferList->buffers)
+        if (b.data == nullptr || b.dataByteSize < frames * sizeof(float))
+            return -1;
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        AudioBuffer& b = bufferList->buffers[c];
+        float* out = static_cast<float*>(b.data);
+        b.numberChannels = 1;
+        b.dataByteSize = static_cast<uint32_t>(frames * sizeof(float));
+        for (size_t f = 0; f < frames; ++f)
+            out[f] = tap->interleaved[f * channels + c];
+    }
+    if (numberFramesOut != nullptr)
+        *numberFramesOut = static_cast<long>(frames);
+    return 0;
+}
+
+void AVPlayerItem::SetTrackEnabled(uint32_t trackID, bool enabled)
+{
+    auto it = std::find(m_DisabledTracks.begin(), m_DisabledTracks.end(), trackID);
+    if (!enabled && it == m_DisabledTracks.end())
+        m_DisabledTracks.push_back(trackID);
+    else if (enabled && it != m_DisabledTracks.end())
+        m_DisabledTracks.erase(it);
+}
+
+bool AVPlayerItem::IsTrackEnabled(uint32_t trackID) const
+{
+    return std::find(m_DisabledTracks.begin(), m_DisabledTracks.end(), trackID) == m_DisabledTracks.end();
+}
+
+void AVPlayerItem::ProcessAudio(int64_t fromMicroseconds, int64_t toMicroseconds)
+{
+    std::shared_ptr<const MovieTracks> tracks = m_Asset.MediaTracks();
+    std::shared_ptr<MovieByteSource> source = m_Asset.MediaSource();
+    if (tracks == nullptr || source == nullptr || toMicroseconds <= fromMicroseconds)
+        return;
+    // The mix may be replaced from inside a callback: hold its taps for this pass.
+    const AVAudioMix mix = m_Mix;
+    for (const AVAudioMixInputParameters& input : mix.inputParameters)
+    {
+        MTAudioProcessingTap* tap = input.audioTapProcessor.get();
+        const MovieTrack* track = nullptr;
+        for (const MovieTrack& t : tracks->tracks)
+            if (t.IsAudio() && t.id == input.trackID)
+                track = &t;
+        if (tap == nullptr || track == nullptr || !IsTrackEnabled(track->id))
+            continue;
+        if (!tap->prepared)
+        {
+            tap->format.sampleRate = track->sampleRate;
+            tap->format.channelsPerFrame = track->channels;
+            tap->prepared = true;
+            if (tap->callbacks.prepare != nullptr)
+                tap->callbacks.prepare(tap, kMTAudioProcessingTapMaxFrames, &tap->format);
+        }
+        const auto frameAt = [&](int64_t us)
+        { return static_cast<uint64_t>(static_cast<unsigned __int128>(us) * track->sampleRate / 1000000u); };
+        uint64_t frame = frameAt(fromMicroseconds);
+        const uint64_t end = frameAt(toMicroseconds);
+        std::vector<float> channelData(static_cast<size_t>(kMTAudioProcessingTapMaxFrames) * track->channels);
+        while (frame < end)
+        {
+            const long frames = static_cast<long>(std::min<uint64_t>(end - frame, kMTAudioProcessingTapMaxFrames));
+            AudioBufferList list;
+            list.buffers.resize(track->channels);
+            for (uint32_t c = 0; c < track->channels; ++c)
+            {
+                list.buffers[c].data = channelData.data() + static_cast<size_t>(c) * kMTAudioProcessingTapMaxFrames;
+                list.buffers[c].dataByteSize = static_cast<uint32_t>(frames * sizeof(float));
+            }
+            tap->source = source.get();
+            tap->track = track;
+            tap->firstFrame = frame;
+            long out = 0;
+            uint32_t flags = 0;
+            tap->callbacks.process(tap, frames, 0, &list, &out, &flags);
+            tap->track = nullptr;
+            tap->source = nullptr;
+            frame += static_cast<uint64_t>(frames);
+        }
     }
 }

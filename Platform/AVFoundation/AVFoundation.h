@@ -6,9 +6,17 @@
 // picture size from the first video track's header ("tkhd"). Anything that cannot be read, and
 // any URL that is not a file (there is no network player), fails to load with an error. Main
 // thread only; the media clock advances when the shell says so (once per display refresh).
+#include "Platform/AVFoundation/MovieDecoding.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+class DispatchQueue;
+class AVAssetResourceLoaderDelegate;
 
 // What a movie file's headers say. Durations in microseconds.
 struct MovieInfo
@@ -43,22 +51,186 @@ class AVURLAsset
     // Why the load failed, in general terms ("" before a failure).
     const std::string& FailureReason() const { return m_FailureReason; }
 
+    // Key loading on the global queue: "tracks", "playable" and "duration" (other keys fail). The
+    // completion runs on a worker thread once every key is loaded or failed; the asset may be
+    // destroyed meanwhile. A URL of another scheme than file is read through the resource
+    // loader's delegate (set before loading); without one, or for http(s), loading fails.
+    void LoadValuesAsynchronously(std::vector<std::string> keys, std::function<void()> completion);
+    // 0 unknown, 1 loading, 2 loaded, 3 failed.
+    int StatusOfValue(const std::string& key) const;
+    // The decoded tracks and their bytes once "tracks" loaded (null before or after a failure).
+    std::shared_ptr<const MovieTracks> MediaTracks() const;
+    std::shared_ptr<MovieByteSource> MediaSource() const;
+    // Why the keys failed ("" before a failure).
+    std::string LoadError() const;
+    void SetResourceLoaderDelegate(AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue);
+    AVAssetResourceLoaderDelegate* ResourceLoaderDelegate() const;
+
+    struct Loading;
+
   private:
     std::string m_URL;
     int m_Status = 0;
     MovieInfo m_Info;
     std::string m_Error;
     std::string m_FailureReason;
+    std::shared_ptr<Loading> m_Loading;
+};
+
+// ---- Resource loading for custom schemes ----
+
+// One request of the asset to its resource loader's delegate, answered through Respond (bytes from
+// the requested offset on, in order) and then Finish or Fail.
+class AVAssetResourceLoadingRequest
+{
+  public:
+    AVAssetResourceLoadingRequest(std::string url, bool wantsContentInformation, uint64_t offset, uint64_t length)
+        : m_URL(std::move(url)), m_WantsContentInformation(wantsContentInformation), m_Offset(offset), m_Length(length)
+    {
+    }
+    const std::string& URL() const { return m_URL; }
+    // The content-information request: the delegate fills these.
+    bool HasContentInformationRequest() const { return m_WantsContentInformation; }
+    std::string contentType;
+    uint64_t contentLength = 0;
+    bool byteRangeAccessSupported = false;
+    // The data request (length 0: none).
+    bool HasDataRequest() const { return m_Length != 0; }
+    uint64_t RequestedOffset() const { return m_Offset; }
+    uint64_t RequestedLength() const { return m_Length; }
+    // The bytes are copied at once; `release` then runs (it gives the buffer back).
+    void Respond(const uint8_t* bytes, size_t size, const std::function<void()>& release);
+    void Finish() { m_Finished = true; }
+    void Fail(std::string error)
+    {
+        m_Error = std::move(error);
+        m_Finished = true;
+    }
+    bool IsFinished() const { return m_Finished; }
+    bool IsCancelled() const { return false; }
+    const std::vector<uint8_t>& Received() const { return m_Received; }
+    const std::string& Error() const { return m_Error; }
+
+  private:
+    std::string m_URL;
+    bool m_WantsContentInformation;
+    uint64_t m_Offset, m_Length;
+    std::vector<uint8_t> m_Received;
+    bool m_Finished = false;
+    std::string m_Error;
+};
+
+class AVAssetResourceLoaderDelegate
+{
+  public:
+    virtual ~AVAssetResourceLoaderDelegate() = default;
+    // True when the delegate answers (or will answer) the request.
+    virtual bool ShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoadingRequest& request) = 0;
+    virtual void DidCancelLoadingRequest(AVAssetResourceLoadingRequest&) {}
+};
+
+// ---- Pixel buffers of the current frame ----
+
+constexpr uint32_t kCVPixelFormatType_32BGRA = 0x42475241; // 'BGRA'
+
+struct CVPixelBuffer
+{
+    uint32_t width = 0, height = 0;
+    size_t bytesPerRow = 0;
+    std::vector<uint8_t> bytes; // BGRA rows, top row first
+};
+
+// ---- Audio processing taps and audio mixes ----
+
+// The processing format the taps see: non-interleaved 32-bit float, one buffer per channel.
+struct AudioStreamBasicDescription
+{
+    double sampleRate = 0.0;
+    uint32_t channelsPerFrame = 0;
+    uint32_t bitsPerChannel = 32;
+};
+struct AudioBuffer
+{
+    uint32_t numberChannels = 1;
+    uint32_t dataByteSize = 0;
+    void* data = nullptr;
+};
+struct AudioBufferList
+{
+    std::vector<AudioBuffer> buffers;
+};
+
+struct MTAudioProcessingTap;
+using MTAudioProcessingTapRef = MTAudioProcessingTap*;
+struct MTAudioProcessingTapCallbacks
+{
+    int version = 0;
+    void* clientInfo = nullptr;
+    void (*init)(MTAudioProcessingTapRef tap, void* clientInfo, void** tapStorageOut) = nullptr;
+    void (*finalize)(MTAudioProcessingTapRef tap) = nullptr;
+    void (*prepare)(MTAudioProcessingTapRef tap, long maxFrames, const AudioStreamBasicDescription* format) = nullptr;
+    void (*unprepare)(MTAudioProcessingTapRef tap) = nullptr;
+    void (*process)(MTAudioProcessingTapRef tap, long numberFrames, uint32_t flags, AudioBufferList* bufferList,
+                    long* numberFramesOut, uint32_t* flagsOut) = nullptr;
+};
+constexpr uint32_t kMTAudioProcessingTapCreationFlag_PreEffects = 1;
+constexpr uint32_t kMTAudioProcessingTapCreationFlag_PostEffects = 2;
+// The most frames one process call asks for.
+constexpr long kMTAudioProcessingTapMaxFrames = 4096;
+
+// 0 and a tap (its init callback has run) or an error code (-50 for bad callbacks or flags).
+int MTAudioProcessingTapCreate(const MTAudioProcessingTapCallbacks& callbacks, uint32_t flags,
+                               std::shared_ptr<MTAudioProcessingTap>& tapOut);
+void* MTAudioProcessingTapGetStorage(MTAudioProcessingTapRef tap);
+// Inside process only: the track's decoded audio for this call into the call's buffers (one per
+// channel, each with room for the frames). 0, or -1 outside a process call or for short buffers.
+int MTAudioProcessingTapGetSourceAudio(MTAudioProcessingTapRef tap, long numberFrames, AudioBufferList* bufferList,
+                                       uint32_t* flagsOut, long* numberFramesOut);
+
+struct AVAudioMixInputParameters
+{
+    uint32_t trackID = 0;
+    float volume = 1.0f; // from time 0
+    std::shared_ptr<MTAudioProcessingTap> audioTapProcessor;
+};
+struct AVAudioMix
+{
+    std::vector<AVAudioMixInputParameters> inputParameters;
+};
+
+class AVPlayerItem;
+
+// Hands out the item's frame at an item time as BGRA pixel buffers (the only pixel format).
+class AVPlayerItemVideoOutput
+{
+  public:
+    explicit AVPlayerItemVideoOutput(uint32_t pixelFormat = kCVPixelFormatType_32BGRA) : m_Format(pixelFormat) {}
+    bool IsValid() const { return m_Format == kCVPixelFormatType_32BGRA; }
+    // A frame other than the last one copied shows at the time.
+    bool HasNewPixelBufferForItemTime(int64_t microseconds) const;
+    // Null without an item, a video track or when the frame cannot be decoded (ErrorText says why).
+    std::shared_ptr<CVPixelBuffer> CopyPixelBufferForItemTime(int64_t microseconds);
+    const std::string& ErrorText() const { return m_Error; }
+
+  private:
+    friend class AVPlayerItem;
+    uint32_t m_Format;
+    AVPlayerItem* m_Item = nullptr;
+    int64_t m_LastSample = -1;
+    std::string m_Error;
 };
 
 class AVPlayerItem
 {
   public:
     explicit AVPlayerItem(const AVURLAsset& asset) : m_Asset(asset) {}
+    AVPlayerItem(const AVPlayerItem&) = delete;
+    AVPlayerItem& operator=(const AVPlayerItem&) = delete;
     const AVURLAsset& Asset() const { return m_Asset; }
     // 0 unknown, 1 ready to play, 2 failed.
-    int Status() const { return m_Asset.IsPlayable() ? 1 : m_Asset.Status() == 3 ? 2 : 0; }
-    int64_t DurationMicroseconds() const { return m_Asset.Info().durationMicroseconds; }
+    // An asset loaded either way: its headers (LoadValues) or its keys (LoadValuesAsynchronously).
+    int Status() const;
+    int64_t DurationMicroseconds() const;
     // The audio mix: one volume for every audio track from time 0 (a movie without audio has no
     // track to take it and keeps full volume).
     void SetAudioMixVolume(float volume)
@@ -67,10 +239,26 @@ class AVPlayerItem
             m_AudioVolume = volume;
     }
     float AudioVolume() const { return m_AudioVolume; }
+    // The mix replaces the previous one (its taps are released with it).
+    void SetAudioMix(AVAudioMix mix) { m_Mix = std::move(mix); }
+    const AVAudioMix& AudioMix() const { return m_Mix; }
+    // Tracks by ID: all enabled at first.
+    void SetTrackEnabled(uint32_t trackID, bool enabled);
+    bool IsTrackEnabled(uint32_t trackID) const;
+    // Runs the taps of the enabled audio tracks over the audio of [from, to) (the stand-in's audio
+    // thread is the media clock, so a fixed-clock run repeats).
+    void ProcessAudio(int64_t fromMicroseconds, int64_t toMicroseconds);
+    // One output at a time; removing it (or destroying the item) detaches it.
+    void AddOutput(AVPlayerItemVideoOutput* output);
+    void RemoveOutput(AVPlayerItemVideoOutput* output);
+    ~AVPlayerItem();
 
   private:
     AVURLAsset m_Asset;
     float m_AudioVolume = 1.0f;
+    AVPlayerItemVideoOutput* m_Output = nullptr;
+    AVAudioMix m_Mix;
+    std::vector<uint32_t> m_DisabledTracks;
 };
 
 // Plays one item at a time on the media clock.
@@ -91,6 +279,12 @@ class AVPlayer
     int64_t CurrentTimeMicroseconds() const { return m_Time; }
     // Clamped to the item's length.
     void SeekToMicroseconds(int64_t time);
+    // The same; the completion runs (finished true) once the player stands at the new time.
+    void SeekToMicroseconds(int64_t time, const std::function<void(bool finished)>& completion);
+    // At the item's end: 1 pause (the default), 2 none (the player stays at the end, playing, and
+    // reports the end once until it is moved away).
+    void SetActionAtItemEnd(int action) { m_ActionAtItemEnd = action == 2 ? 2 : 1; }
+    int ActionAtItemEnd() const { return m_ActionAtItemEnd; }
     // Called once when a playing item reaches its end (the player stops there).
     void SetDidPlayToEnd(std::function<void()> handler) { m_DidPlayToEnd = std::move(handler); }
 
@@ -103,5 +297,7 @@ class AVPlayer
     float m_Rate = 0.0f;
     int64_t m_Time = 0;
     bool m_EndPending = false;
+    bool m_EndReported = false;
+    int m_ActionAtItemEnd = 1;
     std::function<void()> m_DidPlayToEnd;
 };

@@ -3,7 +3,6 @@
 #include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/LinuxHost.h"
-#include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
@@ -12,11 +11,8 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
-#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <thread>
 #include <vector>
 
 namespace
@@ -308,55 +304,6 @@ TEST(ControlLines, ReplayTextNeedsTicksInOrderAndACommand)
     EXPECT_EQ(error, "cannot open '/nonexistent/replay.txt'");
 }
 
-TEST(MainThreadTaskQueue, RunsTasksInPostingOrderAndWakesItsDescriptor)
-{
-    MainThreadTaskQueue queue;
-    ASSERT_GE(queue.GetWakeDescriptor(), 0);
-    pollfd p{queue.GetWakeDescriptor(), POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing posted yet";
-    std::vector<int> order;
-    static std::vector<int>* s_Order;
-    s_Order = &order;
-    for (intptr_t i = 0; i < 3; ++i)
-        queue.Post([](void* v) { s_Order->push_back(static_cast<int>(reinterpret_cast<intptr_t>(v))); },
-                   reinterpret_cast<void*>(i));
-    EXPECT_EQ(poll(&p, 1, 0), 1);
-    EXPECT_EQ(queue.RunPending(), 3u);
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(poll(&p, 1, 0), 0) << "drained";
-    EXPECT_EQ(queue.RunPending(), 0u);
-}
-
-TEST(MainThreadTaskQueue, StressManyPostersOneRunner)
-{
-    MainThreadTaskQueue queue;
-    constexpr int kThreads = 4;
-    constexpr int kPerThread = 20000;
-    static std::atomic<int> s_Ran;
-    s_Ran = 0;
-    std::atomic<int> done{0};
-    std::vector<std::thread> posters;
-    for (int t = 0; t < kThreads; ++t)
-        posters.emplace_back(
-            [&]
-            {
-                for (int i = 0; i < kPerThread; ++i)
-                    queue.Post([](void*) { s_Ran.fetch_add(1, std::memory_order_relaxed); }, nullptr);
-                done.fetch_add(1);
-            });
-    size_t ran = 0;
-    while (done.load() < kThreads || ran < size_t(kThreads) * kPerThread)
-    {
-        pollfd p{queue.GetWakeDescriptor(), POLLIN, 0};
-        poll(&p, 1, 10);
-        ran += queue.RunPending();
-    }
-    for (std::thread& t : posters)
-        t.join();
-    ran += queue.RunPending();
-    EXPECT_EQ(ran, size_t(kThreads) * kPerThread);
-    EXPECT_EQ(s_Ran.load(), kThreads * kPerThread);
-}
 } // namespace
 
 TEST(HostOptions, ParticleSeedOptionWinsOverTheEnvironment)

@@ -95,4 +95,42 @@ TEST(AVPlayer, PlaysForTheMoviesLengthOnTheMediaClockAndReportsTheEndOnce)
     EXPECT_EQ(remote.LoadValues(), 3);
     EXPECT_EQ(AVPlayerItem(remote).Status(), 2);
 }
+// With no action at the end the player stays there playing and reports the end once; a seek back
+// from the end handler (as a loop does) plays the movie again.
+TEST(AVPlayer, WithNoActionAtTheEndAnEndHandlerSeekingBackLoops)
+{
+    TemporaryFolder folder;
+    movietest::Write(folder.Path("m.mp4"), Movie(1000, 100)); // 0.1 s
+    AVURLAsset asset(folder.Path("m.mp4"));
+    ASSERT_EQ(asset.LoadValues(), 2) << asset.ErrorText();
+    AVPlayerItem item(asset);
+    AVPlayer player;
+    player.ReplaceCurrentItem(&item);
+    player.SetActionAtItemEnd(2);
+    int ends = 0;
+    bool loop = false;
+    player.SetDidPlayToEnd(
+        [&]
+        {
+            ++ends;
+            if (loop)
+                player.SeekToMicroseconds(0, [](bool finished) { EXPECT_TRUE(finished); });
+        });
+    player.Play();
+    for (int i = 0; i < 4; ++i)
+        AVPlayer::AdvanceMediaClock(0.05);
+    EXPECT_EQ(ends, 1) << "once, though it stays at the end";
+    EXPECT_EQ(player.Rate(), 1.0f);
+    EXPECT_EQ(player.CurrentTimeMicroseconds(), 100000);
+    loop = true;
+    player.SeekToMicroseconds(50000);
+    for (int i = 0; i < 4; ++i)
+        AVPlayer::AdvanceMediaClock(0.05);
+    EXPECT_EQ(ends, 3) << "at 0.1 s and, after the seek back, at 0.2 s";
+    EXPECT_EQ(player.CurrentTimeMicroseconds(), 50000);
+    int completions = 0;
+    player.SeekToMicroseconds(20000, [&](bool) { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(player.CurrentTimeMicroseconds(), 20000);
+}
 } // namespace

@@ -1,4 +1,4 @@
-#include "Classes/Host/MainThreadTaskQueue.h"
+#include "Platform/Dispatch/MainThreadTaskQueue.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>

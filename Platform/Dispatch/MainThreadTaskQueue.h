@@ -1,7 +1,6 @@
 #pragma once
-// The host's main-thread task queue (the stand-in for posting a block to the main queue): any thread
-// posts, the main loop runs the tasks in posting order. An eventfd becomes readable while tasks wait,
-// so the loop's epoll wakes for them.
+// The main queue's tasks: any thread posts, the shell's run loop runs the tasks in posting order. An eventfd becomes
+// readable while tasks wait, so the loop's epoll wakes for them.
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -34,6 +33,3 @@ class MainThreadTaskQueue
     std::vector<Entry> m_Tasks;
     int m_EventFD;
 };
-
-// The host's queue while the host runs (null otherwise).
-MainThreadTaskQueue* GetHostTaskQueue();
