@@ -55,8 +55,11 @@ struct MemoryBarriersGLES
     uint64_t WriteStamp() const { return time + 1; }
     void Need(int kind, uint64_t stamp)
     {
-        // Branch-free: uses alternate between needing a kind and not.
-        pending |= issuedAt[BitPosition(kind)] < stamp ? kBarrierBitsGLES[kind] : 0u;
+        // A branch, not a select: the pending bits must not wait on the issue time just stored by
+        // the last flush (that store-to-load chain cost most of a draw's bookkeeping), and most
+        // uses need nothing, so the branch is predicted.
+        if (issuedAt[BitPosition(kind)] < stamp)
+            pending |= kBarrierBitsGLES[kind];
     }
     // Issues the kind at once when the resource was written since it was last issued.
     void IssueNow(int kind, uint64_t stamp, IssueFunction issue)

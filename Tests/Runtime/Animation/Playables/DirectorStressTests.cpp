@@ -1,5 +1,6 @@
 // 64 graphs evaluated on workers while output callbacks on the main thread stop, replay, destroy and
 // create graphs: the same results as without workers. Runs clean under the tsan preset.
+#include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
 
@@ -129,7 +130,11 @@ TEST(DirectorStressTest, WorkersGiveTheSameResultsAsTheMainThreadAlone)
     EXPECT_EQ(g_PreparedOnWorkers.exchange(0), 0);
     const std::vector<double> shared = RunFrames(4);
     const int onWorkers = g_PreparedOnWorkers.exchange(0);
-    EXPECT_GT(onWorkers, 0) << "no graph was evaluated on a worker";
+    // The director keeps every graph on the main thread when the process may use one processor.
+    if (GetProcessorCount() > 1)
+        EXPECT_GT(onWorkers, 0) << "no graph was evaluated on a worker";
+    else
+        EXPECT_EQ(onWorkers, 0) << "graphs went to workers on one processor";
     ASSERT_EQ(alone.size(), shared.size());
     EXPECT_GT(alone.size(), size_t(kGraphs * 7 * (kFrames - 1)));
     EXPECT_EQ(alone, shared);
