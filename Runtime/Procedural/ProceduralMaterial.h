@@ -61,4 +61,7 @@ class ProceduralMaterial : public Material
     SerializedHash128 m_Hash;
     int32_t m_LoadingBehavior = 1;
     int32_t m_AnimationUpdateRate = 42;
+
+    // Not stored: requests queued for this material and not yet answered by an upload.
+    int32_t m_PendingRequests = 0;
 };
