@@ -3,10 +3,12 @@
 #include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 
 #include <algorithm>
@@ -51,6 +53,17 @@ void InstallSubstanceSeams(bool install)
 template <typename T> bool CompareAndSwap(T* value, T expected, T desired)
 {
     return __atomic_compare_exchange_n(value, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+bool CarriesRecord(int32_t type)
+{
+    return type == kSubstanceCommandReleaseBudget || type == kSubstanceCommandGenerate ||
+           type == kSubstanceCommandAddToPack || type == kSubstanceCommandApplyAndGenerate ||
+           type == kSubstanceCommandApplyData;
+}
+
+ProceduralMaterial* FindMaterial(int32_t instanceID)
+{
+    return dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(instanceID));
 }
 } // namespace
 
@@ -135,11 +148,26 @@ SubstanceSystem::~SubstanceSystem()
     for (auto& [materialID, outputs] : m_ReadyOutputs)
         for (ReadyOutput& output : outputs)
             FreeResult(output.result);
-    for (size_t i = 0; i < m_Results.Count(); ++i)
-        if (m_Results[i].type == kSubstanceCommandOutputReady)
-            FreeResult(m_Results[i].block.result);
+    DestroyCommandRecords(m_Requests);
+    DestroyCommandRecords(m_WorkerQueue);
+    DestroyCommandRecords(m_Results);
+    for (ProceduralMaterialData* record : m_PackList)
+        DestroyProceduralMaterialData(record);
     DestroyDispatchSemaphore(&m_WorkPosted);
     DestroyDispatchSemaphore(&m_LockReleased);
+}
+
+void SubstanceSystem::DestroyCommandRecords(SubstanceCommandQueue& queue)
+{
+    for (size_t i = 0; i < queue.Count(); ++i)
+    {
+        SubstanceCommand& command = queue[i];
+        if (CarriesRecord(command.type))
+            DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        else if (command.type == kSubstanceCommandOutputReady)
+            FreeResult(command.block.result);
+    }
+    queue.ResetAfterExecution();
 }
 
 void* SubstanceSystem::WorkerMain(void* data)
@@ -187,6 +215,8 @@ void SubstanceSystem::PostResult(const SubstanceCommand& command, bool lock)
         SubstanceCommand dropped = command;
         if (dropped.type == kSubstanceCommandOutputReady)
             FreeResult(dropped.block.result);
+        else if (CarriesRecord(dropped.type))
+            DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(dropped.first.pointer));
         ErrorString("Could not queue a procedural material result (out of memory)");
     }
 }
@@ -223,6 +253,33 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
 {
     switch (command.type)
     {
+    case kSubstanceCommandReleaseBudget:
+    {
+        auto* record = static_cast<ProceduralMaterialData*>(command.first.pointer);
+        SetMemoryBudget(record->link, false);
+        DestroyProceduralMaterialData(record);
+        break;
+    }
+    case kSubstanceCommandPackPending:
+        PackPending();
+        break;
+    case kSubstanceCommandGenerate:
+        Generate(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        break;
+    case kSubstanceCommandQueueRelease:
+        if (ProceduralMaterial* material = FindMaterial(command.block.materialID))
+            QueueSubstance(*material, kQueueRelease);
+        break;
+    case kSubstanceCommandAddToPack:
+        m_PackList.push_back(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        break;
+    case kSubstanceCommandApplyAndGenerate:
+        if (ProceduralMaterial* material = ApplyData(static_cast<ProceduralMaterialData*>(command.first.pointer)))
+            QueueSubstance(*material, kQueueGenerate);
+        break;
+    case kSubstanceCommandApplyData:
+        ApplyData(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        break;
     case kSubstanceCommandLogError:
     {
         const int32_t materialID = command.first.ints[0];
@@ -251,7 +308,7 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
         __atomic_sub_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
         break;
     case kSubstanceCommandRequestDone:
-        if (auto* material = dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(command.block.materialID)))
+        if (ProceduralMaterial* material = FindMaterial(command.block.materialID))
             --material->m_PendingRequests;
         break;
     default:
@@ -262,6 +319,12 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
 void SubstanceSystem::Update(bool waiting)
 {
     (void)waiting;
+    if (__atomic_exchange_n(&m_PackRequests, 0, __ATOMIC_SEQ_CST) >= 1)
+    {
+        SubstanceCommand pack;
+        pack.type = kSubstanceCommandPackPending;
+        PostRequest(pack);
+    }
     if (CompareAndSwap(&m_ResultLock, 0, 1))
     {
         ProcessCommands(m_Results);
@@ -303,6 +366,139 @@ void SubstanceSystem::UploadReadyOutputs()
         __atomic_add_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
         PostRequest(fence);
     }
+}
+
+ProceduralMaterialData* SubstanceSystem::FindQueuedRecord(int32_t type, int32_t materialID, const SubstanceLink* link)
+{
+    for (size_t i = 0; i < m_Requests.Count(); ++i)
+    {
+        if (m_Requests[i].type != type)
+            continue;
+        auto* record = static_cast<ProceduralMaterialData*>(m_Requests[i].first.pointer);
+        if (link != nullptr ? record->link == link : record->materialID == materialID)
+            return record;
+    }
+    return nullptr;
+}
+
+void SubstanceSystem::PushRecord(int32_t type, ProceduralMaterial& material)
+{
+    ProceduralMaterialData* record = CreateProceduralMaterialData(material);
+    if (record == nullptr)
+    {
+        ErrorFormatObject(material.GetInstanceID(), "ProceduralMaterial(%s): out of memory for a request",
+                          material.GetName());
+        return;
+    }
+    SubstanceCommand command;
+    command.type = type;
+    command.first.pointer = record;
+    PostRequest(command);
+}
+
+void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, QueueMode mode)
+{
+    if ((material.m_Flags & kProceduralFailed) != 0)
+        return;
+    if ((material.m_Flags & kProceduralFrozen) != 0)
+    {
+        ErrorFormatObject(material.GetInstanceID(),
+                          "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be "
+                          "used anymore.",
+                          material.GetName(), "QueueSubstance");
+        return;
+    }
+    if (material.m_Link != nullptr && material.m_Link->handle != nullptr)
+    {
+        if (mode == kQueueRelease)
+        {
+            if (FindQueuedRecord(kSubstanceCommandReleaseBudget, 0, material.m_Link) == nullptr)
+                PushRecord(kSubstanceCommandReleaseBudget, material);
+            return;
+        }
+        if (ProceduralMaterialData* queued =
+                FindQueuedRecord(kSubstanceCommandGenerate, material.GetInstanceID(), nullptr))
+        {
+            queued->CopyFromMaterial(material);
+            --material.m_PendingRequests; // the caller counted a request that this one answers
+            return;
+        }
+        PushRecord(kSubstanceCommandGenerate, material);
+        return;
+    }
+    const bool playing = IsGamePlaying();
+    if (playing && (material.m_LoadingBehavior == 0 || material.m_LoadingBehavior == 5))
+        material.m_Flags |= kProceduralGenerateWhilePlaying;
+    if (RequestPack(material) && !(playing && material.m_LoadingBehavior == 3))
+        --material.m_PendingRequests;
+}
+
+bool SubstanceSystem::RequestPack(ProceduralMaterial& material)
+{
+    if ((material.m_Flags & kProceduralFailed) != 0)
+        return false;
+    if (material.m_Link != nullptr && material.m_Link->handle != nullptr)
+        return false;
+    if (FindQueuedRecord(kSubstanceCommandAddToPack, material.GetInstanceID(), nullptr) != nullptr)
+        return true;
+    const size_t before = m_Requests.Count();
+    PushRecord(kSubstanceCommandAddToPack, material);
+    if (m_Requests.Count() != before)
+        __atomic_add_fetch(&m_PackRequests, 1, __ATOMIC_SEQ_CST);
+    return false;
+}
+
+void SubstanceSystem::PackPending()
+{
+    // Linking lands with the linker's round: until then every record goes back unlinked.
+    for (ProceduralMaterialData* record : m_PackList)
+    {
+        SubstanceCommand result;
+        result.type = kSubstanceCommandApplyData;
+        result.first.pointer = record;
+        PostResult(result, true);
+    }
+    m_PackList.clear();
+}
+
+void SubstanceSystem::Generate(ProceduralMaterialData* record)
+{
+    SubstanceCommand done;
+    done.type = kSubstanceCommandRequestDone;
+    done.block.materialID = record->materialID;
+    if (!IsReady())
+    {
+        PostResult(done, true);
+        DestroyProceduralMaterialData(record);
+        return;
+    }
+    // Computing the outputs lands with the linker's round: the record goes back, nothing produced.
+    SubstanceCommand apply;
+    apply.type = kSubstanceCommandApplyData;
+    apply.first.pointer = record;
+    PostResult(apply, true);
+    PostResult(done, true);
+}
+
+ProceduralMaterial* SubstanceSystem::ApplyData(ProceduralMaterialData* record)
+{
+    ProceduralMaterial* material = FindMaterial(record->materialID);
+    if (material != nullptr)
+        material->SetData(*record);
+    DestroyProceduralMaterialData(record);
+    return material;
+}
+
+void SubstanceSystem::SetMemoryBudget(SubstanceLink* link, bool active)
+{
+    if (link == nullptr || link->handle == nullptr)
+        return;
+    unsigned char record[kSubstanceHardwareResourcesSize];
+    FillSubstanceHardwareResources(record, m_ProcessorUsageMode, GetProcessorCount(), active);
+    if (substanceHandleSetHardResources(link->handle, record) != 0)
+        ErrorString("Failed to set substance memory budget");
+    if (substanceHandleStart(link->handle, 0) != 0)
+        ErrorString("Failed to update substance memory budget");
 }
 
 bool SubstanceSystem::IsProcessing() const

@@ -15,6 +15,8 @@
 #include <vector>
 
 class ProceduralMaterial;
+struct ProceduralMaterialData;
+struct SubstanceLink;
 
 constexpr int kSubstanceMaxUploadsPerUpdate = 40;
 
@@ -106,6 +108,20 @@ class SubstanceSystem
     // Executes a queue's commands in order, then resets it.
     void ProcessCommands(SubstanceCommandQueue& queue);
 
+    enum QueueMode
+    {
+        kQueueGenerate = 0,
+        kQueueRelease = 1,
+    };
+    // Main thread: a generation (refreshing the material's queued one) or a budget release for a
+    // linked material; an unlinked one is queued for linking. Nothing for a failed material.
+    void QueueSubstance(ProceduralMaterial& material, QueueMode mode);
+    // Queues the material for linking; true when it already was (nothing queued then).
+    bool RequestPack(ProceduralMaterial& material);
+    // Hands the kit the link's processor slots and budget (large while active), and restarts it.
+    void SetMemoryBudget(SubstanceLink* link, bool active);
+    void SetProcessorUsageMode(int mode) { m_ProcessorUsageMode = mode; }
+
     // Releases an engine handle now, or hands it to the worker while it is busy.
     void ReleaseEngineHandle(SubstanceHandle* handle);
     // The kits' allocation callback: the labelled path that returns null on failure, with an error.
@@ -132,6 +148,12 @@ class SubstanceSystem
     void ReleaseResultLock();
     void ExecuteCommand(SubstanceCommand& command);
     void UploadReadyOutputs();
+    void PackPending();
+    void Generate(ProceduralMaterialData* record);
+    ProceduralMaterial* ApplyData(ProceduralMaterialData* record);
+    ProceduralMaterialData* FindQueuedRecord(int32_t type, int32_t materialID, const SubstanceLink* link);
+    void PushRecord(int32_t type, ProceduralMaterial& material);
+    static void DestroyCommandRecords(SubstanceCommandQueue& queue);
 
     PlatformSemaphore m_WorkPosted;
     PlatformSemaphore m_LockReleased;
@@ -142,7 +164,10 @@ class SubstanceSystem
     int32_t m_Ready = 0;
     int32_t m_OutputsWaiting = 0;
     int32_t m_FencesWaiting = 0;
+    int32_t m_PackRequests = 0;
+    int m_ProcessorUsageMode = 0;
     bool m_Quit = false;
+    std::vector<ProceduralMaterialData*> m_PackList; // worker
     SubstanceCommandQueue m_Requests;
     SubstanceCommandQueue m_WorkerQueue;
     SubstanceCommandQueue m_Results;

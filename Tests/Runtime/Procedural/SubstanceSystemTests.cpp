@@ -4,13 +4,17 @@
 #include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Textures/TextureTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -227,5 +231,91 @@ TEST_F(SubstanceSystemTest, StressProducersPostUnderTheLockWhileTheMainThreadUpd
     EXPECT_EQ(0, system.GetOutputsWaitingForUpload());
     for (const Pair& pair : pairs)
         EXPECT_GE(pair.material->m_PendingRequests, 0) << "one answer per batch of results at most";
+}
+TEST_F(SubstanceSystemTest, ASecondGenerateRefreshesTheQueuedOneAndTheWorkerGivesTheRecordBack)
+{
+    SubstanceSystem system(false);
+    Drain(system);
+    int handleStandIn = 0; // the queueing never calls the kit
+    SubstanceLink link;
+    link.handle = reinterpret_cast<SubstanceHandle*>(&handleStandIn);
+    Pair pair = NewPair();
+    pair.material->m_Link = &link;
+    pair.material->m_PendingRequests = 2; // the callers count each request
+    system.QueueSubstance(*pair.material, SubstanceSystem::kQueueGenerate);
+    pair.material->m_Flags |= kProceduralReadable;
+    system.QueueSubstance(*pair.material, SubstanceSystem::kQueueGenerate);
+    EXPECT_EQ(1, system.GetPendingCommands()) << "one generate command";
+    EXPECT_EQ(1, pair.material->m_PendingRequests);
+    pair.material->m_Flags = 0;
+    Drain(system);
+    EXPECT_FALSE(system.IsProcessing());
+    EXPECT_EQ(0, pair.material->m_PendingRequests) << "answered without outputs";
+    EXPECT_EQ(uint32_t(kProceduralReadable), pair.material->m_Flags) << "the refreshed record came back";
+    EXPECT_EQ(&link, pair.material->m_Link);
+}
+
+TEST_F(SubstanceSystemTest, UnlinkedMaterialsAreQueuedForLinkingOnceAndFailedOrFrozenOnesNotAtAll)
+{
+    SubstanceSystem system(false);
+    Drain(system);
+    Pair pair = NewPair();
+    pair.material->m_PendingRequests = 2;
+    system.QueueSubstance(*pair.material, SubstanceSystem::kQueueGenerate);
+    system.QueueSubstance(*pair.material, SubstanceSystem::kQueueGenerate);
+    EXPECT_EQ(1, system.GetPendingCommands());
+    EXPECT_EQ(1, pair.material->m_PendingRequests) << "the second request is answered by the first";
+    EXPECT_TRUE(system.RequestPack(*pair.material));
+
+    {
+        ScopedGlobal<bool> playing(&SetGamePlaying, true, IsGamePlaying());
+        Pair baked = NewPair();
+        baked.material->m_LoadingBehavior = 3;
+        system.QueueSubstance(*baked.material, SubstanceSystem::kQueueGenerate);
+        system.QueueSubstance(*baked.material, SubstanceSystem::kQueueGenerate);
+        EXPECT_EQ(1, baked.material->m_PendingRequests) << "behaviour 3 while playing keeps its count";
+        Pair onDemand = NewPair();
+        onDemand.material->m_LoadingBehavior = 0;
+        system.QueueSubstance(*onDemand.material, SubstanceSystem::kQueueGenerate);
+        EXPECT_NE(0u, onDemand.material->m_Flags & kProceduralGenerateWhilePlaying);
+    }
+    EXPECT_EQ(3, system.GetPendingCommands());
+
+    Pair failed = NewPair();
+    failed.material->m_Flags = kProceduralFailed;
+    system.QueueSubstance(*failed.material, SubstanceSystem::kQueueGenerate);
+    EXPECT_FALSE(system.RequestPack(*failed.material));
+    ConsoleCapture console;
+    Pair frozen = NewPair();
+    frozen.material->SetName("Bricks");
+    frozen.material->m_Flags = kProceduralFrozen;
+    system.QueueSubstance(*frozen.material, SubstanceSystem::kQueueGenerate);
+    EXPECT_EQ(3, system.GetPendingCommands());
+    EXPECT_NE(std::string::npos, console.Text().find("ProceduralMaterial Bricks has been frozen with "
+                                                     "FreezeAndReleaseSourceData() and QueueSubstance() cannot be "
+                                                     "used anymore."))
+        << console.Text();
+
+    // The update adds the linking command; until linking exists the records come back unlinked.
+    Drain(system);
+    EXPECT_FALSE(system.IsProcessing());
+    EXPECT_EQ(nullptr, pair.material->m_Link);
+}
+
+TEST_F(SubstanceSystemTest, ABudgetReleaseIsQueuedOncePerLinkAndQueuedRecordsDieWithTheSystem)
+{
+    int handleStandIn = 0;
+    SubstanceLink link;
+    link.handle = reinterpret_cast<SubstanceHandle*>(&handleStandIn);
+    Pair first = NewPair();
+    Pair second = NewPair();
+    first.material->m_Link = second.material->m_Link = &link;
+    SubstanceSystem system(false);
+    system.QueueSubstance(*first.material, SubstanceSystem::kQueueRelease);
+    system.QueueSubstance(*second.material, SubstanceSystem::kQueueRelease);
+    EXPECT_EQ(2, system.GetPendingCommands()) << "the ready command and one release";
+    system.QueueSubstance(*first.material, SubstanceSystem::kQueueGenerate);
+    EXPECT_EQ(3, system.GetPendingCommands());
+    // Destroyed unexecuted (the leak check sees the records go).
 }
 } // namespace
