@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -199,3 +200,10 @@ template <typename TransferFunction> void ProceduralMaterial::Transfer(TransferF
 }
 
 TARVO_IMPLEMENT_TRANSFERS(ProceduralMaterial)
+
+void ProceduralMaterial::SetData(const ProceduralMaterialData& record)
+{
+    m_Flags = record.flags;
+    m_Link = record.link;
+    m_Inputs = record.inputs;
+}

@@ -12,11 +12,14 @@
 
 class ProceduralTexture;
 class SubstanceArchive;
+struct ProceduralMaterialData;
+struct SubstanceLink;
 
 enum ProceduralMaterialFlags : uint32_t
 {
-    kProceduralOldLoadingBehavior = 0x1, // the loading behaviour's place before it had a field
-    kProceduralFixedSizeAndSeed = 0x20,  // "$outputsize" and "$randomseed" are built into the link
+    kProceduralOldLoadingBehavior = 0x1,    // the loading behaviour's place before it had a field
+    kProceduralFixedSizeAndSeed = 0x20,     // "$outputsize" and "$randomseed" are built into the link
+    kProceduralGenerateWhilePlaying = 0x40, // generate although the loading behaviour does not
     kProceduralFailed = 0x800,
     kProceduralReadable = 0x1000,
     kProceduralScriptChanged = 0x20000, // inputs changed by script under behaviour 4 or 5
@@ -49,6 +52,8 @@ class ProceduralMaterial : public Material
     // under loading behaviour 4 or 5, the whole material) changed when it differs.
     void SetInput(SubstanceInput& input, const SubstanceInputValue& value);
     SubstanceInput* FindInput(const char* name);
+    // Takes back what the worker changed in a copy of this material: its flags, link and inputs.
+    void SetData(const ProceduralMaterialData& record);
 
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = 9;
@@ -61,4 +66,8 @@ class ProceduralMaterial : public Material
     SerializedHash128 m_Hash;
     int32_t m_LoadingBehavior = 1;
     int32_t m_AnimationUpdateRate = 42;
+
+    // Not stored: requests queued for this material and not yet answered by an upload.
+    int32_t m_PendingRequests = 0;
+    SubstanceLink* m_Link = nullptr; // shared with the materials linked together
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Procedural/ProceduralTexture.h"
 
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -11,6 +12,15 @@ ProceduralTexture::~ProceduralTexture() = default;
 void ProceduralTexture::UnloadFromGfxDevice(bool) {}
 
 void ProceduralTexture::UploadToGfxDevice() {}
+
+void ProceduralTexture::UploadGenerated(const SubstanceTextureResult& result)
+{
+    m_TextureParameters.width = result.level0Width;
+    m_TextureParameters.height = result.level0Height;
+    m_TextureParameters.mipLevels =
+        result.mipmapCount != 0 ? result.mipmapCount : GetMipChainLength(result.level0Width, result.level0Height, 1);
+    m_TextureParameters.textureFormat = kTexFormatRGBA32; // the kit answers RAW RGBA8 for every output
+}
 
 template <typename TransferFunction> void ProceduralTexture::Transfer(TransferFunction& transfer)
 {

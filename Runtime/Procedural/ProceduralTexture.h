@@ -3,6 +3,7 @@
 // UIDs, type, alpha source, mip and format settings, the pixels stored with it (baked outputs, or
 // a readable material's last generated ones) and the size, mips and format of those pixels and of
 // the texture as last uploaded.
+#include "Platform/Substance/SubstanceKit.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -46,6 +47,8 @@ class ProceduralTexture : public Texture
     bool ClassFlag() const override { return false; }
     void UnloadFromGfxDevice(bool force) override;
     void UploadToGfxDevice() override;
+    // Takes a generated output's size, mips and format (the caller frees its pixels).
+    void UploadGenerated(const SubstanceTextureResult& result);
 
     // The halves of the 64-bit UIDs: low the linked UID, high the package UID.
     uint32_t GetLinkedUID() const { return uint32_t(m_SubstanceTextureUID); }

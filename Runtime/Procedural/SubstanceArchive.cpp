@@ -102,3 +102,4 @@ template <typename TransferFunction> void SubstanceArchive::Transfer(TransferFun
 }
 
 TARVO_IMPLEMENT_TRANSFERS(SubstanceArchive)
+template void SubstanceArchive::Transfer(TypeTreeBuilder&); // the tests build its type tree directly

@@ -1,0 +1,563 @@
+#include "Runtime/Procedural/SubstanceSystem.h"
+
+#include "Runtime/Assets/LoadOperation.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+SubstanceSystem* g_SubstanceSystem = nullptr;
+
+constexpr size_t kQueueKeepLimit = 32;
+
+void FreeResult(SubstanceTextureResult& result)
+{
+    if (result.buffer != nullptr)
+        FreeWithLabel(result.buffer, kMemSubstance);
+    result.buffer = nullptr;
+}
+
+void SubstanceUpdateStep()
+{
+    if (g_SubstanceSystem != nullptr)
+        g_SubstanceSystem->Update(false);
+}
+
+bool IsSubstanceSystemBusy()
+{
+    return g_SubstanceSystem != nullptr && g_SubstanceSystem->IsProcessing();
+}
+
+void InstallSubstanceSeams(bool install)
+{
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    if (install)
+        steps[kStepProceduralMaterialUpdate] = &SubstanceUpdateStep;
+    else if (steps[kStepProceduralMaterialUpdate] == &SubstanceUpdateStep)
+        steps[kStepProceduralMaterialUpdate] = nullptr;
+    LoadOperationHooks loads = GetLoadOperationHooks();
+    loads.isProceduralMaterialBusy = install ? &IsSubstanceSystemBusy : nullptr;
+    SetLoadOperationHooks(loads);
+}
+
+template <typename T> bool CompareAndSwap(T* value, T expected, T desired)
+{
+    return __atomic_compare_exchange_n(value, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+bool CarriesRecord(int32_t type)
+{
+    return type == kSubstanceCommandReleaseBudget || type == kSubstanceCommandGenerate ||
+           type == kSubstanceCommandAddToPack || type == kSubstanceCommandApplyAndGenerate ||
+           type == kSubstanceCommandApplyData;
+}
+
+ProceduralMaterial* FindMaterial(int32_t instanceID)
+{
+    return dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(instanceID));
+}
+} // namespace
+
+bool SubstanceCommandQueue::Push(const SubstanceCommand& command)
+{
+    if (m_Count == m_Capacity)
+    {
+        const size_t capacity = m_Capacity == 0 ? 1 : m_Capacity * 2;
+        auto* data = static_cast<SubstanceCommand*>(MallocWithLabel(capacity * sizeof(SubstanceCommand),
+                                                                    alignof(SubstanceCommand), kMemSubstance,
+                                                                    kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+        if (data == nullptr)
+            return false;
+        if (m_Count != 0)
+            std::memcpy(data, m_Data, m_Count * sizeof(SubstanceCommand));
+        if (m_Data != nullptr)
+            FreeWithLabel(m_Data, kMemSubstance);
+        m_Data = data;
+        m_Capacity = capacity;
+    }
+    m_Data[m_Count++] = command;
+    return true;
+}
+
+void SubstanceCommandQueue::Swap(SubstanceCommandQueue& other)
+{
+    std::swap(m_Data, other.m_Data);
+    std::swap(m_Count, other.m_Count);
+    std::swap(m_Capacity, other.m_Capacity);
+}
+
+void SubstanceCommandQueue::ResetAfterExecution()
+{
+    if (m_Count > kQueueKeepLimit)
+        Release();
+    m_Count = 0;
+}
+
+void SubstanceCommandQueue::Release()
+{
+    if (m_Data != nullptr)
+        FreeWithLabel(m_Data, kMemSubstance);
+    m_Data = nullptr;
+    m_Count = 0;
+    m_Capacity = 0;
+}
+
+void FillSubstanceHardwareResources(unsigned char record[kSubstanceHardwareResourcesSize], int mode, int processorCount,
+                                    bool active)
+{
+    std::memset(record, 0, kSubstanceHardwareResourcesSize);
+    const int half = std::max(1, std::max(1, processorCount) / 2);
+    for (int i = 0; i < 32; ++i)
+        record[4 + i] = ((mode == 1 && i > 0) || (mode == 2 && i >= half)) ? 1 : 9;
+    const uint64_t budget = active ? 0x4000000u : 1u;
+    for (int i = 0; i < 8; ++i)
+        record[72 + i] = static_cast<unsigned char>(budget >> (8 * i));
+}
+
+SubstanceSystem::SubstanceSystem(bool startWorker)
+{
+    CreateDispatchSemaphore(&m_WorkPosted);
+    CreateDispatchSemaphore(&m_LockReleased);
+    if (startWorker)
+    {
+        m_Worker.SetName("Substance Worker");
+        m_WorkerStarted = m_Worker.Run(&WorkerMain, this);
+    }
+    SubstanceCommand ready;
+    ready.type = kSubstanceCommandReady;
+    PostRequest(ready);
+}
+
+SubstanceSystem::~SubstanceSystem()
+{
+    if (m_WorkerStarted)
+    {
+        __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
+        SignalDispatchSemaphore(&m_WorkPosted);
+        m_Worker.WaitForExit(false);
+    }
+    for (auto& [materialID, outputs] : m_ReadyOutputs)
+        for (ReadyOutput& output : outputs)
+            FreeResult(output.result);
+    DestroyCommandRecords(m_Requests);
+    DestroyCommandRecords(m_WorkerQueue);
+    DestroyCommandRecords(m_Results);
+    for (ProceduralMaterialData* record : m_PackList)
+        DestroyProceduralMaterialData(record);
+    DestroyDispatchSemaphore(&m_WorkPosted);
+    DestroyDispatchSemaphore(&m_LockReleased);
+}
+
+void SubstanceSystem::DestroyCommandRecords(SubstanceCommandQueue& queue)
+{
+    for (size_t i = 0; i < queue.Count(); ++i)
+    {
+        SubstanceCommand& command = queue[i];
+        if (CarriesRecord(command.type))
+            DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        else if (command.type == kSubstanceCommandOutputReady)
+            FreeResult(command.block.result);
+    }
+    queue.ResetAfterExecution();
+}
+
+void* SubstanceSystem::WorkerMain(void* data)
+{
+    auto* system = static_cast<SubstanceSystem*>(data);
+    for (;;)
+    {
+        WaitDispatchSemaphore(&system->m_WorkPosted);
+        if (__atomic_load_n(&system->m_Quit, __ATOMIC_SEQ_CST))
+            return nullptr;
+        system->RunWorkerBatch();
+    }
+}
+
+bool SubstanceSystem::RunWorkerBatch()
+{
+    if (__atomic_load_n(&m_WorkerBusy, __ATOMIC_SEQ_CST) <= 0)
+        return false;
+    ProcessCommands(m_WorkerQueue);
+    CompareAndSwap(&m_WorkerBusy, 1, 0);
+    return true;
+}
+
+void SubstanceSystem::PostRequest(const SubstanceCommand& command)
+{
+    __atomic_add_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+    if (!m_Requests.Push(command))
+    {
+        __atomic_sub_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+        ErrorString("Could not queue a procedural material request (out of memory)");
+    }
+}
+
+void SubstanceSystem::PostResult(const SubstanceCommand& command, bool lock)
+{
+    __atomic_add_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+    if (lock)
+        TakeResultLock();
+    const bool pushed = m_Results.Push(command);
+    if (lock)
+        ReleaseResultLock();
+    if (!pushed)
+    {
+        __atomic_sub_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+        SubstanceCommand dropped = command;
+        if (dropped.type == kSubstanceCommandOutputReady)
+            FreeResult(dropped.block.result);
+        else if (CarriesRecord(dropped.type))
+            DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(dropped.first.pointer));
+        ErrorString("Could not queue a procedural material result (out of memory)");
+    }
+}
+
+void SubstanceSystem::TakeResultLock()
+{
+    // Every waiter re-checks the lock itself: a signal only says that it may be free now.
+    while (!CompareAndSwap(&m_ResultLock, 0, 1))
+    {
+        __atomic_store_n(&m_Waiter, 1, __ATOMIC_SEQ_CST);
+        if (__atomic_load_n(&m_ResultLock, __ATOMIC_SEQ_CST) != 0)
+            TimedWaitDispatchSemaphore(&m_LockReleased, 0.001);
+    }
+}
+
+void SubstanceSystem::ReleaseResultLock()
+{
+    __atomic_store_n(&m_ResultLock, 0, __ATOMIC_SEQ_CST);
+    if (CompareAndSwap(&m_Waiter, 1, 0))
+        SignalDispatchSemaphore(&m_LockReleased);
+}
+
+void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
+{
+    for (size_t i = 0; i < queue.Count(); ++i)
+    {
+        ExecuteCommand(queue[i]);
+        __atomic_sub_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+    }
+    queue.ResetAfterExecution();
+}
+
+void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
+{
+    switch (command.type)
+    {
+    case kSubstanceCommandReleaseBudget:
+    {
+        auto* record = static_cast<ProceduralMaterialData*>(command.first.pointer);
+        SetMemoryBudget(record->link, false);
+        DestroyProceduralMaterialData(record);
+        break;
+    }
+    case kSubstanceCommandPackPending:
+        PackPending();
+        break;
+    case kSubstanceCommandGenerate:
+        Generate(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        break;
+    case kSubstanceCommandQueueRelease:
+        if (ProceduralMaterial* material = FindMaterial(command.block.materialID))
+            QueueSubstance(*material, kQueueRelease);
+        break;
+    case kSubstanceCommandAddToPack:
+        m_PackList.push_back(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        break;
+    case kSubstanceCommandApplyAndGenerate:
+        if (ProceduralMaterial* material = ApplyData(static_cast<ProceduralMaterialData*>(command.first.pointer)))
+            QueueSubstance(*material, kQueueGenerate);
+        break;
+    case kSubstanceCommandApplyData:
+        ApplyData(static_cast<ProceduralMaterialData*>(command.first.pointer));
+        break;
+    case kSubstanceCommandLogError:
+    {
+        const int32_t materialID = command.first.ints[0];
+        const auto* material = dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(materialID));
+        ErrorFormatObject(materialID, "%s Material(%s) Error Code (%u)",
+                          command.block.message != nullptr ? command.block.message : "",
+                          material != nullptr ? material->GetName() : "INVALID",
+                          static_cast<uint32_t>(command.first.ints[1]));
+        break;
+    }
+    case kSubstanceCommandReady:
+        while (!CompareAndSwap(&m_Ready, __atomic_load_n(&m_Ready, __ATOMIC_SEQ_CST), 1))
+        {
+        }
+        break;
+    case kSubstanceCommandReleaseHandle:
+        substanceHandleRelease(static_cast<SubstanceHandle*>(command.first.pointer));
+        break;
+    case kSubstanceCommandOutputReady:
+        m_ReadyOutputs[command.first.ints[0]].push_back({command.first.ints[1], command.block.result});
+        __atomic_add_fetch(&m_OutputsWaiting, 1, __ATOMIC_SEQ_CST);
+        break;
+    case kSubstanceCommandWaitOnFence:
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->WaitOnCpuFence(command.first.fence);
+        __atomic_sub_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
+        break;
+    case kSubstanceCommandRequestDone:
+        if (ProceduralMaterial* material = FindMaterial(command.block.materialID))
+            --material->m_PendingRequests;
+        break;
+    default:
+        break;
+    }
+}
+
+void SubstanceSystem::Update(bool waiting)
+{
+    (void)waiting;
+    if (__atomic_exchange_n(&m_PackRequests, 0, __ATOMIC_SEQ_CST) >= 1)
+    {
+        SubstanceCommand pack;
+        pack.type = kSubstanceCommandPackPending;
+        PostRequest(pack);
+    }
+    if (CompareAndSwap(&m_ResultLock, 0, 1))
+    {
+        ProcessCommands(m_Results);
+        ReleaseResultLock();
+    }
+    if (m_Requests.Count() != 0 && CompareAndSwap(&m_WorkerBusy, 0, 1))
+    {
+        m_Requests.Swap(m_WorkerQueue);
+        SignalDispatchSemaphore(&m_WorkPosted);
+    }
+    UploadReadyOutputs();
+}
+
+void SubstanceSystem::UploadReadyOutputs()
+{
+    const size_t n = std::min(m_ReadyOutputs.size(), size_t(kSubstanceMaxUploadsPerUpdate));
+    for (size_t i = 0; i < n; ++i)
+    {
+        auto entry = m_ReadyOutputs.begin();
+        std::vector<ReadyOutput>& outputs = entry->second;
+        if (auto* material = dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(entry->first)))
+        {
+            for (ReadyOutput& output : outputs)
+                if (auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(output.textureID)))
+                    texture->UploadGenerated(output.result);
+            --material->m_PendingRequests;
+        }
+        for (ReadyOutput& output : outputs)
+            FreeResult(output.result);
+        __atomic_sub_fetch(&m_OutputsWaiting, static_cast<int32_t>(outputs.size()), __ATOMIC_SEQ_CST);
+        m_ReadyOutputs.erase(entry);
+    }
+    if (n != 0 && GetOutputsWaitingForUpload() == 0)
+    {
+        GfxDevice* device = GetGfxDevicePtr();
+        SubstanceCommand fence;
+        fence.type = kSubstanceCommandWaitOnFence;
+        fence.first.fence = device != nullptr ? device->InsertCpuFence() : 0;
+        __atomic_add_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
+        PostRequest(fence);
+    }
+}
+
+ProceduralMaterialData* SubstanceSystem::FindQueuedRecord(int32_t type, int32_t materialID, const SubstanceLink* link)
+{
+    for (size_t i = 0; i < m_Requests.Count(); ++i)
+    {
+        if (m_Requests[i].type != type)
+            continue;
+        auto* record = static_cast<ProceduralMaterialData*>(m_Requests[i].first.pointer);
+        if (link != nullptr ? record->link == link : record->materialID == materialID)
+            return record;
+    }
+    return nullptr;
+}
+
+void SubstanceSystem::PushRecord(int32_t type, ProceduralMaterial& material)
+{
+    ProceduralMaterialData* record = CreateProceduralMaterialData(material);
+    if (record == nullptr)
+    {
+        ErrorFormatObject(material.GetInstanceID(), "ProceduralMaterial(%s): out of memory for a request",
+                          material.GetName());
+        return;
+    }
+    SubstanceCommand command;
+    command.type = type;
+    command.first.pointer = record;
+    PostRequest(command);
+}
+
+void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, QueueMode mode)
+{
+    if ((material.m_Flags & kProceduralFailed) != 0)
+        return;
+    if ((material.m_Flags & kProceduralFrozen) != 0)
+    {
+        ErrorFormatObject(material.GetInstanceID(),
+                          "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be "
+                          "used anymore.",
+                          material.GetName(), "QueueSubstance");
+        return;
+    }
+    if (material.m_Link != nullptr && material.m_Link->handle != nullptr)
+    {
+        if (mode == kQueueRelease)
+        {
+            if (FindQueuedRecord(kSubstanceCommandReleaseBudget, 0, material.m_Link) == nullptr)
+                PushRecord(kSubstanceCommandReleaseBudget, material);
+            return;
+        }
+        if (ProceduralMaterialData* queued =
+                FindQueuedRecord(kSubstanceCommandGenerate, material.GetInstanceID(), nullptr))
+        {
+            queued->CopyFromMaterial(material);
+            --material.m_PendingRequests; // the caller counted a request that this one answers
+            return;
+        }
+        PushRecord(kSubstanceCommandGenerate, material);
+        return;
+    }
+    const bool playing = IsGamePlaying();
+    if (playing && (material.m_LoadingBehavior == 0 || material.m_LoadingBehavior == 5))
+        material.m_Flags |= kProceduralGenerateWhilePlaying;
+    if (RequestPack(material) && !(playing && material.m_LoadingBehavior == 3))
+        --material.m_PendingRequests;
+}
+
+bool SubstanceSystem::RequestPack(ProceduralMaterial& material)
+{
+    if ((material.m_Flags & kProceduralFailed) != 0)
+        return false;
+    if (material.m_Link != nullptr && material.m_Link->handle != nullptr)
+        return false;
+    if (FindQueuedRecord(kSubstanceCommandAddToPack, material.GetInstanceID(), nullptr) != nullptr)
+        return true;
+    const size_t before = m_Requests.Count();
+    PushRecord(kSubstanceCommandAddToPack, material);
+    if (m_Requests.Count() != before)
+        __atomic_add_fetch(&m_PackRequests, 1, __ATOMIC_SEQ_CST);
+    return false;
+}
+
+void SubstanceSystem::PackPending()
+{
+    // Linking lands with the linker's round: until then every record goes back unlinked.
+    for (ProceduralMaterialData* record : m_PackList)
+    {
+        SubstanceCommand result;
+        result.type = kSubstanceCommandApplyData;
+        result.first.pointer = record;
+        PostResult(result, true);
+    }
+    m_PackList.clear();
+}
+
+void SubstanceSystem::Generate(ProceduralMaterialData* record)
+{
+    SubstanceCommand done;
+    done.type = kSubstanceCommandRequestDone;
+    done.block.materialID = record->materialID;
+    if (!IsReady())
+    {
+        PostResult(done, true);
+        DestroyProceduralMaterialData(record);
+        return;
+    }
+    // Computing the outputs lands with the linker's round: the record goes back, nothing produced.
+    SubstanceCommand apply;
+    apply.type = kSubstanceCommandApplyData;
+    apply.first.pointer = record;
+    PostResult(apply, true);
+    PostResult(done, true);
+}
+
+ProceduralMaterial* SubstanceSystem::ApplyData(ProceduralMaterialData* record)
+{
+    ProceduralMaterial* material = FindMaterial(record->materialID);
+    if (material != nullptr)
+        material->SetData(*record);
+    DestroyProceduralMaterialData(record);
+    return material;
+}
+
+void SubstanceSystem::SetMemoryBudget(SubstanceLink* link, bool active)
+{
+    if (link == nullptr || link->handle == nullptr)
+        return;
+    unsigned char record[kSubstanceHardwareResourcesSize];
+    FillSubstanceHardwareResources(record, m_ProcessorUsageMode, GetProcessorCount(), active);
+    if (substanceHandleSetHardResources(link->handle, record) != 0)
+        ErrorString("Failed to set substance memory budget");
+    if (substanceHandleStart(link->handle, 0) != 0)
+        ErrorString("Failed to update substance memory budget");
+}
+
+bool SubstanceSystem::IsProcessing() const
+{
+    return GetPendingCommands() > 0 || GetOutputsWaitingForUpload() > 0 || GetFencesWaiting() > 0;
+}
+
+void SubstanceSystem::WaitForCompletion()
+{
+    while (IsProcessing())
+    {
+        if (IsMainThread())
+            Update(true);
+        SleepSeconds(0.001);
+    }
+}
+
+void SubstanceSystem::ReleaseEngineHandle(SubstanceHandle* handle)
+{
+    if (handle == nullptr)
+        return;
+    if (!IsMainThread() || __atomic_load_n(&m_WorkerBusy, __ATOMIC_SEQ_CST) <= 0)
+    {
+        substanceHandleRelease(handle);
+        return;
+    }
+    SubstanceCommand release;
+    release.type = kSubstanceCommandReleaseHandle;
+    release.first.pointer = handle;
+    PostRequest(release);
+}
+
+void* SubstanceSystem::OnMalloc(size_t size, size_t alignment)
+{
+    void* memory = MallocWithLabel(size, std::max(alignment, size_t(1)), kMemSubstance,
+                                   kAllocateOptionReturnNullIfOutOfMemory, "", 0);
+    if (memory == nullptr)
+        ErrorFormat("Could not allocate %d bytes in OnMalloc (SubstanceSystem)", static_cast<int>(size));
+    return memory;
+}
+
+SubstanceSystem* GetSubstanceSystem()
+{
+    return g_SubstanceSystem;
+}
+
+void CreateSubstanceSystem(bool startWorker)
+{
+    if (g_SubstanceSystem != nullptr)
+        return;
+    g_SubstanceSystem = TARVO_NEW(SubstanceSystem, kMemSubstance)(startWorker);
+    InstallSubstanceSeams(true);
+}
+
+void DestroySubstanceSystem()
+{
+    if (g_SubstanceSystem == nullptr)
+        return;
+    InstallSubstanceSeams(false);
+    TARVO_DELETE(g_SubstanceSystem, kMemSubstance);
+    g_SubstanceSystem = nullptr;
+}
