@@ -104,6 +104,40 @@ struct DepthPassSlice
     uint32_t begin, end;
 };
 
+// Sorted entries reach their entries and nodes in no memory order: the entry is fetched well
+// ahead, then its node (every line: the draw reads most of it) and its material slots.
+constexpr uint32_t kEntryPrefetchDistance = 16;
+constexpr uint32_t kNodePrefetchDistance = 8;
+constexpr uint32_t kSlotPrefetchDistance = 3;
+
+// The prefetch builtin comes out as no instruction in this unit (GCC 12): the instruction is written out.
+void PrefetchLine(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
+{
+    if (e + kEntryPrefetchDistance < end)
+        PrefetchLine(&run.entries[EntryOf(run.order[e + kEntryPrefetchDistance])]);
+    if (e + kNodePrefetchDistance < end)
+    {
+        const char* node = reinterpret_cast<const char*>(
+            &run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex]);
+        for (size_t line = 0; line < sizeof(RenderNode); line += 64)
+            PrefetchLine(node + line);
+    }
+    if (e + kSlotPrefetchDistance < end)
+    {
+        const DepthEntry& ahead = run.entries[EntryOf(run.order[e + kSlotPrefetchDistance])];
+        PrefetchLine(&run.nodes[ahead.nodeIndex].materials[ahead.materialIndex]);
+    }
+}
+
 void DrawDepthSlice(void* record, void*)
 {
     const DepthPassSlice& slice = *static_cast<DepthPassSlice*>(record);
@@ -124,6 +158,7 @@ void DrawDepthSlice(void* record, void*)
     uint32_t lastWord = 0xFFFFFFFFu;
     for (uint32_t e = slice.begin; e < slice.end; ++e)
     {
+        PrefetchDepthEntries(run, e, slice.end);
         const DepthEntry& entry = run.entries[EntryOf(run.order[e])];
         const RenderNode& node = run.nodes[entry.nodeIndex];
         SharedMaterialData* material = node.materials[entry.materialIndex].data;
@@ -230,6 +265,7 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
     for (size_t i = 0; i < n; ++i)
     {
         const uint64_t key = keyOf(items[i]);
+#pragma GCC unroll 8
         for (int b = 0; b < 8; ++b)
             ++counts[b][(key >> (8 * b)) & 0xFFu];
     }
@@ -261,7 +297,8 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
         size_t j = i + 1;
         while (j < n && keyOf(items[j]) == keyOf(items[i]))
             ++j;
-        if (j - i > 1)
+        // The stable passes leave a run in collection order, mostly the low words' order already.
+        if (j - i > 1 && !std::is_sorted(items + i, items + j))
             SortRenderRange(items + i, j - i, less);
         i = j;
     }
