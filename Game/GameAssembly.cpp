@@ -172,6 +172,7 @@
 #include "Game/VisualScripting/Nodes/ForceNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/GlobalGetNodes.h"
 #include "Game/VisualScripting/Nodes/HashFormNodes.h"
 #include "Game/VisualScripting/Nodes/InterpolationNodes.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"
@@ -655,6 +656,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_LINE_CAST_RENDERER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RENDERER_MATERIAL_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FILTER_UTILITY_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_GLOBAL_GET_NODE_CLASSES(GAME_REGISTER_CLASS_)
 #define GAME_REGISTER_SETTING_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
 #define GAME_REGISTER_SETTING_PAIR_(Getter, Setter, ...) GAME_REGISTER_CLASS_(Getter) GAME_REGISTER_CLASS_(Setter)
     GAME_QUALITY_GETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
@@ -677,6 +679,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_REPLACE_IN_LIST_KINDS(GAME_REGISTER_LIST_ROW_)
     GAME_FOR_EACH_IN_LIST_KINDS(GAME_REGISTER_LIST_ROW_)
     GAME_FOR_EACH_IN_LIST_AUTO_KINDS(GAME_REGISTER_LIST_ROW_)
+    GAME_LIST_SIZE_KINDS(GAME_REGISTER_LIST_ROW_)
 #undef GAME_REGISTER_LIST_ROW_
     GAME_LOADING_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_STRING_MATH_LIST_WEB_NODE_CLASSES(GAME_REGISTER_CLASS_)
