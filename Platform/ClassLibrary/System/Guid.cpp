@@ -67,10 +67,22 @@ bool ReadDigits(std::u16string_view text, bool grouped, Bytes& out)
 
 Bytes TextBytes(const Guid& g)
 {
-    return {uint8_t(uint32_t(g._a) >> 24), uint8_t(uint32_t(g._a) >> 16), uint8_t(uint32_t(g._a) >> 8), uint8_t(g._a),
-            uint8_t(uint16_t(g._b) >> 8),  uint8_t(g._b),                  uint8_t(uint16_t(g._c) >> 8), uint8_t(g._c),
-            g._d,                          g._e,                           g._f,                         g._g,
-            g._h,                          g._i,                           g._j,                         g._k};
+    return {uint8_t(uint32_t(g._a) >> 24),
+            uint8_t(uint32_t(g._a) >> 16),
+            uint8_t(uint32_t(g._a) >> 8),
+            uint8_t(g._a),
+            uint8_t(uint16_t(g._b) >> 8),
+            uint8_t(g._b),
+            uint8_t(uint16_t(g._c) >> 8),
+            uint8_t(g._c),
+            g._d,
+            g._e,
+            g._f,
+            g._g,
+            g._h,
+            g._i,
+            g._j,
+            g._k};
 }
 } // namespace
 
