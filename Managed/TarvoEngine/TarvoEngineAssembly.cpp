@@ -32,6 +32,7 @@
 #include "Managed/TarvoEngine/ParticleSystem.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Physics2D.h"
+#include "Managed/TarvoEngine/PlayerConnection.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Ray.h"
 #include "Managed/TarvoEngine/Renderer.h"
@@ -264,6 +265,12 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUILayer::s_Type,
         &TarvoEngine::SendMouseEvents::s_Type,
         &TarvoEngine::SendMouseEvents::HitInfo::s_Type,
+        &TarvoEngine::Networking::PlayerConnection::PlayerMessageEventArgs::s_Type,
+        &TarvoEngine::Networking::PlayerConnection::PlayerMessageEvent::s_Type,
+        &TarvoEngine::Networking::PlayerConnection::PlayerConnectionChangeEvent::s_Type,
+        &TarvoEngine::Networking::PlayerConnection::MessageTypeSubscription::s_Type,
+        &TarvoEngine::Networking::PlayerConnection::PlayerMessageEvents::s_Type,
+        &TarvoEngine::Networking::PlayerConnection::PlayerConnection::s_Type,
         &TarvoEngine::Light::s_Type,
         &TarvoEngine::Flare::s_Type,
         &TarvoEngine::Sprite::s_Type,

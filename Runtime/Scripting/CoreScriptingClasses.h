@@ -58,6 +58,12 @@
     CLASS(layerMask, "TarvoEngine", "LayerMask", false)                                                                \
     CLASS(matrix4x4, "TarvoEngine", "Matrix4x4", false)                                                                \
     CLASS(gameBehaviour, "TarvoEngine", "GameBehaviour", true)                                                         \
+    METHOD(playerConnectedCallback, "TarvoEngine.Networking.PlayerConnection", "PlayerConnection",                     \
+           "ConnectedCallbackInternal", true)                                                                          \
+    METHOD(playerDisconnectedCallback, "TarvoEngine.Networking.PlayerConnection", "PlayerConnection",                  \
+           "DisconnectedCallback", true)                                                                               \
+    METHOD(playerMessageCallback, "TarvoEngine.Networking.PlayerConnection", "PlayerConnection",                       \
+           "MessageCallbackInternal", true)                                                                            \
     CLASS(networkMessageInfo, "TarvoEngine", "NetworkMessageInfo", false)                                              \
     CLASS(networkPlayer, "TarvoEngine", "NetworkPlayer", false)                                                        \
     CLASS(networkViewID, "TarvoEngine", "NetworkViewID", false)                                                        \

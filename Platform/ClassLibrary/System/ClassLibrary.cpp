@@ -10,6 +10,7 @@
 #include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
+#include "Platform/ClassLibrary/System/Guid.h"
 #include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
 #include "Platform/ClassLibrary/System/Text/Encoding.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
@@ -40,6 +41,7 @@ Assembly* RegisterClassLibrary()
         &System::AttributeUsageAttribute::s_Type,
         &System::ObsoleteAttribute::s_Type,
         &System::DateTime::s_Type,
+        &System::Guid::s_Type,
         &System::Reflection::MethodInfo::s_Type,
         &System::UnhandledExceptionEventArgs::s_Type,
         &System::EventArgs::s_Type,
