@@ -10,8 +10,14 @@ namespace detail
 {
 // The smaller/larger of two numbers, a NaN losing to a number (as fmin/fmax), inline: the library calls are
 // not inlined without finite-only math and dominate the per-particle box updates.
-inline PxReal minNumber(PxReal a, PxReal b) { return (b < a || a != a) ? b : a; }
-inline PxReal maxNumber(PxReal a, PxReal b) { return (b > a || a != a) ? b : a; }
+inline PxReal minNumber(PxReal a, PxReal b)
+{
+    return (b < a || a != a) ? b : a;
+}
+inline PxReal maxNumber(PxReal a, PxReal b)
+{
+    return (b > a || a != a) ? b : a;
+}
 } // namespace detail
 
 struct PxVec3
