@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -11,6 +12,8 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -110,8 +113,101 @@ void ParticleEmitter::UpdateEmitter(float dt)
     if (go == nullptr || !go->IsActive() || !enabled)
         return;
     FillFrameState();
-    if (emitting)
+    LegacyParticleAnimator* animator = go->QueryComponent<LegacyParticleAnimator>();
+    // An emptied one-burst emitter whose animator is about to destroy it emits nothing more.
+    const bool dying =
+        animator != nullptr && singleBurst && particles.empty() && animator->AutoDestroyHolds(frameState);
+    if (emitting && !dying)
         TimedEmission(dt);
+    if (animator != nullptr)
+        animator->Step(particles, frameState, dt);
+}
+
+bool LegacyParticleAnimator::AutoDestroyHolds(const LegacyEmitterState& state) const
+{
+    return autoDestroyState != 0 && IsGamePlaying() && (autoDestroyState == 2 || (state.hasEmitted && !state.emitting));
+}
+
+namespace
+{
+// a towards b by f / 256 per channel, two channels per product.
+uint32_t BlendPacked(uint32_t a, uint32_t b, uint32_t f)
+{
+    const uint32_t g = 256 - f;
+    const uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const uint32_t ga = (((a & 0xFF00FF00u) >> 8) * g + ((b & 0xFF00FF00u) >> 8) * f) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+ColorRGBA32 FromPacked(uint32_t v)
+{
+    return ColorRGBA32(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24));
+}
+} // namespace
+
+void LegacyParticleAnimator::Step(dynamic_array<LegacyParticle, 16>& particles, LegacyEmitterState& state, float dt)
+{
+    if (particles.empty())
+    {
+        if (AutoDestroyHolds(state))
+            DestroyObjectDelayed(GetGameObjectPtr(), -100.0f);
+        return;
+    }
+    if (autoDestroyState == 1)
+        autoDestroyState = 2;
+    if (simulationStopped)
+        return;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    state.boundsMin = Vector3f(inf, inf, inf);
+    state.boundsMax = Vector3f(-inf, -inf, -inf);
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryTransform() : nullptr;
+    Vector3f axis = worldSpinAxis + localSpinAxis;
+    if (transform != nullptr)
+        axis = state.simulateInWorld ? worldSpinAxis + transform->TransformDirection(localSpinAxis)
+                                     : transform->InverseTransformDirection(worldSpinAxis) + localSpinAxis;
+    const float damp = std::pow(dampingFactor, dt);
+    const float grow = std::pow(1.0f + sizeGrowthRate, dt);
+    uint32_t ramp[5];
+    for (int k = 0; k < 5; ++k)
+        ramp[k] = colorRamp[4 - k].AsUInt32();
+
+    for (size_t i = 0; i < particles.size();)
+    {
+        LegacyParticle& p = particles[i];
+        p.energy -= dt;
+        // Out of energy (a NaN energy too, which would otherwise never die): the last takes its place.
+        if (!(p.energy > 0.0f))
+        {
+            p = particles.back();
+            particles.pop_back();
+            continue;
+        }
+        if (animatesColor)
+        {
+            float t = p.energy * 4.0f / p.startEnergy;
+            t = t < 3.99999f ? t : 3.99999f;
+            if (!(t > 0.0f))
+                t = 0.0f;
+            const int k = int(t);
+            const uint32_t f = uint32_t((t - float(k)) * 255.0f + 0.5f);
+            p.color = FromPacked(BlendPacked(ramp[k], ramp[k + 1], f));
+        }
+        const float r[3] = {s_AnimatorRandom.NextFloat(), s_AnimatorRandom.NextFloat(), s_AnimatorRandom.NextFloat()};
+        Vector3f v;
+        for (int c = 0; c < 3; ++c)
+            v[c] = constantForce[c] * dt + damp * p.velocity[c] + randomForce[c] * dt * (1.0f - 2.0f * r[c]);
+        p.velocity = v + Cross(axis, v) * dt;
+        p.position += p.velocity * dt;
+        p.size *= grow;
+        state.boundsMin = Min(state.boundsMin, p.position);
+        state.boundsMax = Max(state.boundsMax, p.position);
+        p.rotation += p.angularVelocity * dt;
+        ++i;
+    }
+    state.maxGrownSize = sizeGrowthRate < 0.0f
+                             ? state.maxParticleSize
+                             : state.maxParticleSize * std::pow(1.0f + sizeGrowthRate, state.maxLifetime);
 }
 
 size_t ParticleEmitter::EmissionCapacity() const

@@ -41,6 +41,33 @@ struct LegacyEmitterState
 };
 static_assert(sizeof(LegacyEmitterState) == 40, "nine floats and three flags");
 
+// The legacy animator on an emitter's game object: moves, colours, grows and ages its particles.
+// Looked up by type only; the engine registers no such class (the tests do).
+class LegacyParticleAnimator : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(LegacyParticleAnimator, Component)
+  public:
+    explicit LegacyParticleAnimator(MemLabel label) : Component(label) {}
+
+    // Armed (1) and particles seen (2), or emitted and stopped, while the game plays.
+    bool AutoDestroyHolds(const LegacyEmitterState& state) const;
+    // One step of the emitter's particles: energy, colour, forces, spin, motion, growth; particles
+    // out of energy leave (the last takes their place). Fills the state's bounds.
+    void Step(dynamic_array<LegacyParticle, 16>& particles, LegacyEmitterState& state, float dt);
+
+    Vector3f worldSpinAxis{0.0f, 0.0f, 0.0f};
+    Vector3f localSpinAxis{0.0f, 0.0f, 0.0f};
+    Vector3f randomForce{0.0f, 0.0f, 0.0f};
+    Vector3f constantForce{0.0f, 0.0f, 0.0f};
+    float dampingFactor = 1.0f;
+    float sizeGrowthRate = 0.0f;
+    ColorRGBA32 colorRamp[5] = {
+        {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+    int32_t autoDestroyState = 0; // 0 off, 1 armed, 2 particles seen
+    bool animatesColor = true;
+    bool simulationStopped = false;
+};
+
 class ParticleEmitter : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(ParticleEmitter, Component)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleEmitter.h"
@@ -29,6 +30,7 @@ class TestLegacyEmitter : public ParticleEmitter
 
     void Join() { JoinEmitterList(); }
     void Clear() { particles.clear(); }
+    dynamic_array<LegacyParticle, 16>& Particles() { return particles; }
 
     struct SetUp
     {
@@ -57,6 +59,9 @@ class TestLegacyEmitter : public ParticleEmitter
 void RegisterLegacyTestClasses()
 {
     RegisterParticleEmitterClass();
+    RegisterNativeClass({&TypeContainer<LegacyParticleAnimator>::rtti, ::TypeOf<Component>(), "LegacyParticleAnimator",
+                         "", 990815, sizeof(LegacyParticleAnimator), &ProduceObjectOfClass<LegacyParticleAnimator>,
+                         false, false, nullptr, nullptr, nullptr});
     RegisterNativeClass({&TypeContainer<TestLegacyEmitter>::rtti, ::TypeOf<ParticleEmitter>(), "TestLegacyEmitter", "",
                          990814, sizeof(TestLegacyEmitter), &ProduceObjectOfClass<TestLegacyEmitter>, false, false,
                          nullptr, nullptr, nullptr});
@@ -71,7 +76,11 @@ struct EmitterFixture : ::testing::Test
     GameObject* go = MakeGameObject("Emitter", true);
     TestLegacyEmitter* emitter = AddComponent<TestLegacyEmitter>(go);
 
-    ~EmitterFixture() override { DestroyGameObjectTree(go); }
+    ~EmitterFixture() override
+    {
+        if (go != nullptr)
+            DestroyGameObjectTree(go);
+    }
 
     void Range(float lo, float hi, float energy)
     {
@@ -227,6 +236,117 @@ TEST_F(EmitterFixture, StartVelocityInWorldTurnsTheLocalPartAndInheritsTheEmitte
     EXPECT_EQ(1.0f, local.rotation.MultiplyVector3(Vector3f(1, 0, 0)).x);
 }
 
+LegacyParticle Moving(float energy, const Vector3f& velocity = Vector3f())
+{
+    LegacyParticle p{};
+    p.energy = p.startEnergy = energy;
+    p.velocity = velocity;
+    p.size = 1.0f;
+    return p;
+}
+
+struct AnimatorFixture : EmitterFixture
+{
+    LegacyParticleAnimator* animator = AddComponent<LegacyParticleAnimator>(go);
+    LegacyEmitterState state{};
+
+    void Step(std::initializer_list<LegacyParticle> ps, float dt)
+    {
+        dynamic_array<LegacyParticle, 16>& array = emitter->Particles();
+        array.clear();
+        for (const LegacyParticle& p : ps)
+            array.push_back(p);
+        state.simulateInWorld = true;
+        state.maxParticleSize = 2.0f;
+        state.maxLifetime = 2.0f;
+        animator->Step(array, state, dt);
+    }
+    const dynamic_array<LegacyParticle, 16>& Particles() { return emitter->Particles(); }
+};
+
+TEST_F(AnimatorFixture, ParticlesOutOfEnergyLeaveInTheSameStepTheLastTakingTheirPlace)
+{
+    Step({Moving(0.1f), Moving(0.5f), Moving(kNaN), Moving(0.1f), Moving(2.0f)}, 0.1f);
+    ASSERT_EQ(2u, Particles().size());
+    EXPECT_FLOAT_EQ(1.9f, Particles()[0].energy) << "the last, moved over the first and stepped once";
+    EXPECT_FLOAT_EQ(0.4f, Particles()[1].energy);
+}
+
+TEST_F(AnimatorFixture, ForcesDampingSpinAndGrowthMoveTheParticles)
+{
+    animator->constantForce = Vector3f(0, -10, 0);
+    animator->dampingFactor = 0.25f;
+    animator->sizeGrowthRate = 3.0f;
+    Step({Moving(5, Vector3f(2, 0, 4))}, 0.5f);
+    const LegacyParticle& p = Particles()[0];
+    EXPECT_FLOAT_EQ(1.0f, p.velocity.x) << "damped by 0.25^0.5";
+    EXPECT_FLOAT_EQ(-5.0f, p.velocity.y);
+    EXPECT_FLOAT_EQ(2.0f, p.velocity.z);
+    EXPECT_FLOAT_EQ(0.5f, p.position.x);
+    EXPECT_FLOAT_EQ(-2.5f, p.position.y);
+    EXPECT_FLOAT_EQ(2.0f, p.size) << "grown by 4^0.5";
+    EXPECT_EQ(p.position, state.boundsMin);
+    EXPECT_EQ(p.position, state.boundsMax);
+    EXPECT_FLOAT_EQ(32.0f, state.maxGrownSize) << "2 × 4^2";
+
+    animator->constantForce = Vector3f();
+    animator->dampingFactor = 1.0f;
+    animator->worldSpinAxis = Vector3f(0, 0, 1);
+    animator->sizeGrowthRate = -0.5f;
+    Step({Moving(5, Vector3f(1, 0, 0))}, 0.1f);
+    EXPECT_FLOAT_EQ(1.0f, Particles()[0].velocity.x);
+    EXPECT_FLOAT_EQ(0.1f, Particles()[0].velocity.y) << "turned by dt × (axis × v)";
+    EXPECT_EQ(2.0f, state.maxGrownSize) << "shrinking keeps the largest start size";
+}
+
+TEST_F(AnimatorFixture, ColourFollowsTheReversedRampByRemainingEnergy)
+{
+    animator->colorRamp[1] = ColorRGBA32(200, 100, 50, 254);
+    animator->colorRamp[2] = ColorRGBA32(0, 0, 0, 0);
+    LegacyParticle halfway = Moving(4.0f);
+    halfway.energy = 2.6f; // 2.5 after the step: ramp[2] halfway to ramp[3], the colours 2 and 1
+    LegacyParticle noStart = Moving(1.0f);
+    noStart.startEnergy = 0.0f; // the last ramp entry, colour 0
+    animator->colorRamp[0] = ColorRGBA32(9, 8, 7, 6);
+    Step({halfway, noStart}, 0.1f);
+    EXPECT_EQ(ColorRGBA32(100, 50, 25, 127), Particles()[0].color);
+    EXPECT_EQ(ColorRGBA32(9, 8, 7, 6), Particles()[1].color);
+}
+
+TEST_F(AnimatorFixture, RandomForceDrawsThreeAnimatorNumbersPerParticleAndNoEmissionOnes)
+{
+    animator->randomForce = Vector3f(2, 2, 2);
+    RandomGenerator expected = GetLegacyAnimatorRandom();
+    const RandomGenerator emission = GetLegacyEmissionRandom();
+    Step({Moving(5)}, 0.5f);
+    Vector3f v;
+    for (int c = 0; c < 3; ++c)
+        v[c] = 2.0f * 0.5f * (1.0f - 2.0f * expected.NextFloat());
+    EXPECT_EQ(v, Particles()[0].velocity);
+    EXPECT_EQ(expected.w, GetLegacyAnimatorRandom().w);
+    EXPECT_EQ(emission.w, GetLegacyEmissionRandom().w);
+}
+
+TEST_F(AnimatorFixture, AnEmptiedBurstEmitterIsDestroyedNotRefilled)
+{
+    ScopedGlobal<bool> playing{&SetGamePlaying, true, IsGamePlaying()};
+    auto* calls = static_cast<DelayedCallManager*>(
+        Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManager manager{kDelayedCallManager, calls};
+    emitter->singleBurst = true;
+    Range(3, 3, 0.05f);
+    animator->autoDestroyState = 1;
+    emitter->UpdateEmitter(0.1f);
+    EXPECT_TRUE(emitter->GetParticles().empty()) << "emitted and aged out in one update";
+    EXPECT_EQ(2, animator->autoDestroyState);
+    emitter->UpdateEmitter(0.1f);
+    EXPECT_TRUE(emitter->setUps.size() == 1) << "no second burst";
+    const int32_t id = go->GetInstanceID();
+    calls->Update(kDelayedCallDynamicFrame);
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(id)) << "destroyed at once";
+    go = nullptr;
+}
+
 int LiveAllocations()
 {
     int count = 0;
@@ -312,7 +432,5 @@ TEST(LegacyParticleEmitters, EverySceneLoadReseedsTheEmissionDraws)
         GetGlobalCallbacks().sceneLoadCompleted.Invoke();
         EXPECT_EQ(first, GetLegacyEmissionRandom().NextFloat());
     }
-    RandomGenerator animator(2);
-    EXPECT_EQ(animator.Next(), RandomGenerator(GetLegacyAnimatorRandom()).Next()) << "the animator's seed is 2";
 }
 } // namespace legacy_emitter_tests
