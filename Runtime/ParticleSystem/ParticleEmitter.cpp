@@ -2,8 +2,13 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -121,6 +126,64 @@ void ParticleEmitter::UpdateEmitter(float dt)
         TimedEmission(dt);
     if (animator != nullptr)
         animator->Step(particles, frameState, dt);
+    if (LegacyParticleCollider* collider = go->QueryComponent<LegacyParticleCollider>())
+        collider->Step(particles, frameState, dt);
+}
+
+void LegacyParticleCollider::Step(dynamic_array<LegacyParticle, 16>& particles, LegacyEmitterState& state, float dt)
+{
+    IRaycast* raycast = GetRaycastInterface();
+    GameObject* self = GetGameObjectPtr();
+    if (raycast == nullptr || self == nullptr)
+        return;
+    Matrix4x4f toWorld;
+    toWorld.SetIdentity();
+    const bool world = state.simulateInWorld;
+    if (!world)
+        if (Transform* transform = self->QueryTransform())
+            transform->GetRigidLocalToWorld(toWorld);
+    Matrix4x4f toLocal = toWorld;
+    toLocal.Get(0, 3) = toLocal.Get(1, 3) = toLocal.Get(2, 3) = 0.0f;
+    toLocal.Transpose();
+    const Vector3f offset(toWorld.Get(0, 3), toWorld.Get(1, 3), toWorld.Get(2, 3));
+
+    for (size_t i = 0; i < particles.size();)
+    {
+        LegacyParticle& p = particles[i];
+        const Vector3f end = world ? p.position : toWorld.MultiplyPoint3(p.position);
+        const Vector3f d = world ? p.velocity * dt : toWorld.MultiplyVector3(p.velocity * dt);
+        const float length = Magnitude(d);
+        RaycastHit hit{};
+        if (!(length >= 0.00001f) || !raycast->Raycast(end - d, d / length, hit, p.size * 0.5f + length,
+                                                       int32_t(layerMask), kQueryTriggerUseGlobal))
+        {
+            ++i;
+            continue;
+        }
+        Vector3f v = world ? p.velocity : toWorld.MultiplyVector3(p.velocity);
+        v = (v - hit.normal * (2.0f * Dot(v, hit.normal))) * bounce;
+        const Vector3f at = hit.point + hit.normal * (0.51f * p.size);
+        p.velocity = world ? v : toLocal.MultiplyVector3(v);
+        p.position = world ? at : toLocal.MultiplyVector3(at - offset);
+        if (sendsCollisionMessages)
+            if (GameObject* other = raycast->GetHitGameObject(hit))
+            {
+                MessageData toSelf = MessageData::FromObject(TypeOf<GameObject>(), other);
+                self->SendMessage(kOnParticleCollision, toSelf);
+                MessageData toOther = MessageData::FromObject(TypeOf<GameObject>(), self);
+                other->SendMessage(kOnParticleCollision, toOther);
+            }
+        p.energy -= energyLoss;
+        if (!(p.energy > 0.0f) || SqrMagnitude(p.velocity) < killSpeed * killSpeed)
+        {
+            p = particles.back();
+            particles.pop_back();
+            continue;
+        }
+        state.boundsMin = Min(state.boundsMin, p.position);
+        state.boundsMax = Max(state.boundsMax, p.position);
+        ++i;
+    }
 }
 
 bool LegacyParticleAnimator::AutoDestroyHolds(const LegacyEmitterState& state) const

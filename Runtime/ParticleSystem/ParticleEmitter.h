@@ -68,6 +68,26 @@ class LegacyParticleAnimator : public Component
     bool simulationStopped = false;
 };
 
+// The legacy collider on an emitter's game object: bounces its particles off the physics scene.
+// Looked up by type only, like the animator.
+class LegacyParticleCollider : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(LegacyParticleCollider, Component)
+  public:
+    explicit LegacyParticleCollider(MemLabel label) : Component(label) {}
+
+    // Casts each moving particle's step (plus half its size) into the scene; a hit reflects and
+    // scales its velocity, puts it just off the surface and costs energy; too slow or out of
+    // energy it leaves. Nothing without the physics queries.
+    void Step(dynamic_array<LegacyParticle, 16>& particles, LegacyEmitterState& state, float dt);
+
+    float killSpeed = 0.0f;
+    float bounce = 0.5f;
+    float energyLoss = 0.0f;
+    uint32_t layerMask = ~0u;
+    bool sendsCollisionMessages = false;
+};
+
 class ParticleEmitter : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(ParticleEmitter, Component)

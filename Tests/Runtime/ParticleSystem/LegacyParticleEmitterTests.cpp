@@ -4,8 +4,11 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Transform.h"
@@ -61,6 +64,9 @@ void RegisterLegacyTestClasses()
     RegisterParticleEmitterClass();
     RegisterNativeClass({&TypeContainer<LegacyParticleAnimator>::rtti, ::TypeOf<Component>(), "LegacyParticleAnimator",
                          "", 990815, sizeof(LegacyParticleAnimator), &ProduceObjectOfClass<LegacyParticleAnimator>,
+                         false, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<LegacyParticleCollider>::rtti, ::TypeOf<Component>(), "LegacyParticleCollider",
+                         "", 990816, sizeof(LegacyParticleCollider), &ProduceObjectOfClass<LegacyParticleCollider>,
                          false, false, nullptr, nullptr, nullptr});
     RegisterNativeClass({&TypeContainer<TestLegacyEmitter>::rtti, ::TypeOf<ParticleEmitter>(), "TestLegacyEmitter", "",
                          990814, sizeof(TestLegacyEmitter), &ProduceObjectOfClass<TestLegacyEmitter>, false, false,
@@ -345,6 +351,112 @@ TEST_F(AnimatorFixture, AnEmptiedBurstEmitterIsDestroyedNotRefilled)
     calls->Update(kDelayedCallDynamicFrame);
     EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(id)) << "destroyed at once";
     go = nullptr;
+}
+
+// The ground plane y = 0, seen from above.
+class GroundRaycast : public IRaycast
+{
+  public:
+    int casts = 0;
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float maxDistance, int32_t,
+                 QueryTriggerInteraction) override
+    {
+        ++casts;
+        if (!(origin.y > 0.0f && direction.y < 0.0f))
+            return false;
+        const float t = origin.y / -direction.y;
+        if (t > maxDistance)
+            return false;
+        hit = RaycastHit{};
+        hit.point = origin + direction * t;
+        hit.normal = Vector3f(0, 1, 0);
+        hit.distance = t;
+        return true;
+    }
+    void RaycastAll(const Vector3f&, const Vector3f&, float, int32_t, QueryTriggerInteraction,
+                    dynamic_array<RaycastHit>&) override
+    {
+    }
+    GameObject* GetHitGameObject(const RaycastHit&) const override { return nullptr; }
+    void CollideParticleSegments(const ParticleSegmentBlock*, size_t, int32_t, dynamic_array<ParticleCollisionHit>&,
+                                 int32_t, QueryTriggerInteraction, int32_t, bool, bool) override
+    {
+    }
+    void TestParticleTriggers(TriggerQueryBlock*, size_t, Component* const*, size_t) override {}
+};
+
+struct ColliderFixture : EmitterFixture
+{
+    GroundRaycast ground;
+    ScopedGlobal<IRaycast*> queries{&SetRaycastInterface, &ground, GetRaycastInterface()};
+    LegacyParticleCollider* collider = AddComponent<LegacyParticleCollider>(go);
+    LegacyEmitterState state{};
+
+    LegacyParticle At(const Vector3f& position, const Vector3f& velocity, float energy = 1.0f)
+    {
+        LegacyParticle p = Moving(energy, velocity);
+        p.position = position;
+        p.size = 0.2f;
+        return p;
+    }
+    void Step(std::initializer_list<LegacyParticle> ps, bool world)
+    {
+        dynamic_array<LegacyParticle, 16>& array = emitter->Particles();
+        array.clear();
+        for (const LegacyParticle& p : ps)
+            array.push_back(p);
+        state.simulateInWorld = world;
+        collider->Step(array, state, 0.1f);
+    }
+    const dynamic_array<LegacyParticle, 16>& Particles() { return emitter->Particles(); }
+};
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(expected[c], actual[c], 1e-5f) << "axis " << c;
+}
+
+TEST_F(ColliderFixture, AHitReflectsAndScalesTheVelocityAndPutsTheParticleOffTheSurface)
+{
+    collider->energyLoss = 0.25f;
+    Step({At({0, 0.05f, 0}, {1, -1, 0}), At({0, 5, 0}, {1, -1, 0}), At({0, 0.05f, 0}, {0, 0, 0})}, true);
+    ASSERT_EQ(3u, Particles().size());
+    ExpectNear({0.5f, 0.5f, 0}, Particles()[0].velocity);
+    ExpectNear({0.05f, 0.102f, 0}, Particles()[0].position);
+    EXPECT_FLOAT_EQ(0.75f, Particles()[0].energy);
+    ExpectNear({0, 5, 0}, Particles()[1].position);
+    EXPECT_EQ(1.0f, Particles()[1].energy) << "no hit, no cost";
+    EXPECT_EQ(2, ground.casts) << "a particle at rest casts nothing";
+    ExpectNear(Particles()[0].position, state.boundsMax);
+}
+
+TEST_F(ColliderFixture, TooSlowOrOutOfEnergyAfterAHitLeaves)
+{
+    collider->killSpeed = 1.0f; // 0.5 × √2 after the bounce is below it
+    Step({At({0, 0.05f, 0}, {1, -1, 0}), At({0, 0.05f, 0}, {4, -4, 0})}, true);
+    ASSERT_EQ(1u, Particles().size());
+    ExpectNear({2, 2, 0}, Particles()[0].velocity);
+    collider->killSpeed = 0.0f;
+    collider->energyLoss = 1.0f;
+    Step({At({0, 0.05f, 0}, {4, -4, 0})}, true);
+    EXPECT_TRUE(Particles().empty());
+    SetRaycastInterface(nullptr); // NOLINT(scoped-global): the fixture's scope puts the fake back
+    Step({At({0, 0.05f, 0}, {4, -4, 0})}, true);
+    EXPECT_EQ(1u, Particles().size()) << "no physics queries, no collisions";
+}
+
+TEST_F(ColliderFixture, LocalParticlesCollideInTheWorldAndComeBackLocal)
+{
+    go->QueryTransform()->SetPosition(Vector3f(0, 1, 0));
+    go->QueryTransform()->SetLocalScale(Vector3f(-2, 1, 1)); // mirrored x, the size ignored
+    Step({At({0, -0.95f, 0}, {-1, -1, 0})}, false);
+    ExpectNear({-0.5f, 0.5f, 0}, Particles()[0].velocity);
+    ExpectNear({-0.05f, -0.898f, 0}, Particles()[0].position);
+    Matrix4x4f rigid;
+    go->QueryTransform()->GetRigidLocalToWorld(rigid);
+    ExpectNear({-1, 0, 0}, rigid.MultiplyVector3(Vector3f(1, 0, 0)));
+    ExpectNear({0, 1, 0}, rigid.MultiplyPoint3(Vector3f()));
 }
 
 int LiveAllocations()
