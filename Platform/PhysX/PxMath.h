@@ -6,6 +6,20 @@
 
 namespace physx
 {
+namespace detail
+{
+// The smaller/larger of two numbers, a NaN losing to a number (as fmin/fmax), inline: the library calls are
+// not inlined without finite-only math and dominate the per-particle box updates.
+inline PxReal minNumber(PxReal a, PxReal b)
+{
+    return (b < a || a != a) ? b : a;
+}
+inline PxReal maxNumber(PxReal a, PxReal b)
+{
+    return (b > a || a != a) ? b : a;
+}
+} // namespace detail
+
 struct PxVec3
 {
     PxReal x = 0, y = 0, z = 0;
@@ -44,8 +58,14 @@ struct PxVec3
     PxVec3 cross(const PxVec3& v) const { return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x}; }
     PxVec3 multiply(const PxVec3& v) const { return {x * v.x, y * v.y, z * v.z}; }
     PxVec3 abs() const { return {std::fabs(x), std::fabs(y), std::fabs(z)}; }
-    PxVec3 minimum(const PxVec3& v) const { return {std::fmin(x, v.x), std::fmin(y, v.y), std::fmin(z, v.z)}; }
-    PxVec3 maximum(const PxVec3& v) const { return {std::fmax(x, v.x), std::fmax(y, v.y), std::fmax(z, v.z)}; }
+    PxVec3 minimum(const PxVec3& v) const
+    {
+        return {detail::minNumber(x, v.x), detail::minNumber(y, v.y), detail::minNumber(z, v.z)};
+    }
+    PxVec3 maximum(const PxVec3& v) const
+    {
+        return {detail::maxNumber(x, v.x), detail::maxNumber(y, v.y), detail::maxNumber(z, v.z)};
+    }
     PxReal maxElement() const { return std::fmax(x, std::fmax(y, z)); }
     PxReal magnitudeSquared() const { return dot(*this); }
     PxReal magnitude() const { return std::sqrt(magnitudeSquared()); }

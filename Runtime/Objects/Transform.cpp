@@ -734,6 +734,22 @@ void Transform::GetLocalToWorldMatrixNoScale(Matrix4x4f& out)
     out.SetTR(p, r);
 }
 
+void Transform::GetRigidLocalToWorld(Matrix4x4f& out)
+{
+    GetLocalToWorldMatrixNoScale(out);
+    Vector3f sign(1.0f, 1.0f, 1.0f);
+    for (const Transform* t = this; t != nullptr; t = t->GetParent())
+    {
+        const Vector3f scale = t->GetLocalScale();
+        for (int c = 0; c < 3; ++c)
+            if (scale[c] < 0.0f)
+                sign[c] = -sign[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out.Get(r, c) *= sign[c];
+}
+
 void Transform::GetWorldToLocalMatrixNoScale(Matrix4x4f& out)
 {
     Vector3f p;

@@ -132,6 +132,9 @@ class Transform : public Component
     void GetLocalToWorldMatrix(Matrix4x4f& out);
     void GetWorldToLocalMatrix(Matrix4x4f& out);
     void GetLocalToWorldMatrixNoScale(Matrix4x4f& out);
+    // World position and rotation, each axis mirrored by the sign of the scales above and here
+    // (magnitudes ignored): orthonormal, its inverse the transpose of the rotation part.
+    void GetRigidLocalToWorld(Matrix4x4f& out);
     void GetWorldToLocalMatrixNoScale(Matrix4x4f& out);
     void SetPosition(const Vector3f& position);
     void SetPositionWithoutNotification(const Vector3f& position);

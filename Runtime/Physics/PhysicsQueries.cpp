@@ -356,7 +356,9 @@ class ParticleShapeCollector : public CastFilter
     dynamic_array<const physx::PxShape*>& m_Fields;
 };
 
-physx::PxBounds3 SegmentBounds(const physx::PxVec3& start, const physx::PxVec3& end, float radius)
+// Inlined into the per-lane loops: a call per particle lane was a third of the trigger test's time.
+[[gnu::always_inline]] inline physx::PxBounds3 SegmentBounds(const physx::PxVec3& start, const physx::PxVec3& end,
+                                                             float radius)
 {
     physx::PxBounds3 bounds(start.minimum(end), start.maximum(end));
     const physx::PxVec3 grow(radius, radius, radius);

@@ -36,6 +36,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/ParticleSystem/ParticleEmitter.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
@@ -63,10 +64,11 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI, Sprites, GI, Network, then Procedural. Each adds its line here when its library
 // lands (and the array's size with it).
-const std::array<StaticModuleEntry, 12> kModules = {{
+const std::array<StaticModuleEntry, 13> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
+    {"LegacyParticles", &RegisterLegacyParticlesModule},
     {"Physics", &RegisterPhysicsModule},
     {"Physics2D", &RegisterPhysics2DModule},
     {"TextRendering", &RegisterTextRenderingModule},

@@ -620,6 +620,35 @@ TEST(GeometryQueryBounds, TightBoxesScaledAboutTheCentre)
     EXPECT_GT(plane.maximum.x, 1e30f);
 }
 
+// A box grown by a NaN point keeps its numbers (the NaN loses per axis), and a NaN box takes the point's.
+TEST(GeometryQuery, BoundsMinimumAndMaximumLetANumberWinOverNaN)
+{
+    const PxReal nan = std::numeric_limits<PxReal>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        PxVec3 a, b, minimum, maximum;
+    };
+    const Case cases[] = {
+        {"numbers", {1, -2, 3}, {-1, 2, 3}, {-1, -2, 3}, {1, 2, 3}},
+        {"infinities", {-INFINITY, 0, 5}, {0, INFINITY, -5}, {-INFINITY, 0, -5}, {0, INFINITY, 5}},
+        {"nan right", {1, 2, 3}, {nan, 0, nan}, {1, 0, 3}, {1, 2, 3}},
+        {"nan left", {nan, 4, nan}, {1, 2, 3}, {1, 2, 3}, {1, 4, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.minimum, c.a.minimum(c.b));
+        EXPECT_EQ(c.maximum, c.a.maximum(c.b));
+    }
+    PxBounds3 grown = PxBounds3::empty();
+    grown.include(PxVec3(1, 2, 3));
+    grown.include(PxVec3(nan, nan, nan));
+    EXPECT_EQ(PxVec3(1, 2, 3), grown.minimum);
+    EXPECT_EQ(PxVec3(1, 2, 3), grown.maximum);
+    EXPECT_TRUE(std::isnan(PxVec3(nan).minimum(PxVec3(nan)).x));
+}
+
 TEST(GeometryQuery, UnusableInputAnswersNothing)
 {
     const PxSphereGeometry sphere(1);

@@ -18,6 +18,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/ParticleSystem/PlayingTime.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -52,32 +53,6 @@ struct Emitter
     }
 };
 
-double g_FrameClockNow = 0.0;
-double FrameClock()
-{
-    return g_FrameClockNow;
-}
-
-// A playing game whose frames last `step` seconds.
-struct PlayingTime
-{
-    TimeManager* tm =
-        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ScopedManager time{kTimeManager, tm};
-    ScopedGlobal<bool> playing{&SetGamePlaying, true, IsGamePlaying()};
-    PlayingTime()
-    {
-        tm->SetPlatformClock(&FrameClock);
-        g_FrameClockNow = 10.0;
-        tm->ResetTime(true);
-    }
-    void Advance(double step)
-    {
-        g_FrameClockNow += step;
-        tm->Update();
-    }
-};
-
 // Particles given directly, so that a test controls the counts.
 void Fill(ParticleSystem& ps, size_t count)
 {
@@ -96,7 +71,7 @@ void Fill(ParticleSystem& ps, size_t count)
 } // namespace frame_update_tests
 
 using frame_update_tests::Emitter;
-using frame_update_tests::PlayingTime;
+using particle_test_time::PlayingTime;
 
 TEST(ParticleFrameUpdate, RaycastBudgetEvenSharesThenTheRestInListOrder)
 {
