@@ -20,18 +20,6 @@ inline bool IsUnitRotation(const Quaternionf& q)
     return s >= 1.0f - 4.8e-7f && s <= 1.0f + 4.8e-7f;
 }
 
-// Component compares joined without short-circuit: one branch per value instead of one per float.
-// As !(a == b): a NaN component always differs.
-inline bool Differs(const Vector3f& a, const Vector3f& b)
-{
-    return (int(a.x != b.x) | int(a.y != b.y) | int(a.z != b.z)) != 0;
-}
-
-inline bool Differs(const Quaternionf& a, const Quaternionf& b)
-{
-    return (int(a.x != b.x) | int(a.y != b.y) | int(a.z != b.z) | int(a.w != b.w)) != 0;
-}
-
 // Null values are left as they are. Any other rotation is normalised as SetLocalRotation does.
 // `access` is a transform's current one (see GetTransformStructureVersion).
 inline void WriteLocalValuesWithoutNotification(TransformAccess access, const Vector3f* position,
@@ -40,7 +28,7 @@ inline void WriteLocalValuesWithoutNotification(TransformAccess access, const Ve
     TransformHierarchy& h = *access.hierarchy;
     TransformTRS& trs = h.m_LocalTRS[access.index];
     uint32_t kinds = 0, flags = 0;
-    if (position != nullptr && Differs(trs.position, *position))
+    if (position != nullptr && !(trs.position == *position))
     {
         trs.position = *position;
         kinds |= kChangePosition;
@@ -49,14 +37,14 @@ inline void WriteLocalValuesWithoutNotification(TransformAccess access, const Ve
     if (rotation != nullptr)
     {
         const Quaternionf q = IsUnitRotation(*rotation) ? *rotation : NormalizeSafeRotation(*rotation);
-        if (Differs(trs.rotation, q))
+        if (!(trs.rotation == q))
         {
             trs.rotation = q;
             kinds |= kChangePositionRotation;
             flags |= kTransformRotationChanged;
         }
     }
-    if (scale != nullptr && Differs(trs.scale, *scale))
+    if (scale != nullptr && !(trs.scale == *scale))
     {
         trs.scale = *scale;
         h.UpdateScaleFlags(access.index);
