@@ -403,23 +403,6 @@ void TransformHierarchy::FreeSubtreeNodes(uint32_t node)
     m_FirstFreeIndex = static_cast<int32_t>(node);
 }
 
-uint32_t TransformHierarchy::CalculateScaleFlags(uint32_t node) const
-{
-    const Vector3f& s = m_LocalTRS[node].scale;
-    // Most scales are exactly one.
-    if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)
-        return 0;
-    const int negatives = (SignBit(s.x) ? 1 : 0) + (SignBit(s.y) ? 1 : 0) + (SignBit(s.z) ? 1 : 0);
-    if ((negatives & 1) != 0)
-        return kScaleNonUniform | kScaleMirrored;
-    const float eps = 1e-4f;
-    if (std::fabs(s.x - s.y) > eps || std::fabs(s.y - s.z) > eps || std::fabs(s.z - s.x) > eps)
-        return kScaleNonUniform;
-    if (std::fabs(s.x - 1.0f) > eps || std::fabs(s.y - 1.0f) > eps || std::fabs(s.z - 1.0f) > eps)
-        return kScaleUniform;
-    return 0;
-}
-
 uint32_t TransformHierarchy::CombinedScaleFlags(uint32_t node) const
 {
     uint32_t f = m_ScaleFlags[node];

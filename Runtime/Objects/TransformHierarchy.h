@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +53,23 @@ enum TransformScaleFlags : uint32_t
     kScaleNonUniform = 2,
     kScaleMirrored = 4, // odd number of negative components
 };
+
+// Inline: the animation output classifies every scale it writes.
+inline uint32_t ClassifyScale(const Vector3f& s)
+{
+    // Most scales are exactly one.
+    if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)
+        return 0;
+    const int negatives = int(std::signbit(s.x)) + int(std::signbit(s.y)) + int(std::signbit(s.z));
+    if ((negatives & 1) != 0)
+        return kScaleNonUniform | kScaleMirrored;
+    const float eps = 1e-4f;
+    if (std::fabs(s.x - s.y) > eps || std::fabs(s.y - s.z) > eps || std::fabs(s.z - s.x) > eps)
+        return kScaleNonUniform;
+    if (std::fabs(s.x - 1.0f) > eps || std::fabs(s.y - 1.0f) > eps || std::fabs(s.z - 1.0f) > eps)
+        return kScaleUniform;
+    return 0;
+}
 
 enum TransformChangeKind : uint32_t
 {
@@ -120,7 +138,7 @@ struct TransformHierarchy
     }
 
     // Scale classification
-    uint32_t CalculateScaleFlags(uint32_t node) const;
+    uint32_t CalculateScaleFlags(uint32_t node) const { return ClassifyScale(m_LocalTRS[node].scale); }
     void UpdateScaleFlags(uint32_t node) { m_ScaleFlags[node] = CalculateScaleFlags(node); }
     uint32_t CombinedScaleFlags(uint32_t node) const;
 
