@@ -21,6 +21,7 @@ class SphereCollider;
 class CapsuleCollider;
 class BoxCollider;
 class MeshCollider;
+class AssetBundle;
 
 namespace
 {
@@ -688,8 +689,8 @@ int DestroyObjectChecked(Object* object, bool force)
         DestroyGameObjectHierarchy(*go);
         return 0;
     }
-    const TypeRecord* bundle = FindTypeByName("AssetBundle");
-    if (bundle != nullptr && object->IsDerivedFrom(bundle))
+    // The live record, filled when the bundles' module registers its class; never derived from before.
+    if (object->IsDerivedFrom<AssetBundle>())
     {
         ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy "
                           "an AssetBundle.",

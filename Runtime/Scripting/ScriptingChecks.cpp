@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
+class AssetBundle;
+
 namespace
 {
 InvokeByNameHandler g_InvokeByNameHandler = nullptr;
@@ -279,12 +281,11 @@ void UnloadAssetFromScripting(Object* object)
         ErrorStringObject("UnloadAsset can only be used on assets;", object->GetInstanceID());
         return;
     }
-    const TypeRecord* bundle = FindTypeByName("AssetBundle");
     // Script behaviours of a scriptable-object kind are the one component that may be unloaded.
     const bool scriptableObject =
         object->IsDerivedFrom<GameBehaviour>() && static_cast<GameBehaviour*>(object)->IsScriptableObjectKind();
     if (object->IsDerivedFrom<GameObject>() || (object->IsDerivedFrom<Component>() && !scriptableObject) ||
-        (bundle != nullptr && object->IsDerivedFrom(bundle)))
+        object->IsDerivedFrom<AssetBundle>())
     {
         ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                           "Components or AssetBundles",

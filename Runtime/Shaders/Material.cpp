@@ -189,16 +189,13 @@ Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
         static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (material == nullptr)
         return nullptr;
-    // The shader is known before the defaults: they are built from it once.
+    // The shader is known before the defaults: they parse the keywords and build the properties
+    // from it once. A new material has no loaded data, so loading would only build them again.
     material->m_Shader = PPtr<Shader>(shader);
     material->ResetDefaults();
-    material->OnAfterLoad(4);
     material->SetHideFlags(hideFlags);
     if (shader != nullptr)
         material->SetName(shader->GetName());
-    material->UnshareData();
-    material->m_SharedData->shader = shader;
-    material->EnsurePropertiesBuilt();
     return material;
 }
 

@@ -9,8 +9,11 @@
 // (load 8-9), the node 2.5-3.3 ms against 1.4-1.7 ms (1.5-2.3x, was 3.7 against 1.7 in the same load); with the
 // shader found by the converted text itself (no key strings), fastest of 9, side by side with the build before:
 // load 5, the node 1.55-1.63 ms against 0.87-0.90 ms (1.78-1.83x; before 1.68-1.80 ms, 1.91-2.06x); load 9-17,
-// 1.69-1.82 ms against 0.91-0.98 ms (1.8-1.95x; before 1.83-1.91 ms, 1.9-2.1x). The rest of the node's cost is
-// making and destroying its material each call (object, instance ID, shared data, name, managed wrapper).
+// 1.69-1.82 ms against 0.91-0.98 ms (1.8-1.95x; before 1.83-1.91 ms, 1.9-2.1x). With a new material built once,
+// the destroy check naming its class without a look-up and the instance-ID table no longer rebuilt every few
+// objects, fastest of 9 side by side under load 18-21: the node 1.56-1.68 ms against 0.91-0.95 ms (1.64-1.81x;
+// before 1.68-1.82 ms, 1.83-1.91x). The rest of the node's cost is making and destroying its material each call
+// (object, instance ID, shared data, name, managed wrapper).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"

@@ -2,8 +2,9 @@
 // The engine's open-addressing hash map and set. A power-of-two bucket table (never below 32
 // buckets) kept at most half full, triangular probing (steps 1, 2, 3, ...), erased buckets
 // marked deleted and reused by later insertions, shrinking by halves at the next insertion once
-// fewer than a fifth of the buckets are live. A one-byte control word per bucket (empty, deleted,
-// or 7 bits of the hash) replaces the reserved empty/deleted keys, so any key value is allowed.
+// fewer than a fifth of the buckets are live. A rebuild always leaves a tenth of the buckets free,
+// so erasures and insertions churning near the limit rebuild once per that many insertions. A one-byte control word per
+// bucket (empty, deleted, or 7 bits of the hash) replaces the reserved empty/deleted keys, so any key value is allowed.
 #include "Runtime/Core/Containers/HashFunctions.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -355,6 +356,11 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
         const size_t live = m_Elements - m_Deleted + delta;
         size_t n = hash_detail::kMinBuckets;
         while (!(live < n / 2))
+            n *= 2;
+        // Erased buckets filled the table: a rebuild at a size leaving under a tenth of it free
+        // would come back after a few insertions (creation and destruction churning near half
+        // full), so it doubles. Still above a fifth live, the table is not shrunk straight back.
+        if (live > n / 5 * 2)
             n *= 2;
         rebuild(n);
     }

@@ -268,6 +268,24 @@ TEST_F(AssetBundleTest, UnloadTrueDestroysLoadedObjectsAndRuntimeComponentsUnloa
     DestroySingleObject(orphan);
 }
 
+TEST_F(AssetBundleTest, ABundleIsNeverDestroyedDirectlyWhileOtherAssetsAre)
+{
+    auto* bundle =
+        static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* asset = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
+    const int32_t bundleID = bundle->GetInstanceID();
+    const int32_t assetID = asset->GetInstanceID();
+    {
+        ConsoleCapture console;
+        DestroyObjectChecked(bundle, false);
+        DestroyObjectChecked(asset, false);
+        EXPECT_EQ(console.Count("Destroying AssetBundle directly is not permitted."), 1u);
+    }
+    EXPECT_EQ(InstanceIDToObjectNoLoad(bundleID), bundle);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(assetID), nullptr);
+    DestroySingleObject(bundle);
+}
+
 TEST_F(AssetBundleTest, HostileHeadersAndSpansFailCleanly)
 {
     // Preload spans outside the table are refused when the bundle is read.

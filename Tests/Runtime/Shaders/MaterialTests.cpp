@@ -40,6 +40,51 @@ TEST_F(MaterialTest, CreatedMaterialBuildsItsSheetFromTheShaderDefaults)
         EXPECT_EQ(nullptr, strstr(entry.first.GetName(), "_ST"));
 }
 
+// A new material is built once, from its defaults: loading it again (which parses the keywords
+// and builds the properties anew) finds nothing to change, with a shader, the error shader or none.
+TEST_F(MaterialTest, ACreatedMaterialIsWhatLoadingWouldBuild)
+{
+    struct Built
+    {
+        bool built, dirty, instancing;
+        int32_t stateKey, parametersHash, queue, propertyCount;
+        size_t valueBytes;
+        float shininess;
+        bool operator==(const Built&) const = default;
+    };
+    const auto snapshot = [](Material& m)
+    {
+        const SharedMaterialData& d = *m.GetSharedData();
+        return Built{d.IsBuilt(),
+                     d.IsStateDirty(),
+                     (d.flags & SharedMaterialData::kInstancing) != 0,
+                     d.stateKey,
+                     d.parametersHash,
+                     d.customRenderQueue,
+                     d.properties.GetTotalCount(),
+                     d.properties.GetValueBytesSize(),
+                     m.GetFloat(PropID("_Shininess"))};
+    };
+    for (const bool errorShader : {false, true})
+    {
+        if (errorShader)
+            InstallErrorShader();
+        for (Shader* shader : {MakeShader(), static_cast<Shader*>(nullptr)})
+        {
+            SCOPED_TRACE(testing::Message() << "error shader " << errorShader << ", shader " << (shader != nullptr));
+            Material* material = NewMaterial(shader);
+            ASSERT_NE(nullptr, material->GetSharedData());
+            const Built created = snapshot(*material);
+            EXPECT_EQ(created.built, material->GetShader() != nullptr);
+            EXPECT_FALSE(created.dirty);
+            EXPECT_EQ(-1, created.queue);
+            EXPECT_TRUE(material->GetSharedData()->keywords.IsEmpty());
+            material->OnAfterLoad(4);
+            EXPECT_TRUE(created == snapshot(*material));
+        }
+    }
+}
+
 // A tool-written shader declares the floats it is given, so that a material built for use holds them
 // (a saved value reaches only a declared property).
 TEST_F(MaterialTest, AToolShadersDeclaredFloatsAreInTheBuiltSheet)

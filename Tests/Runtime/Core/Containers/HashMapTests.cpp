@@ -259,6 +259,41 @@ TEST(HashMap, ShrinksInOneStepToTheSmallestSizeThatFits)
     EXPECT_EQ(32u, big.bucket_count());
 }
 
+// Objects created and destroyed at a steady count leave an erased bucket per insertion: the
+// rebuilds those force come once per a tenth of the buckets inserted at any count, never every
+// few insertions (a rebuild moves every element, which is how the test sees one).
+TEST(HashMap, ChurnAtASteadySizeRebuildsRarely)
+{
+    constexpr int32_t kChurn = 20000;
+    for (int32_t live : {15, 200, 400, 800, 1000, 1023})
+    {
+        SCOPED_TRACE(live);
+        core::hash_map<int32_t, intptr_t> map(kMemTempAlloc);
+        for (int32_t i = 0; i < live; ++i)
+            map.emplace(i, i);
+        const size_t grown = map.bucket_count();
+        const int32_t watched = -1;
+        map.emplace(watched, 0);
+        const auto* at = &*map.find(watched);
+        int rebuilds = 0;
+        for (int32_t i = 0; i < kChurn; ++i)
+        {
+            map.erase(i);
+            map.emplace(live + i, i);
+            const auto* now = &*map.find(watched);
+            rebuilds += now != at;
+            at = now;
+        }
+        EXPECT_LE(rebuilds * (map.bucket_count() / 10), static_cast<size_t>(kChurn))
+            << rebuilds << " rebuilds: at most one per a tenth of the buckets inserted";
+        EXPECT_LE(map.bucket_count(), grown * 2);
+        ASSERT_EQ(static_cast<size_t>(live) + 1, map.size());
+        for (int32_t i = kChurn; i < kChurn + live; ++i)
+            ASSERT_EQ(i - live, map.find(i)->second) << i;
+        EXPECT_EQ(map.end(), map.find(kChurn - 1));
+    }
+}
+
 // A table emptied by erasures and then reserved for a new batch neither shrinks at the next
 // insertion nor rebuilds while the batch goes in (a loader refilling the instance-ID map).
 TEST(HashMap, ReserveAfterErasuresKeepsTheSizeForTheComingBatch)
