@@ -13,14 +13,14 @@
 
 namespace
 {
-MovieFileSpec Frames(int count)
+MovieContents Frames(int count)
 {
-    MovieFileSpec spec;
-    spec.width = 8;
-    spec.height = 4;
+    MovieContents contents;
+    contents.width = 8;
+    contents.height = 4;
     for (int n = 0; n < count; ++n)
-        spec.frames.emplace_back(8 * 4 * 4, static_cast<uint8_t>(n * 20));
-    return spec;
+        contents.frames.emplace_back(8 * 4 * 4, static_cast<uint8_t>(n * 20));
+    return contents;
 }
 
 std::string WriteFile(const TemporaryFolder& folder, const char* name, const std::vector<uint8_t>& bytes)
@@ -229,12 +229,12 @@ MTAudioProcessingTapCallbacks RecordingTap(TapLog& log)
 TEST(AudioProcessingTap, ATappedTrackHandsItsDecodedAudioToTheTapAsTheMediaClockMoves)
 {
     TemporaryFolder folder;
-    MovieFileSpec spec = Frames(10); // 1 s
-    spec.channels = 2;
-    spec.sampleRate = 8000;
+    MovieContents contents = Frames(10); // 1 s
+    contents.channels = 2;
+    contents.sampleRate = 8000;
     for (int f = 0; f < 8000; ++f)
-        spec.audio.insert(spec.audio.end(), {static_cast<int16_t>(f), static_cast<int16_t>(-f)});
-    const std::string path = WriteFile(folder, "tone.mov", WriteMovieFile(spec));
+        contents.audio.insert(contents.audio.end(), {static_cast<int16_t>(f), static_cast<int16_t>(-f)});
+    const std::string path = WriteFile(folder, "tone.mov", WriteMovieFile(contents));
     AVURLAsset asset(path);
     LoadAndWait(asset, {"tracks"});
     ASSERT_EQ(asset.StatusOfValue("tracks"), 2) << asset.LoadError();

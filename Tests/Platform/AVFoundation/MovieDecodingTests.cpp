@@ -12,12 +12,12 @@
 namespace
 {
 // Frame n is filled with one colour (B = 10n, G = 255 - 10n, R = 128, A = 255 - n).
-MovieFileSpec Colours(uint32_t width, uint32_t height, int frames, const char* codec)
+MovieContents Colours(uint32_t width, uint32_t height, int frames, const char* codec)
 {
-    MovieFileSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.videoCodec = codec;
+    MovieContents contents;
+    contents.width = width;
+    contents.height = height;
+    contents.videoCodec = codec;
     for (int n = 0; n < frames; ++n)
     {
         std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
@@ -28,9 +28,9 @@ MovieFileSpec Colours(uint32_t width, uint32_t height, int frames, const char* c
             frame[i + 2] = 128;
             frame[i + 3] = static_cast<uint8_t>(255 - n);
         }
-        spec.frames.push_back(std::move(frame));
+        contents.frames.push_back(std::move(frame));
     }
-    return spec;
+    return contents;
 }
 
 // A source over bytes in memory.
@@ -112,17 +112,17 @@ TEST(MovieDecoding, PcmAudioReadsBackFrameExactAcrossSamplesAndChannelCounts)
     const Case cases[] = {{"sowt", false, 1}, {"sowt", false, 2}, {"lpcm", true, 6}, {"lpcm", false, 8}};
     for (const Case& c : cases)
     {
-        MovieFileSpec spec = Colours(2, 2, 10, "raw ");
-        spec.audioCodec = c.codec;
-        spec.audioBigEndian = c.bigEndian;
-        spec.channels = c.channels;
-        spec.sampleRate = 8000;
-        spec.audioFramesPerSample = 300;
+        MovieContents contents = Colours(2, 2, 10, "raw ");
+        contents.audioCodec = c.codec;
+        contents.audioBigEndian = c.bigEndian;
+        contents.channels = c.channels;
+        contents.sampleRate = 8000;
+        contents.audioFramesPerSample = 300;
         const size_t frames = 8000;
         for (size_t f = 0; f < frames; ++f)
             for (uint32_t ch = 0; ch < c.channels; ++ch)
-                spec.audio.push_back(static_cast<int16_t>(int(f * 7 + ch * 1000) % 65536 - 32768));
-        MemorySource source(WriteMovieFile(spec));
+                contents.audio.push_back(static_cast<int16_t>(int(f * 7 + ch * 1000) % 65536 - 32768));
+        MemorySource source(WriteMovieFile(contents));
         MovieTracks movie;
         std::string error;
         ASSERT_TRUE(LoadMovieTracks(source, movie, error)) << c.codec << ": " << error;
@@ -139,7 +139,7 @@ TEST(MovieDecoding, PcmAudioReadsBackFrameExactAcrossSamplesAndChannelCounts)
         int wrong = 0;
         for (size_t f = 0; f < 700; ++f)
             for (uint32_t ch = 0; ch < c.channels; ++ch)
-                wrong += out[f * c.channels + ch] != spec.audio[(250 + f) * c.channels + ch] / 32768.0f;
+                wrong += out[f * c.channels + ch] != contents.audio[(250 + f) * c.channels + ch] / 32768.0f;
         EXPECT_EQ(wrong, 0) << c.codec << " " << c.channels << " channels";
         EXPECT_EQ(ReadAudioFrames(source, *audio, frames - 100, 1000, out.data()), 100u) << "the end of the track";
         EXPECT_EQ(ReadAudioFrames(source, *audio, frames, 10, out.data()), 0u);
@@ -205,7 +205,7 @@ TEST(MovieDecoding, DamagedMoviesAndForeignCodecsFailWithOneClearMessage)
         EXPECT_FALSE(LoadMovieTracks(source, movie, error)) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
     }
-    MovieFileSpec mp3 = Colours(2, 2, 1, "raw ");
+    MovieContents mp3 = Colours(2, 2, 1, "raw ");
     mp3.channels = 2;
     mp3.sampleRate = 8000;
     mp3.audio.assign(200, 0);

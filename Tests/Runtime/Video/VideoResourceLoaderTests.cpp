@@ -86,12 +86,12 @@ TEST(VideoResourceLoader, ARequestIsServedInPoolBuffersAtMostEightMebibytesPerCa
 TEST(VideoResourceLoader, AMovieInsideALargerFileLoadsAndDecodesThroughTheScheme)
 {
     TemporaryFolder folder;
-    MovieFileSpec spec;
-    spec.width = 8;
-    spec.height = 8;
+    MovieContents contents;
+    contents.width = 8;
+    contents.height = 8;
     for (int n = 0; n < 6; ++n)
-        spec.frames.emplace_back(8 * 8 * 4, static_cast<uint8_t>(40 * n));
-    const std::vector<uint8_t> movie = WriteMovieFile(spec);
+        contents.frames.emplace_back(8 * 8 * 4, static_cast<uint8_t>(40 * n));
+    const std::vector<uint8_t> movie = WriteMovieFile(contents);
     std::vector<uint8_t> bytes(3000, 0x5A);
     bytes.insert(bytes.end(), movie.begin(), movie.end());
     bytes.insert(bytes.end(), 1234, 0xA5);

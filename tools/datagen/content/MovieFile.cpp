@@ -155,7 +155,7 @@ void Track(Writer& w, uint32_t id, const char* handler, uint32_t timeScale, cons
 }
 } // namespace
 
-std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
+std::vector<uint8_t> WriteMovieFile(const MovieContents& contents)
 {
     Writer w;
     const size_t ftyp = w.Begin("ftyp");
@@ -164,11 +164,11 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
     w.End(ftyp);
     const size_t mdat = w.Begin("mdat");
     TrackMedia video, audio;
-    for (const std::vector<uint8_t>& frame : spec.frames)
+    for (const std::vector<uint8_t>& frame : contents.frames)
     {
         std::vector<uint8_t> sample;
-        if (spec.videoCodec == "jpeg")
-            sample = EncodeJpeg(frame, spec.width, spec.height);
+        if (contents.videoCodec == "jpeg")
+            sample = EncodeJpeg(frame, contents.width, contents.height);
         else
             for (size_t i = 0; i + 3 < frame.size(); i += 4)
                 sample.insert(sample.end(), {frame[i + 3], frame[i + 2], frame[i + 1], frame[i]});
@@ -177,18 +177,18 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
         video.durations.push_back(1);
         w.bytes.insert(w.bytes.end(), sample.begin(), sample.end());
     }
-    const uint32_t channels = spec.channels;
-    const size_t audioFrames = channels != 0 ? spec.audio.size() / channels : 0;
-    for (size_t first = 0; first < audioFrames; first += spec.audioFramesPerSample)
+    const uint32_t channels = contents.channels;
+    const size_t audioFrames = channels != 0 ? contents.audio.size() / channels : 0;
+    for (size_t first = 0; first < audioFrames; first += contents.audioFramesPerSample)
     {
-        const size_t n = std::min<size_t>(spec.audioFramesPerSample, audioFrames - first);
+        const size_t n = std::min<size_t>(contents.audioFramesPerSample, audioFrames - first);
         audio.offsets.push_back(w.bytes.size());
         audio.sizes.push_back(static_cast<uint32_t>(n * channels * 2));
         audio.durations.push_back(static_cast<uint32_t>(n));
         for (size_t i = first * channels; i < (first + n) * channels; ++i)
         {
-            const uint16_t v = static_cast<uint16_t>(spec.audio[i]);
-            if (spec.audioCodec == "lpcm" && spec.audioBigEndian)
+            const uint16_t v = static_cast<uint16_t>(contents.audio[i]);
+            if (contents.audioCodec == "lpcm" && contents.audioBigEndian)
                 w.U16(v);
             else
             {
@@ -201,7 +201,8 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
 
     const size_t moov = w.Begin("moov");
     const uint32_t movieScale = 1000;
-    const uint64_t length = spec.framesPerSecond != 0 ? spec.frames.size() * 1000 / spec.framesPerSecond : 0;
+    const uint64_t length =
+        contents.framesPerSecond != 0 ? contents.frames.size() * 1000 / contents.framesPerSecond : 0;
     {
         const size_t mvhd = w.Begin("mvhd");
         w.U32(0);
@@ -214,12 +215,12 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
     }
     Writer d;
     d.U32(86);
-    d.Type(spec.videoCodec.c_str());
+    d.Type(contents.videoCodec.c_str());
     d.Zeros(6);
     d.U16(1);
     d.Zeros(16);
-    d.U16(spec.width);
-    d.U16(spec.height);
+    d.U16(contents.width);
+    d.U16(contents.height);
     d.U32(0x00480000);
     d.U32(0x00480000);
     d.U32(0);
@@ -227,11 +228,11 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
     d.Zeros(32);
     d.U16(32);
     d.U16(0xFFFF);
-    Track(w, 1, "vide", spec.framesPerSecond, video, d.bytes, spec.width, spec.height);
+    Track(w, 1, "vide", contents.framesPerSecond, video, d.bytes, contents.width, contents.height);
     if (channels != 0)
     {
         Writer a;
-        if (spec.audioCodec == "lpcm")
+        if (contents.audioCodec == "lpcm")
         {
             a.U32(72);
             a.Type("lpcm");
@@ -245,14 +246,14 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
             a.U16(0);
             a.U32(65536);
             a.U32(72);
-            const double rate = spec.sampleRate;
+            const double rate = contents.sampleRate;
             uint64_t bits = 0;
             std::memcpy(&bits, &rate, sizeof bits);
             a.U64(bits);
             a.U32(channels);
             a.U32(0x7F000000);
             a.U32(16);
-            a.U32(4 | 8 | (spec.audioBigEndian ? 2 : 0)); // signed, packed
+            a.U32(4 | 8 | (contents.audioBigEndian ? 2 : 0)); // signed, packed
             a.U32(channels * 2);
             a.U32(1);
         }
@@ -266,9 +267,9 @@ std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec)
             a.U16(channels);
             a.U16(16);
             a.U32(0);
-            a.U32(spec.sampleRate << 16);
+            a.U32(contents.sampleRate << 16);
         }
-        Track(w, 2, "soun", spec.sampleRate, audio, a.bytes, 0, 0);
+        Track(w, 2, "soun", contents.sampleRate, audio, a.bytes, 0, 0);
     }
     w.End(moov);
     return w.bytes;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct MovieFileSpec
+struct MovieContents
 {
     uint32_t width = 0, height = 0;
     uint32_t framesPerSecond = 10;
@@ -20,4 +20,4 @@ struct MovieFileSpec
     uint32_t audioFramesPerSample = 1024;
 };
 
-std::vector<uint8_t> WriteMovieFile(const MovieFileSpec& spec);
+std::vector<uint8_t> WriteMovieFile(const MovieContents& contents);
