@@ -69,9 +69,6 @@ class Collider2D;
 class PreloadData;
 class Texture3D;
 class Texture2DArray;
-class SubstanceArchive;
-class ProceduralMaterial;
-class ProceduralTexture;
 class LowerResBlitTexture;
 class TimeManager;
 class AudioManager;
@@ -230,8 +227,4 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true); // completed by the particle system module
     TARVO_STUB_CLASS(MeshCollider, Collider, 64, "", false, true);
     TARVO_STUB_CLASS(SkinnedMeshRenderer, Renderer, 137, "", false, false);
-    // Completed by the procedural module.
-    TARVO_STUB_CLASS(SubstanceArchive, NamedObject, 184, "", false, false);
-    TARVO_STUB_CLASS(ProceduralMaterial, Material, 185, "", false, false);
-    TARVO_STUB_CLASS(ProceduralTexture, Texture, 186, "", false, false);
 }

@@ -17,13 +17,14 @@ Object* ProduceProceduralTexture(MemLabel label, ObjectCreationMode)
 
 void RegisterProceduralModule()
 {
-    CompleteNativeClass({&TypeContainer<SubstanceArchive>::rtti, TypeOf<NamedObject>(), "SubstanceArchive", "", 184,
+    // Not in the engine's fixed class table (it would move pinned class indices): registered here, after it.
+    RegisterNativeClass({&TypeContainer<SubstanceArchive>::rtti, TypeOf<NamedObject>(), "SubstanceArchive", "", 184,
                          sizeof(SubstanceArchive), &ProduceObjectOfClass<SubstanceArchive>, false, false, nullptr,
                          nullptr, nullptr});
-    CompleteNativeClass({&TypeContainer<ProceduralMaterial>::rtti, TypeOf<Material>(), "ProceduralMaterial", "", 185,
+    RegisterNativeClass({&TypeContainer<ProceduralMaterial>::rtti, TypeOf<Material>(), "ProceduralMaterial", "", 185,
                          sizeof(ProceduralMaterial), &ProduceObjectOfClass<ProceduralMaterial>, false, false, nullptr,
                          nullptr, nullptr});
-    CompleteNativeClass({&TypeContainer<ProceduralTexture>::rtti, TypeOf<Texture>(), "ProceduralTexture", "", 186,
+    RegisterNativeClass({&TypeContainer<ProceduralTexture>::rtti, TypeOf<Texture>(), "ProceduralTexture", "", 186,
                          sizeof(ProceduralTexture), &ProduceProceduralTexture, false, false, nullptr, nullptr,
                          nullptr});
 }

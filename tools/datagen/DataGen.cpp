@@ -5359,6 +5359,17 @@ int Generate(const Options& options)
         level.scripts.push_back({objectID + 2, 1, scriptID});
         return true;
     };
+    // A particle system on `go` with its renderer; null (with the message) when either cannot be made.
+    auto addParticleSystem = [](GameObject& go) -> ParticleSystem*
+    {
+        auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(go, TypeOf<ParticleSystem>()));
+        if (ps == nullptr || go.QueryComponent<ParticleSystemRenderer>() == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
+            return nullptr;
+        }
+        return ps;
+    };
     // The pillarbox: a blue full-screen camera, then a red one narrowed by its AspectPillarbox (16:9).
     if (v == "pillarbox")
     {
@@ -5452,13 +5463,10 @@ int Generate(const Options& options)
         int64_t pathID = 223;
         for (GameObject* go : {parent, &child})
         {
-            auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
-            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
-            if (ps == nullptr || renderer == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
+            ParticleSystem* ps = addParticleSystem(*go);
+            if (ps == nullptr)
                 return 1;
-            }
+            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
             ps->GetSettings().autoRandomSeed = false;
             ps->GetSettings().randomSeed = 7;
             ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 50.0f);
@@ -5499,13 +5507,10 @@ int Generate(const Options& options)
         level.objects.push_back({pathID++, boxCollider});
         for (GameObject* go : {parent, &child})
         {
-            auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
-            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
-            if (ps == nullptr || renderer == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
+            ParticleSystem* ps = addParticleSystem(*go);
+            if (ps == nullptr)
                 return 1;
-            }
+            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
             ps->GetSettings().autoRandomSeed = false;
             ps->GetSettings().randomSeed = 11;
             ParticleModuleSet& modules = ps->GetModules();

@@ -116,14 +116,11 @@ const Expected kClasses[] = {
     {"ParticleSystemRenderer", 199, "", false},
     {"MeshCollider", 64, "", false},
     {"SkinnedMeshRenderer", 137, "", false},
-    {"SubstanceArchive", 184, "", false},
-    {"ProceduralMaterial", 185, "", false},
-    {"ProceduralTexture", 186, "", false},
 };
 
 TEST(NativeClassList, NonObjectTypesAndClassesCarryTheirPersistentIDs)
 {
-    static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 86);
+    static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 83);
     // Registered once per process: registering the list again would put the stubs back over
     // classes that higher layers completed, for every test that runs later.
     if (GetTypeRegistry() == nullptr)
@@ -132,7 +129,7 @@ TEST(NativeClassList, NonObjectTypesAndClassesCarryTheirPersistentIDs)
         RegisterAllNativeClasses();
     for (const Expected* list : {kNonObjectTypes, kClasses})
     {
-        size_t n = list == kNonObjectTypes ? 12 : 86;
+        size_t n = list == kNonObjectTypes ? 12 : 83;
         for (size_t i = 0; i < n; ++i)
         {
             const Expected& e = list[i];
