@@ -4,6 +4,7 @@
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Network.h"
+#include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@
     X(GetResolutionsNode, "Get Resolutions", "Actions/Screen") \
     X(GetNetworkPlayerInfoNode, "Get Network Player Info", "Actions/Network") \
     X(GetRunTimeNode, "Get Run Time", "Actions/Time") \
+    X(GetSystemDateNode, "Get System Date", "Actions/Time") \
+    X(GetSystemTimeNode, "Get System Time", "Actions/Time") \
     X(GetStringLengthNode, "Get String Length", "Actions/Variables/String") \
     X(GetSubStringNode, "Get Sub-String", "Actions/Variables/String") \
     X(GetVector2DistanceNode, "Get Vector2 Distance", "Actions/Math/Vectors") \
@@ -124,6 +127,29 @@ void GetRunTimeNode::In(float& runTime, float& fixedRunTime)
 {
     runTime = TarvoEngine::Time::get_time();
     fixedRunTime = TarvoEngine::Time::get_fixedTime();
+}
+
+void GetSystemDateNode::In(qv::Ref<String>& date, qv::Ref<String>& day, int32_t& dayOfMonth, int32_t& month,
+                           int32_t& year)
+{
+    using System::DateTime;
+    date = DateTime::get_Today().ToString(kSystemDateFormat);
+    day = String::FromUtf8(System::DayOfWeekName(DateTime::get_Today().get_DayOfWeek()));
+    dayOfMonth = DateTime::get_Today().get_Day();
+    month = DateTime::get_Today().get_Month();
+    year = DateTime::get_Today().get_Year();
+}
+
+void GetSystemTimeNode::In(qv::Ref<String>& time, qv::Ref<String>& utcTime, int32_t& hour, int32_t& minute,
+                           int32_t& second, int32_t& millisecond)
+{
+    using System::DateTime;
+    time = DateTime::get_Now().ToString(kSystemTimeFormat);
+    utcTime = DateTime::get_UtcNow().ToString(kSystemTimeFormat);
+    hour = DateTime::get_Now().get_Hour();
+    minute = DateTime::get_Now().get_Minute();
+    second = DateTime::get_Now().get_Second();
+    millisecond = DateTime::get_Now().get_Millisecond();
 }
 
 void GetStringLengthNode::In(qv::Ref<String> target, int32_t& result, float& floatResult, qv::Ref<String>& stringResult)

@@ -1,7 +1,8 @@
 #pragma once
 // Value nodes that read global state: the mouse position (Invert Y measures from the top of the
 // screen), the screen size and resolutions, the local network player and the peer's state (one
-// link per state, cleared on every call), the run time, a string's length and part, the distance
+// link per state, cleared on every call), the run time, the local date and time (every output
+// reads the clock afresh, so parts may straddle a boundary), a string's length and part, the distance
 // of two vectors (0 when both are zero under the engine's equality) and, under
 // "Actions/Variables/Lists/<Type>", the length of a list of each element type (GAME_LIST_SIZE_KINDS:
 // one definition over ListElementTypes.h). A null list, or a null Target of Get Sub-String, raises
@@ -28,6 +29,10 @@ namespace Game
     X(GetNetworkPlayerInfoNode, qv::Ref<System::String>& ipAddress, qv::Ref<System::String>& externalIP, \
       int32_t& port, int32_t& externalPort, qv::Ref<System::String>& guid) \
     X(GetRunTimeNode, float& runTime, float& fixedRunTime) \
+    X(GetSystemDateNode, qv::Ref<System::String>& date, qv::Ref<System::String>& day, int32_t& dayOfMonth, \
+      int32_t& month, int32_t& year) \
+    X(GetSystemTimeNode, qv::Ref<System::String>& time, qv::Ref<System::String>& utcTime, int32_t& hour, \
+      int32_t& minute, int32_t& second, int32_t& millisecond) \
     X(GetStringLengthNode, qv::Ref<System::String> target, int32_t& result, float& floatResult, \
       qv::Ref<System::String>& stringResult) \
     X(GetSubStringNode, qv::Ref<System::String> target, int32_t startPosition, int32_t length, \
@@ -46,6 +51,10 @@ namespace Game
     };
 GAME_GLOBAL_GET_NODES(GAME_DECLARE_GLOBAL_GET_NODE_)
 #undef GAME_DECLARE_GLOBAL_GET_NODE_
+
+// The formats of Get System Date's Date and Get System Time's two times.
+inline constexpr char kSystemDateFormat[] = "yyyy-MM-dd";
+inline constexpr char kSystemTimeFormat[] = "HH:mm:ss";
 
 // Get String Length's String Result for a null or empty Target.
 inline constexpr char kEmptyStringResult[] = "String Result";
@@ -93,7 +102,7 @@ GAME_LIST_SIZE_KINDS(GAME_DECLARE_LIST_SIZE_NODE_)
 // clang-format off
 #define GAME_GLOBAL_GET_NODE_CLASSES(X) \
     X(GetMousePositionNode) X(GetScreenSizeNode) X(GetResolutionsNode) X(GetNetworkPlayerInfoNode) \
-    X(GetNetworkStatusNode) X(GetRunTimeNode) X(GetStringLengthNode) X(GetSubStringNode) X(GetVector2DistanceNode) \
+    X(GetNetworkStatusNode) X(GetRunTimeNode) X(GetSystemDateNode) X(GetSystemTimeNode) X(GetStringLengthNode) X(GetSubStringNode) X(GetVector2DistanceNode) \
     X(GetVector3DistanceNode) X(GetVector4DistanceNode)
 // clang-format on
 } // namespace Game

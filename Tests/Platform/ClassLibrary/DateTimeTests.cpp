@@ -1,10 +1,13 @@
 // Dates made from their parts: ticks since 0001-01-01 and the kind, and the parts refused;
-// milliseconds added, comparisons and the source that drives Now.
+// milliseconds added, comparisons and the source that drives Now; the calendar parts, weekday
+// and custom format read back, and universal time beside local time.
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedTimeZone.h"
 #include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -88,5 +91,109 @@ TEST(DateTime, MillisecondsAddRoundedAndTheNowSourceDrivesNow)
         EXPECT_EQ(DateTime::get_Now().get_Ticks(), DateTimeTestNow().get_Ticks());
     }
     EXPECT_NE(DateTime::get_Now().get_Ticks(), DateTimeTestNow().get_Ticks()) << "the system clock again";
+}
+} // namespace
+
+namespace
+{
+std::string Text(const qv::Ref<System::String>& s)
+{
+    return System::Utf8OrEmpty(s);
+}
+
+TEST(DateTime, PartsWeekdayAndFormatsReadBackFromTheTicks)
+{
+    struct Case
+    {
+        int32_t year, month, day, hour, minute, second, millisecond;
+        System::DayOfWeek weekday;
+        const char* formatted; // "yyyy-MM-dd HH:mm:ss.fff"
+    };
+    using enum System::DayOfWeek;
+    const Case cases[] = {
+        {1, 1, 1, 0, 0, 0, 0, Monday, "0001-01-01 00:00:00.000"},
+        {1900, 2, 28, 23, 59, 59, 999, Wednesday, "1900-02-28 23:59:59.999"}, // no leap day in 1900
+        {1900, 3, 1, 0, 0, 0, 0, Thursday, "1900-03-01 00:00:00.000"},
+        {2000, 2, 29, 12, 30, 15, 4, Tuesday, "2000-02-29 12:30:15.004"},
+        {2000, 12, 31, 1, 2, 3, 40, Sunday, "2000-12-31 01:02:03.040"}, // last day of a 400-year cycle
+        {2026, 12, 31, 15, 4, 5, 678, Thursday, "2026-12-31 15:04:05.678"},
+        {9999, 12, 31, 23, 59, 59, 999, Friday, "9999-12-31 23:59:59.999"},
+    };
+    for (const Case& c : cases)
+    {
+        const DateTime d = DateTime::Create(c.year, c.month, c.day, c.hour, c.minute, c.second, DateTimeKind::Utc)
+                               .AddMilliseconds(c.millisecond);
+        EXPECT_EQ(d.get_Year(), c.year) << c.formatted;
+        EXPECT_EQ(d.get_Month(), c.month) << c.formatted;
+        EXPECT_EQ(d.get_Day(), c.day) << c.formatted;
+        EXPECT_EQ(d.get_Millisecond(), c.millisecond) << c.formatted;
+        EXPECT_EQ(d.get_DayOfWeek(), c.weekday) << c.formatted;
+        EXPECT_EQ(Text(d.ToString("yyyy-MM-dd HH:mm:ss.fff")), c.formatted);
+        EXPECT_EQ(d.get_Date().get_Ticks(), DateTime::Create(c.year, c.month, c.day, 0, 0, 0).get_Ticks())
+            << c.formatted;
+        EXPECT_EQ(d.get_Date().get_Kind(), DateTimeKind::Utc);
+    }
+    EXPECT_STREQ(System::DayOfWeekName(Sunday), "Sunday");
+    EXPECT_STREQ(System::DayOfWeekName(Saturday), "Saturday");
+    EXPECT_STREQ(System::DayOfWeekName(System::DayOfWeek(7)), "");
+}
+
+TEST(DateTime, FormatRunsPadToTheirLengthAndOtherCharactersAreCopied)
+{
+    const DateTime d = DateTime::Create(2024, 3, 1, 9, 5, 7).AddMilliseconds(4);
+    struct Case
+    {
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"yyyy-MM-dd", "2024-03-01"},
+        {"HH:mm:ss", "09:05:07"},
+        {"d/M/y H:m:s", "1/3/2024 9:5:7"},
+        {"f|ff|fffffff", "0|00|0040000"},
+        {"fffffffff", "0040000"},
+        {"", ""},
+        {"at HH!", "at 09!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(d.ToString(c.format)), c.text) << c.format;
+}
+
+DateTime HalfPastNoonAndABit()
+{
+    return DateTime::Create(2026, 6, 1, 12, 30, 0, DateTimeKind::Local).AddMilliseconds(250);
+}
+
+TEST(DateTime, UtcNowIsUniversalAndKeepsTheSecondsFraction)
+{
+    {
+        // A driven clock has no zone: universal time reads the same instant, today its midnight.
+        ScopedGlobal<System::DateTimeNowSource> source(&System::SetDateTimeNowSource, &HalfPastNoonAndABit, nullptr);
+        EXPECT_EQ(DateTime::get_UtcNow().get_Ticks(), HalfPastNoonAndABit().get_Ticks());
+        EXPECT_EQ(DateTime::get_UtcNow().get_Kind(), DateTimeKind::Utc);
+        EXPECT_EQ(DateTime::get_Today().get_Ticks(), DateTime::Create(2026, 6, 1, 0, 0, 0).get_Ticks());
+        EXPECT_EQ(DateTime::get_Today().get_Kind(), DateTimeKind::Local);
+    }
+    struct Case
+    {
+        const char* zone;
+        int64_t localMinusUtcSeconds;
+    };
+    const Case cases[] = {{"UTC0", 0}, {"XST-2", 7200}, {"YST5", -18000}};
+    for (const Case& c : cases)
+    {
+        ScopedTimeZone zone(c.zone);
+        const DateTime utc = DateTime::get_UtcNow();
+        const DateTime local = DateTime::get_Now();
+        EXPECT_EQ(utc.get_Kind(), DateTimeKind::Utc);
+        const int64_t apart = local.get_Ticks() - utc.get_Ticks() - c.localMinusUtcSeconds * DateTime::kTicksPerSecond;
+        EXPECT_GE(apart, 0) << c.zone;
+        EXPECT_LT(apart, DateTime::kTicksPerSecond) << c.zone;
+    }
+    // Three readings all on a whole second would mean the fraction is dropped.
+    int64_t fractions = 0;
+    for (int i = 0; i < 3; ++i)
+        fractions += DateTime::get_Now().get_Ticks() % DateTime::kTicksPerSecond;
+    EXPECT_NE(fractions, 0);
 }
 } // namespace

@@ -1,13 +1,17 @@
 // The global get nodes over stand-ins for the pointer, the screen and the peer: the pointer's y
 // measured from the top, the screen's rectangle and centre, the network links cleared on every
 // call, Get Sub-String's bounds (the end wrapping past the int range), the string length's texts,
-// the distances' zero rule and the seventeen list sizes with their names and paths.
+// the date and time nodes under a fixed clock, the distances' zero rule and the seventeen list sizes with their names
+// and paths.
 #include "Game/VisualScripting/Nodes/GlobalGetNodes.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Network.h"
+#include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Exception.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedTimeZone.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
@@ -42,6 +46,12 @@ int32_t ScreenHeight()
 int32_t PeerType()
 {
     return s_PeerType;
+}
+
+System::DateTime s_Clock;
+System::DateTime FixedClock()
+{
+    return s_Clock;
 }
 
 class GlobalGetNodesTest : public GameFixture
@@ -221,6 +231,48 @@ TEST_F(GlobalGetNodesTest, EveryListSizeCountsItsListFailsOnNullAndHasItsNameAnd
     }
     GAME_LIST_SIZE_KINDS(GAME_CHECK_LIST_SIZE_ROW_)
 #undef GAME_CHECK_LIST_SIZE_ROW_
+} TEST_F(GlobalGetNodesTest, TheDateAndTimeNodesReadTheClockAsDayAndTimeTexts)
+{
+    ScopedTimeZone utc("UTC0");
+    ScopedGlobal<System::DateTimeNowSource> clock(&System::SetDateTimeNowSource, &FixedClock, nullptr);
+    struct Case
+    {
+        int32_t year, month, day, hour, minute, second, millisecond;
+        const char* date;
+        const char* weekday;
+        const char* time;
+    };
+    const Case cases[] = {
+        {2026, 12, 31, 15, 4, 5, 678, "2026-12-31", "Thursday", "15:04:05"},
+        {2000, 2, 29, 0, 0, 0, 0, "2000-02-29", "Tuesday", "00:00:00"},
+        {2024, 3, 1, 23, 59, 59, 999, "2024-03-01", "Friday", "23:59:59"},
+        {1, 1, 1, 9, 30, 7, 4, "0001-01-01", "Monday", "09:30:07"},
+    };
+    auto date = qv::New<Game::GetSystemDateNode>();
+    auto time = qv::New<Game::GetSystemTimeNode>();
+    for (const Case& c : cases)
+    {
+        s_Clock =
+            System::DateTime::Create(c.year, c.month, c.day, c.hour, c.minute, c.second, System::DateTimeKind::Local)
+                .AddMilliseconds(c.millisecond);
+        qv::Ref<String> dateText, weekday;
+        int32_t dayOfMonth = -1, month = -1, year = -1;
+        date->In(dateText, weekday, dayOfMonth, month, year);
+        EXPECT_EQ(Text(dateText), c.date);
+        EXPECT_EQ(Text(weekday), c.weekday) << c.date;
+        EXPECT_EQ(dayOfMonth, c.day) << c.date;
+        EXPECT_EQ(month, c.month) << c.date;
+        EXPECT_EQ(year, c.year) << c.date;
+        qv::Ref<String> timeText, utcText;
+        int32_t hour = -1, minute = -1, second = -1, millisecond = -1;
+        time->In(timeText, utcText, hour, minute, second, millisecond);
+        EXPECT_EQ(Text(timeText), c.time) << c.date;
+        EXPECT_EQ(Text(utcText), c.time) << c.date;
+        EXPECT_EQ(hour, c.hour) << c.date;
+        EXPECT_EQ(minute, c.minute) << c.date;
+        EXPECT_EQ(second, c.second) << c.date;
+        EXPECT_EQ(millisecond, c.millisecond) << c.date;
+    }
 }
 
 TEST_F(GlobalGetNodesTest, TheNodesCarryTheirNamesAndPaths)
@@ -236,6 +288,8 @@ TEST_F(GlobalGetNodesTest, TheNodesCarryTheirNamesAndPaths)
                           {Game::GetNetworkStatusNode::s_Type, "Get Network Status", "Actions/Network"},
                           {Game::GetNetworkPlayerInfoNode::s_Type, "Get Network Player Info", "Actions/Network"},
                           {Game::GetRunTimeNode::s_Type, "Get Run Time", "Actions/Time"},
+                          {Game::GetSystemDateNode::s_Type, "Get System Date", "Actions/Time"},
+                          {Game::GetSystemTimeNode::s_Type, "Get System Time", "Actions/Time"},
                           {Game::GetSubStringNode::s_Type, "Get Sub-String", "Actions/Variables/String"},
                           {Game::GetVector4DistanceNode::s_Type, "Get Vector4 Distance", "Actions/Math/Vectors"}};
     for (const Case& c : cases)
