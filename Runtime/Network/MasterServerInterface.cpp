@@ -508,7 +508,7 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet& packet)
             host.gameName = row[5].text.c_str();
             host.connectedPlayers = CellInt(row[6]);
             host.playerLimit = CellInt(row[7]);
-            host.passwordProtected = row[8].numeric != 0.0;
+            host.passwordProtected = row[8].numeric != 0.0 && !std::isnan(row[8].numeric);
             host.port = CellInt(row[10]);
             host.comment = HasText(row[11]) ? row[11].text.c_str() : "";
             host.guid = row[12].text.c_str();

@@ -222,6 +222,7 @@ TEST_F(MasterServerTest, HostRowsAreCheckedCellByCell)
     huge[4] = RakNet::DatabaseCell::Numeric(-1e20);
     huge[6] = RakNet::DatabaseCell::Numeric(1e20);
     huge[7] = RakNet::DatabaseCell::Numeric(std::nan(""));
+    huge[8] = RakNet::DatabaseCell::Numeric(std::nan(""));
     table.rows.push_back(huge);
     RakNet::BitStream reply;
     reply.Write(static_cast<uint8_t>(RakNet::ID_DATABASE_QUERY_REPLY));
@@ -243,6 +244,7 @@ TEST_F(MasterServerTest, HostRowsAreCheckedCellByCell)
     EXPECT_EQ(hosts[3].useNat, INT32_MIN);
     EXPECT_EQ(hosts[3].connectedPlayers, INT32_MAX);
     EXPECT_EQ(hosts[3].playerLimit, 0);
+    EXPECT_FALSE(hosts[3].passwordProtected) << "a NaN flag asks no password";
     EXPECT_TRUE(m_Console.Contains("Received malformed data in the host list from the master server"));
     EXPECT_EQ(TakeLines(), std::vector<std::string>{"OnMasterServerEvent 4"});
 
