@@ -519,9 +519,7 @@ TEST_F(StateMachineBehaviourMessengerTest, TheStoredBehaviourOnMoveHearsEachEntr
     playable->SetAnimatorController(nullptr);
 }
 
-// An object curve on a script's Material field: a material is stored (and read back), no object
-// stores null, a texture stores null with one error however often it is written, and a destroyed
-// script is not written at all. Float and object curves do not bind each other's fields.
+// Each message slot's parameter forms: the ones taken, and the signature error of each refused.
 TEST_F(StateMachineBehaviourMessengerTest, AMessageSlotTakesOnlyItsLongOrShortFormOrAnotherParameterCount)
 {
     ConsoleCapture capture;
@@ -567,6 +565,9 @@ TEST_F(StateMachineBehaviourMessengerTest, AMessageSlotTakesOnlyItsLongOrShortFo
     EXPECT_EQ(errors, logged) << log;
 }
 
+// An object curve on a script's Material field: a material is stored (and read back), no object
+// stores null, a texture stores null with one error however often it is written, and a destroyed
+// script is not written at all. Float and object curves do not bind each other's fields.
 TEST_F(StateMachineBehaviourMessengerTest, ObjectCurvesStoreOnlyObjectsOfTheFieldsClass)
 {
     GameObject& go = CreateGameObject("Holder", {"Transform"});
