@@ -39,7 +39,8 @@ int MessageSlot(int32_t bits)
 }
 
 // A method of the long or short form's parameter count must take exactly that form's types; one of
-// any other count is taken as it is (the call then passes the short form's arguments).
+// fewer parameters is taken as it is (the call then passes the short form's arguments). One of more
+// than the long form is refused: the call has no arguments for the rest.
 bool CheckMessageForm(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context, bool stateMessage)
 {
     const ScriptRuntimeManager& manager = GetScriptRuntimeManager();
@@ -58,6 +59,8 @@ bool CheckMessageForm(ScriptingMethodPtr method, ScriptingClassPtr klass, Object
         return CheckScriptMethodSignature(method, klass, longForm, longCount, context);
     if (count == longCount - 1) // the short form: the long one without the playable
         return CheckScriptMethodSignature(method, klass, longForm, count, context);
+    if (count > longCount) // logs that it must have the long form's count
+        return CheckScriptMethodSignature(method, klass, longForm, longCount, context);
     return true;
 }
 

@@ -381,3 +381,37 @@ TEST_F(TransformParenting, FindAndPathLookups)
     EXPECT_EQ(nullptr, FindActiveTransformByPath("/twin"));
     EXPECT_EQ(nullptr, FindActiveTransformByPath("roo"));
 }
+
+// Scales of unit size: the rigid matrix is the full local-to-world one, whichever levels mirror and
+// however the levels below a mirror turn.
+TEST_F(TransformWorld, RigidLocalToWorldIsTheFullMatrixForUnitScales)
+{
+    struct Case
+    {
+        Vector3f parentScale, childScale;
+        Quaternionf parentRotation, childRotation;
+    };
+    const Quaternionf none(0, 0, 0, 1), aboutZ(0, 0, kHalfSqrt2, kHalfSqrt2), aboutY(0, kHalfSqrt2, 0, kHalfSqrt2);
+    const Case cases[] = {
+        {{-1, 1, 1}, {1, 1, 1}, none, aboutZ},    {{-1, 1, 1}, {1, 1, 1}, none, aboutY},
+        {{1, -1, 1}, {1, 1, -1}, aboutY, aboutZ}, {{-1, -1, 1}, {-1, 1, 1}, aboutZ, aboutY},
+        {{1, 1, 1}, {1, -1, 1}, aboutZ, aboutY},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* parent = Make("parent");
+        Transform* child = Make("child", parent);
+        parent->SetLocalScale(c.parentScale);
+        parent->SetLocalRotation(c.parentRotation);
+        parent->SetLocalPosition(Vector3f(1, 2, 3));
+        child->SetLocalScale(c.childScale);
+        child->SetLocalRotation(c.childRotation);
+        child->SetLocalPosition(Vector3f(-2, 0.5f, 4));
+        Matrix4x4f full, rigid;
+        child->GetLocalToWorldMatrix(full);
+        child->GetRigidLocalToWorld(rigid);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(full.Get(r, k), rigid.Get(r, k), 1e-4f) << r << "," << k << " of case " << (&c - cases);
+    }
+}

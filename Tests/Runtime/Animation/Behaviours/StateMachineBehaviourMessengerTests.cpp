@@ -107,6 +107,7 @@ class FormChecks : public TarvoEngine::StateMachineBehaviour
     void FloatLayer(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, float) {}
     void MachineShortForm(qv::Ref<TarvoEngine::Animator>, int32_t) {}
     void MachineStateForm(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t) {}
+    void BeyondLongForm(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo, int32_t, int32_t, int32_t) {}
 };
 } // namespace AnimatorBehaviourTest
 
@@ -116,6 +117,7 @@ QV_DEFINE_TYPE(AnimatorBehaviourTest::FormChecks, "AnimatorBehaviourTest", "Form
     t.Method<&AnimatorBehaviourTest::FormChecks::LayerAsInfo>("OnStateExit");
     t.Method<&AnimatorBehaviourTest::FormChecks::NoParameters>("OnStateUpdate");
     t.Method<&AnimatorBehaviourTest::FormChecks::FloatLayer>("OnStateMove");
+    t.Method<&AnimatorBehaviourTest::FormChecks::BeyondLongForm>("OnStateIK");
     t.Method<&AnimatorBehaviourTest::FormChecks::MachineShortForm>("OnStateMachineEnter");
     t.Method<&AnimatorBehaviourTest::FormChecks::MachineStateForm>("OnStateMachineExit");
 }
@@ -517,9 +519,7 @@ TEST_F(StateMachineBehaviourMessengerTest, TheStoredBehaviourOnMoveHearsEachEntr
     playable->SetAnimatorController(nullptr);
 }
 
-// An object curve on a script's Material field: a material is stored (and read back), no object
-// stores null, a texture stores null with one error however often it is written, and a destroyed
-// script is not written at all. Float and object curves do not bind each other's fields.
+// Each message slot's parameter forms: the ones taken, and the signature error of each refused.
 TEST_F(StateMachineBehaviourMessengerTest, AMessageSlotTakesOnlyItsLongOrShortFormOrAnotherParameterCount)
 {
     ConsoleCapture capture;
@@ -541,9 +541,11 @@ TEST_F(StateMachineBehaviourMessengerTest, AMessageSlotTakesOnlyItsLongOrShortFo
         {25, false,
          "Script error(FormChecks): OnStateMove.\nThe function parameters have to be of type: Animator and "
          "AnimatorStateInfo and Int32.\nThe function will be ignored."},
-        {26, false, nullptr}, // not implemented
-        {27, true, nullptr},  // the sub-state machine short form
-        {28, false,           // a state message's short form has the sub-state machine long form's count
+        {26, false, // more parameters than the call has arguments for
+         "Script error (FormChecks): OnStateIK.\nThe function must have exactly 4 parameters.\nThe function will "
+         "be ignored."},
+        {27, true, nullptr}, // the sub-state machine short form
+        {28, false,          // a state message's short form has the sub-state machine long form's count
          "Script error(FormChecks): OnStateMachineExit.\nThe function parameters have to be of type: Animator and "
          "Int32 and "},
     };
@@ -563,6 +565,9 @@ TEST_F(StateMachineBehaviourMessengerTest, AMessageSlotTakesOnlyItsLongOrShortFo
     EXPECT_EQ(errors, logged) << log;
 }
 
+// An object curve on a script's Material field: a material is stored (and read back), no object
+// stores null, a texture stores null with one error however often it is written, and a destroyed
+// script is not written at all. Float and object curves do not bind each other's fields.
 TEST_F(StateMachineBehaviourMessengerTest, ObjectCurvesStoreOnlyObjectsOfTheFieldsClass)
 {
     GameObject& go = CreateGameObject("Holder", {"Transform"});
