@@ -2,6 +2,8 @@
 #include "Platform/Substance/SubstanceLinked.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -11,6 +13,17 @@ namespace
 {
 constexpr uint32_t kLinkedMagic = 0x4C425354; // "TSBL"
 constexpr uint32_t kLinkedVersion = 1;
+
+// A package's integer value as int32 bits: truncated toward zero, saturated (a finite float past
+// the int32 range has no conversion).
+uint32_t IntegerBits(float v)
+{
+    if (v >= 2147483648.0f)
+        return uint32_t(INT32_MAX);
+    if (v <= -2147483648.0f)
+        return uint32_t(INT32_MIN);
+    return uint32_t(int32_t(v));
+}
 } // namespace
 
 std::vector<unsigned char> WriteLinkedData(const LinkedData& data)
@@ -223,7 +236,7 @@ int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* handle, const
         for (int c = 0; c < 4; ++c)
         {
             if (integer)
-                linked.value[c] = uint32_t(int32_t(input.value[c]));
+                linked.value[c] = IntegerBits(input.value[c]);
             else
                 std::memcpy(&linked.value[c], &input.value[c], 4);
         }

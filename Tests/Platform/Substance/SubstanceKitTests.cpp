@@ -3,9 +3,11 @@
 #include "Platform/Substance/SubstanceKit.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -423,5 +425,40 @@ TEST_F(SubstanceKitTest, DamagedPackagesAndLinkedDataAreRefusedOrTakenSafely)
             substanceHandleStart(engine, 0);
             substanceHandleRelease(engine);
         }
+}
+} // namespace
+
+namespace
+{
+// Integer values of a package are floats: past the int32 range they saturate, inside it they
+// truncate toward zero.
+TEST_F(SubstanceKitTest, IntegerInputValuesSaturateAtTheInt32Range)
+{
+    struct Case
+    {
+        float stored;
+        int32_t linked;
+    };
+    const Case cases[] = {{1e10f, INT32_MAX},          {-1e10f, INT32_MIN}, {2147483648.0f, INT32_MAX},
+                          {-2147483648.0f, INT32_MIN}, {3.7f, 3},           {-3.7f, -3},
+                          {2147483520.0f, 2147483520}};
+    Package p = TwoOutputPackage();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        p.inputs.push_back(
+            {uint32_t(100 + i), kSubstanceInputInteger, "n" + std::to_string(i), {cases[i].stored, 0, 0, 0}});
+    Push(p);
+    LinkAndInit({kGradientOut});
+    SubstanceInputDesc desc;
+    size_t seen = 0;
+    for (uint32_t index = 0; substanceHandleGetInputDesc(m_Engine, index, &desc) == 0; ++index)
+    {
+        if (desc.uid < 100)
+            continue;
+        ++seen;
+        int32_t value = 0;
+        std::memcpy(&value, desc.defaultValue, 4);
+        EXPECT_EQ(cases[desc.uid - 100].linked, value) << "stored " << cases[desc.uid - 100].stored;
+    }
+    EXPECT_EQ(std::size(cases), seen);
 }
 } // namespace
