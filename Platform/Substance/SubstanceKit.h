@@ -152,7 +152,8 @@ int substanceHandlePushSetInput(SubstanceHandle* handle, uint32_t flags, uint32_
 // Flags 2 selects outputs to compute; 2 | 0x800 hints them.
 int substanceHandlePushOutputs(SubstanceHandle* handle, uint32_t flags, const uint32_t* uids, size_t count);
 int substanceHandleSetHardResources(SubstanceHandle* handle, const void* record);
-// Computes the pushed outputs (synchronously) through the output callback.
+// Computes the pushed outputs (synchronously) through the output callback; pushes or a flush from
+// inside the callback take effect at the next start.
 int substanceHandleStart(SubstanceHandle* handle, uint32_t flags);
 // Drops the pushed outputs and hints.
 int substanceHandleFlush(SubstanceHandle* handle);

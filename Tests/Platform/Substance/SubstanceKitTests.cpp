@@ -462,3 +462,53 @@ TEST_F(SubstanceKitTest, IntegerInputValuesSaturateAtTheInt32Range)
     EXPECT_EQ(std::size(cases), seen);
 }
 } // namespace
+
+namespace
+{
+// An output callback that pushes again: the first call drops the pushes and pushes three outputs
+// (more than the push list held, so it grows).
+int g_Reentered = 0;
+uint32_t g_Repushed[3] = {};
+void PushFromCallback(SubstanceHandle* handle, void* userData, uint32_t uid, SubstanceTextureResult* result)
+{
+    if (g_Reentered++ == 0)
+    {
+        EXPECT_EQ(0, substanceHandleFlush(handle));
+        EXPECT_EQ(0, substanceHandlePushOutputs(handle, kSubstanceOutputsPush, g_Repushed, 3));
+    }
+    Collect(handle, userData, uid, result);
+}
+
+// Pushes made from inside an output callback wait for the next start (the running one computes what
+// was pushed when it began).
+TEST_F(SubstanceKitTest, PushesFromAnOutputCallbackWaitForTheNextStart)
+{
+    g_Reentered = 0;
+    Push(TwoOutputPackage());
+    SubstanceLinkerOutputDesc desc = {};
+    for (uint32_t c = 0; c < 4; ++c)
+        desc.channels[c] = {kGradientOut, 3 - c, 0.0f, 1.0f};
+    uint32_t shuffled = 0;
+    ASSERT_EQ(0, substanceLinkerHandleCreateOutputEx(m_Handle, &shuffled, 0, 1, 2, &desc));
+    LinkAndInit({kGradientOut, kNoiseOut, shuffled});
+    g_Repushed[0] = shuffled;
+    g_Repushed[1] = kGradientOut;
+    g_Repushed[2] = kNoiseOut;
+    SubstanceContext* context = nullptr;
+    ASSERT_EQ(0, substanceContextInit(&context, &Allocate, &PushFromCallback));
+    SubstanceHandle* engine = nullptr;
+    ASSERT_EQ(0, substanceHandleInit(&engine, context, m_Linked.data(), m_Linked.size(), nullptr));
+    const uint32_t first[2] = {kNoiseOut, kGradientOut};
+    EXPECT_EQ(0, substanceHandlePushOutputs(engine, kSubstanceOutputsPush, first, 2));
+    EXPECT_EQ(0, substanceHandleStart(engine, 0));
+    ASSERT_EQ(2u, g_Images.size());
+    EXPECT_EQ(kNoiseOut, g_Images[0].uid);
+    EXPECT_EQ(kGradientOut, g_Images[1].uid);
+    EXPECT_EQ(0, substanceHandleStart(engine, 0));
+    ASSERT_EQ(5u, g_Images.size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g_Repushed[i], g_Images[2 + i].uid);
+    substanceHandleRelease(engine);
+    substanceContextRelease(context);
+}
+} // namespace
