@@ -24,6 +24,12 @@ uint32_t IntegerBits(float v)
         return uint32_t(INT32_MIN);
     return uint32_t(int32_t(v));
 }
+
+// Integer kit types keep int32 bits in a linked value, the others float bits.
+bool IsIntegerType(uint32_t type)
+{
+    return type == kSubstanceInputInteger || type >= kSubstanceInputInteger2;
+}
 } // namespace
 
 std::vector<unsigned char> WriteLinkedData(const LinkedData& data)
@@ -232,7 +238,7 @@ int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* handle, const
         LinkedInput linked;
         linked.uid = uidFor(input.uid, Substance_Linker_UIDCollision_Input);
         linked.type = input.type;
-        const bool integer = input.type == kSubstanceInputInteger || input.type >= kSubstanceInputInteger2;
+        const bool integer = IsIntegerType(input.type);
         for (int c = 0; c < 4; ++c)
         {
             if (integer)
@@ -290,7 +296,7 @@ int substanceLinkerHandleSetConstantInput(SubstanceLinkerHandle* handle, uint32_
     for (LinkedInput& input : handle->pushed.inputs)
         if (input.uid == inputUID)
         {
-            const bool integer = input.type == kSubstanceInputInteger || input.type >= kSubstanceInputInteger2;
+            const bool integer = IsIntegerType(input.type);
             for (int c = 0; c < 4; ++c)
             {
                 if (integer)
