@@ -200,6 +200,12 @@ void SubstanceSystem::PostRequest(const SubstanceCommand& command)
     if (!m_Requests.Push(command))
     {
         __atomic_sub_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+        // A dropped request frees its record, and a dropped fence is no longer waited for (else the
+        // system would count itself busy for ever).
+        SubstanceCommand dropped = command;
+        DestroyCommandPayload(dropped);
+        if (dropped.type == kSubstanceCommandWaitOnFence)
+            __atomic_sub_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
         ErrorString("Could not queue a procedural material request (out of memory)");
     }
 }
