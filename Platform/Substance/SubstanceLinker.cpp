@@ -149,7 +149,7 @@ struct SubstanceLinkerHandle
     LinkedData pushed;                 // every input and recipe pushed, outputs created
     std::vector<uint32_t> selection;   // in selection order, no repeats
     std::vector<unsigned char> linked; // the last link's bytes
-    uint32_t nextUID = 1;              // above every UID the handle holds
+    uint32_t nextUID = 1;              // where the search for a free UID starts
 
     bool Holds(uint32_t uid) const
     {
@@ -159,6 +159,13 @@ struct SubstanceLinkerHandle
                            [&](const LinkedRecipe& r) { return r.uid == uid; }) ||
                std::any_of(pushed.outputs.begin(), pushed.outputs.end(),
                            [&](const LinkedOutput& o) { return o.uid == uid; });
+    }
+    // A UID neither zero nor held (a package may hold the top of the range, so the count wraps).
+    uint32_t TakeFreeUID()
+    {
+        while (nextUID == 0 || Holds(nextUID))
+            ++nextUID;
+        return nextUID++;
     }
     const LinkedRecipe* Recipe(uint32_t uid) const
     {
@@ -222,12 +229,13 @@ int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* handle, const
         uint32_t taken = uid;
         if (handle->Holds(uid))
         {
-            taken = handle->nextUID;
+            taken = handle->TakeFreeUID();
             if (handle->context->collision != nullptr)
                 handle->context->collision(handle, kind, uid, taken);
         }
         renamed[uid] = taken;
-        handle->nextUID = std::max(handle->nextUID, taken + 1);
+        if (taken >= handle->nextUID && taken != UINT32_MAX)
+            handle->nextUID = taken + 1;
         return taken;
     };
     auto param = [&](uint32_t uid) { return uid == 0 ? 0u : renamed.at(uid); };
@@ -281,7 +289,7 @@ int substanceLinkerHandleCreateOutputEx(SubstanceLinkerHandle* handle, uint32_t*
             return kSubstanceUnknownUID;
     }
     LinkedOutput output;
-    output.uid = handle->nextUID++;
+    output.uid = handle->TakeFreeUID();
     output.mipmaps = mipmaps;
     output.desc = *desc;
     handle->pushed.outputs.push_back(output);

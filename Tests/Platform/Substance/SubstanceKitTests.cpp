@@ -2,6 +2,7 @@
 // constants and selection, and the engine's images checked texel by texel against the recipes.
 #include "Platform/Substance/SubstanceKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -510,5 +511,32 @@ TEST_F(SubstanceKitTest, PushesFromAnOutputCallbackWaitForTheNextStart)
         EXPECT_EQ(g_Repushed[i], g_Images[2 + i].uid);
     substanceHandleRelease(engine);
     substanceContextRelease(context);
+}
+} // namespace
+
+namespace
+{
+// A package whose UIDs sit at the top of the range: the UIDs the linker hands out afterwards are
+// still non-zero and new.
+TEST_F(SubstanceKitTest, UIDsHandedOutAfterTheTopOfTheRangeAreNonZeroAndNew)
+{
+    Package p = TwoOutputPackage();
+    p.outputs[0].uid = 0xFFFFFFFEu;
+    Push(p);
+    Push(p); // 0xFFFFFFFE collides and is renamed
+    SubstanceLinkerOutputDesc desc = {};
+    for (uint32_t c = 0; c < 4; ++c)
+        desc.channels[c] = {0xFFFFFFFEu, c, 0.0f, 1.0f};
+    std::vector<uint32_t> taken = {kColourA, kColourB, kSize, kCells, kSeed, kNoiseOut, 0xFFFFFFFEu};
+    for (const auto& [kind, previous, next] : g_Renames)
+        taken.push_back(next);
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t created = 0;
+        ASSERT_EQ(0, substanceLinkerHandleCreateOutputEx(m_Handle, &created, 0, 1, 2, &desc));
+        EXPECT_NE(0u, created);
+        EXPECT_EQ(0, std::count(taken.begin(), taken.end(), created)) << created;
+        taken.push_back(created);
+    }
 }
 } // namespace
