@@ -122,7 +122,8 @@ struct SubstanceHandle;
 
 typedef void* (*SubstanceMallocCallback)(size_t size, size_t alignment);
 // Called once per computed output on the thread that started the computation; the result's buffer
-// comes from the context's allocation callback and is the host's from then on.
+// comes from the context's allocation callback and is the host's from then on. The callback must not
+// release the handle (the start is still running over it).
 typedef void (*SubstanceOutputCallback)(SubstanceHandle* handle, void* userData, uint32_t outputUID,
                                         SubstanceTextureResult* result);
 
