@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 using namespace substance;
 
@@ -289,7 +290,9 @@ int substanceHandleStart(SubstanceHandle* handle, uint32_t flags)
         return kSubstanceInvalidArgument;
     uint64_t computed = 0;
     int code = kSubstanceOK;
-    for (uint32_t uid : handle->pending)
+    // The output callback may push or flush: the start computes what was pushed when it began.
+    const std::vector<uint32_t> pending = handle->pending;
+    for (uint32_t uid : pending)
     {
         for (const LinkedOutput& output : handle->data.outputs)
             if (output.uid == uid)

@@ -122,7 +122,8 @@ struct SubstanceHandle;
 
 typedef void* (*SubstanceMallocCallback)(size_t size, size_t alignment);
 // Called once per computed output on the thread that started the computation; the result's buffer
-// comes from the context's allocation callback and is the host's from then on.
+// comes from the context's allocation callback and is the host's from then on. The callback must not
+// release the handle (the start is still running over it).
 typedef void (*SubstanceOutputCallback)(SubstanceHandle* handle, void* userData, uint32_t outputUID,
                                         SubstanceTextureResult* result);
 
@@ -152,7 +153,8 @@ int substanceHandlePushSetInput(SubstanceHandle* handle, uint32_t flags, uint32_
 // Flags 2 selects outputs to compute; 2 | 0x800 hints them.
 int substanceHandlePushOutputs(SubstanceHandle* handle, uint32_t flags, const uint32_t* uids, size_t count);
 int substanceHandleSetHardResources(SubstanceHandle* handle, const void* record);
-// Computes the pushed outputs (synchronously) through the output callback.
+// Computes the pushed outputs (synchronously) through the output callback; pushes or a flush from
+// inside the callback take effect at the next start.
 int substanceHandleStart(SubstanceHandle* handle, uint32_t flags);
 // Drops the pushed outputs and hints.
 int substanceHandleFlush(SubstanceHandle* handle);

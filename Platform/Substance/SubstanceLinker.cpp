@@ -2,6 +2,8 @@
 #include "Platform/Substance/SubstanceLinked.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -11,6 +13,23 @@ namespace
 {
 constexpr uint32_t kLinkedMagic = 0x4C425354; // "TSBL"
 constexpr uint32_t kLinkedVersion = 1;
+
+// A package's integer value as int32 bits: truncated toward zero, saturated (a finite float past
+// the int32 range has no conversion).
+uint32_t IntegerBits(float v)
+{
+    if (v >= 2147483648.0f)
+        return uint32_t(INT32_MAX);
+    if (v <= -2147483648.0f)
+        return uint32_t(INT32_MIN);
+    return uint32_t(int32_t(v));
+}
+
+// Integer kit types keep int32 bits in a linked value, the others float bits.
+bool IsIntegerType(uint32_t type)
+{
+    return type == kSubstanceInputInteger || type >= kSubstanceInputInteger2;
+}
 } // namespace
 
 std::vector<unsigned char> WriteLinkedData(const LinkedData& data)
@@ -130,7 +149,7 @@ struct SubstanceLinkerHandle
     LinkedData pushed;                 // every input and recipe pushed, outputs created
     std::vector<uint32_t> selection;   // in selection order, no repeats
     std::vector<unsigned char> linked; // the last link's bytes
-    uint32_t nextUID = 1;              // above every UID the handle holds
+    uint32_t nextUID = 1;              // where the search for a free UID starts
 
     bool Holds(uint32_t uid) const
     {
@@ -140,6 +159,13 @@ struct SubstanceLinkerHandle
                            [&](const LinkedRecipe& r) { return r.uid == uid; }) ||
                std::any_of(pushed.outputs.begin(), pushed.outputs.end(),
                            [&](const LinkedOutput& o) { return o.uid == uid; });
+    }
+    // A UID neither zero nor held (a package may hold the top of the range, so the count wraps).
+    uint32_t TakeFreeUID()
+    {
+        while (nextUID == 0 || Holds(nextUID))
+            ++nextUID;
+        return nextUID++;
     }
     const LinkedRecipe* Recipe(uint32_t uid) const
     {
@@ -203,12 +229,13 @@ int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* handle, const
         uint32_t taken = uid;
         if (handle->Holds(uid))
         {
-            taken = handle->nextUID;
+            taken = handle->TakeFreeUID();
             if (handle->context->collision != nullptr)
                 handle->context->collision(handle, kind, uid, taken);
         }
         renamed[uid] = taken;
-        handle->nextUID = std::max(handle->nextUID, taken + 1);
+        if (taken >= handle->nextUID && taken != UINT32_MAX)
+            handle->nextUID = taken + 1;
         return taken;
     };
     auto param = [&](uint32_t uid) { return uid == 0 ? 0u : renamed.at(uid); };
@@ -219,11 +246,11 @@ int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* handle, const
         LinkedInput linked;
         linked.uid = uidFor(input.uid, Substance_Linker_UIDCollision_Input);
         linked.type = input.type;
-        const bool integer = input.type == kSubstanceInputInteger || input.type >= kSubstanceInputInteger2;
+        const bool integer = IsIntegerType(input.type);
         for (int c = 0; c < 4; ++c)
         {
             if (integer)
-                linked.value[c] = uint32_t(int32_t(input.value[c]));
+                linked.value[c] = IntegerBits(input.value[c]);
             else
                 std::memcpy(&linked.value[c], &input.value[c], 4);
         }
@@ -262,7 +289,7 @@ int substanceLinkerHandleCreateOutputEx(SubstanceLinkerHandle* handle, uint32_t*
             return kSubstanceUnknownUID;
     }
     LinkedOutput output;
-    output.uid = handle->nextUID++;
+    output.uid = handle->TakeFreeUID();
     output.mipmaps = mipmaps;
     output.desc = *desc;
     handle->pushed.outputs.push_back(output);
@@ -277,7 +304,7 @@ int substanceLinkerHandleSetConstantInput(SubstanceLinkerHandle* handle, uint32_
     for (LinkedInput& input : handle->pushed.inputs)
         if (input.uid == inputUID)
         {
-            const bool integer = input.type == kSubstanceInputInteger || input.type >= kSubstanceInputInteger2;
+            const bool integer = IsIntegerType(input.type);
             for (int c = 0; c < 4; ++c)
             {
                 if (integer)

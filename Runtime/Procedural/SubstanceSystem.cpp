@@ -61,6 +61,15 @@ bool CarriesRecord(int32_t type)
            type == kSubstanceCommandApplyData;
 }
 
+// Frees what a command owns (a record or an output image) when it is dropped unexecuted.
+void DestroyCommandPayload(SubstanceCommand& command)
+{
+    if (CarriesRecord(command.type))
+        DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(command.first.pointer));
+    else if (command.type == kSubstanceCommandOutputReady)
+        FreeResult(command.block.result);
+}
+
 ProceduralMaterial* FindMaterial(int32_t instanceID)
 {
     return dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(instanceID));
@@ -160,13 +169,7 @@ SubstanceSystem::~SubstanceSystem()
 void SubstanceSystem::DestroyCommandRecords(SubstanceCommandQueue& queue)
 {
     for (size_t i = 0; i < queue.Count(); ++i)
-    {
-        SubstanceCommand& command = queue[i];
-        if (CarriesRecord(command.type))
-            DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(command.first.pointer));
-        else if (command.type == kSubstanceCommandOutputReady)
-            FreeResult(command.block.result);
-    }
+        DestroyCommandPayload(queue[i]);
     queue.ResetAfterExecution();
 }
 
@@ -197,6 +200,12 @@ void SubstanceSystem::PostRequest(const SubstanceCommand& command)
     if (!m_Requests.Push(command))
     {
         __atomic_sub_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
+        // A dropped request frees its record, and a dropped fence is no longer waited for (else the
+        // system would count itself busy for ever).
+        SubstanceCommand dropped = command;
+        DestroyCommandPayload(dropped);
+        if (dropped.type == kSubstanceCommandWaitOnFence)
+            __atomic_sub_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
         ErrorString("Could not queue a procedural material request (out of memory)");
     }
 }
@@ -213,10 +222,7 @@ void SubstanceSystem::PostResult(const SubstanceCommand& command, bool lock)
     {
         __atomic_sub_fetch(&m_PendingCommands, 1, __ATOMIC_SEQ_CST);
         SubstanceCommand dropped = command;
-        if (dropped.type == kSubstanceCommandOutputReady)
-            FreeResult(dropped.block.result);
-        else if (CarriesRecord(dropped.type))
-            DestroyProceduralMaterialData(static_cast<ProceduralMaterialData*>(dropped.first.pointer));
+        DestroyCommandPayload(dropped);
         ErrorString("Could not queue a procedural material result (out of memory)");
     }
 }

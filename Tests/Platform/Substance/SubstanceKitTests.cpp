@@ -2,10 +2,13 @@
 // constants and selection, and the engine's images checked texel by texel against the recipes.
 #include "Platform/Substance/SubstanceKit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -423,5 +426,117 @@ TEST_F(SubstanceKitTest, DamagedPackagesAndLinkedDataAreRefusedOrTakenSafely)
             substanceHandleStart(engine, 0);
             substanceHandleRelease(engine);
         }
+}
+} // namespace
+
+namespace
+{
+// Integer values of a package are floats: past the int32 range they saturate, inside it they
+// truncate toward zero.
+TEST_F(SubstanceKitTest, IntegerInputValuesSaturateAtTheInt32Range)
+{
+    struct Case
+    {
+        float stored;
+        int32_t linked;
+    };
+    const Case cases[] = {{1e10f, INT32_MAX},          {-1e10f, INT32_MIN}, {2147483648.0f, INT32_MAX},
+                          {-2147483648.0f, INT32_MIN}, {3.7f, 3},           {-3.7f, -3},
+                          {2147483520.0f, 2147483520}};
+    Package p = TwoOutputPackage();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        p.inputs.push_back(
+            {uint32_t(100 + i), kSubstanceInputInteger, "n" + std::to_string(i), {cases[i].stored, 0, 0, 0}});
+    Push(p);
+    LinkAndInit({kGradientOut});
+    SubstanceInputDesc desc;
+    size_t seen = 0;
+    for (uint32_t index = 0; substanceHandleGetInputDesc(m_Engine, index, &desc) == 0; ++index)
+    {
+        if (desc.uid < 100)
+            continue;
+        ++seen;
+        int32_t value = 0;
+        std::memcpy(&value, desc.defaultValue, 4);
+        EXPECT_EQ(cases[desc.uid - 100].linked, value) << "stored " << cases[desc.uid - 100].stored;
+    }
+    EXPECT_EQ(std::size(cases), seen);
+}
+} // namespace
+
+namespace
+{
+// An output callback that pushes again: the first call drops the pushes and pushes three outputs
+// (more than the push list held, so it grows).
+int g_Reentered = 0;
+uint32_t g_Repushed[3] = {};
+void PushFromCallback(SubstanceHandle* handle, void* userData, uint32_t uid, SubstanceTextureResult* result)
+{
+    if (g_Reentered++ == 0)
+    {
+        EXPECT_EQ(0, substanceHandleFlush(handle));
+        EXPECT_EQ(0, substanceHandlePushOutputs(handle, kSubstanceOutputsPush, g_Repushed, 3));
+    }
+    Collect(handle, userData, uid, result);
+}
+
+// Pushes made from inside an output callback wait for the next start (the running one computes what
+// was pushed when it began).
+TEST_F(SubstanceKitTest, PushesFromAnOutputCallbackWaitForTheNextStart)
+{
+    g_Reentered = 0;
+    Push(TwoOutputPackage());
+    SubstanceLinkerOutputDesc desc = {};
+    for (uint32_t c = 0; c < 4; ++c)
+        desc.channels[c] = {kGradientOut, 3 - c, 0.0f, 1.0f};
+    uint32_t shuffled = 0;
+    ASSERT_EQ(0, substanceLinkerHandleCreateOutputEx(m_Handle, &shuffled, 0, 1, 2, &desc));
+    LinkAndInit({kGradientOut, kNoiseOut, shuffled});
+    g_Repushed[0] = shuffled;
+    g_Repushed[1] = kGradientOut;
+    g_Repushed[2] = kNoiseOut;
+    SubstanceContext* context = nullptr;
+    ASSERT_EQ(0, substanceContextInit(&context, &Allocate, &PushFromCallback));
+    SubstanceHandle* engine = nullptr;
+    ASSERT_EQ(0, substanceHandleInit(&engine, context, m_Linked.data(), m_Linked.size(), nullptr));
+    const uint32_t first[2] = {kNoiseOut, kGradientOut};
+    EXPECT_EQ(0, substanceHandlePushOutputs(engine, kSubstanceOutputsPush, first, 2));
+    EXPECT_EQ(0, substanceHandleStart(engine, 0));
+    ASSERT_EQ(2u, g_Images.size());
+    EXPECT_EQ(kNoiseOut, g_Images[0].uid);
+    EXPECT_EQ(kGradientOut, g_Images[1].uid);
+    EXPECT_EQ(0, substanceHandleStart(engine, 0));
+    ASSERT_EQ(5u, g_Images.size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g_Repushed[i], g_Images[2 + i].uid);
+    substanceHandleRelease(engine);
+    substanceContextRelease(context);
+}
+} // namespace
+
+namespace
+{
+// A package whose UIDs sit at the top of the range: the UIDs the linker hands out afterwards are
+// still non-zero and new.
+TEST_F(SubstanceKitTest, UIDsHandedOutAfterTheTopOfTheRangeAreNonZeroAndNew)
+{
+    Package p = TwoOutputPackage();
+    p.outputs[0].uid = 0xFFFFFFFEu;
+    Push(p);
+    Push(p); // 0xFFFFFFFE collides and is renamed
+    SubstanceLinkerOutputDesc desc = {};
+    for (uint32_t c = 0; c < 4; ++c)
+        desc.channels[c] = {0xFFFFFFFEu, c, 0.0f, 1.0f};
+    std::vector<uint32_t> taken = {kColourA, kColourB, kSize, kCells, kSeed, kNoiseOut, 0xFFFFFFFEu};
+    for (const auto& [kind, previous, next] : g_Renames)
+        taken.push_back(next);
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t created = 0;
+        ASSERT_EQ(0, substanceLinkerHandleCreateOutputEx(m_Handle, &created, 0, 1, 2, &desc));
+        EXPECT_NE(0u, created);
+        EXPECT_EQ(0, std::count(taken.begin(), taken.end(), created)) << created;
+        taken.push_back(created);
+    }
 }
 } // namespace
