@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <pthread.h>
@@ -143,6 +144,17 @@ struct DispatchTimer::State
 
 namespace
 {
+// About 31 years: an interval or a clock step beyond it (infinity among them) is taken as this, so
+// the nanosecond counts never overflow; the clock itself stops at a quarter of the range.
+constexpr int64_t kLongestNanoseconds = 1'000'000'000'000'000'000;
+constexpr int64_t kClockEnd = INT64_MAX / 4;
+
+int64_t Nanoseconds(double seconds)
+{
+    const double ns = seconds * 1e9;
+    return ns < static_cast<double>(kLongestNanoseconds) ? std::llround(ns) : kLongestNanoseconds;
+}
+
 struct TimerClock
 {
     std::mutex mutex;
@@ -176,7 +188,7 @@ DispatchTimer::DispatchTimer(DispatchQueue& target, double intervalSeconds, std:
     m_State->target = &target;
     m_State->handler = std::move(handler);
     // At least a nanosecond: a zero interval would fall due forever.
-    m_State->interval = std::max<int64_t>(1, std::llround(std::max(0.0, intervalSeconds) * 1e9));
+    m_State->interval = std::max<int64_t>(1, Nanoseconds(std::max(0.0, intervalSeconds)));
     {
         TimerClock& clock = Clock();
         std::lock_guard<std::mutex> lock(clock.mutex);
@@ -220,7 +232,7 @@ void DispatchTimer::AdvanceClock(double seconds)
     {
         TimerClock& clock = Clock();
         std::lock_guard<std::mutex> lock(clock.mutex);
-        clock.now += std::llround(seconds * 1e9);
+        clock.now = std::min(kClockEnd, clock.now + Nanoseconds(seconds));
         for (const std::shared_ptr<State>& state : clock.timers)
         {
             if (state->due > clock.now)

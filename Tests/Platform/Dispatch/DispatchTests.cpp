@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -210,6 +211,24 @@ TEST(DispatchTimer, AHandlerMayCancelItsOwnTimerAndTheRunLoopNeedNotBeThere)
         loop.tasks.RunPending();
     }
     EXPECT_EQ(fires, 1);
+}
+
+TEST(DispatchTimer, AnIntervalTooLongToCountNeverFallsDue)
+{
+    MainQueueScope loop;
+    int fires = 0;
+    for (const double interval : {1e300, std::numeric_limits<double>::infinity()})
+    {
+        DispatchTimer timer(DispatchMainQueue(), interval, [&] { ++fires; });
+        for (int i = 0; i < 3; ++i)
+        {
+            const int64_t before = DispatchTimer::ClockNanoseconds();
+            DispatchTimer::AdvanceClock(1.0);
+            EXPECT_EQ(DispatchTimer::ClockNanoseconds() - before, 1'000'000'000);
+            EXPECT_EQ(loop.tasks.RunPending(), 0u) << interval;
+        }
+    }
+    EXPECT_EQ(fires, 0);
 }
 
 // Timers on the global queue made, fired and destroyed from several threads: a destroyed timer's
