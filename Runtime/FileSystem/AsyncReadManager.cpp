@@ -17,11 +17,6 @@ namespace
 std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
 // Serialises creation and destruction of the shared manager.
 std::mutex g_AsyncReadManagerCreation;
-
-// A streaming reader queues its next block a few microseconds after the last one: putting a thread
-// to sleep and waking it again costs more than reading a small block from the page cache.
-constexpr std::chrono::microseconds kWorkerSpin{50};
-constexpr std::chrono::microseconds kWaiterSpin{50};
 } // namespace
 
 struct AsyncReadManager::Impl
@@ -142,7 +137,10 @@ struct AsyncReadManager::Impl
         batch.reserve(16);
         for (;;)
         {
-            SpinUntil(kWorkerSpin, [this] { return hasWork.load(std::memory_order_acquire); });
+            // A streaming reader queues its next block a few microseconds after the last one:
+            // putting a thread to sleep and waking it again costs more than reading a small block
+            // from the page cache.
+            SpinUntil(kSpinWaitBudget, [this] { return hasWork.load(std::memory_order_acquire); });
             {
                 Mutex::AutoLock lock(queueMutex);
                 if (quit)
@@ -234,7 +232,7 @@ void AsyncReadManager::Request(AsyncReadRequest& request)
 
 void AsyncReadManager::Wait(AsyncReadRequest& request)
 {
-    if (SpinUntil(kWaiterSpin, [&request] { return request.status.load(std::memory_order_acquire) != ReadQueued; }))
+    if (SpinUntil(kSpinWaitBudget, [&request] { return request.status.load(std::memory_order_acquire) != ReadQueued; }))
         return;
     m_Impl->queueMutex.Lock();
     if (request.status.load(std::memory_order_acquire) != ReadQueued)

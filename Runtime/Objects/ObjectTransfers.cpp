@@ -8,6 +8,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TransferInstantiation.h"
 
 #include <cstring>
 #include <utility>
@@ -179,14 +180,6 @@ template <typename TransferFunction> void NamedObject::Transfer(TransferFunction
 TARVO_IMPLEMENT_TRANSFERS(Component)
 TARVO_IMPLEMENT_TRANSFERS(GameObject)
 TARVO_IMPLEMENT_TRANSFERS(NamedObject)
-
-#define TARVO_INSTANTIATE_TRANSFER(Class)                                                                              \
-    template void Class::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);                                            \
-    template void Class::Transfer<BinaryStreamReader>(BinaryStreamReader&);                                            \
-    template void Class::Transfer<PPtrRemapper>(PPtrRemapper&);                                                        \
-    template void Class::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);                                                  \
-    template void Class::Transfer<SwappedBinaryStreamReader>(SwappedBinaryStreamReader&);                              \
-    template void Class::Transfer<VersionTolerantReader>(VersionTolerantReader&);
 
 TARVO_INSTANTIATE_TRANSFER(Component)
 TARVO_INSTANTIATE_TRANSFER(GameObject)

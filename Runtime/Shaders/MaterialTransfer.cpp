@@ -4,6 +4,7 @@
 // the bytes left fails the read with an error, and of two entries with one name the first stays.
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/TransferInstantiation.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/ShaderData/ShaderTags.h"
 #include "Runtime/Shaders/Material.h"
@@ -162,9 +163,4 @@ template <typename TransferFunction> void Material::Transfer(TransferFunction& t
 TARVO_IMPLEMENT_TRANSFERS(Material)
 
 // Derived materials transfer the base first.
-template void Material::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);
-template void Material::Transfer<BinaryStreamReader>(BinaryStreamReader&);
-template void Material::Transfer<SwappedBinaryStreamReader>(SwappedBinaryStreamReader&);
-template void Material::Transfer<PPtrRemapper>(PPtrRemapper&);
-template void Material::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);
-template void Material::Transfer<VersionTolerantReader>(VersionTolerantReader&);
+TARVO_INSTANTIATE_TRANSFER(Material)

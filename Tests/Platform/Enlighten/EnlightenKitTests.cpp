@@ -456,3 +456,27 @@ TEST(EnlightenUpdateManager, AStepSolvesAfterTheQueuedCommandsOnTheCallersThread
     EXPECT_NEAR(rig.Texel(0), factors[0].factor, factors[0].factor * 0.01f) << "the emission arrived first";
     EXPECT_EQ(rig.output->writer, std::this_thread::get_id());
 }
+
+// A stopped manager drops what is queued and solves nothing more: its systems may already be going.
+TEST(EnlightenUpdateManager, AStepAfterTheWorkerStoppedSolvesNothing)
+{
+    std::vector<Cluster> clusters;
+    const float u[3] = {1, 0, 0}, v[3] = {0, 1, 0}, down[3] = {0, 0, -1}, up[3] = {0, 0, 1};
+    const float floor[3] = {0, 0, 0}, ceiling[3] = {0, 0, 1};
+    AddPatch(clusters, floor, u, v, up, 1);
+    AddPatch(clusters, ceiling, u, v, down, 1);
+    Rig rig(clusters, FormFactors(clusters), {{0, 0, 1.0f}}, 1, 1);
+    rig.emission[3] = 1.0f;
+    rig.SendMaterials();
+    rig.manager->UpdateRadiosity();
+    ASSERT_EQ(rig.manager->GetSolveCount(), 1);
+    const std::vector<uint8_t> written = rig.output->pixels;
+    rig.emission[3] = 4.0f;
+    rig.SendMaterials(false);
+    rig.manager->StopWorker();
+    rig.manager->UpdateRadiosity();
+    rig.manager->FlushAndWait();
+    EXPECT_EQ(rig.manager->GetSolveCount(), 1);
+    EXPECT_EQ(rig.manager->IsBusy(), 0);
+    EXPECT_EQ(rig.output->pixels, written);
+}
