@@ -10,6 +10,8 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleEmitter.h"
@@ -377,7 +379,8 @@ class GroundRaycast : public IRaycast
                     dynamic_array<RaycastHit>&) override
     {
     }
-    GameObject* GetHitGameObject(const RaycastHit&) const override { return nullptr; }
+    GameObject* GetHitGameObject(const RaycastHit&) const override { return hitObject; }
+    GameObject* hitObject = nullptr;
     void CollideParticleSegments(const ParticleSegmentBlock*, size_t, int32_t, dynamic_array<ParticleCollisionHit>&,
                                  int32_t, QueryTriggerInteraction, int32_t, bool, bool) override
     {
@@ -457,6 +460,64 @@ TEST_F(ColliderFixture, LocalParticlesCollideInTheWorldAndComeBackLocal)
     go->QueryTransform()->GetRigidLocalToWorld(rigid);
     ExpectNear({-1, 0, 0}, rigid.MultiplyVector3(Vector3f(1, 0, 0)));
     ExpectNear({0, 1, 0}, rigid.MultiplyPoint3(Vector3f()));
+}
+
+} // namespace legacy_emitter_tests
+
+// Records "OnParticleCollision" on its game object and the disallowed operations seen meanwhile.
+class LegacyCollisionListener : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(LegacyCollisionListener, Component)
+  public:
+    explicit LegacyCollisionListener(MemLabel label) : Component(label) {}
+    static void InitializeClass();
+    std::vector<GameObject*> others;
+    uint32_t flagsSeen = 0;
+};
+
+namespace legacy_emitter_tests
+{
+void HearLegacyCollision(void* receiver, int, MessageData& data)
+{
+    auto* listener = static_cast<LegacyCollisionListener*>(static_cast<Component*>(receiver));
+    listener->others.push_back(static_cast<GameObject*>(data.value.objectValue));
+    listener->flagsSeen |= GetDisallowedOperationFlags();
+}
+
+void RegisterLegacyCollisionListener()
+{
+    RegisterNativeClass({&TypeContainer<LegacyCollisionListener>::rtti, ::TypeOf<Component>(),
+                         "LegacyCollisionListener", "", 990817, sizeof(LegacyCollisionListener),
+                         &ProduceObjectOfClass<LegacyCollisionListener>, false, false,
+                         &LegacyCollisionListener::InitializeClass, nullptr, nullptr});
+}
+const bool s_LegacyListenerClass = AddSuiteClassList(&RegisterLegacyCollisionListener);
+} // namespace legacy_emitter_tests
+
+void LegacyCollisionListener::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<LegacyCollisionListener>(), kOnParticleCollision,
+                                                &legacy_emitter_tests::HearLegacyCollision, TypeOf<GameObject>());
+}
+
+namespace legacy_emitter_tests
+{
+// A receiver destroying the emitter at once would free the particles the step walks.
+TEST_F(ColliderFixture, CollisionMessagesGoBothWaysWithImmediateDestructionRefused)
+{
+    GameObject* other = MakeGameObject("Hit", true);
+    auto* atSelf = AddComponent<LegacyCollisionListener>(go);
+    auto* atOther = AddComponent<LegacyCollisionListener>(other);
+    ground.hitObject = other;
+    collider->sendsCollisionMessages = true;
+    const uint32_t before = GetDisallowedOperationFlags();
+    Step({At({0, 0.05f, 0}, {1, -1, 0})}, true);
+    EXPECT_EQ(atSelf->others, std::vector<GameObject*>{other});
+    EXPECT_EQ(atOther->others, std::vector<GameObject*>{go});
+    EXPECT_NE(atSelf->flagsSeen & kDisallowDestroyImmediate, 0u);
+    EXPECT_NE(atOther->flagsSeen & kDisallowDestroyImmediate, 0u);
+    EXPECT_EQ(GetDisallowedOperationFlags(), before);
+    DestroyGameObjectTree(other);
 }
 
 int LiveAllocations()
