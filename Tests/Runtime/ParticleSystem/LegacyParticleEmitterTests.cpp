@@ -10,13 +10,12 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleEmitter.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/ParticleSystem/ParticleCollisionCounter.h"
 #include "Tests/Runtime/ParticleSystem/PlayingTime.h"
 
 #include <cmath>
@@ -462,52 +461,12 @@ TEST_F(ColliderFixture, LocalParticlesCollideInTheWorldAndComeBackLocal)
     ExpectNear({0, 1, 0}, rigid.MultiplyPoint3(Vector3f()));
 }
 
-} // namespace legacy_emitter_tests
-
-// Records "OnParticleCollision" on its game object and the disallowed operations seen meanwhile.
-class LegacyCollisionListener : public Component
-{
-    TARVO_DECLARE_OBJECT_CLASS(LegacyCollisionListener, Component)
-  public:
-    explicit LegacyCollisionListener(MemLabel label) : Component(label) {}
-    static void InitializeClass();
-    std::vector<GameObject*> others;
-    uint32_t flagsSeen = 0;
-};
-
-namespace legacy_emitter_tests
-{
-void HearLegacyCollision(void* receiver, int, MessageData& data)
-{
-    auto* listener = static_cast<LegacyCollisionListener*>(static_cast<Component*>(receiver));
-    listener->others.push_back(static_cast<GameObject*>(data.value.objectValue));
-    listener->flagsSeen |= GetDisallowedOperationFlags();
-}
-
-void RegisterLegacyCollisionListener()
-{
-    RegisterNativeClass({&TypeContainer<LegacyCollisionListener>::rtti, ::TypeOf<Component>(),
-                         "LegacyCollisionListener", "", 990817, sizeof(LegacyCollisionListener),
-                         &ProduceObjectOfClass<LegacyCollisionListener>, false, false,
-                         &LegacyCollisionListener::InitializeClass, nullptr, nullptr});
-}
-const bool s_LegacyListenerClass = AddSuiteClassList(&RegisterLegacyCollisionListener);
-} // namespace legacy_emitter_tests
-
-void LegacyCollisionListener::InitializeClass()
-{
-    GetMessageHandler().RegisterMessageCallback(TypeOf<LegacyCollisionListener>(), kOnParticleCollision,
-                                                &legacy_emitter_tests::HearLegacyCollision, TypeOf<GameObject>());
-}
-
-namespace legacy_emitter_tests
-{
 // A receiver destroying the emitter at once would free the particles the step walks.
 TEST_F(ColliderFixture, CollisionMessagesGoBothWaysWithImmediateDestructionRefused)
 {
     GameObject* other = MakeGameObject("Hit", true);
-    auto* atSelf = AddComponent<LegacyCollisionListener>(go);
-    auto* atOther = AddComponent<LegacyCollisionListener>(other);
+    auto* atSelf = AddComponent<ParticleCollisionCounter>(go);
+    auto* atOther = AddComponent<ParticleCollisionCounter>(other);
     ground.hitObject = other;
     collider->sendsCollisionMessages = true;
     const uint32_t before = GetDisallowedOperationFlags();
