@@ -168,10 +168,14 @@ void LegacyParticleCollider::Step(dynamic_array<LegacyParticle, 16>& particles, 
         if (sendsCollisionMessages)
             if (GameObject* other = raycast->GetHitGameObject(hit))
             {
+                // A receiver destroying this emitter at once would free the particles walked here.
+                const uint32_t previousFlags =
+                    SetDisallowedOperationFlags(GetDisallowedOperationFlags() | kDisallowDestroyImmediate);
                 MessageData toSelf = MessageData::FromObject(TypeOf<GameObject>(), other);
                 self->SendMessage(kOnParticleCollision, toSelf);
                 MessageData toOther = MessageData::FromObject(TypeOf<GameObject>(), self);
                 other->SendMessage(kOnParticleCollision, toOther);
+                SetDisallowedOperationFlags(previousFlags);
             }
         p.energy -= energyLoss;
         if (!(p.energy > 0.0f) || SqrMagnitude(p.velocity) < killSpeed * killSpeed)

@@ -315,7 +315,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     TextureID m_RandomWriteTextures[8];
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     ComputeProgramHandle* m_CurrentCompute = nullptr;
-    // A counter the current program's resources could not bind: its next dispatch is dropped.
+    // A counter the current program's last resources could not bind: its next dispatch is dropped.
     bool m_ComputeBindingRefused = false;
     ComputeBufferGLES* FindComputeBufferGLES(ComputeBufferID id);
     void IssueBarrierNowGLES(int kind, uint64_t stamp);

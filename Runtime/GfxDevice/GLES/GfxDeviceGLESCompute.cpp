@@ -422,6 +422,8 @@ bool GfxDeviceGLES::BindComputeBufferGLES(ComputeBufferID id, int binding, const
 void GfxDeviceGLES::UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
                                            const ComputeBufferID* buffers)
 {
+    // A refusal belongs to the bindings it was made for, even when their dispatch never ran.
+    m_ComputeBindingRefused = false;
     for (int i = 0; textures != nullptr && i < textureCount; ++i)
     {
         const GfxTextureBinding& b = textures[i];

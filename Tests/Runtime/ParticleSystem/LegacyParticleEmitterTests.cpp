@@ -15,6 +15,7 @@
 #include "Runtime/ParticleSystem/ParticleEmitter.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/ParticleSystem/ParticleCollisionCounter.h"
 #include "Tests/Runtime/ParticleSystem/PlayingTime.h"
 
 #include <cmath>
@@ -377,7 +378,8 @@ class GroundRaycast : public IRaycast
                     dynamic_array<RaycastHit>&) override
     {
     }
-    GameObject* GetHitGameObject(const RaycastHit&) const override { return nullptr; }
+    GameObject* GetHitGameObject(const RaycastHit&) const override { return hitObject; }
+    GameObject* hitObject = nullptr;
     void CollideParticleSegments(const ParticleSegmentBlock*, size_t, int32_t, dynamic_array<ParticleCollisionHit>&,
                                  int32_t, QueryTriggerInteraction, int32_t, bool, bool) override
     {
@@ -457,6 +459,24 @@ TEST_F(ColliderFixture, LocalParticlesCollideInTheWorldAndComeBackLocal)
     go->QueryTransform()->GetRigidLocalToWorld(rigid);
     ExpectNear({-1, 0, 0}, rigid.MultiplyVector3(Vector3f(1, 0, 0)));
     ExpectNear({0, 1, 0}, rigid.MultiplyPoint3(Vector3f()));
+}
+
+// A receiver destroying the emitter at once would free the particles the step walks.
+TEST_F(ColliderFixture, CollisionMessagesGoBothWaysWithImmediateDestructionRefused)
+{
+    GameObject* other = MakeGameObject("Hit", true);
+    auto* atSelf = AddComponent<ParticleCollisionCounter>(go);
+    auto* atOther = AddComponent<ParticleCollisionCounter>(other);
+    ground.hitObject = other;
+    collider->sendsCollisionMessages = true;
+    const uint32_t before = GetDisallowedOperationFlags();
+    Step({At({0, 0.05f, 0}, {1, -1, 0})}, true);
+    EXPECT_EQ(atSelf->others, std::vector<GameObject*>{other});
+    EXPECT_EQ(atOther->others, std::vector<GameObject*>{go});
+    EXPECT_NE(atSelf->flagsSeen & kDisallowDestroyImmediate, 0u);
+    EXPECT_NE(atOther->flagsSeen & kDisallowDestroyImmediate, 0u);
+    EXPECT_EQ(GetDisallowedOperationFlags(), before);
+    DestroyGameObjectTree(other);
 }
 
 int LiveAllocations()

@@ -18,6 +18,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/ParticleSystem/ParticleCollisionCounter.h"
 #include "Tests/Runtime/ParticleSystem/PlayingTime.h"
 
 #include <algorithm>
@@ -578,17 +579,6 @@ TEST(ParticleSubEmitters, ALocalSpaceParentsChildrenAppearAtWorldPositions)
         EXPECT_NEAR(p.position[1][i], 2.0f, 1e-3f);
     }
 }
-
-// Counts "OnParticleCollision" on its game object and the disallowed operations seen meanwhile.
-class ParticleCollisionCounter : public Component
-{
-    TARVO_DECLARE_OBJECT_CLASS(ParticleCollisionCounter, Component)
-  public:
-    explicit ParticleCollisionCounter(MemLabel label) : Component(label) {}
-    static void InitializeClass();
-    std::vector<GameObject*> others;
-    uint32_t flagsSeen = 0;
-};
 
 namespace frame_update_tests
 {

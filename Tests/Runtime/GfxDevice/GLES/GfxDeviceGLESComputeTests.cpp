@@ -356,6 +356,16 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         ASSERT_NE(counting, nullptr);
         Dispatch(counting, counted);
         EXPECT_EQ(ReadWord(counted), 100u);
+        // A refused binding whose dispatch never ran (no groups) does not drop the program's next
+        // dispatch once its resources bind.
+        const ComputeBufferID plain = Buffer(1, 0);
+        D().SetComputeBufferData(plain, &untouched, 4);
+        {
+            ConsoleCapture quiet;
+            Dispatch(far, counted, 0);
+        }
+        Dispatch(far, plain);
+        EXPECT_NE(ReadWord(plain), 77u) << "the dispatch with every resource bound ran";
     }
 }
 
