@@ -100,6 +100,7 @@ template <typename TransferFunction> void AnimatorController::Transfer(TransferF
             DropConstant("its data is cut short");
         else if (m_Controller != nullptr && !kinetra::CheckControllerConstant(*m_Controller, reason))
             DropConstant(reason.c_str());
+        m_BehaviourLookup.Sort();
         SetBehaviours(dynamic_array<PPtr<Object>>(m_Behaviours));
         NotifyUsersModified();
     }

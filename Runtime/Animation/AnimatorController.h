@@ -47,7 +47,11 @@ class AnimatorController final : public RuntimeAnimatorController
     void SetNameTable(const dynamic_array<std::pair<uint32_t, core::string>>& names) { m_Names = names; }
     void SetBehaviours(const dynamic_array<PPtr<Object>>& behaviours);
     // Entries sorted by {ID, layer}; ranges index the behaviours.
-    void SetBehaviourLookup(const StateMachineBehaviourLookup& lookup) { m_BehaviourLookup = lookup; }
+    void SetBehaviourLookup(const StateMachineBehaviourLookup& lookup)
+    {
+        m_BehaviourLookup = lookup;
+        m_BehaviourLookup.Sort();
+    }
 
     static const char* GetTypeString() { return "AnimatorController"; }
     // The constant field by field, then the clips, the behaviours with their lookup, and the name

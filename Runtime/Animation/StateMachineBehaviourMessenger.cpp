@@ -122,6 +122,12 @@ bool SendToBehaviours(StateMachineBehaviourMessenger& m, uint32_t id, int32_t la
 }
 } // namespace
 
+void StateMachineBehaviourLookup::Sort()
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.layer < b.layer; });
+}
+
 StateMachineBehaviourIndices StateMachineBehaviourLookup::Find(uint32_t id, int32_t layer) const
 {
     const auto at = std::lower_bound(entries.begin(), entries.end(), std::pair<uint32_t, int32_t>(id, layer),

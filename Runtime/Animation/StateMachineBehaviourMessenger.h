@@ -42,6 +42,8 @@ struct StateMachineBehaviourLookup
     dynamic_array<Entry> entries; // sorted by id, then layer
     dynamic_array<uint32_t> indices;
 
+    // Puts the entries in key order: a stored table is outside input, and Find misses what is out of order.
+    void Sort();
     // Empty for a key no entry has, or an entry whose range leaves `indices`.
     StateMachineBehaviourIndices Find(uint32_t id, int32_t layer) const;
 };

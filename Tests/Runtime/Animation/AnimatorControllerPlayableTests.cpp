@@ -579,15 +579,14 @@ template <typename T> void Fill(dynamic_array<T>& array, std::initializer_list<T
         array.push_back(v);
 }
 
-TEST(StateMachineBehaviourLookup, KeysAreFoundByIDThenLayerAndBrokenRangesAnswerNothing)
+TEST(StateMachineBehaviourLookup, KeysAreFoundByIDThenLayerOnceSortedAndBrokenRangesAnswerNothing)
 {
     StateMachineBehaviourLookup lookup;
     Fill(lookup.indices, {1u, 0u, 2u, 2u});
     Fill<StateMachineBehaviourLookup::Entry>(
         lookup.entries,
         {{Id("Base.Idle"), 0, 2, 1}, {Id("Base.Move"), 0, 0, 2}, {Id("Base.Move"), 1, 3, 1}, {Id("Sub"), 0, 3, 5}});
-    std::sort(lookup.entries.begin(), lookup.entries.end(),
-              [](const auto& a, const auto& b) { return a.id != b.id ? a.id < b.id : a.layer < b.layer; });
+    lookup.Sort(); // given out of order, as a damaged file may hold them
     struct Case
     {
         const char* key;
