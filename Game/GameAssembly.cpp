@@ -194,6 +194,7 @@
 #include "Game/VisualScripting/Nodes/RendererMaterialNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Nodes/StringMathListWebNodes.h"
+#include "Game/VisualScripting/Nodes/TransformGetNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -657,6 +658,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_RENDERER_MATERIAL_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FILTER_UTILITY_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GLOBAL_GET_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_TRANSFORM_GET_NODE_CLASSES(GAME_REGISTER_CLASS_)
 #define GAME_REGISTER_SETTING_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
 #define GAME_REGISTER_SETTING_PAIR_(Getter, Setter, ...) GAME_REGISTER_CLASS_(Getter) GAME_REGISTER_CLASS_(Setter)
     GAME_QUALITY_GETTER_ROWS(GAME_REGISTER_SETTING_ROW_)

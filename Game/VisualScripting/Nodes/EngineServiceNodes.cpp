@@ -83,14 +83,6 @@ template <class B, class Act> void ForEachBody(const qv::Ref<GameObjectArray>& t
                 act(body);
 }
 
-qv::Ref<TarvoEngine::RectTransform> RectTransformOf(qv::Ref<TarvoEngine::GameObject> target)
-{
-    qv::Ref<TarvoEngine::RectTransform> rect = target->GetComponent<TarvoEngine::RectTransform>();
-    if (rect.IsNull())
-        qv::ThrowNullReference();
-    return rect;
-}
-
 // One leading and one trailing separator dropped.
 qv::Ref<System::String> TrimSeparatorOnce(qv::Ref<System::String> text, qv::Ref<System::String> separator)
 {
@@ -111,6 +103,14 @@ qv::Ref<System::String> DropPrefix(qv::Ref<System::String> path, qv::Ref<System:
     return path;
 }
 } // namespace
+
+qv::Ref<TarvoEngine::RectTransform> RectTransformOf(qv::Ref<TarvoEngine::GameObject> target)
+{
+    qv::Ref<TarvoEngine::RectTransform> rect = target->GetComponent<TarvoEngine::RectTransform>();
+    if (rect.IsNull())
+        qv::ThrowNullReference();
+    return rect;
+}
 
 void SetGravityNode::In(Vector3 gravity)
 {

@@ -9,6 +9,11 @@
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Physics.h"
 
+namespace TarvoEngine
+{
+class RectTransform;
+}
+
 namespace Game
 {
 using TarvoEngine::GameObjectArray;
@@ -247,6 +252,9 @@ GAME_RECT_TRANSFORM_SETTER(SetRectTransformPosition2DNode, TarvoEngine::Vector2)
 GAME_RECT_TRANSFORM_SETTER(SetRectTransformPosition3DNode, TarvoEngine::Vector3)
 GAME_RECT_TRANSFORM_SETTER(SetRectTransformSizeDeltaNode, TarvoEngine::Vector2)
 #undef GAME_RECT_TRANSFORM_SETTER
+
+// The target's RectTransform; a null target or one without it raises NullReferenceException.
+qv::Ref<TarvoEngine::RectTransform> RectTransformOf(qv::Ref<TarvoEngine::GameObject> target);
 
 #define GAME_ENGINE_SERVICE_NODE_CLASSES(X)                                                                            \
     X(SetGravityNode)                                                                                                  \

@@ -67,9 +67,9 @@ template <class T, class Act> void ForEachLive(const qv::Ref<qv::Array<qv::Ref<T
         if (qv::Ref<T> entry = targets->Data()[i])
             act(entry);
 }
+} // namespace
 
-// Search Type 1 contains, 2 does not contain, anything else equals.
-bool TextMatches(qv::Ref<System::String> text, qv::Ref<System::String> wanted, int32_t searchType)
+bool SearchTextMatches(qv::Ref<System::String> text, qv::Ref<System::String> wanted, int32_t searchType)
 {
     if (searchType == 1)
         return text->Contains(wanted);
@@ -77,7 +77,6 @@ bool TextMatches(qv::Ref<System::String> text, qv::Ref<System::String> wanted, i
         return !text->Contains(wanted);
     return System::String::Equals(text, wanted);
 }
-} // namespace
 
 void DestroyNode::In(qv::Ref<GameObjectArray> target, float delay)
 {
@@ -249,7 +248,7 @@ void GetChildrenByNameNode::In(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<
 {
     Collect(
         target, searchInChildren,
-        [&](const qv::Ref<TarvoEngine::GameObject>& go) { return TextMatches(go->get_name(), name, searchType); },
+        [&](const qv::Ref<TarvoEngine::GameObject>& go) { return SearchTextMatches(go->get_name(), name, searchType); },
         firstChild, children, childrenCount, u"Get Children By Name: the target is missing");
 }
 
@@ -259,7 +258,7 @@ void GetChildrenByTagNode::In(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<S
 {
     Collect(
         target, searchInChildren,
-        [&](const qv::Ref<TarvoEngine::GameObject>& go) { return TextMatches(go->get_tag(), tag, searchType); },
+        [&](const qv::Ref<TarvoEngine::GameObject>& go) { return SearchTextMatches(go->get_tag(), tag, searchType); },
         firstChild, children, childrenCount, u"Get Children By Tag: the target is missing");
 }
 

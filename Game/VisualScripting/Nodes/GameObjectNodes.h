@@ -129,6 +129,8 @@ class GetAllChildrenNode final : public ChildCollectionNode
 };
 
 // Search Type: 1 Inclusive (contains the text), 2 Exclusive (does not), anything else Matches.
+bool SearchTextMatches(qv::Ref<System::String> text, qv::Ref<System::String> wanted, int32_t searchType);
+
 // "Get Children By Name".
 class GetChildrenByNameNode final : public ChildCollectionNode
 {

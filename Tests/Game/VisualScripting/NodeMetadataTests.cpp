@@ -12,6 +12,7 @@
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -126,26 +127,6 @@ TEST_F(MetadataTest, RecordsKeepWhatTheyWereBuiltWith)
     EXPECT_TRUE(state->get_Second());
     EXPECT_EQ(qv::New<Game::MetaNodePath>(Text("Actions/Time"))->get_Path()->ToUtf8(), "Actions/Time");
 }
-// The text of the class's (or, with a member, that field's or method's) record of that kind; "" without one.
-std::string MetaText(const qv::TypeInfo& type, const qv::TypeInfo& record, const char* member = nullptr)
-{
-    qv::EnsureDescribed(&type);
-    const qv::AttributeUse* uses = type.attributes.items;
-    uint32_t count = type.attributes.count;
-    for (uint32_t i = 0; member != nullptr && i < type.fields.count; ++i)
-        if (std::strcmp(type.fields.items[i].name, member) == 0)
-            uses = type.fields.items[i].attributes, count = type.fields.items[i].attributeCount;
-    for (uint32_t i = 0; member != nullptr && i < type.methods.count; ++i)
-        if (std::strcmp(type.methods.items[i]->name, member) == 0)
-            uses = type.methods.items[i]->attributes, count = type.methods.items[i]->attributeCount;
-    if (member != nullptr && uses == type.attributes.items)
-        return "(no member)";
-    for (uint32_t i = 0; i < count; ++i)
-        if (uses[i].type == &record)
-            return uses[i].text != nullptr ? uses[i].text : "(set)";
-    return "";
-}
-
 TEST_F(MetadataTest, TheStartDelayConditionFlowAndSetterNodesCarryTheirDesignerNamesAndPaths)
 {
     struct Case
