@@ -327,6 +327,7 @@ TEST_F(TransformGetNodesTest, SiblingSearchesWarnAboutAMissingTargetAndFailWitho
                 byName->In(target, Text("x"), 1, first, siblings, count);
         };
         EXPECT_FALSE(node->get_Out()) << "false until a call";
+        EXPECT_TRUE(node->get_SiblingsNotFound()) << "nothing found yet";
 
         LogLines().clear();
         qv::Ref<TarvoEngine::GameObject> first = Make("stale");
@@ -343,6 +344,7 @@ TEST_F(TransformGetNodesTest, SiblingSearchesWarnAboutAMissingTargetAndFailWitho
         qv::Ref<TarvoEngine::GameObject> orphan = Make("orphan");
         EXPECT_EQ(FailureOf([&] { search(orphan, first, siblings, count); }), "NullReferenceException") << c.warning;
         EXPECT_FALSE(node->get_Out()) << "a failed call leaves Out cleared " << c.warning;
+        EXPECT_TRUE(node->get_SiblingsNotFound()) << c.warning;
     }
 }
 
