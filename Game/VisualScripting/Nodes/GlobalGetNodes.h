@@ -41,16 +41,7 @@ namespace Game
     X(GetVector3DistanceNode, TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, float& distance) \
     X(GetVector4DistanceNode, TarvoEngine::Vector4 a, TarvoEngine::Vector4 b, float& distance)
 // clang-format on
-#define GAME_DECLARE_GLOBAL_GET_NODE_(Class, ...)                                                                      \
-    class Class final : public OutNode                                                                                 \
-    {                                                                                                                  \
-        QV_CLASS(Class, OutNode)                                                                                       \
-      public:                                                                                                          \
-        Class() = default;                                                                                             \
-        void In(__VA_ARGS__);                                                                                          \
-    };
-GAME_GLOBAL_GET_NODES(GAME_DECLARE_GLOBAL_GET_NODE_)
-#undef GAME_DECLARE_GLOBAL_GET_NODE_
+GAME_GLOBAL_GET_NODES(GAME_OUT_NODE)
 
 // The formats of Get System Date's Date and Get System Time's two times.
 inline constexpr char kSystemDateFormat[] = "yyyy-MM-dd";

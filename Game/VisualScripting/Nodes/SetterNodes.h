@@ -65,8 +65,9 @@ class SetBoolNode final : public OutNode
 };
 #undef GAME_SET_BOOL_FIELDS
 
-// Declares an Out-only setter with its one input.
-#define GAME_SETTER_NODE(Class, ...)                                                                                   \
+// Declares an Out-only node with its one input (the In parameters); the setters below and the
+// value-node families use it.
+#define GAME_OUT_NODE(Class, ...)                                                                                      \
     class Class final : public OutNode                                                                                 \
     {                                                                                                                  \
         QV_CLASS(Class, OutNode)                                                                                       \
@@ -74,6 +75,7 @@ class SetBoolNode final : public OutNode
         Class() = default;                                                                                             \
         void In(__VA_ARGS__);                                                                                          \
     };
+#define GAME_SETTER_NODE GAME_OUT_NODE
 // Value's red, green and blue with Alpha clamped to 0..1 (0..255 divided by 255 in 8-bit mode).
 GAME_SETTER_NODE(SetColorAlphaNode, TarvoEngine::Color value, float alpha, bool use8BitRange,
                  TarvoEngine::Color& target)

@@ -139,16 +139,7 @@ class ShuffleListNode final : public OutNode
     X(VectorsFromQuaternionNode, TarvoEngine::Quaternion quaternion, TarvoEngine::Vector3& forwardVector, \
       TarvoEngine::Vector3& upVector, TarvoEngine::Vector3& rightVector)
 // clang-format on
-#define GAME_DECLARE_VALUE_NODE_(Class, ...)                                                                           \
-    class Class final : public OutNode                                                                                 \
-    {                                                                                                                  \
-        QV_CLASS(Class, OutNode)                                                                                       \
-      public:                                                                                                          \
-        Class() = default;                                                                                             \
-        void In(__VA_ARGS__);                                                                                          \
-    };
-GAME_SUBTRACT_NODES(GAME_DECLARE_VALUE_NODE_)
-#undef GAME_DECLARE_VALUE_NODE_
+GAME_SUBTRACT_NODES(GAME_OUT_NODE)
 
 // Wrap Float's value: Target unchanged without a range or when anything is not finite.
 float WrapValue(float target, float min, float max);

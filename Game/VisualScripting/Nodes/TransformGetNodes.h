@@ -46,16 +46,7 @@ using ObjectList = qv::Array<qv::Ref<System::Object>>;
       TarvoEngine::Vector2& size, TarvoEngine::FilterMode& filterMode, int32_t& anisotropicLevel, \
       TarvoEngine::TextureWrapMode& wrapMode, float& mipMapBias, qv::Ref<System::String>& textureName)
 // clang-format on
-#define GAME_DECLARE_TRANSFORM_GET_NODE_(Class, ...)                                                                   \
-    class Class final : public OutNode                                                                                 \
-    {                                                                                                                  \
-        QV_CLASS(Class, OutNode)                                                                                       \
-      public:                                                                                                          \
-        Class() = default;                                                                                             \
-        void In(__VA_ARGS__);                                                                                          \
-    };
-GAME_TRANSFORM_GET_NODES(GAME_DECLARE_TRANSFORM_GET_NODE_)
-#undef GAME_DECLARE_TRANSFORM_GET_NODE_
+GAME_TRANSFORM_GET_NODES(GAME_OUT_NODE)
 
 // The family's fixed texts: the warnings (a name follows kNoLightOn) and Get Texture2D Info's
 // Texture Name for a missing texture.
