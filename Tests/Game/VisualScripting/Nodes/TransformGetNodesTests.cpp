@@ -132,8 +132,12 @@ TEST_F(TransformGetNodesTest, ParentsRootsAndTransformsWalkTheHierarchy)
         EXPECT_EQ(WarningLines(), std::vector<std::string>{Warned(Game::kTransformTargetMissingWarning)});
     }
 
-    EXPECT_EQ(FailureOf([&] { qv::New<Game::GetParentNode>()->In(nullptr, parent); }), "NullReferenceException");
-    EXPECT_EQ(FailureOf([&] { qv::New<Game::GetRootNode>()->In(nullptr, root); }), "NullReferenceException");
+    // Null and destroyed targets alike.
+    for (const auto& missing : {qv::Ref<TarvoEngine::GameObject>(), Destroyed("gone")})
+    {
+        EXPECT_EQ(FailureOf([&] { qv::New<Game::GetParentNode>()->In(missing, parent); }), "NullReferenceException");
+        EXPECT_EQ(FailureOf([&] { qv::New<Game::GetRootNode>()->In(missing, root); }), "NullReferenceException");
+    }
     EXPECT_EQ(FailureOf([&] { qv::New<Game::GetRootTransformNode>()->In(nullptr, rootTransform, rootObject); }),
               "NullReferenceException");
 }
@@ -385,8 +389,12 @@ TEST_F(TransformGetNodesTest, LightsShadowModesAndTexturesGiveTheirValuesOrNeutr
     EXPECT_EQ(mode, Mode::TwoSided);
     LogLines().clear();
     mode = Mode::Off;
-    EXPECT_EQ(FailureOf([&] { shadow->In(nullptr, mode); }), "NullReferenceException");
-    EXPECT_EQ(mode, Mode::On) << "set before the target is read";
+    for (const auto& missing : {qv::Ref<TarvoEngine::GameObject>(), Destroyed("gone")})
+    {
+        mode = Mode::Off;
+        EXPECT_EQ(FailureOf([&] { shadow->In(missing, mode); }), "NullReferenceException");
+        EXPECT_EQ(mode, Mode::On) << "set before the target is read";
+    }
     EXPECT_TRUE(LogLines().empty());
 
     qv::Ref<TarvoEngine::Texture2D> texture = TarvoEngine::Texture2D::Create(64, 32);
