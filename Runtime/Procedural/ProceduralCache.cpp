@@ -277,8 +277,7 @@ bool WriteCacheFile(core::string& path, const core::string& folder, const Proced
 }
 } // namespace procedural_cache
 
-bool ProceduralCacheRead(ProceduralMaterialData& record, SubstanceProducedOutputs& produced,
-                         std::set<uint32_t>& cached)
+bool ProceduralCacheRead(ProceduralMaterialData& record, SubstanceProducedOutputs& produced, std::set<uint32_t>& cached)
 {
     using namespace procedural_cache;
     if (!UsesCache(record, false))
@@ -330,8 +329,9 @@ void ProceduralCacheWrite(ProceduralMaterialData& record, const SubstanceProduce
     std::vector<core::string> list = ReadFileList(folder);
     for (const auto& [textureID, result] : produced)
     {
-        const auto output = std::find_if(record.outputs.begin(), record.outputs.end(),
-                                         [&](const ProceduralOutputInfo& o) { return o.textureInstanceID == textureID; });
+        const auto output =
+            std::find_if(record.outputs.begin(), record.outputs.end(),
+                         [&](const ProceduralOutputInfo& o) { return o.textureInstanceID == textureID; });
         if (output == record.outputs.end() || cached.count(output->PackageUID()) != 0)
             continue;
         core::string path;

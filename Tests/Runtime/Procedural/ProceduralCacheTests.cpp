@@ -19,8 +19,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -169,8 +169,8 @@ TEST_F(ProceduralCacheTest, OutputsWrittenReadBackBitExactWithTheirHeaderAndRegi
         const std::string bytes = ReadBytes(path);
         ASSERT_GE(bytes.size(), size_t(kHeaderSize));
         EXPECT_EQ(0xF0000D01u, GetU32(bytes, 0));
-        const uint8_t descriptor[8] = {uint8_t(c.w), uint8_t(c.w >> 8), uint8_t(c.h), uint8_t(c.h >> 8), 0, 0, c.mips,
-                                       0};
+        const uint8_t descriptor[8] = {
+            uint8_t(c.w), uint8_t(c.w >> 8), uint8_t(c.h), uint8_t(c.h >> 8), 0, 0, c.mips, 0};
         EXPECT_EQ(0, memcmp(bytes.data() + 4, descriptor, 8)) << "byte 10 keeps the mip count as produced";
         EXPECT_EQ(bytes.size(), GetU32(bytes, 12) + size_t(kHeaderSize));
         EXPECT_EQ(ChainBytes(c.w, c.h, c.mips), GetU32(bytes, 16));
@@ -221,7 +221,8 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedDroppedAndComputedAgain)
         {"C 0", [](std::string& b) { PutU32(b, 12, 0), b.resize(kHeaderSize); }},
         {"U 0", [](std::string& b) { PutU32(b, 16, 0); }},
         {"C past the bound of U",
-         [](std::string& b) {
+         [](std::string& b)
+         {
              PutU32(b, 16, 4);
              PutU32(b, 4, 0x00010001); // 1 x 1, so U = 4 is its chain
              b[10] = 1;
@@ -232,13 +233,15 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedDroppedAndComputedAgain)
         {"unknown kit format", [](std::string& b) { b[8] = 3; }},
         {"garbage block", [](std::string& b) { std::fill(b.begin() + kHeaderSize, b.end(), char(0xF7)); }},
         {"a block of fewer bytes than U",
-         [&](std::string& b) {
+         [&](std::string& b)
+         {
              // The full chain of 64 x 16 compressed, labelled as 64 x 32's.
              SubstanceTextureResult small = MakeResult(64, 16, 0, 5);
              const core::string scratch = procedural_cache::GetCacheFolder(Record(200)) + "/1.cache";
              ProceduralOutputInfo one = Output(1, 1);
              core::string path;
-             ASSERT_TRUE(procedural_cache::WriteCacheFile(path, procedural_cache::GetCacheFolder(Record(200)), one, small));
+             ASSERT_TRUE(
+                 procedural_cache::WriteCacheFile(path, procedural_cache::GetCacheFolder(Record(200)), one, small));
              FreeWithLabel(small.buffer, kMemSubstance);
              std::string other = ReadBytes(path);
              PutU32(other, 4, 0x00200040);
@@ -308,8 +311,9 @@ TEST_F(ProceduralCacheTest, MaterialsOfOneHashShareAFolderNamedByItsBytes)
         std::vector<uint8_t> start;
         const char* name;
     };
-    for (const Name& n : {Name{{1, 2, 3}, "123" "0000000000000"}, Name{{1, 200}, "1200" "00000000000000"},
-                          Name{{255, 0, 10}, "255010" "0000000000000"}})
+    const Name names[] = {
+        {{1, 2, 3}, "1230000000000000"}, {{1, 200}, "120000000000000000"}, {{255, 0, 10}, "2550100000000000000"}};
+    for (const Name& n : names)
     {
         uint8_t hash[16] = {};
         std::copy(n.start.begin(), n.start.end(), hash);
@@ -348,7 +352,8 @@ TEST_F(ProceduralCacheTest, ListLinesOutsideTheFolderAreNeitherRegisteredNorKept
     const core::string inside = folder + "/42.cache";
     const std::vector<core::string> lines = {inside,
                                              outside,
-                                             folder + "/../" + procedural_cache::GetCacheFolderName(record.hash.bytes) + "x/42.cache",
+                                             folder + "/../" + procedural_cache::GetCacheFolderName(record.hash.bytes) +
+                                                 "x/42.cache",
                                              sibling + "/42.cache",
                                              folder + "/.",
                                              folder + "/..",
@@ -573,7 +578,8 @@ TEST_F(ProceduralCacheTest, ConcurrentMaterialsBesideTheCacheUpkeepReadWholeImag
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> torn{0};
-    auto worker = [&](uint8_t hashByte) {
+    auto worker = [&](uint8_t hashByte)
+    {
         SubstanceProducedOutputs images;
         images[1001] = MakeResult(32, 32, 0, hashByte);
         images[1002] = MakeResult(32, 16, 0, hashByte + 1);
@@ -597,19 +603,19 @@ TEST_F(ProceduralCacheTest, ConcurrentMaterialsBesideTheCacheUpkeepReadWholeImag
     std::thread second(worker, uint8_t(20));
     DownloadCache& cache = GetCachingManager().GetCurrentCache();
     const core::string other = GetCachePath("Shared/other", true);
-    for (int i = 0; i < 300 || reads.load() < 20; ++i)
+    for (int i = 0; i < 3000 || reads.load() < 200; ++i)
     {
         cache.AddIndexEntry(other.c_str(), uint64_t(i));
         cache.UpdateEntryTime(other.c_str(), int64_t(i));
         cache.FreeSpaceFor(1);
         cache.GetIndexSnapshot();
-        if (i > 100000)
+        if (i > 1000000)
             break;
     }
     stop.store(true);
     first.join();
     second.join();
     EXPECT_EQ(0, torn.load());
-    EXPECT_GE(reads.load(), 20);
+    EXPECT_GE(reads.load(), 200);
 }
 } // namespace
