@@ -3,6 +3,7 @@
 // lines outside the folder refused, the script-change bit, interrupted writes (a killed child
 // included) and concurrent materials beside the download cache's own upkeep (run under tsan).
 #include "Runtime/Assets/DownloadCache.h"
+#include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Procedural/ProceduralCache.h"
@@ -489,6 +490,18 @@ TEST_F(ProceduralCacheTest, ExistingFilesAreKeptWhileTheTextureHoldsContentAndFa
         EXPECT_TRUE(procedural_cache::WriteCacheFile(path, folder, output, other));
         EXPECT_EQ(c.kept, ReadBytes(path) == before) << c.uploadState;
     }
+
+    // A link planted under the file's name is replaced by the file, never written through.
+    const core::string outside = Path("outside.cache");
+    WriteBytes(outside, "keep");
+    DeletePathRecursive((folder + "/42.cache").c_str());
+    ASSERT_EQ(0, symlink(outside.c_str(), (folder + "/42.cache").c_str()));
+    core::string linked;
+    ProceduralOutputInfo generated = record.outputs[0];
+    generated.uploadState = 4;
+    EXPECT_TRUE(procedural_cache::WriteCacheFile(linked, folder, generated, other));
+    EXPECT_EQ("keep", ReadBytes(outside));
+    EXPECT_FALSE(FileEntry(linked).IsSymbolicLink());
     FreeWithLabel(other.buffer, kMemSubstance);
 
     // A result that cannot be written (no pixels, or a format the kit never produces) deletes the
