@@ -15,6 +15,7 @@ void ProceduralMaterialData::CopyFromMaterial(const ProceduralMaterial& material
     generateMipmaps = material.m_GenerateMipmaps;
     link = material.m_Link;
     inputs = material.m_Inputs;
+    hash = material.m_Hash;
 }
 
 ProceduralMaterialData* CreateProceduralMaterialData(const ProceduralMaterial& material)

@@ -2,7 +2,9 @@
 // What the worker needs of a material, copied on the main thread (the worker never touches the
 // object), and the link that materials linked together share.
 #include "Platform/Substance/SubstanceKit.h"
+#include "Runtime/Procedural/ProceduralOutputInfo.h"
 #include "Runtime/Procedural/SubstanceInput.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +33,8 @@ struct ProceduralMaterialData
     bool generateMipmaps = true;
     SubstanceLink* link = nullptr;
     std::vector<SubstanceInput> inputs;
+    std::vector<ProceduralOutputInfo> outputs; // one per output texture, in order
+    SerializedHash128 hash;
 
     void CopyFromMaterial(const ProceduralMaterial& material);
 };

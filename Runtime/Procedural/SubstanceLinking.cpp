@@ -18,6 +18,25 @@ uint32_t SubstanceKitFormat(int32_t engineFormat)
     }
 }
 
+int32_t SubstanceEngineFormat(uint32_t kitFormat)
+{
+    switch (kitFormat)
+    {
+    case 0:
+        return 4;
+    case 1:
+        return 10;
+    case 7:
+        return 33;
+    case 11:
+        return 34;
+    case 17:
+        return 12;
+    default:
+        return -1;
+    }
+}
+
 int ShuffleOutputs(SubstanceLinkerHandle* handle, std::vector<ProceduralOutputInfo>& outputs,
                    std::vector<SubstanceInput>& inputs)
 {

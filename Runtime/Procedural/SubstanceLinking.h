@@ -9,6 +9,9 @@
 
 // The kit format an engine texture format is linked as.
 uint32_t SubstanceKitFormat(int32_t engineFormat);
+// The engine format a kit pixel format is uploaded as (0 -> 4, 1 -> 10, 7 -> 33, 11 -> 34,
+// 17 -> 12); -1 for one the kit is not supposed to produce.
+int32_t SubstanceEngineFormat(uint32_t kitFormat);
 // For each output in order: its descriptor, the output creation, the new UID as its linked UID
 // (the previous one kept as the UID before shuffling); inputs altering an output's alpha source
 // alter the output too. Answers the first non-zero kit code, else 0.
