@@ -1006,13 +1006,14 @@ namespace
 // The list's search into the caller's flags, inlined into the frame's search: a result assembled
 // field by field and returned through registers stalled every call on a store the load could not
 // take its bytes from.
-// Starts the transition found (its triggers already consumed): out of the search's loop, which
-// stays small enough to keep its values in registers.
-[[gnu::noinline]] void StartTransition(const StateMachineTransitionTable::Transition& t, uint32_t index,
-                                       uint32_t destination, float currentTime, const TransitionCheck& check,
-                                       const StateMachineConstant& constant, const StateMachineInput& input,
-                                       StateMachineOutput& output, StateMachineMemory& memory,
-                                       const StateMachineScratch& scratch, int32_t source)
+// Starts the transition found (its triggers already consumed). Inlined into each search: as a
+// call out of the loop the frame's search ran 10% slower.
+[[gnu::always_inline]] inline void StartTransition(const StateMachineTransitionTable::Transition& t, uint32_t index,
+                                                   uint32_t destination, float currentTime,
+                                                   const TransitionCheck& check, const StateMachineConstant& constant,
+                                                   const StateMachineInput& input, StateMachineOutput& output,
+                                                   StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                                   int32_t source)
 {
     memory.m_InTransition = true;
     memory.m_TransitionType = 1;
