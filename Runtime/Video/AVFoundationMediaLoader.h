@@ -125,6 +125,7 @@ class AVFoundationMediaLoader
     // Consecutive failed loads of "tracks" (for tests).
     int32_t GetFailedLoadTracksAttempts() const { return m_FailedLoadTracksAttempts; }
     const AVURLAsset* GetAsset() const { return m_Asset.get(); }
+    const AVPlayerItem* GetPlayerItem() const { return m_PlayerItem.get(); }
 
   private:
     void ReportError(const char* format, ...);
