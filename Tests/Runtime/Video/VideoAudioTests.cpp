@@ -1,6 +1,9 @@
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Dispatch/MainThreadTaskQueue.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Runtime/Video/AVFoundationVideoPlayback.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
@@ -15,8 +18,9 @@
 
 namespace
 {
-// The audio classes join this suite's object model.
+// The audio and texture classes join this suite's object model.
 const bool s_AudioClasses = AddSuiteClassList(&RegisterAudioClasses);
+const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 
 
 // The owner's table: pushes go into the track's ring, whole frames, overflow dropped and told.
@@ -174,5 +178,36 @@ TEST_F(VideoAudioTest, ATappedTrackFeedsItsAudioSourceUntilTheOutputStops)
     loader.StopOutput();
     AVPlayer::AdvanceMediaClock(0.1);
     EXPECT_EQ(ring->writePosition.load(), written) << "stopped taps push nothing";
+}
+} // namespace
+
+namespace
+{
+// The owner copies the frame the movie's clock shows into its texture, once per new frame.
+TEST_F(VideoAudioTest, TheOwnersTextureShowsTheFrameAtTheMoviesTime)
+{
+    GfxDeviceNull device;
+    ScopedGlobal<GfxDevice*> deviceScope(&SetGfxDevice, &device, GetGfxDevicePtr());
+    AVFoundationVideoPlayback owner;
+    ASSERT_TRUE(OpenAndWait(owner)) << owner.GetLastError().c_str();
+    struct Step
+    {
+        double seekTo;
+        bool copied;
+        uint8_t value; // frame n is filled with n
+    };
+    for (const Step& s : {Step{0.0, true, 0}, Step{0.0, false, 0}, Step{0.3, true, 3}, Step{0.3, false, 3}, Step{0.4, true, 4}})
+    {
+        owner.GetLoader().SeekTo(s.seekTo, nullptr, nullptr);
+        EXPECT_EQ(owner.Update(), s.copied) << s.seekTo;
+        Texture2D* texture = owner.GetTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetDataWidth(), 8);
+        EXPECT_EQ(texture->GetDataHeight(), 8);
+        ColorRGBA32 texel;
+        ASSERT_TRUE(texture->GetPixels32(3, 7, 1, 1, 0, &texel, 0));
+        EXPECT_EQ(texel.r, s.value) << s.seekTo;
+        EXPECT_EQ(texel.b, s.value) << s.seekTo;
+    }
 }
 } // namespace
