@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace

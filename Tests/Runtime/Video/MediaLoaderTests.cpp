@@ -164,9 +164,9 @@ TEST_F(MediaLoaderTest, ANetworkURLDoesNotPreloadItsDuration)
         const char* url;
         bool duration;
     };
-    for (const Case& c : {Case{"http://example.invalid/a.mp4", false}, Case{"HTTPS://example.invalid/a.mp4", false},
-                          Case{"file:///movies/a.mp4", true}, Case{"/movies/a.mp4", true},
-                          Case{"tarvovideo:///movies/a.mp4", true}})
+    for (const Case& c :
+         {Case{"http://example.invalid/a.mp4", false}, Case{"HTTPS://example.invalid/a.mp4", false},
+          Case{"file:///movies/a.mp4", true}, Case{"/movies/a.mp4", true}, Case{"tarvovideo:///movies/a.mp4", true}})
     {
         const std::vector<std::string> keys = AVFoundationMediaLoader::KeysToLoad(c.url);
         ASSERT_GE(keys.size(), 2u) << c.url;

@@ -3,9 +3,9 @@
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Tests/Common/ScopedGlobal.h"
 #include "Runtime/Video/AVFoundationVideoPlayback.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
 #include "Tests/Runtime/Video/SampleRingSupport.h"
 #include "tools/datagen/content/MovieFile.h"
@@ -21,7 +21,6 @@ namespace
 // The audio and texture classes join this suite's object model.
 const bool s_AudioClasses = AddSuiteClassList(&RegisterAudioClasses);
 const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
-
 
 // The owner's table: pushes go into the track's ring, whole frames, overflow dropped and told.
 TEST(VideoAudioTrackTable, PushesFillTheTracksRingAndOverflowIsToldInFrames)
@@ -196,7 +195,8 @@ TEST_F(VideoAudioTest, TheOwnersTextureShowsTheFrameAtTheMoviesTime)
         bool copied;
         uint8_t value; // frame n is filled with n
     };
-    for (const Step& s : {Step{0.0, true, 0}, Step{0.0, false, 0}, Step{0.3, true, 3}, Step{0.3, false, 3}, Step{0.4, true, 4}})
+    for (const Step& s :
+         {Step{0.0, true, 0}, Step{0.0, false, 0}, Step{0.3, true, 3}, Step{0.3, false, 3}, Step{0.4, true, 4}})
     {
         owner.GetLoader().SeekTo(s.seekTo, nullptr, nullptr);
         EXPECT_EQ(owner.Update(), s.copied) << s.seekTo;
