@@ -64,19 +64,21 @@ TEST(VideoAudioTrackTable, PushesFillTheTracksRingAndOverflowIsToldInFrames)
     EXPECT_EQ(owner.GetAudioTracks()[0].channelCount, 2u);
 }
 
-// A movie with a stereo 8 kHz track of a constant level on each channel.
-std::vector<uint8_t> ToneMovie(int frames)
+// A movie of 8 kHz audio whose channel c holds (c + 1) / 8 in every frame (stereo: the first
+// channel 1/4, the second -1/4).
+std::vector<uint8_t> ToneMovie(int frames, uint32_t channels = 2)
 {
     MovieContents contents;
     contents.width = 8;
     contents.height = 8;
     for (int n = 0; n < frames; ++n)
         contents.frames.emplace_back(8 * 8 * 4, static_cast<uint8_t>(n));
-    contents.channels = 2;
+    contents.channels = channels;
     contents.sampleRate = 8000;
-    contents.audio.resize(size_t(800) * frames * 2);
+    contents.audio.resize(size_t(800) * frames * channels);
     for (size_t i = 0; i < contents.audio.size(); ++i)
-        contents.audio[i] = static_cast<int16_t>(i % 2 == 0 ? 8192 : -8192);
+        contents.audio[i] = channels == 2 ? static_cast<int16_t>(i % 2 == 0 ? 8192 : -8192)
+                                          : static_cast<int16_t>((i % channels + 1) * 4096);
     return WriteMovieFile(contents);
 }
 
@@ -87,12 +89,19 @@ class VideoAudioTest : public AudioSourceTest
     {
         AudioSourceTest::SetUp();
         SetMainQueueTasks(&tasks);
-        path = FolderPath("tone.mp4");
-        const std::vector<uint8_t> bytes = ToneMovie(5);
-        FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
+        path = Write("tone.mp4", ToneMovie(5));
+    }
+    std::string Write(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string at = FolderPath(name);
+        FILE* out = std::fopen(at.c_str(), "wb");
+        EXPECT_NE(out, nullptr);
+        if (out != nullptr)
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+        return at;
     }
     void TearDown() override
     {
@@ -177,6 +186,40 @@ TEST_F(VideoAudioTest, ATappedTrackFeedsItsAudioSourceUntilTheOutputStops)
     loader.StopOutput();
     AVPlayer::AdvanceMediaClock(0.1);
     EXPECT_EQ(ring->writePosition.load(), written) << "stopped taps push nothing";
+}
+
+// Six channels (24-byte frames) in a power-of-two ring: through the tap, past the ring's end
+// several times, every frame read back holds its channels in order.
+TEST_F(VideoAudioTest, ASixChannelTrackStaysInStepThroughItsRing)
+{
+    path = Write("six.mp4", ToneMovie(40, 6));
+    AudioSource* source = MakeSource(nullptr);
+    AVFoundationVideoPlayback owner;
+    owner.SetAudioTrackTarget(0, source);
+    ASSERT_TRUE(OpenAndWait(owner)) << owner.GetLastError().c_str();
+    AudioVideoOutput* ring = owner.GetAudioTracks()[0].sampleProvider;
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(ring->capacityBytes % 24, 0u) << "frames must straddle the end";
+    owner.GetLoader().Play();
+    const uint32_t floats = ring->capacityBytes / 4;
+    uint64_t frames = 0;
+    int wrong = 0;
+    for (int step = 0; step < 39; ++step)
+    {
+        AVPlayer::AdvanceMediaClock(0.1);
+        const uint32_t read = ring->readPosition.load(), write = ring->writePosition.load();
+        ASSERT_EQ((write - read) % 24, 0u) << "whole frames only";
+        for (uint32_t at = read; at != write; at += 4)
+        {
+            const uint32_t channel = (at - read) / 4 % 6;
+            wrong += ring->ring[(at / 4) % floats] != static_cast<float>(channel + 1) / 8.0f;
+        }
+        frames += (write - read) / 24;
+        ring->readPosition.store(write);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(frames, 39u * 800) << "every frame arrived";
+    EXPECT_GT(frames * 24, 2u * ring->capacityBytes) << "the ring's end was passed";
 }
 } // namespace
 
