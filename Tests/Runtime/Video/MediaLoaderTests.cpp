@@ -281,3 +281,42 @@ TEST_F(MediaLoaderTest, SeeksStepsAndTheEndReachTheOwnerOnTheMainQueueUntilItDet
     EXPECT_EQ(calls.seeks, 1);
 }
 } // namespace
+
+namespace
+{
+// Stress (run it under the thread checker): loaders over a file region are closed at every stage
+// of their load while the resource loader serves their bytes on the global queue and the pool's
+// trim timer runs on the engine clock; each that gets ready hands out a frame.
+TEST_F(MediaLoaderTest, StressLoadersClosedWhileTheirBytesAreServed)
+{
+    const std::vector<uint8_t> movie = WriteMovieFile(Movie(16, 16, 4, 2));
+    std::vector<uint8_t> bundle(4096, 0x33);
+    bundle.insert(bundle.end(), movie.begin(), movie.end());
+    const std::string path = WriteFile(folder, "bundle.bin", bundle);
+    int readyCount = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        Callbacks seen;
+        AVFoundationMediaLoader loader(&priv, false);
+        seen.Register(loader);
+        ASSERT_TRUE(loader.OpenWithFile(path.c_str(), 4096, 0));
+        const int waits = round % 6;
+        for (int i = 0; i < waits * 3; ++i)
+        {
+            loop.tasks.RunPending();
+            DispatchTimer::AdvanceClock(0.5);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (round % 4 == 0 && loop.RunUntil([&] { return seen.ready == 1; }))
+        {
+            ++readyCount;
+            std::shared_ptr<CVPixelBuffer> frame = loader.GetPlayerOutput()->CopyPixelBufferForItemTime(100000);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->bytes[0], 10);
+        }
+        EXPECT_TRUE(seen.errors.empty()) << seen.errors.front();
+    }
+    EXPECT_EQ(readyCount, 15);
+    loop.Settle();
+}
+} // namespace
