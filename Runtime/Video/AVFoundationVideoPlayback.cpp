@@ -43,19 +43,22 @@ void AVFoundationVideoPlayback::SetSampleProviderForTests(uint16_t track, AudioV
     m_AudioTracks[track].channelCount = channels;
 }
 
-bool AVFoundationVideoPlayback::OpenURL(const core::string& urlOrPath)
+void AVFoundationVideoPlayback::RegisterCallbacks()
 {
     m_Loader->SetErrorCallback(&OnError, this);
     m_Loader->SetReadyCallback(&OnReady, this);
     m_Loader->SetReachedEndCallback(&OnReachedEnd, this);
+}
+
+bool AVFoundationVideoPlayback::OpenURL(const core::string& urlOrPath)
+{
+    RegisterCallbacks();
     return m_Loader->OpenWithURL(urlOrPath);
 }
 
 bool AVFoundationVideoPlayback::OpenFile(const core::string& path, uint64_t offset, uint64_t size)
 {
-    m_Loader->SetErrorCallback(&OnError, this);
-    m_Loader->SetReadyCallback(&OnReady, this);
-    m_Loader->SetReachedEndCallback(&OnReachedEnd, this);
+    RegisterCallbacks();
     return m_Loader->OpenWithFile(path, offset, size);
 }
 

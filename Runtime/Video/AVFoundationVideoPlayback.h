@@ -57,6 +57,7 @@ class AVFoundationVideoPlayback
     void SetSampleProviderForTests(uint16_t track, AudioVideoOutput* ring, uint16_t channels);
 
   private:
+    void RegisterCallbacks();
     static void OnError(void* target, const core::string& message);
     static void OnReady(void* target);
     static void OnReachedEnd(void* target);
