@@ -226,12 +226,12 @@ bool AVFoundationMediaLoader::OpenWithURL(const core::string& urlOrPath)
     return opened;
 }
 
-bool AVFoundationMediaLoader::OpenWithFile(const core::string& path, uint64_t offset, uint64_t size)
+bool AVFoundationMediaLoader::OpenWithFile(const core::string& path, uint64_t withOffset, uint64_t andSize)
 {
     if (m_DataProvider != nullptr || path.empty())
         return false;
     m_DataProvider = TARVO_NEW(VideoDataFileProvider, kMemVideo)();
-    bool opened = m_DataProvider->Init(path.c_str(), offset, size);
+    bool opened = m_DataProvider->Init(path.c_str(), withOffset, andSize);
     if (opened)
         opened = Open(std::string(kVideoCustomScheme) + "://" + PercentEscaped(std::string(path.c_str(), path.size())));
     if (!opened)
@@ -242,11 +242,12 @@ bool AVFoundationMediaLoader::OpenWithFile(const core::string& path, uint64_t of
     return opened;
 }
 
-void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, const std::vector<std::string>& keys)
+void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset,
+                                      const std::vector<std::string>& withKeys)
 {
     if (asset != m_Asset)
         return; // closed or reopened since
-    for (const std::string& key : keys)
+    for (const std::string& key : withKeys)
     {
         if (asset->StatusOfValue(key) == 2)
             continue;
@@ -272,11 +273,11 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, 
     ObserveValueForKeyPath("currentItem", m_Player.get(), m_Player->CurrentItem(), &PlayerCurrentItemContext);
 }
 
-void AVFoundationMediaLoader::ObserveValueForKeyPath(const char* keyPath, const void* object, const void* newValue,
+void AVFoundationMediaLoader::ObserveValueForKeyPath(const char* keyPath, const void* ofObject, const void* newValue,
                                                      const void* context)
 {
     const bool wasReady = m_PlayerItemReady && m_AssetTracksReady;
-    if (context == &PlayerItemStatusContext && object == m_PlayerItem.get() && m_PlayerItem != nullptr &&
+    if (context == &PlayerItemStatusContext && ofObject == m_PlayerItem.get() && m_PlayerItem != nullptr &&
         std::string(keyPath) == "status")
     {
         const int status = m_PlayerItem->Status();

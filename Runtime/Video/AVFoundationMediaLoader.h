@@ -65,7 +65,7 @@ class AVFoundationMediaLoader
 
     bool Open(const std::string& url);
     bool OpenWithURL(const core::string& urlOrPath);
-    bool OpenWithFile(const core::string& path, uint64_t offset, uint64_t size);
+    bool OpenWithFile(const core::string& path, uint64_t withOffset, uint64_t andSize);
     void Close();
 
     bool IsReady() const { return m_Player != nullptr && m_PlayerReady; }
@@ -114,7 +114,7 @@ class AVFoundationMediaLoader
 
     // Platform-facing. Observations are set up with the initial option, so the first call comes at
     // once; `context` tells them apart.
-    void ObserveValueForKeyPath(const char* keyPath, const void* object, const void* newValue, const void* context);
+    void ObserveValueForKeyPath(const char* keyPath, const void* ofObject, const void* newValue, const void* context);
     void PlayerReachedEnd();
     void HandleStallNotification();
     void OutputMediaDataWillChange() {}
@@ -129,7 +129,7 @@ class AVFoundationMediaLoader
 
   private:
     void ReportError(const char* format, ...);
-    void Prepare(const std::shared_ptr<AVURLAsset>& asset, const std::vector<std::string>& keys);
+    void Prepare(const std::shared_ptr<AVURLAsset>& asset, const std::vector<std::string>& withKeys);
     void ConfigureOutput();
     bool ConfigureAudioOutput();
     // Runs the task on the main queue later unless the loader is terminated or gone by then.
