@@ -415,7 +415,7 @@ uint16_t AVFoundationMediaLoader::GetNumAudioChannels(uint16_t track) const
     return t != nullptr ? static_cast<uint16_t>(t->channels) : 0;
 }
 
-void AVFoundationMediaLoader::ApplySingleTrackMix(uint16_t track, float volume)
+void AVFoundationMediaLoader::ApplyDirectAudioMix(uint16_t track, float volume)
 {
     const MovieTrack* t = AudioTrackAt(track);
     if (m_PlayerItem == nullptr || t == nullptr)
@@ -446,7 +446,7 @@ void AVFoundationMediaLoader::SetDirectAudioVolume(float volume, uint16_t forTra
     m_DirectAudioInfos[forTrack].volume = volume;
     if (m_DirectAudioInfos[forTrack].mute != 0.0f)
         return;
-    ApplySingleTrackMix(forTrack, volume);
+    ApplyDirectAudioMix(forTrack, volume);
 }
 
 float AVFoundationMediaLoader::GetDirectAudioVolume(uint16_t track) const
@@ -459,7 +459,7 @@ void AVFoundationMediaLoader::SetDirectAudioMute(bool mute, uint16_t forTrack)
     if (forTrack >= m_DirectAudioInfos.size() || (m_DirectAudioInfos[forTrack].mute != 0.0f) == mute)
         return;
     m_DirectAudioInfos[forTrack].mute = mute ? 1.0f : 0.0f;
-    ApplySingleTrackMix(forTrack, mute ? 0.0f : m_DirectAudioInfos[forTrack].volume);
+    ApplyDirectAudioMix(forTrack, mute ? 0.0f : m_DirectAudioInfos[forTrack].volume);
 }
 
 bool AVFoundationMediaLoader::GetDirectAudioMute(uint16_t track) const

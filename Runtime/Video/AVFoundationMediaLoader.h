@@ -134,7 +134,7 @@ class AVFoundationMediaLoader
     bool ConfigureAudioOutput();
     // Runs the task on the main queue later unless the loader is terminated or gone by then.
     void DispatchToMain(void (*task)(AVFoundationMediaLoader& loader));
-    void ApplySingleTrackMix(uint16_t track, float volume);
+    void ApplyDirectAudioMix(uint16_t track, float volume);
     const MovieTrack* AudioTrackAt(uint16_t track) const;
     const MovieTrack* FirstVideoTrack() const;
 
