@@ -10,6 +10,7 @@
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/MovieCheck.h"
 #include "Managed/PlayerCheck/NetworkStateCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
@@ -327,6 +328,8 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::RenderTextureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ComputeCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ComputeDispatch::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::MovieCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::MoviePlayback::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LayoutLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RebuildCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::QuadGraphic::s_Type);

@@ -4,8 +4,11 @@
 #include "Platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +126,40 @@ bool ReadMovieInfo(const char* path, MovieInfo& out, std::string& error)
     return true;
 }
 
+CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale)
+{
+    CMTime time;
+    if (timescale <= 0 || !std::isfinite(seconds))
+        return time;
+    time.value = static_cast<int64_t>(std::llround(seconds * timescale));
+    time.timescale = timescale;
+    time.flags = kCMTimeFlags_Valid;
+    return time;
+}
+
+CMTime CMTimeFromMicroseconds(int64_t microseconds)
+{
+    CMTime time;
+    time.value = microseconds;
+    time.timescale = 1000000;
+    time.flags = kCMTimeFlags_Valid;
+    return time;
+}
+
+double CMTimeGetSeconds(const CMTime& time)
+{
+    if ((time.flags & kCMTimeFlags_Valid) == 0 || time.timescale <= 0)
+        return 0.0;
+    return static_cast<double>(time.value) / time.timescale;
+}
+
+int64_t CMTimeToMicroseconds(const CMTime& time)
+{
+    if ((time.flags & kCMTimeFlags_Valid) == 0 || time.timescale <= 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<__int128>(time.value) * 1000000 / time.timescale);
+}
+
 bool AVURLAsset::IsFileURL() const
 {
     return m_URL.find("://") == std::string::npos || m_URL.rfind("file://", 0) == 0;
@@ -169,10 +206,12 @@ void AVPlayer::ReplaceCurrentItem(AVPlayerItem* item)
     m_EndReported = false;
 }
 
-void AVPlayer::Play()
+void AVPlayer::SetRate(float rate)
 {
-    if (m_Item != nullptr && m_Item->Status() == 1)
-        m_Rate = 1.0f;
+    if (!(rate > 0.0f))
+        m_Rate = 0.0f;
+    else if (m_Item != nullptr && m_Item->Status() == 1)
+        m_Rate = rate;
 }
 
 void AVPlayer::Pause()
@@ -200,7 +239,9 @@ void AVPlayer::Advance(int64_t microseconds)
         return;
     const int64_t length = m_Item->DurationMicroseconds();
     const int64_t from = m_Time;
-    m_Time = std::min(length, m_Time + microseconds);
+    const int64_t step =
+        m_Rate == 1.0f ? microseconds : static_cast<int64_t>(static_cast<double>(microseconds) * m_Rate + 0.5);
+    m_Time = std::min(length, m_Time + step);
     m_Item->ProcessAudio(from, m_Time);
     if (m_Time >= length && !m_EndReported)
     {
@@ -247,6 +288,8 @@ struct AVURLAsset::Loading
     std::string error;
     AVAssetResourceLoaderDelegate* delegate = nullptr;
     DispatchQueue* delegateQueue = nullptr;
+    int delegateCalls = 0;
+    std::condition_variable delegateIdle;
 };
 
 namespace
@@ -265,21 +308,33 @@ bool IsNetworkURL(const std::string& url)
     return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
 }
 
+std::atomic<double>& WaitLimit()
+{
+    static std::atomic<double> s_Seconds{20.0};
+    return s_Seconds;
+}
+
+// One call of the delegate, unless it was cleared meanwhile; clearing it waits for a call under way.
+bool CallDelegate(AVURLAsset::Loading& loading, AVAssetResourceLoadingRequest& request);
+
 // A movie's bytes from a resource loader's delegate: one content-information request, then data
-// requests for what each read needs, answered on the delegate's queue.
+// requests for what each read needs, answered on the delegate's queue within the wait limit. The
+// delegate is looked up for every request, so clearing it stops the reads.
 class ResourceLoaderSource final : public MovieByteSource
 {
   public:
-    ResourceLoaderSource(std::string url, AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue)
-        : m_URL(std::move(url)), m_Delegate(delegate), m_Queue(queue)
+    ResourceLoaderSource(std::string url, const std::shared_ptr<AVURLAsset::Loading>& loading)
+        : m_URL(std::move(url)), m_Loading(loading)
     {
     }
     bool Open(std::string& error)
     {
         AVAssetResourceLoadingRequest request(m_URL, true, 0, 0);
-        if (!Ask(request) || !request.Error().empty())
+        const bool answered = Ask(request);
+        if (!answered || !request.Error().empty())
         {
             error = "the resource loader did not answer for '" + m_URL + "'" +
+                    (m_TimedOut ? " within the wait limit (its queue does not run)" : "") +
                     (request.Error().empty() ? "" : ": " + request.Error());
             return false;
         }
@@ -307,43 +362,65 @@ class ResourceLoaderSource final : public MovieByteSource
     }
 
   private:
-    bool Ask(AVAssetResourceLoadingRequest& request)
+    // The answer lives on the heap: a task that runs after the wait gave up finds it still there.
+    struct Answer
     {
-        if (m_Queue == nullptr)
-            return m_Delegate->ShouldWaitForLoadingOfRequestedResource(request);
         std::mutex mutex;
         std::condition_variable done;
         bool answered = false, result = false;
-        if (!m_Queue->Async(
-                [&]
+        AVAssetResourceLoadingRequest request;
+        explicit Answer(const AVAssetResourceLoadingRequest& r) : request(r) {}
+    };
+    bool Ask(AVAssetResourceLoadingRequest& request)
+    {
+        std::shared_ptr<AVURLAsset::Loading> loading = m_Loading.lock();
+        if (loading == nullptr)
+            return false;
+        DispatchQueue* queue = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(loading->mutex);
+            if (loading->delegate == nullptr)
+                return false;
+            queue = loading->delegateQueue;
+        }
+        if (queue == nullptr)
+            return CallDelegate(*loading, request);
+        auto answer = std::make_shared<Answer>(request);
+        if (!queue->Async(
+                [loading, answer]
                 {
-                    const bool r = m_Delegate->ShouldWaitForLoadingOfRequestedResource(request);
-                    std::lock_guard<std::mutex> lock(mutex);
-                    result = r;
-                    answered = true;
-                    done.notify_one();
+                    const bool r = CallDelegate(*loading, answer->request);
+                    std::lock_guard<std::mutex> lock(answer->mutex);
+                    answer->result = r;
+                    answer->answered = true;
+                    answer->done.notify_one();
                 }))
             return false;
-        std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [&] { return answered; });
-        return result;
+        std::unique_lock<std::mutex> lock(answer->mutex);
+        const auto limit = std::chrono::duration<double>(WaitLimit().load());
+        if (!answer->done.wait_for(lock, limit, [&] { return answer->answered; }))
+        {
+            m_TimedOut = true;
+            return false;
+        }
+        request = std::move(answer->request);
+        return answer->result;
     }
     std::string m_URL;
-    AVAssetResourceLoaderDelegate* m_Delegate;
-    DispatchQueue* m_Queue;
+    std::weak_ptr<AVURLAsset::Loading> m_Loading;
     uint64_t m_Size = 0;
+    bool m_TimedOut = false;
 };
 
-void LoadKeys(const std::string& url, AVURLAsset::Loading& loading)
+void LoadKeys(const std::string& url, const std::shared_ptr<AVURLAsset::Loading>& shared)
 {
+    AVURLAsset::Loading& loading = *shared;
     std::string error;
     std::shared_ptr<MovieByteSource> source;
     AVAssetResourceLoaderDelegate* delegate = nullptr;
-    DispatchQueue* queue = nullptr;
     {
         std::lock_guard<std::mutex> lock(loading.mutex);
         delegate = loading.delegate;
-        queue = loading.delegateQueue;
     }
     const AVURLAsset probe(url);
     if (probe.IsFileURL())
@@ -356,7 +433,7 @@ void LoadKeys(const std::string& url, AVURLAsset::Loading& loading)
         error = "cannot load '" + url + "': no network player on this platform";
     else
     {
-        auto loader = std::make_shared<ResourceLoaderSource>(url, delegate, queue);
+        auto loader = std::make_shared<ResourceLoaderSource>(url, shared);
         if (loader->Open(error))
             source = loader;
     }
@@ -387,7 +464,7 @@ void AVURLAsset::LoadValuesAsynchronously(std::vector<std::string> keys, std::fu
     LoadingPool().Async(
         [url = m_URL, loading, completion = std::move(completion)]
         {
-            LoadKeys(url, *loading);
+            LoadKeys(url, loading);
             if (completion)
                 completion();
         });
@@ -429,11 +506,42 @@ std::string AVURLAsset::LoadError() const
     return m_Loading->error;
 }
 
+namespace
+{
+bool CallDelegate(AVURLAsset::Loading& loading, AVAssetResourceLoadingRequest& request)
+{
+    AVAssetResourceLoaderDelegate* delegate = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(loading.mutex);
+        if (loading.delegate == nullptr)
+            return false;
+        delegate = loading.delegate;
+        ++loading.delegateCalls;
+    }
+    const bool result = delegate->ShouldWaitForLoadingOfRequestedResource(request);
+    std::lock_guard<std::mutex> lock(loading.mutex);
+    if (--loading.delegateCalls == 0)
+        loading.delegateIdle.notify_all();
+    return result;
+}
+} // namespace
+
+void AVURLAsset::SetResourceLoaderWaitLimit(double seconds)
+{
+    WaitLimit().store(seconds > 0.0 ? seconds : 0.0);
+}
+
+double AVURLAsset::ResourceLoaderWaitLimit()
+{
+    return WaitLimit().load();
+}
+
 void AVURLAsset::SetResourceLoaderDelegate(AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue)
 {
     if (m_Loading == nullptr)
         m_Loading = std::make_shared<Loading>();
-    std::lock_guard<std::mutex> lock(m_Loading->mutex);
+    std::unique_lock<std::mutex> lock(m_Loading->mutex);
+    m_Loading->delegateIdle.wait(lock, [&] { return m_Loading->delegateCalls == 0; });
     m_Loading->delegate = delegate;
     m_Loading->delegateQueue = queue;
 }

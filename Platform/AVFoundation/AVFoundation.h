@@ -18,6 +18,21 @@
 class DispatchQueue;
 class AVAssetResourceLoaderDelegate;
 
+// A media time: value / timescale seconds; all zero is the invalid time.
+struct CMTime
+{
+    int64_t value = 0;
+    int32_t timescale = 0;
+    uint32_t flags = 0;
+    int64_t epoch = 0;
+};
+constexpr uint32_t kCMTimeFlags_Valid = 1;
+CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale);
+CMTime CMTimeFromMicroseconds(int64_t microseconds);
+// 0 for an invalid time.
+double CMTimeGetSeconds(const CMTime& time);
+int64_t CMTimeToMicroseconds(const CMTime& time);
+
 // What a movie file's headers say. Durations in microseconds.
 struct MovieInfo
 {
@@ -63,8 +78,13 @@ class AVURLAsset
     std::shared_ptr<MovieByteSource> MediaSource() const;
     // Why the keys failed ("" before a failure).
     std::string LoadError() const;
+    // Once this returns, the previous delegate is not being called and is never called again.
     void SetResourceLoaderDelegate(AVAssetResourceLoaderDelegate* delegate, DispatchQueue* queue);
     AVAssetResourceLoaderDelegate* ResourceLoaderDelegate() const;
+    // How long a read waits for the delegate's queue to answer before it fails (a queue that never
+    // runs again must not hang the load).
+    static void SetResourceLoaderWaitLimit(double seconds);
+    static double ResourceLoaderWaitLimit();
 
     struct Loading;
 
@@ -273,8 +293,10 @@ class AVPlayer
     // The item (owned by the caller) becomes current at time 0, not playing.
     void ReplaceCurrentItem(AVPlayerItem* item);
     AVPlayerItem* CurrentItem() const { return m_Item; }
-    void Play();
+    void Play() { SetRate(1.0f); }
     void Pause();
+    // A rate above 0 plays (at that speed) when the item is ready; 0 or less pauses.
+    void SetRate(float rate);
     float Rate() const { return m_Rate; }
     int64_t CurrentTimeMicroseconds() const { return m_Time; }
     // Clamped to the item's length.

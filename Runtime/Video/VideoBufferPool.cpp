@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
 
 #include <deque>
 #include <memory>
@@ -21,16 +22,19 @@ struct Pool
     std::deque<PooledBuffer> entries;
     std::unique_ptr<DispatchTimer> timer;
 
-    ~Pool()
+    ~Pool() { FreeAll(); }
+    void FreeAll()
     {
         // The timer first: its handler takes the pool's lock.
         std::unique_ptr<DispatchTimer> last;
+        std::deque<PooledBuffer> waiting;
         {
             std::lock_guard<std::mutex> lock(mutex);
             last = std::move(timer);
+            waiting.swap(entries);
         }
         last.reset();
-        for (const PooledBuffer& e : entries)
+        for (const PooledBuffer& e : waiting)
             TARVO_FREE(kMemVideo, e.buffer);
     }
 };
@@ -40,6 +44,10 @@ Pool& GetPool()
     static Pool pool;
     return pool;
 }
+
+// The engine's static clean-up frees what waits (a free after it, from the static destructor, no
+// longer reaches the memory manager, so the buffers would leak).
+const StaticInitRegistrar s_PoolCleanup(nullptr, [](void*) { GetPool().FreeAll(); });
 } // namespace
 
 namespace VideoBufferPool

@@ -918,6 +918,97 @@ def case_audio_wav_outputs(args):
         check(text in err, "%s: the reason is not on stderr" % target, out + err)
 
 
+# The movie data (Managed/PlayerCheck/MovieCheck.h, MovieCheckData): 20 frames at 10 a second,
+# frame n filled with (n/20, 1 - n/20, 0.5); a 440 Hz stereo tone of amplitude 0.5 through a 2D
+# source of volume 0.5.
+MOVIE_DUMPED = (12, 30, 40, 41, 55, 69, 85)
+MOVIE_RUN_FRAMES = 90
+
+
+def movie_run(args, folder, run):
+    # One run at 1/30 s a frame on the smallest screen with a few frames dumped: (output, the check's
+    # movie time by frame, the dumped frames' centre pixels, their digest, the WAV's bytes).
+    shots = os.path.join(args.work, "movie-frames-%d" % run)
+    wav = os.path.join(args.work, "movie-%d.wav" % run)
+    shutil.rmtree(shots, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(MOVIE_RUN_FRAMES), "--fixed-frame-time", "1/30",
+                              "--audio-wav", wav, "--frames-out", shots, "--frames-at",
+                              ",".join(str(f) for f in MOVIE_DUMPED), settings={"TARVO_SCREEN_SIZE": "64x32"})
+    check(code == 0, "run %d: exit status %d" % (run, code), output)
+    expect_good_run(output, MOVIE_RUN_FRAMES)
+    times = {int(f): float(t) for f, t in re.findall(r"MovieCheck: frame (\d+) time ([\d.]+)\n", output)}
+    check(sorted(times) == list(range(1, MOVIE_RUN_FRAMES + 1)), "the check reported frames %r" % sorted(times),
+          output)
+    pixels, digest = {}, None
+    if has_egl(output):
+        for frame in MOVIE_DUMPED:
+            with open(os.path.join(shots, "frame-%06d.png" % frame), "rb") as f:
+                width, height, rows = decode_png_rgba(f.read())
+            check((width, height) == (64, 32), "frame %d: size %dx%d" % (frame, width, height), output)
+            pixels[frame] = tuple(rows[16][4 * 32:4 * 32 + 3])
+        digest = folder_digest(shots)
+    shutil.rmtree(shots, ignore_errors=True)
+    with open(wav, "rb") as f:
+        wav_bytes = f.read()
+    return output, times, pixels, digest, wav_bytes
+
+
+def case_movie(args):
+    # A movie stored inside a larger file, opened through the custom scheme, plays over the whole
+    # screen; at its 40th update the check seeks back to 1.0 s.
+    # - each dumped frame shows the movie frame its clock stands at (the time the check reported
+    #   for that frame), within 1/255 a channel;
+    # - the clock starts with the first frames, moves 1/30 s a frame, seeks to 1.0 s and ends at
+    #   2.0 s; the end is reported once;
+    # - the WAV holds the 440 Hz tone (within 2 Hz) at the source's level (within 0.5 dB) while the
+    #   movie plays, and silence after its end;
+    # - two runs print, dump and write the same.
+    folder = generate(args, "movie")
+    runs = [movie_run(args, folder, n) for n in range(2)]
+    output, times, pixels = runs[0][0], runs[0][1], runs[0][2]
+    check("MovieCheck: the movie did not open" not in output, "the movie did not open", output)
+    check(output.count("MovieCheck: reached the end\n") == 1, "the end was reported %d times" %
+          output.count("MovieCheck: reached the end\n"), output)
+    logged = [[line for line in run[0].splitlines() if line.startswith("MovieCheck: ")] for run in runs]
+    check(logged[0] == logged[1], "two runs reported differently", output)
+    check(runs[0][3] == runs[1][3], "two runs dumped different frames", output)
+    check(runs[0][4] == runs[1][4], "two runs wrote different WAV files", output)
+    step = 1.0 / 30.0
+    started = min(f for f, t in times.items() if t > 0.0)
+    check(started <= 4, "the movie started at frame %d" % started, output)
+    for f in range(started + 1, 40):
+        check(abs(times[f] - times[f - 1] - step) < 1e-3, "frame %d: the clock moved %.4f s" %
+              (f, times[f] - times[f - 1]), output)
+    check(abs(times[40] - 1.0) < 1e-6, "the seek to 1.0 s stands at %.4f s" % times[40], output)
+    ended = min(f for f, t in times.items() if f > 40 and t >= 2.0 - 1e-6)
+    check(abs(ended - (40 + 30)) <= 1, "the movie ended at frame %d" % ended, output)
+    check(all(abs(times[f] - 2.0) < 1e-6 for f in range(ended, MOVIE_RUN_FRAMES + 1)), "the clock moved after the end",
+          output)
+    for frame, pixel in pixels.items():
+        n = min(int(times[frame] * 10.0 + 1e-6), 19)
+        expected = (round(n / 20.0 * 255.0), round((1.0 - n / 20.0) * 255.0), 128)
+        check(all(abs(a - b) <= 1 for a, b in zip(pixel, expected)),
+              "frame %d (movie frame %d): colour %r, not %r" % (frame, n, pixel, expected), output)
+    rate, channels = read_float_wav(os.path.join(args.work, "movie-0.wav"))
+    left = channels[0]
+    sound = [i for i, x in enumerate(left) if abs(x) > 1e-4]
+    check(sound, "the WAV is silent", output)
+    first, last = sound[0], sound[-1]
+    # The first second of the tone, clear of its start.
+    body = left[first + rate // 20:first + rate // 20 + rate]
+    frequency = tone_frequency(body, rate)
+    check(abs(frequency - 440.0) <= 2.0, "tone at %.2f Hz" % frequency, output)
+    rms = (sum(x * x for x in body) / len(body)) ** 0.5
+    expected = 0.5 * 0.5 / 2 ** 0.5
+    level = 20.0 * math.log10(rms / expected)
+    check(abs(level) <= 0.5, "tone level %.2f dB from the source's" % level, output)
+    check(max(abs(a - b) for a, b in zip(body, channels[1][first + rate // 20:])) < 1e-3, "the sides differ", output)
+    end_of_movie = ended * rate / 30
+    check(last < end_of_movie + rate // 10, "sound %.2f s after the movie's end" % ((last - end_of_movie) / rate),
+          output)
+    check(len(left) - last > rate // 5, "no silence after the end", output)
+
+
 def case_animation(args):
     # The clip turns the cube 90 degrees per second from the scene's load. Over 15 frames of 1/30 s
     # the game clock stands still in the first frame after the load and moves by the nominal 0.02 s

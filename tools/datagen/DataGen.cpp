@@ -108,6 +108,7 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/MovieCheck.h"
 #include "Managed/PlayerCheck/NetworkStateCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
@@ -223,6 +224,7 @@
 #include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
+#include "tools/datagen/content/MovieFile.h"
 #include "tools/datagen/content/NetworkViewsScene.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/PuzzleExtrasRoom.h"
@@ -424,6 +426,9 @@ const Variant kVariants[] = {
     {"particle-extras-unlit", "the particle-extras data with the particle lights module off"},
     {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
                        "at 200 a second), green cube particles and blue trails, all with fixed seeds"},
+    {"movie", "the default data plus a movie stored inside a larger file (PlayerCheck::MovieCheckData) that a "
+              "script plays through the custom scheme over the whole screen, its tone through an audio source "
+              "beside a listener, seeking to 1.0 s at its 40th update"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
               "96, 32), active while a press on it holds its control hot (or, with the preference "
               "PlayerCheck.onguiClip 1 or 2, a button half outside a group and \"Hg\" as a label or as a text "
@@ -3163,6 +3168,79 @@ bool AddRenderTextureReadback(FileToWrite& assets, FileToWrite& shared, FileToWr
     return true;
 }
 
+// The movie variant's file and its player: the movie inside a larger file in the Data folder, and an
+// object with a listener, an audio source and the check script that plays it.
+bool AddMovieCheck(const std::string& dataFolder, FileToWrite& assets, FileToWrite& level,
+                   ScriptRuntimeManager& scripts)
+{
+    using namespace PlayerCheck::MovieCheckData;
+    MovieContents movie;
+    movie.width = kMovieWidth;
+    movie.height = kMovieHeight;
+    movie.framesPerSecond = kMovieFramesPerSecond;
+    for (uint32_t n = 0; n < kMovieFrames; ++n)
+    {
+        const double t = static_cast<double>(n) / 20.0;
+        const uint8_t bgra[4] = {128, static_cast<uint8_t>(std::lround((1.0 - t) * 255.0)),
+                                 static_cast<uint8_t>(std::lround(t * 255.0)), 255};
+        std::vector<uint8_t> frame(static_cast<size_t>(kMovieWidth) * kMovieHeight * 4);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = bgra[i % 4];
+        movie.frames.push_back(std::move(frame));
+    }
+    movie.channels = 2;
+    movie.sampleRate = kMovieSampleRate;
+    const size_t samples = static_cast<size_t>(kMovieSampleRate) * kMovieFrames / kMovieFramesPerSecond;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const double phase = 2.0 * 3.14159265358979323846 * kMovieToneHertz * static_cast<double>(i) / kMovieSampleRate;
+        const auto value = static_cast<int16_t>(std::lround(kMovieToneLevel * 32767.0 * std::sin(phase)));
+        movie.audio.push_back(value);
+        movie.audio.push_back(value);
+    }
+    const std::vector<uint8_t> bytes = WriteMovieFile(movie);
+    std::vector<uint8_t> bundle(kMovieOffset, 0x5A);
+    bundle.insert(bundle.end(), bytes.begin(), bytes.end());
+    bundle.insert(bundle.end(), kMovieTail, 0xA5);
+    const std::string bundlePath = dataFolder + "/" + kMovieBundle;
+    FILE* out = std::fopen(bundlePath.c_str(), "wb");
+    const bool written = out != nullptr && std::fwrite(bundle.data(), 1, bundle.size(), out) == bundle.size();
+    if (out != nullptr && std::fclose(out) != 0)
+        return false;
+    GameScript* script = CreateGameScriptForClass(&PlayerCheck::MovieCheck::s_Type);
+    if (!written || script == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the movie or its script cannot be made\n");
+        return false;
+    }
+    GameObject& go = CreateGameObject("PlayerCheck.Movie", {"Transform", "AudioListener", "AudioSource"});
+    AudioSource* source = go.QueryComponent<AudioSource>();
+    source->m_Volume = kMovieSourceVolume;
+    source->SetSpatialBlend(0.0f);
+    core::string error;
+    Component* check = AddComponent(go, TypeOf<GameBehaviour>(), &PlayerCheck::MovieCheck::s_Type, &error);
+    if (check == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the movie script cannot be added: %s\n", error.c_str());
+        return false;
+    }
+    auto* instance = static_cast<PlayerCheck::MovieCheck*>(static_cast<GameBehaviour*>(check)->GetInstance());
+    instance->path = System::String::FromUtf8(kMovieBundle);
+    instance->offset = kMovieOffset;
+    instance->size = static_cast<int64_t>(bytes.size());
+    instance->source = qv::AsObject<TarvoEngine::AudioSource>(GetOrCreateScriptingWrapper(source));
+    AddCameras(level, false);
+    scripts.GetScripts().push_back(script->GetInstanceID());
+    assets.objects.push_back({47, script});
+    level.objects.push_back({210, &go});
+    level.objects.push_back({211, go.QueryTransform()});
+    level.objects.push_back({212, go.QueryComponent<AudioListener>()});
+    level.objects.push_back({213, source});
+    level.objects.push_back({214, check});
+    level.scripts.push_back({214, 1, 47});
+    return true;
+}
+
 // The flare variant's halo and flare vertices, in view space (the drawing sets an identity view):
 // their colour and first texture coordinates passed on.
 #define TARVO_FLARE_VERTEX_ES3                                                                                         \
@@ -5568,6 +5646,8 @@ int Generate(const Options& options)
         level.objects.push_back({pathID++, animation});
     }
     // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.
+    if (v == "movie" && !AddMovieCheck(dataFolder, assets, level, *scripts))
+        return 1;
     if (v == "ongui")
     {
         AddCameras(level, true);

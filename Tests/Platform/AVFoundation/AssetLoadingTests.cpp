@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -165,6 +167,76 @@ TEST(AVURLAsset, KeysFailWithAReasonForEveryUnreadableSource)
         EXPECT_NE(asset.LoadError().find(c.error), std::string::npos) << c.url << ": " << asset.LoadError();
         EXPECT_EQ(AVPlayerItem(asset).Status(), 2) << c.url;
     }
+}
+
+// A delegate queue that takes tasks and never runs them (until told): the load gives up after the
+// wait limit with a clear error; a task that runs afterwards answers no one and harms nothing; a
+// cleared delegate is never called again.
+class HeldQueue final : public DispatchQueue
+{
+  public:
+    bool Async(std::function<void()> task) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Tasks.push_back(std::move(task));
+        return true;
+    }
+    size_t Size()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Tasks.size();
+    }
+    size_t RunAll()
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            tasks.swap(m_Tasks);
+        }
+        for (auto& task : tasks)
+            task();
+        return tasks.size();
+    }
+
+  private:
+    std::mutex m_Mutex;
+    std::vector<std::function<void()>> m_Tasks;
+};
+
+TEST(AVURLAsset, AResourceLoaderQueueThatNeverRunsEndsTheLoadAfterTheWaitLimit)
+{
+    TemporaryFolder folder;
+    const std::string path = WriteFile(folder, "clip.mov", WriteMovieFile(Frames(2)));
+    RegionDelegate delegate(path, 0, 0, 1 << 20);
+    HeldQueue queue;
+    const double limit = AVURLAsset::ResourceLoaderWaitLimit();
+    AVURLAsset::SetResourceLoaderWaitLimit(0.2);
+    {
+        AVURLAsset asset("tarvovideo://" + path);
+        asset.SetResourceLoaderDelegate(&delegate, &queue);
+        const auto start = std::chrono::steady_clock::now();
+        LoadAndWait(asset, {"tracks"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(asset.StatusOfValue("tracks"), 3);
+        EXPECT_NE(asset.LoadError().find("within the wait limit"), std::string::npos) << asset.LoadError();
+        EXPECT_EQ(queue.RunAll(), 1u) << "one request was waiting";
+        EXPECT_EQ(delegate.requests.load(), 1) << "a late task still reaches the live delegate, harmlessly";
+
+        // Cleared before its queue runs: the delegate is not called and the load ends at once.
+        AVURLAsset::SetResourceLoaderWaitLimit(30.0);
+        AVURLAsset second("tarvovideo://" + path);
+        second.SetResourceLoaderDelegate(&delegate, &queue);
+        std::promise<void> done;
+        second.LoadValuesAsynchronously({"tracks"}, [&] { done.set_value(); });
+        for (int spins = 0; spins < 5000 && queue.Size() == 0; ++spins)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        second.SetResourceLoaderDelegate(nullptr, nullptr);
+        EXPECT_EQ(queue.RunAll(), 1u);
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(delegate.requests.load(), 1);
+        EXPECT_EQ(second.StatusOfValue("tracks"), 3);
+    }
+    AVURLAsset::SetResourceLoaderWaitLimit(limit);
 }
 
 // The asset may go away while its keys load: the completion still runs, nothing is touched.

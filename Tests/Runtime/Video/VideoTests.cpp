@@ -4,6 +4,7 @@
 #include "Runtime/Video/VideoBufferPool.h"
 #include "Runtime/Video/VideoDataProvider.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Video/SampleRingSupport.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,29 +14,6 @@
 
 namespace
 {
-struct Ring
-{
-    std::vector<float> storage;
-    AudioVideoOutput output;
-    explicit Ring(uint32_t capacityBytes) : storage(capacityBytes / sizeof(float))
-    {
-        output.ring = storage.data();
-        output.capacityBytes = capacityBytes;
-    }
-    // The reader's side, as the audio source reads: whole frames, floats wrapping at the end.
-    std::vector<float> Take(uint32_t channels, uint32_t maxFrames)
-    {
-        const uint32_t frameBytes = channels * 4;
-        const uint32_t read = output.readPosition.load(), write = output.writePosition.load();
-        const uint32_t frames = std::min((write - read) / frameBytes, maxFrames);
-        const uint32_t mask = output.capacityBytes / 4 - 1;
-        std::vector<float> out;
-        for (uint32_t i = 0; i < frames * channels; ++i)
-            out.push_back(storage[(read / 4 + i) & mask]);
-        output.readPosition.store(read + frames * frameBytes);
-        return out;
-    }
-};
 
 // 1, 2, 6 and 8 channels through a ring whose size 6 and 8 channels' frames do not divide evenly
 // (or do): thousands of wraps, every sample arrives once, in order.

@@ -1,0 +1,99 @@
+// The natives of the movie check's MoviePlayback (Managed/PlayerCheck/MovieCheck.api): movies the
+// check plays through the video owner, by handle.
+#include "Managed/PlayerCheck/MovieCheck.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Video/AVFoundationVideoPlayback.h"
+
+#include <vector>
+
+namespace
+{
+// Main thread only; a closed handle's slot stays empty.
+std::vector<AVFoundationVideoPlayback*>& Playbacks()
+{
+    static std::vector<AVFoundationVideoPlayback*> s_Playbacks;
+    return s_Playbacks;
+}
+
+AVFoundationVideoPlayback* PlaybackOf(int32_t handle)
+{
+    std::vector<AVFoundationVideoPlayback*>& all = Playbacks();
+    return handle >= 0 && static_cast<size_t>(handle) < all.size() ? all[static_cast<size_t>(handle)] : nullptr;
+}
+} // namespace
+
+int32_t MoviePlayback_Open(qv::Ref<System::String> path, int64_t offset, int64_t size,
+                           qv::Ref<TarvoEngine::AudioSource> source)
+{
+    if (path.IsNull() || offset < 0 || size < 0)
+        return -1;
+    auto* playback = TARVO_NEW(AVFoundationVideoPlayback, kMemVideo)(false);
+    playback->SetAudioTrackTarget(0, NativeArgumentOrNull<AudioSource>(source));
+    const core::string file = GetDataPath() + "/" + path->ToUtf8().c_str();
+    if (!playback->OpenFile(file, static_cast<uint64_t>(offset), static_cast<uint64_t>(size)))
+    {
+        ErrorFormat("MovieCheck: the movie in '%s' cannot be opened", file.c_str());
+        TARVO_DELETE(playback, kMemVideo);
+        return -1;
+    }
+    Playbacks().push_back(playback);
+    return static_cast<int32_t>(Playbacks().size() - 1);
+}
+
+bool MoviePlayback_Update(int32_t handle)
+{
+    AVFoundationVideoPlayback* playback = PlaybackOf(handle);
+    return playback != nullptr && playback->Update();
+}
+
+qv::Ref<TarvoEngine::Texture2D> MoviePlayback_GetTexture(int32_t handle)
+{
+    AVFoundationVideoPlayback* playback = PlaybackOf(handle);
+    return WrapperOf<TarvoEngine::Texture2D>(playback != nullptr ? playback->GetTexture() : nullptr);
+}
+
+bool MoviePlayback_IsReady(int32_t handle)
+{
+    AVFoundationVideoPlayback* playback = PlaybackOf(handle);
+    return playback != nullptr && playback->IsReady();
+}
+
+void MoviePlayback_Play(int32_t handle)
+{
+    if (AVFoundationVideoPlayback* playback = PlaybackOf(handle))
+        playback->GetLoader().Play();
+}
+
+void MoviePlayback_SeekTo(int32_t handle, double seconds)
+{
+    if (AVFoundationVideoPlayback* playback = PlaybackOf(handle))
+        playback->GetLoader().SeekTo(seconds, nullptr, nullptr);
+}
+
+double MoviePlayback_GetCurrentTime(int32_t handle)
+{
+    AVFoundationVideoPlayback* playback = PlaybackOf(handle);
+    return playback != nullptr ? playback->GetLoader().GetCurrentTime() : 0.0;
+}
+
+int32_t MoviePlayback_GetReachedEndCount(int32_t handle)
+{
+    AVFoundationVideoPlayback* playback = PlaybackOf(handle);
+    return playback != nullptr ? playback->GetReachedEndCount() : 0;
+}
+
+void MoviePlayback_Close(int32_t handle)
+{
+    if (AVFoundationVideoPlayback* playback = PlaybackOf(handle))
+    {
+        TARVO_DELETE(playback, kMemVideo);
+        Playbacks()[static_cast<size_t>(handle)] = nullptr;
+    }
+}
+
+#include "Managed/PlayerCheck/MovieCheck.natives.inc"
