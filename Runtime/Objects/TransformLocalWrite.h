@@ -16,41 +16,58 @@
 #include <cstddef>
 #include <cstdint>
 
-// The squared length in every lane, summed x, y, z, then w as NormalizeSafeRotation sums it.
-inline float4 SquaredLengthLanes(float4 q)
+// Whether the squared length, summed in pairs as Dot4 sums it (the shorter chain), is one to within
+// a few units in the last place.
+inline bool IsUnitRotationLanes(float4 q)
 {
-    const float4 sq = q * q;
-    return ((Swizzle<0, 0, 0, 0>(sq) + Swizzle<1, 1, 1, 1>(sq)) + Swizzle<2, 2, 2, 2>(sq)) + Swizzle<3, 3, 3, 3>(sq);
-}
-// Set where a squared length is one to within a few units in the last place.
-inline float4 UnitLengthMask(float4 squaredLength)
-{
-    return BitAnd(CompareGreaterEqual(squaredLength, float4(1.0f - 4.8e-7f)),
-                  CompareLessEqual(squaredLength, float4(1.0f + 4.8e-7f)));
+    const float4 off = Abs(Dot4(q, q) - float4(1.0f));
+    return (LaneMask(CompareLessEqual(off, float4(4.8e-7f))) & 1) != 0;
 }
 inline bool IsUnitRotation(const Quaternionf& q)
 {
-    return (LaneMask(UnitLengthMask(SquaredLengthLanes(float4(q.x, q.y, q.z, q.w)))) & 1) != 0;
+    return IsUnitRotationLanes(float4(q.x, q.y, q.z, q.w));
 }
-// NormalizeSafeRotation in lanes, bit for bit (the same sum, square root and divisions).
-inline float4 NormalizeSafeRotationLanes(float4 q, float4 squaredLength)
+// NormalizeSafeRotation in lanes, bit for bit: the squared length summed x, y, z, then w, its
+// square root and the divisions.
+inline float4 NormalizeSafeRotationLanes(float4 q)
 {
-    return Select(float4(0.0f, 0.0f, 0.0f, 1.0f), q / Sqrt(squaredLength),
-                  CompareGreater(squaredLength, float4(1e-30f)));
+    const float4 sq = q * q;
+    const float4 s =
+        ((Swizzle<0, 0, 0, 0>(sq) + Swizzle<1, 1, 1, 1>(sq)) + Swizzle<2, 2, 2, 2>(sq)) + Swizzle<3, 3, 3, 3>(sq);
+    return Select(float4(0.0f, 0.0f, 0.0f, 1.0f), q / Sqrt(s), CompareGreater(s, float4(1e-30f)));
 }
 
-// ClassifyScale of lanes x, y, z without its branches: the same flags for every input, NaN and
-// signed zeros included (an all-one scale has no sign bits, no differences and no distance to one).
+// ClassifyScale of lanes x, y, z without its branches: the sign bits, which pairs of components lie
+// apart and which components lie off one pick the flags from a table. The same flags for every
+// input, NaN and signed zeros included (an all-one scale has no sign bits, no differences and no
+// distance to one).
+struct ScaleFlagsTable
+{
+    uint8_t flags[512];
+    constexpr ScaleFlagsTable() : flags{}
+    {
+        for (uint32_t i = 0; i < 512; ++i)
+        {
+            // 0x96 has the bits of the odd counts of negative components.
+            const bool mirrored = ((0x96u >> (i & 7)) & 1) != 0, apart = ((i >> 3) & 7) != 0, offOne = (i >> 6) != 0;
+            const uint32_t f = mirrored ? kScaleNonUniform | kScaleMirrored
+                               : apart  ? uint32_t(kScaleNonUniform)
+                               : offOne ? uint32_t(kScaleUniform)
+                                        : 0u;
+            flags[i] = static_cast<uint8_t>(f);
+        }
+    }
+};
+inline constexpr ScaleFlagsTable kScaleFlagsTable;
+
 inline uint32_t ClassifyScaleLanes(float4 s)
 {
     const float4 eps(1e-4f);
-    // 0x96 has the bits of the odd counts of negative components.
-    const uint32_t mirrored = (0x96u >> (LaneMask(s) & 7)) & 1;
+    const uint32_t negatives = LaneMask(s) & 7;
     // x - y, y - z, z - x.
-    const uint32_t apart = (LaneMask(CompareGreater(Abs(s - Swizzle<1, 2, 0, 3>(s)), eps)) & 7) != 0;
-    const uint32_t offOne = (LaneMask(CompareGreater(Abs(s - float4(1.0f)), eps)) & 7) != 0;
-    const uint32_t nonUniform = mirrored | apart;
-    return mirrored * kScaleMirrored | nonUniform * kScaleNonUniform | (offOne & ~nonUniform) * kScaleUniform;
+    const uint32_t apart = LaneMask(CompareGreater(Abs(s - Swizzle<1, 2, 0, 3>(s)), eps)) & 7;
+    const uint32_t offOne = LaneMask(CompareGreater(Abs(s - float4(1.0f)), eps)) & 7;
+    return kScaleFlagsTable.flags[negatives | apart << 3 | offOne << 6];
 }
 
 // A node's values from lanes (x, y, z of a position or scale, x, y, z, w of a rotation; null
@@ -77,9 +94,8 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
     if (rotation != nullptr)
     {
         float4 q = *rotation;
-        const float4 squaredLength = SquaredLengthLanes(q);
-        if ((LaneMask(UnitLengthMask(squaredLength)) & 1) == 0)
-            q = NormalizeSafeRotationLanes(q, squaredLength);
+        if (!IsUnitRotationLanes(q))
+            q = NormalizeSafeRotationLanes(q);
         if (LaneMask(CompareEqual(q, float4::Load(lanes + 4))) != 15)
         {
             q.Store(lanes + 4);

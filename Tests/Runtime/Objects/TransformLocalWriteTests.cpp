@@ -202,10 +202,10 @@ TEST(TransformLocalWriteLanes, ClassifyAndNormaliseAsTheScalarForms)
     for (const Quaternionf& q : rotations)
     {
         const float4 lanes(q.x, q.y, q.z, q.w);
-        const float s = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        const float s = (q.x * q.x + q.y * q.y) + (q.z * q.z + q.w * q.w);
         EXPECT_EQ(IsUnitRotation(q), s >= 1.0f - 4.8e-7f && s <= 1.0f + 4.8e-7f) << q.x << " " << q.w;
         float got[4];
-        NormalizeSafeRotationLanes(lanes, SquaredLengthLanes(lanes)).Store(got);
+        NormalizeSafeRotationLanes(lanes).Store(got);
         const Quaternionf want = NormalizeSafeRotation(q);
         EXPECT_TRUE(SameBits(got, &want.x, 4)) << Lanes(got, 4) << "against " << Lanes(&want.x, 4);
     }
