@@ -374,18 +374,26 @@ template <int i0, int i1, int i2, int i3> inline float4 Swizzle(float4 a)
 #endif
 }
 
+#if !TARVO_SIMD4_SSE2
+// All bits set in the lanes where holds(a lane, b lane).
+template <typename F> inline float4 CompareLanes(float4 a, float4 b, F holds)
+{
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t bits = holds(a.l[i], b.l[i]) ? 0xffffffffu : 0u;
+        memcpy(&r.l[i], &bits, 4);
+    }
+    return r;
+}
+#endif
+
 inline float4 CompareLessEqual(float4 a, float4 b)
 {
 #if TARVO_SIMD4_SSE2
     return float4(_mm_cmple_ps(a.v, b.v));
 #else
-    float4 r;
-    for (int i = 0; i < 4; ++i)
-    {
-        const uint32_t bits = a.l[i] <= b.l[i] ? 0xffffffffu : 0u;
-        memcpy(&r.l[i], &bits, 4);
-    }
-    return r;
+    return CompareLanes(a, b, [](float x, float y) { return x <= y; });
 #endif
 }
 
@@ -394,13 +402,7 @@ inline float4 CompareEqual(float4 a, float4 b)
 #if TARVO_SIMD4_SSE2
     return float4(_mm_cmpeq_ps(a.v, b.v));
 #else
-    float4 r;
-    for (int i = 0; i < 4; ++i)
-    {
-        const uint32_t bits = a.l[i] == b.l[i] ? 0xffffffffu : 0u;
-        memcpy(&r.l[i], &bits, 4);
-    }
-    return r;
+    return CompareLanes(a, b, [](float x, float y) { return x == y; });
 #endif
 }
 
