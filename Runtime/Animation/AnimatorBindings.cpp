@@ -136,7 +136,7 @@ void OnGenericTargetDestroyed(void* record, Object* sender, int kind)
         if (b.writeTargets[i] == sender)
         {
             b.writeTargets[i] = nullptr;
-            b.writes[i].hierarchy = nullptr;
+            b.writesResolvedAt = nullptr; // its run is split at the next write
         }
     for (uint64_t i = 0; i < b.genericCount; ++i)
         if (b.generic[i].target == sender)
@@ -303,9 +303,11 @@ GenericBindings* AllocateGenericBindings(uint32_t transformCount, uint64_t gener
                                          uint32_t exposedCount, Allocator& allocator)
 {
     const size_t transformsAt = AlignUp(sizeof(GenericBindings), alignof(BoundTransform));
-    const size_t writesAt = AlignUp(transformsAt + sizeof(BoundTransform) * transformCount, alignof(TransformWrite));
-    const size_t writeTargetsAt = AlignUp(writesAt + sizeof(TransformWrite) * transformCount, alignof(Transform*));
-    const size_t genericAt = AlignUp(writeTargetsAt + sizeof(Transform*) * transformCount, alignof(BoundProperty));
+    const size_t writesAt = AlignUp(transformsAt + sizeof(BoundTransform) * transformCount, alignof(LocalValuesWrite));
+    const size_t writeTargetsAt = AlignUp(writesAt + sizeof(LocalValuesWrite) * transformCount, alignof(Transform*));
+    const size_t writeRunsAt =
+        AlignUp(writeTargetsAt + sizeof(Transform*) * transformCount, alignof(TransformWriteRun));
+    const size_t genericAt = AlignUp(writeRunsAt + sizeof(TransformWriteRun) * transformCount, alignof(BoundProperty));
     const size_t refsAt = genericAt + sizeof(BoundProperty) * genericCount;
     const size_t scaleAt = refsAt + sizeof(BoundProperty) * objectRefCount;
     const size_t size = scaleAt + exposedCount;
@@ -316,8 +318,9 @@ GenericBindings* AllocateGenericBindings(uint32_t transformCount, uint64_t gener
     GenericBindings* b = new (block) GenericBindings();
     b->transformCount = transformCount;
     b->transforms = reinterpret_cast<BoundTransform*>(block + transformsAt);
-    b->writes = reinterpret_cast<TransformWrite*>(block + writesAt);
+    b->writes = reinterpret_cast<LocalValuesWrite*>(block + writesAt);
     b->writeTargets = reinterpret_cast<Transform**>(block + writeTargetsAt);
+    b->writeRuns = reinterpret_cast<TransformWriteRun*>(block + writeRunsAt);
     b->genericCount = genericCount;
     b->generic = reinterpret_cast<BoundProperty*>(block + genericAt);
     for (uint64_t i = 0; i < genericCount; ++i)
@@ -401,7 +404,7 @@ void StorePropertyDefaults(const GenericBindings& b, kinetra::ValueArray& defaul
 void GroupTransformWrites(GenericBindings& b, const Transform& root)
 {
     int32_t inKind[3] = {0, 0, 0};
-    TransformWrite* open = nullptr;
+    LocalValuesWrite* open = nullptr;
     for (uint32_t i = 0; i < b.transformCount; ++i)
     {
         const BoundTransform& binding = b.transforms[i];
@@ -416,7 +419,7 @@ void GroupTransformWrites(GenericBindings& b, const Transform& root)
         {
             b.writeTargets[b.writeCount] = binding.target;
             open = &b.writes[b.writeCount++];
-            *open = TransformWrite{nullptr, 0, -1, -1, -1};
+            *open = LocalValuesWrite{0, -1, -1, -1};
             place = slot == 0 ? &open->position : slot == 1 ? &open->rotation : &open->scale;
         }
         *place = index;
@@ -424,20 +427,32 @@ void GroupTransformWrites(GenericBindings& b, const Transform& root)
     b.writesResolvedAt = nullptr;
 }
 
-// Every target gets its block first: making one may move targets resolved before it.
+// Every target gets its block first: making one may move targets resolved before it. A gone
+// target ends a run.
 void ResolveTransformWrites(GenericBindings& b, const Transform& root)
 {
     for (uint32_t i = 0; i < b.writeCount; ++i)
         if (b.writeTargets[i] != nullptr && b.writeTargets[i] != &root)
             b.writeTargets[i]->EnsureHierarchy();
     b.writesVersion = GetTransformStructureVersion();
+    b.writeRunCount = 0;
+    TransformWriteRun* run = nullptr;
     for (uint32_t i = 0; i < b.writeCount; ++i)
     {
         Transform* t = b.writeTargets[i];
-        const TransformAccess access =
-            t != nullptr && t != &root ? t->GetTransformAccess() : TransformAccess{nullptr, 0};
-        b.writes[i].hierarchy = access.hierarchy;
+        if (t == nullptr || t == &root)
+        {
+            run = nullptr;
+            continue;
+        }
+        const TransformAccess access = t->GetTransformAccess();
         b.writes[i].node = access.index;
+        if (run == nullptr || run->hierarchy != access.hierarchy)
+        {
+            run = &b.writeRuns[b.writeRunCount++];
+            *run = TransformWriteRun{access.hierarchy, i, 0};
+        }
+        ++run->count;
     }
     b.writesResolvedAt = &root;
 }
@@ -764,28 +779,19 @@ void WriteTransformBindings(GenericBindings& b, const kinetra::ValueArray& value
 {
     if (b.writesResolvedAt != &root || b.writesVersion != GetTransformStructureVersion())
         ResolveTransformWrites(b, root);
-    const ::float4* positions = values.m_PositionValues.IsNull() ? nullptr : values.m_PositionValues.Get();
-    const ::float4* rotations = values.m_QuaternionValues.IsNull() ? nullptr : values.m_QuaternionValues.Get();
-    const ::float4* scales = values.m_ScaleValues.IsNull() ? nullptr : values.m_ScaleValues.Get();
-    const auto has = [](int32_t place, uint32_t count) { return place >= 0 && static_cast<uint32_t>(place) < count; };
-    for (uint32_t i = 0; i < b.writeCount; ++i)
+    const auto lanes = [](const auto& array, uint32_t count, uint32_t& usable)
     {
-        const TransformWrite& w = b.writes[i];
-        if (w.hierarchy == nullptr)
-            continue;
-        Vector3f position, scale;
-        Quaternionf rotation;
-        const bool p = has(w.position, values.m_PositionCount);
-        const bool r = has(w.rotation, values.m_QuaternionCount);
-        const bool s = has(w.scale, values.m_ScaleCount);
-        if (p)
-            position = LanesToVector(positions[w.position]);
-        if (r)
-            rotation = LanesToQuaternion(rotations[w.rotation]);
-        if (s)
-            scale = LanesToVector(scales[w.scale]);
-        WriteLocalValuesWithoutNotification(TransformAccess{w.hierarchy, w.node}, p ? &position : nullptr,
-                                            r ? &rotation : nullptr, s ? &scale : nullptr);
+        usable = array.IsNull() ? 0 : count;
+        return array.IsNull() ? nullptr : array.Get();
+    };
+    LocalValueLanes in;
+    in.positions = lanes(values.m_PositionValues, values.m_PositionCount, in.positionCount);
+    in.rotations = lanes(values.m_QuaternionValues, values.m_QuaternionCount, in.rotationCount);
+    in.scales = lanes(values.m_ScaleValues, values.m_ScaleCount, in.scaleCount);
+    for (uint32_t r = 0; r < b.writeRunCount; ++r)
+    {
+        const TransformWriteRun& run = b.writeRuns[r];
+        WriteLocalValuesWithoutNotification(*run.hierarchy, b.writes + run.first, run.count, in);
     }
 }
 

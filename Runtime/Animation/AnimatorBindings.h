@@ -19,6 +19,7 @@
 
 class Transform;
 struct TransformHierarchy;
+struct LocalValuesWrite;
 struct AnimatorSkinJobData;
 struct ClipCurveBindings;
 
@@ -84,22 +85,21 @@ struct BindingValues
     const ClipCurveBindings* set;
 };
 
-// What a frame writes to one bound transform other than the root: where it lives (resolved again
-// when transforms changed block or node since) and its position, rotation and scale's places in
-// the value arrays (-1 for none). A transform's bindings in a row make one record; a value bound
-// twice starts another.
-struct TransformWrite
+// The transform writes: one LocalValuesWrite per bound transform other than the root (its node,
+// resolved again when transforms changed block or node since, and its position, rotation and
+// scale's places in the value arrays, -1 for none). A transform's bindings in a row make one
+// record; a value bound twice starts another. Consecutive records of one block make a run.
+struct TransformWriteRun
 {
-    TransformHierarchy* hierarchy; // null while the target is gone
-    uint32_t node;
-    int32_t position, rotation, scale;
+    TransformHierarchy* hierarchy;
+    uint32_t first, count;
 };
 
 constexpr int32_t kTransformBound = 3;
 constexpr int32_t kTransformScaleBound = 8;
 
-// One 64-aligned allocation: this record, then the transform bindings, the transform writes and
-// their targets, the generic and object-reference properties and the exposed transforms' scale
+// One 64-aligned allocation: this record, then the transform bindings, the transform writes,
+// their targets and runs, the generic and object-reference properties and the exposed transforms' scale
 // marks.
 struct alignas(64) GenericBindings
 {
@@ -116,8 +116,10 @@ struct alignas(64) GenericBindings
     uint32_t exposedCount;
     uint8_t* scaleAffected; // per exposed transform
     uint32_t writeCount;
-    TransformWrite* writes;
-    Transform** writeTargets;          // per write, null once destroyed
+    LocalValuesWrite* writes;
+    Transform** writeTargets; // per write, null once destroyed
+    uint32_t writeRunCount;
+    TransformWriteRun* writeRuns;
     const Transform* writesResolvedAt; // the root the writes were resolved for, null for none yet
     uint32_t writesVersion;            // GetTransformStructureVersion() then
 };

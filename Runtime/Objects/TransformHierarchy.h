@@ -143,11 +143,15 @@ struct TransformHierarchy
     uint32_t CombinedScaleFlags(uint32_t node) const;
 
     // Change bits
+    // The systems interested in changes of these kinds.
+    uint32_t InterestMask(uint32_t kinds) const
+    {
+        return ((kinds & kChangePosition) ? m_PositionInterest : 0) |
+               ((kinds & kChangeRotation) ? m_RotationInterest : 0) | ((kinds & kChangeScale) ? m_ScaleInterest : 0);
+    }
     void MarkChangedSystems(uint32_t node, uint32_t kinds)
     {
-        const uint32_t mask = ((kinds & kChangePosition) ? m_PositionInterest : 0) |
-                              ((kinds & kChangeRotation) ? m_RotationInterest : 0) |
-                              ((kinds & kChangeScale) ? m_ScaleInterest : 0);
+        const uint32_t mask = InterestMask(kinds);
         if (mask == 0)
             return;
         if (m_DeepChildCount[node] != 1)

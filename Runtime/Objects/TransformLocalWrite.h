@@ -1,23 +1,127 @@
 #pragma once
 // Silent local writes for the animation output, which writes every bound transform each frame:
-// inline, with one node look-up and one change mark per transform for its position, rotation and
-// scale together. The results are the *WithoutNotification setters' (stored, marked and collected
-// as pending only when a value changes), except that a rotation already of unit length to float
-// rounding is stored as given: dividing it by its length again would move it by about one unit in
-// the last place, and costs as much as the rest of the write.
+// inline, in four-float lanes, with one node look-up and one change mark per transform for its
+// position, rotation and scale together, and a form that writes a run of one hierarchy's nodes
+// straight from the value arrays. The results are the *WithoutNotification setters' (stored,
+// marked and collected as pending only when a value changes), except that a rotation already of
+// unit length to float rounding is stored as given: dividing it by its length again would move it
+// by about one unit in the last place, and costs as much as the rest of the write.
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <cstddef>
 #include <cstdint>
 
-// Whether the squared length is one to within a few units in the last place.
+// Whether the squared length, summed in pairs as Dot4 sums it (the shorter chain), is one to within
+// a few units in the last place.
+inline bool IsUnitRotationLanes(float4 q)
+{
+    const float4 off = Abs(Dot4(q, q) - float4(1.0f));
+    return (LaneMask(CompareLessEqual(off, float4(4.8e-7f))) & 1) != 0;
+}
 inline bool IsUnitRotation(const Quaternionf& q)
 {
-    const float s = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    return s >= 1.0f - 4.8e-7f && s <= 1.0f + 4.8e-7f;
+    return IsUnitRotationLanes(float4(q.x, q.y, q.z, q.w));
+}
+// NormalizeSafeRotation in lanes, bit for bit: the squared length summed x, y, z, then w, its
+// square root and the divisions.
+inline float4 NormalizeSafeRotationLanes(float4 q)
+{
+    const float4 sq = q * q;
+    const float4 s =
+        ((Swizzle<0, 0, 0, 0>(sq) + Swizzle<1, 1, 1, 1>(sq)) + Swizzle<2, 2, 2, 2>(sq)) + Swizzle<3, 3, 3, 3>(sq);
+    return Select(float4(0.0f, 0.0f, 0.0f, 1.0f), q / Sqrt(s), CompareGreater(s, float4(1e-30f)));
+}
+
+// ClassifyScale of lanes x, y, z without its branches: the sign bits, which pairs of components lie
+// apart and which components lie off one pick the flags from a table. The same flags for every
+// input, NaN and signed zeros included (an all-one scale has no sign bits, no differences and no
+// distance to one).
+struct ScaleFlagsTable
+{
+    uint8_t flags[512];
+    constexpr ScaleFlagsTable() : flags{}
+    {
+        for (uint32_t i = 0; i < 512; ++i)
+        {
+            // 0x96 has the bits of the odd counts of negative components.
+            const bool mirrored = ((0x96u >> (i & 7)) & 1) != 0, apart = ((i >> 3) & 7) != 0, offOne = (i >> 6) != 0;
+            const uint32_t f = mirrored ? kScaleNonUniform | kScaleMirrored
+                               : apart  ? uint32_t(kScaleNonUniform)
+                               : offOne ? uint32_t(kScaleUniform)
+                                        : 0u;
+            flags[i] = static_cast<uint8_t>(f);
+        }
+    }
+};
+inline constexpr ScaleFlagsTable kScaleFlagsTable;
+
+inline uint32_t ClassifyScaleLanes(float4 s)
+{
+    const float4 eps(1e-4f);
+    const uint32_t negatives = LaneMask(s) & 7;
+    // x - y, y - z, z - x.
+    const uint32_t apart = LaneMask(CompareGreater(Abs(s - Swizzle<1, 2, 0, 3>(s)), eps)) & 7;
+    const uint32_t offOne = LaneMask(CompareGreater(Abs(s - float4(1.0f)), eps)) & 7;
+    return kScaleFlagsTable.flags[negatives | apart << 3 | offOne << 6];
+}
+
+// A node's values from lanes (x, y, z of a position or scale, x, y, z, w of a rotation; null
+// leaves a value as it is), any other rotation normalised as SetLocalRotation does; a changed
+// scale is classified into `scaleFlags`. Answers the change kinds in the low byte and the pending
+// flags above.
+inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const float4* position, const float4* rotation,
+                                const float4* scale)
+{
+    static_assert(offsetof(TransformTRS, rotation) == 16 && offsetof(TransformTRS, scale) == 32);
+    float* lanes = reinterpret_cast<float*>(&trs);
+    // The x, y and z lanes; a node's pad lanes keep what they hold.
+    const float4 xyz = CompareGreater(float4(1.0f, 1.0f, 1.0f, 0.0f), float4(0.0f));
+    uint32_t changes = 0;
+    if (position != nullptr)
+    {
+        const float4 now = float4::Load(lanes);
+        if ((LaneMask(CompareEqual(*position, now)) & 7) != 7)
+        {
+            Select(now, *position, xyz).Store(lanes);
+            changes |= kChangePosition | kTransformPositionChanged << 8;
+        }
+    }
+    if (rotation != nullptr)
+    {
+        float4 q = *rotation;
+        if (!IsUnitRotationLanes(q))
+            q = NormalizeSafeRotationLanes(q);
+        if (LaneMask(CompareEqual(q, float4::Load(lanes + 4))) != 15)
+        {
+            q.Store(lanes + 4);
+            changes |= kChangePositionRotation | kTransformRotationChanged << 8;
+        }
+    }
+    if (scale != nullptr)
+    {
+        const float4 s = *scale, now = float4::Load(lanes + 8);
+        if ((LaneMask(CompareEqual(s, now)) & 7) != 7)
+        {
+            Select(now, s, xyz).Store(lanes + 8);
+            scaleFlags = ClassifyScaleLanes(s);
+            changes |= kChangeAll | kTransformScaleChanged << 8;
+        }
+    }
+    return changes;
+}
+
+// Marks what WriteLocalLanes answered.
+inline void MarkLocalChanges(TransformHierarchy& h, uint32_t node, uint32_t changes)
+{
+    if (changes == 0)
+        return;
+    h.MarkChangedSystems(node, changes & 0xff);
+    h.m_PendingChangeFlags[node] |= static_cast<uint8_t>(changes >> 8);
 }
 
 // Null values are left as they are. Any other rotation is normalised as SetLocalRotation does.
@@ -25,40 +129,84 @@ inline bool IsUnitRotation(const Quaternionf& q)
 inline void WriteLocalValuesWithoutNotification(TransformAccess access, const Vector3f* position,
                                                 const Quaternionf* rotation, const Vector3f* scale)
 {
-    TransformHierarchy& h = *access.hierarchy;
-    TransformTRS& trs = h.m_LocalTRS[access.index];
-    uint32_t kinds = 0, flags = 0;
-    if (position != nullptr && !(trs.position == *position))
-    {
-        trs.position = *position;
-        kinds |= kChangePosition;
-        flags |= kTransformPositionChanged;
-    }
+    float4 p, r, s;
+    if (position != nullptr)
+        p = float4(position->x, position->y, position->z, 0.0f);
     if (rotation != nullptr)
-    {
-        const Quaternionf q = IsUnitRotation(*rotation) ? *rotation : NormalizeSafeRotation(*rotation);
-        if (!(trs.rotation == q))
-        {
-            trs.rotation = q;
-            kinds |= kChangePositionRotation;
-            flags |= kTransformRotationChanged;
-        }
-    }
-    if (scale != nullptr && !(trs.scale == *scale))
-    {
-        trs.scale = *scale;
-        h.UpdateScaleFlags(access.index);
-        kinds |= kChangeAll;
-        flags |= kTransformScaleChanged;
-    }
-    if (kinds == 0)
-        return;
-    h.MarkChangedSystems(access.index, kinds);
-    h.m_PendingChangeFlags[access.index] |= static_cast<uint8_t>(flags);
+        r = float4(rotation->x, rotation->y, rotation->z, rotation->w);
+    if (scale != nullptr)
+        s = float4(scale->x, scale->y, scale->z, 0.0f);
+    TransformHierarchy& h = *access.hierarchy;
+    const uint32_t changes =
+        WriteLocalLanes(h.m_LocalTRS[access.index], h.m_ScaleFlags[access.index], position != nullptr ? &p : nullptr,
+                        rotation != nullptr ? &r : nullptr, scale != nullptr ? &s : nullptr);
+    MarkLocalChanges(h, access.index, changes);
 }
 
 inline void WriteLocalValuesWithoutNotification(Transform& transform, const Vector3f* position,
                                                 const Quaternionf* rotation, const Vector3f* scale)
 {
     WriteLocalValuesWithoutNotification(transform.EnsureHierarchy().GetTransformAccess(), position, rotation, scale);
+}
+
+// One node's places in the value arrays; a place outside its array (-1 for none) writes nothing.
+struct LocalValuesWrite
+{
+    uint32_t node;
+    int32_t position, rotation, scale;
+};
+
+// The value arrays a run writes from, in lanes as above.
+struct LocalValueLanes
+{
+    const float4* positions;
+    uint32_t positionCount;
+    const float4* rotations;
+    uint32_t rotationCount;
+    const float4* scales;
+    uint32_t scaleCount;
+};
+
+// A run of nodes of one hierarchy, in order, each as the single write above; the block's arrays
+// and interests are read once, and its combined change bits set once.
+inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
+                                                const LocalValueLanes& values)
+{
+    TransformTRS* const trs = h.m_LocalTRS;
+    uint32_t* const scaleFlags = h.m_ScaleFlags;
+    uint8_t* const pending = h.m_PendingChangeFlags;
+    const uint32_t* const deepChildCount = h.m_DeepChildCount;
+    uint32_t* const systemChanged = h.m_SystemChanged;
+    const uint32_t* const systemInterested = h.m_SystemInterested;
+    // The kinds a write answers: none, position, position and rotation, all.
+    uint32_t interest[8];
+    for (uint32_t kinds = 0; kinds < 8; ++kinds)
+        interest[kinds] = h.InterestMask(kinds);
+    const auto at = [](const float4* array, uint32_t n, int32_t place)
+    { return static_cast<uint32_t>(place) < n ? array + place : nullptr; };
+    uint32_t combined = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const LocalValuesWrite& w = writes[i];
+        const uint32_t node = w.node;
+        const uint32_t changes = WriteLocalLanes(
+            trs[node], scaleFlags[node], at(values.positions, values.positionCount, w.position),
+            at(values.rotations, values.rotationCount, w.rotation), at(values.scales, values.scaleCount, w.scale));
+        if (changes == 0)
+            continue;
+        // MarkChangedSystems, its leaf case inline.
+        if (const uint32_t mask = interest[changes & 7]; mask != 0)
+        {
+            if (deepChildCount[node] != 1)
+                h.MarkChangedSubtree(node, mask);
+            else
+            {
+                const uint32_t bits = mask & systemInterested[node];
+                systemChanged[node] |= bits;
+                combined |= bits;
+            }
+        }
+        pending[node] |= static_cast<uint8_t>(changes >> 8);
+    }
+    h.m_CombinedSystemChanged |= combined;
 }

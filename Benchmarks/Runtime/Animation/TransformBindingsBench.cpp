@@ -1,10 +1,11 @@
 // One write pass of 100 Animators' transform bindings (30 child transforms each, bound by position,
 // rotation and scale) from their value arrays, against a plain loop storing the same values
 // through pre-resolved pointers into plain position, rotation and scale records. Frames alternate
-// between two value arrays so every store changes its target. The engine side finds each target's
-// node through its transform, compares and stores each value, checks the rotation's length
-// (normalising one that is not unit), classifies a changed scale and sets the change bits and the
-// pending message flags; the peer only stores. Items are Animators. Figures: release preset,
+// between two value arrays so every store changes its target. The engine side writes each target's
+// node in its block (resolved ahead, and again only after structure changes), compares and stores
+// each value, checks the rotation's length (normalising one that is not unit), classifies a
+// changed scale and sets the change bits and the pending message flags; the peer only stores.
+// Items are Animators. Figures: release preset,
 // `tools/run-benchmarks.sh build/release --full --filter TransformBindings`; the pair in
 // Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"

@@ -1,10 +1,14 @@
-// The animation output's batched silent write against the silent setters it stands for: twin
-// trees, one written each way, end with the same node values, scale flags, change bits and
-// collected messages; a rotation already of unit length is stored as given.
+// The animation output's batched silent write against the silent setters it stands for, and its
+// run form against the single write: twin trees, one written each way, end with the same node
+// values, scale flags, change bits and collected messages; a rotation already of unit length is
+// stored as given; the lane forms of the scale classification and normalisation match the scalar
+// ones bit for bit.
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformLocalWrite.h"
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
 
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,4 +134,173 @@ TEST_F(TransformLocalWrite, AUnitRotationIsStoredAsGiven)
     EXPECT_FALSE(IsUnitRotation(longer));
     WriteLocalValuesWithoutNotification(*t, nullptr, &longer, nullptr);
     EXPECT_EQ(t->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
+}
+
+namespace
+{
+// Bit-for-bit equality of floats (so -0 differs from 0, and NaN equals the same NaN).
+bool SameBits(const float* a, const float* b, size_t n)
+{
+    return std::memcmp(a, b, n * sizeof(float)) == 0;
+}
+std::string Lanes(const float* v, size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += std::to_string(v[i]) + " ";
+    return s;
+}
+} // namespace
+
+// The lane forms stand for ClassifyScale and NormalizeSafeRotation: the same flags and the same
+// bits for every input, the unused fourth lane of a scale ignored.
+TEST(TransformLocalWriteLanes, ClassifyAndNormaliseAsTheScalarForms)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f scales[] = {
+        {1, 1, 1},
+        {2, 2, 2},
+        {1.00005f, 1, 1},
+        {1.0002f, 1, 1},
+        {1.0002f, 1.0002f, 1.0002f},
+        {1.00005f, 1.00005f, 1.00005f},
+        {1, 1.00009f, 0.99992f},
+        {-1, -1, -1},
+        {-1, -1, 1},
+        {-1, 1, 1},
+        {-0.0f, 1, 1},
+        {-0.0f, -0.0f, 1},
+        {0, 0, 0},
+        {nan, 1, 1},
+        {1, nan, nan},
+        {inf, inf, inf},
+        {-inf, 1, 1},
+        {3, 1, 1},
+        {1e-30f, 1e-30f, 1e-30f},
+    };
+    for (const Vector3f& s : scales)
+        for (float w : {0.0f, nan, -5.0f})
+            EXPECT_EQ(ClassifyScaleLanes(float4(s.x, s.y, s.z, w)), ClassifyScale(s))
+                << s.x << " " << s.y << " " << s.z << " w " << w;
+
+    const Quaternionf rotations[] = {
+        {0, 0, 0, 1},
+        {0, 2, 0, 0},
+        {1, 2, 3, 4},
+        {0.6f, 0, 0, 0.8f},
+        {0.5f, 0.5f, 0.5f, 0.50000006f},
+        {0, 0, 0, 1.001f},
+        {0, 0, 0, 0},
+        {1e-16f, 0, 0, 0},
+        {-0.0f, 0, 0, -3},
+        {nan, 0, 0, 1},
+        {inf, 0, 0, 1},
+        {1e-20f, 1e-20f, 0, 1e-15f},
+        {0.1f, -0.2f, 0.3f, 0.9f},
+    };
+    for (const Quaternionf& q : rotations)
+    {
+        const float4 lanes(q.x, q.y, q.z, q.w);
+        const float s = (q.x * q.x + q.y * q.y) + (q.z * q.z + q.w * q.w);
+        EXPECT_EQ(IsUnitRotation(q), s >= 1.0f - 4.8e-7f && s <= 1.0f + 4.8e-7f) << q.x << " " << q.w;
+        float got[4];
+        NormalizeSafeRotationLanes(lanes).Store(got);
+        const Quaternionf want = NormalizeSafeRotation(q);
+        EXPECT_TRUE(SameBits(got, &want.x, 4)) << Lanes(got, 4) << "against " << Lanes(&want.x, 4);
+    }
+}
+
+// A run of writes from value arrays against the single write per record (itself tested against
+// the setters above): twin trees end with the same node records bit for bit (pad lanes included),
+// scale flags, change bits, combined bits and collected messages.
+TEST_F(TransformLocalWrite, ARunWritesAsTheSingleWritesDo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Fourth lanes of positions and scales are NaN: never part of a value.
+    const float4 positions[] = {float4(4, 5, 6, nan), float4(1, 2, 3, nan), float4(-0.0f, 2, 3, nan)};
+    const float4 rotations[] = {float4(0, 0.70710678f, 0, 0.70710678f), float4(0, 2, 0, 0), float4(0, 0, 0, 1)};
+    const float4 scales[] = {float4(2, 2, 2, nan), float4(-1, 2, 3, nan), float4(1, 1, 1, nan)};
+    const LocalValueLanes values{positions, 3, rotations, 3, scales, 3};
+    enum Node : uint32_t
+    {
+        kInner,
+        kLeaf
+    };
+    const struct Case
+    {
+        const char* what;
+        std::vector<std::pair<Node, LocalValuesWrite>> writes; // node filled in per tree
+    } cases[] = {
+        {"all three on each node", {{kLeaf, {0, 0, 0, 0}}, {kInner, {0, 1, 1, 1}}}},
+        {"unchanged values mark nothing; -0 equals 0 and is not stored",
+         {{kInner, {0, 1, 2, 2}}, {kLeaf, {0, 2, -1, -1}}}},
+        {"missing and out-of-range places write nothing", {{kLeaf, {0, -1, 3, 0}}, {kInner, {0, 7, -1, 9}}}},
+        {"a node written twice keeps the later values", {{kLeaf, {0, 0, 1, 0}}, {kLeaf, {0, 1, 0, 1}}}},
+    };
+    for (const Case& c : cases)
+    {
+        Twin run(*this, "a"), single(*this, "b");
+        for (Twin* t : {&run, &single})
+        {
+            TransformHierarchy& h = *t->root->GetHierarchy();
+            h.m_LocalTRS[t->inner->GetHierarchyIndex()].positionPad = 7.0f;
+            h.m_LocalTRS[t->leaf->GetHierarchyIndex()].scalePad = -7.0f;
+            h.m_CombinedSystemChanged = 0;
+        }
+        TestEventLog().clear();
+        const auto nodeOf = [](const Twin& t, Node n) -> uint32_t
+        { return (n == kInner ? t.inner : t.leaf)->GetTransformAccess().index; };
+        std::vector<LocalValuesWrite> records;
+        for (const auto& [n, w] : c.writes)
+        {
+            records.push_back(w);
+            records.back().node = nodeOf(run, n);
+        }
+        WriteLocalValuesWithoutNotification(*run.root->GetHierarchy(), records.data(), records.size(), values);
+        for (const auto& [n, w] : c.writes)
+        {
+            const auto at = [](const float4* a, int32_t place, float(&out)[4]) -> const float*
+            {
+                if (place < 0 || place >= 3)
+                    return nullptr;
+                a[place].Store(out);
+                return out;
+            };
+            float p[4], r[4], s[4];
+            const float* pp = at(positions, w.position, p);
+            const float* rp = at(rotations, w.rotation, r);
+            const float* sp = at(scales, w.scale, s);
+            const Vector3f pv = pp ? Vector3f(p[0], p[1], p[2]) : Vector3f();
+            const Quaternionf rv = rp ? Quaternionf(r[0], r[1], r[2], r[3]) : Quaternionf();
+            const Vector3f sv = sp ? Vector3f(s[0], s[1], s[2]) : Vector3f();
+            WriteLocalValuesWithoutNotification(TransformAccess{single.root->GetHierarchy(), nodeOf(single, n)},
+                                                pp ? &pv : nullptr, rp ? &rv : nullptr, sp ? &sv : nullptr);
+        }
+
+        const TransformHierarchy &a = *run.root->GetHierarchy(), &b = *single.root->GetHierarchy();
+        EXPECT_EQ(a.m_CombinedSystemChanged, b.m_CombinedSystemChanged) << c.what;
+        for (Node n : {kInner, kLeaf})
+        {
+            const uint32_t i = nodeOf(run, n), j = nodeOf(single, n);
+            const float* x = reinterpret_cast<const float*>(&a.m_LocalTRS[i]);
+            const float* y = reinterpret_cast<const float*>(&b.m_LocalTRS[j]);
+            EXPECT_TRUE(SameBits(x, y, 12)) << c.what << ": " << Lanes(x, 12) << "against " << Lanes(y, 12);
+            EXPECT_EQ(a.m_ScaleFlags[i], b.m_ScaleFlags[j]) << c.what;
+            EXPECT_EQ(a.m_PendingChangeFlags[i], b.m_PendingChangeFlags[j]) << c.what;
+        }
+        for (Transform* t : {run.root, run.inner, run.leaf})
+        {
+            Transform* twin = t == run.root ? single.root : t == run.inner ? single.inner : single.leaf;
+            EXPECT_EQ(a.m_SystemChanged[t->GetHierarchyIndex()], b.m_SystemChanged[twin->GetHierarchyIndex()])
+                << c.what;
+        }
+        EXPECT_TRUE(TestEventLog().empty()) << c.what << ": both are silent";
+        run.root->SendPendingTransformChanged(0);
+        const std::vector<std::string> sent = Unprefixed(TestEventLog());
+        TestEventLog().clear();
+        single.root->SendPendingTransformChanged(0);
+        EXPECT_EQ(sent, Unprefixed(TestEventLog())) << c.what;
+        TestEventLog().clear();
+    }
 }

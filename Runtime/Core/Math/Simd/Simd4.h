@@ -1,6 +1,7 @@
 #pragma once
 // Four-lane float and 32-bit integer values for the per-particle kernels: SSE2 on x86-64, plain
 // arrays elsewhere, with the same results lane for lane. Only what the kernels use is here.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -373,18 +374,62 @@ template <int i0, int i1, int i2, int i3> inline float4 Swizzle(float4 a)
 #endif
 }
 
+#if !TARVO_SIMD4_SSE2
+// All bits set in the lanes where holds(a lane, b lane).
+template <typename F> inline float4 CompareLanes(float4 a, float4 b, F holds)
+{
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t bits = holds(a.l[i], b.l[i]) ? 0xffffffffu : 0u;
+        memcpy(&r.l[i], &bits, 4);
+    }
+    return r;
+}
+#endif
+
 inline float4 CompareLessEqual(float4 a, float4 b)
 {
 #if TARVO_SIMD4_SSE2
     return float4(_mm_cmple_ps(a.v, b.v));
 #else
-    float4 r;
+    return CompareLanes(a, b, [](float x, float y) { return x <= y; });
+#endif
+}
+
+inline float4 CompareEqual(float4 a, float4 b)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_cmpeq_ps(a.v, b.v));
+#else
+    return CompareLanes(a, b, [](float x, float y) { return x == y; });
+#endif
+}
+
+// The correctly rounded square root of each lane.
+inline float4 Sqrt(float4 a)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_sqrt_ps(a.v));
+#else
+    return float4(std::sqrt(a.l[0]), std::sqrt(a.l[1]), std::sqrt(a.l[2]), std::sqrt(a.l[3]));
+#endif
+}
+
+// Bit i set where lane i's sign bit is (so, of a compare, where it holds).
+inline uint32_t LaneMask(float4 a)
+{
+#if TARVO_SIMD4_SSE2
+    return static_cast<uint32_t>(_mm_movemask_ps(a.v));
+#else
+    uint32_t mask = 0;
     for (int i = 0; i < 4; ++i)
     {
-        const uint32_t bits = a.l[i] <= b.l[i] ? 0xffffffffu : 0u;
-        memcpy(&r.l[i], &bits, 4);
+        uint32_t bits;
+        memcpy(&bits, &a.l[i], 4);
+        mask |= (bits >> 31) << i;
     }
-    return r;
+    return mask;
 #endif
 }
 
