@@ -13,6 +13,7 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -211,6 +212,9 @@ TEST_F(ManagedNotifications, UserInfoRoundTripsEveryKindThePlatformHolds)
     info->Add(Key("int64"), qv::BoxOf(int64_t(1) << 40));
     info->Add(Key("float"), qv::BoxOf(2.5f));
     info->Add(Key("double"), qv::BoxOf(0.1));
+    // Real numbers no integer can hold keep their value.
+    info->Add(Key("huge"), qv::BoxOf(1e300));
+    info->Add(Key("nan"), qv::BoxOf(std::nanf("")));
     info->Add(Key("bool"), qv::BoxOf(true));
     info->Add(Key("date"), qv::BoxOf(DateTime::FromTicks(when, DateTimeKind::Utc)));
     qv::Ref<ArrayList> bytes = qv::New<ArrayList>();
@@ -228,7 +232,7 @@ TEST_F(ManagedNotifications, UserInfoRoundTripsEveryKindThePlatformHolds)
 
     qv::Ref<Hashtable> back = UserInfo(n);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Count(), 10);
+    EXPECT_EQ(back->Count(), 12);
     struct Case
     {
         const char* key;
@@ -252,6 +256,8 @@ TEST_F(ManagedNotifications, UserInfoRoundTripsEveryKindThePlatformHolds)
     EXPECT_EQ(qv::Unbox<int64_t>(back->get_Item(Key("int64"))), int64_t(1) << 40);
     EXPECT_EQ(qv::Unbox<float>(back->get_Item(Key("float"))), 2.5f);
     EXPECT_EQ(qv::Unbox<double>(back->get_Item(Key("double"))), 0.1);
+    EXPECT_EQ(qv::Unbox<double>(back->get_Item(Key("huge"))), 1e300);
+    EXPECT_TRUE(std::isnan(qv::Unbox<float>(back->get_Item(Key("nan")))));
     EXPECT_TRUE(qv::Unbox<bool>(back->get_Item(Key("bool"))));
     EXPECT_EQ(qv::Unbox<DateTime>(back->get_Item(Key("date"))).get_Ticks(), when);
     qv::Ref<ArrayList> bytesBack = qv::As<ArrayList>(back->get_Item(Key("bytes")));
@@ -336,6 +342,15 @@ TEST_F(ManagedNotifications, RefusedUserInfoRaisesOnceAndKeepsTheOld)
     }
     Holder(n)->notification->userInfo = std::move(tree);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { n->get_userInfo(); }).get()), kInvalid);
+    // So is a date no DateTime can hold.
+    for (double seconds : {std::nan(""), 1e300, -1e12})
+    {
+        SCOPED_TRACE(seconds);
+        PlatformValue dated = PlatformValue::Dictionary();
+        dated.Set(PlatformValue::String("when"), PlatformValue::Date(seconds));
+        Holder(n)->notification->userInfo = std::move(dated);
+        EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { n->get_userInfo(); }).get()), kInvalid);
+    }
     n->Destroy();
 }
 
