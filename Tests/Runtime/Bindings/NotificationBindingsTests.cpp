@@ -10,12 +10,11 @@
 #include "Platform/Qorvex/Heap.h"
 #include "Runtime/Bindings/NotificationBindings.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedTimeZone.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -62,30 +61,6 @@ class ManagedNotifications : public QueryFixture
     std::optional<ScopedGlobal<NotificationUserInfoConversion>> m_Conversion;
 };
 
-// The local zone for one scope (TZ), put back afterwards.
-class ScopedZone
-{
-  public:
-    explicit ScopedZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_Old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedZone()
-    {
-        if (m_Old)
-            setenv("TZ", m_Old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> m_Old;
-};
-
 TEST_F(ManagedNotifications, ANewOneFiresAtTheReferenceDateAndFireDatesKeepUniversalTime)
 {
     qv::Ref<LocalNotification> n = qv::New<LocalNotification>();
@@ -113,7 +88,7 @@ TEST_F(ManagedNotifications, ANewOneFiresAtTheReferenceDateAndFireDatesKeepUnive
         {"10:00 two hours east of UTC", DateTime::Create(2020, 6, 1, 14, 0, 0, DateTimeKind::Local), june, 612705600.0},
         {"unspecified is local", DateTime::Create(2020, 6, 1, 14, 0, 0), june, 612705600.0},
     };
-    ScopedZone zone("Etc/GMT-2"); // two hours east, no summer time
+    ScopedTimeZone zone("Etc/GMT-2"); // two hours east, no summer time
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
