@@ -103,7 +103,8 @@ void LocalNotificationSetBadgeNumber(LocalNotificationHolder& holder, int64_t nu
 int32_t LocalNotificationGetRepeatCalendar(const LocalNotificationHolder& holder);
 void LocalNotificationSetRepeatCalendar(LocalNotificationHolder& holder, int32_t calendar);
 
-// A received remote notification as the shell keeps it for scripts (read-only to them).
+// A received remote notification as the shell would keep it for scripts (read-only to them): made
+// with new by whoever hands one over; the managed object's Destroy deletes it.
 struct RemoteNotificationRecord
 {
     core::string alertBody;
