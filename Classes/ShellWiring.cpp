@@ -3,6 +3,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/NativeDisplayList.h"
 #include "Classes/Movie/FullScreenMovie.h"
+#include "Classes/Notifications/Notifications.h"
 #include "Classes/PlatformScreenManager.h"
 #include "Classes/Plugins/AppStoreRating.h"
 #include "Classes/Plugins/CloudPlugin.h"
@@ -22,6 +23,7 @@
 #include "Game/Bindings/RatingBindings.h"
 #include "Runtime/Analytics/ConnectShell.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/Bindings/NotificationBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -423,5 +425,6 @@ void InstallShellScriptingQueries()
     queries.systemLanguage = &GetSystemLanguage;
     queries.deviceGeneration = [] { return int32_t(TarvoDeviceGeneration()); };
     SetScriptingShellQueries(queries);
+    SetNotificationUserInfoConversion(ShellNotificationUserInfoConversion());
     GetShellScreen().displayListChanged = &PublishDisplayListToScripts;
 }

@@ -1,22 +1,25 @@
 #include "Classes/Notifications/Notifications.h"
 
+#include "Managed/TarvoEngine/TarvoException.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/ClassLibrary/System/Collections/ArrayList.h"
 #include "Platform/ClassLibrary/System/Collections/Hashtable.h"
 
-#include <cmath>
-#include <ctime>
-
 namespace
 {
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr uint64_t kTicksMask = 0x3FFFFFFFFFFFFFFFULL;
-constexpr uint64_t kKindUtc = 0x4000000000000000ULL;
-constexpr uint64_t kKindLocal = 0x8000000000000000ULL;
+constexpr int64_t kTicksPerSecond = System::DateTime::kTicksPerSecond;
 
 [[noreturn]] void InvalidKeyValue()
 {
-    qv::ThrowArgument("Invalid key/value type.");
+    qv::Raise(qv::New<TarvoEngine::TarvoException>(QV_STR(u"Invalid key/value type.")));
+}
+
+// A container at this nesting level (the outermost dictionary is 1); deeper ones are refused, so a
+// table that holds itself ends in the one error instead of the stack's end.
+void CheckDepth(int depth)
+{
+    if (depth > kUserInfoMaxDepth)
+        InvalidKeyValue();
 }
 
 bool IsBoxOf(const qv::Ref<System::Object>& o, const qv::TypeInfo* type)
@@ -24,55 +27,36 @@ bool IsBoxOf(const qv::Ref<System::Object>& o, const qv::TypeInfo* type)
     return o != nullptr && o->GetClass() == type;
 }
 
-// Seconds east of UTC of the local zone at a time (for DateTime values of local or unspecified kind).
-int64_t LocalOffsetSeconds(int64_t utcSeconds)
-{
-    const time_t t = static_cast<time_t>(utcSeconds);
-    tm local{};
-    if (localtime_r(&t, &local) == nullptr)
-        return 0;
-    return local.tm_gmtoff;
-}
+qv::Ref<System::Object> PlatformToManaged(const PlatformValue& value, int depth);
+PlatformValue ManagedToPlatform(qv::Ref<System::Object> value, int depth);
 
-int64_t UniversalTicks(const System::DateTime& d)
+qv::Ref<System::Collections::Hashtable> PlatformDictionary(const PlatformValue& dictionary, int depth)
 {
-    const int64_t ticks = static_cast<int64_t>(d._dateData & kTicksMask);
-    if ((d._dateData & kKindUtc) != 0)
-        return ticks;
-    // Local and unspecified times are local, as ToUniversalTime reads them.
-    const int64_t unixSeconds = (ticks - 621355968000000000LL) / kTicksPerSecond;
-    return ticks - LocalOffsetSeconds(unixSeconds) * kTicksPerSecond;
-}
-
-const char* const kCalendars[11] = {"gregorian", "buddhist", "chinese", "hebrew", "islamic", "islamic-civil",
-                                    "japanese",  "roc",      "persian", "indian", "iso8601"};
-} // namespace
-
-qv::Ref<System::Collections::Hashtable> ConvertPlatformDictionary(const PlatformValue& dictionary)
-{
+    CheckDepth(depth);
     qv::Ref<System::Collections::Hashtable> table = qv::New<System::Collections::Hashtable>();
     for (size_t i = 0; i < dictionary.keys.size(); ++i)
     {
         if (dictionary.keys[i].kind != PlatformValue::kString)
             InvalidKeyValue();
-        qv::Ref<System::Object> value = ConvertPlatformToManaged(dictionary.items[i]);
+        qv::Ref<System::Object> value = PlatformToManaged(dictionary.items[i], depth + 1);
         if (value != nullptr)
             table->Add(System::String::FromUtf8(dictionary.keys[i].text).get(), value);
     }
     return table;
 }
 
-qv::Ref<System::Object> ConvertPlatformToManaged(const PlatformValue& value)
+qv::Ref<System::Object> PlatformToManaged(const PlatformValue& value, int depth)
 {
     switch (value.kind)
     {
     case PlatformValue::kDictionary:
-        return ConvertPlatformDictionary(value).get();
+        return PlatformDictionary(value, depth).get();
     case PlatformValue::kArray:
     {
+        CheckDepth(depth);
         qv::Ref<System::Collections::ArrayList> list = qv::New<System::Collections::ArrayList>();
         for (const PlatformValue& item : value.items)
-            if (qv::Ref<System::Object> converted = ConvertPlatformToManaged(item); converted != nullptr)
+            if (qv::Ref<System::Object> converted = PlatformToManaged(item, depth + 1); converted != nullptr)
                 list->Add(converted);
         return list.get();
     }
@@ -88,10 +72,11 @@ qv::Ref<System::Object> ConvertPlatformToManaged(const PlatformValue& value)
     }
     case PlatformValue::kDate:
     {
-        System::DateTime d;
-        d._dateData = static_cast<uint64_t>(static_cast<int64_t>(value.date * kTicksPerSecond) + kReferenceDateTicks) &
-                      kTicksMask;
-        return qv::BoxOf(d);
+        // Truncated to whole ticks; a date no DateTime can hold (or not a number) is refused.
+        const double scaled = value.date * kTicksPerSecond;
+        if (!(scaled > -static_cast<double>(kReferenceDateTicks) && scaled < 2.5e18))
+            InvalidKeyValue();
+        return qv::BoxOf(System::DateTime::FromTicks(static_cast<int64_t>(scaled) + kReferenceDateTicks));
     }
     case PlatformValue::kNumber:
         switch (value.numberType)
@@ -115,8 +100,9 @@ qv::Ref<System::Object> ConvertPlatformToManaged(const PlatformValue& value)
     InvalidKeyValue();
 }
 
-PlatformValue ConvertManagedDictionary(qv::Ref<System::Object> dictionary)
+PlatformValue ManagedDictionary(qv::Ref<System::Object> dictionary, int depth)
 {
+    CheckDepth(depth);
     PlatformValue out = PlatformValue::Dictionary();
     qv::Ref<System::Collections::IDictionary> d = qv::As<System::Collections::IDictionary>(dictionary);
     if (d == nullptr)
@@ -140,21 +126,22 @@ PlatformValue ConvertManagedDictionary(qv::Ref<System::Object> dictionary)
         qv::Ref<System::String> text = qv::As<System::String>(key);
         if (text == nullptr)
             InvalidKeyValue();
-        PlatformValue converted = ConvertManagedToPlatform(value);
+        PlatformValue converted = ManagedToPlatform(value, depth + 1);
         if (converted.kind != PlatformValue::kNull)
             out.Set(PlatformValue::String(text->ToUtf8()), std::move(converted));
     }
     return out;
 }
 
-PlatformValue ConvertManagedToPlatform(qv::Ref<System::Object> value)
+PlatformValue ManagedToPlatform(qv::Ref<System::Object> value, int depth)
 {
     if (value == nullptr)
         return PlatformValue();
     if (qv::Is<System::Collections::IDictionary>(value))
-        return ConvertManagedDictionary(value);
+        return ManagedDictionary(value, depth);
     if (qv::Is<System::Collections::IList>(value))
     {
+        CheckDepth(depth);
         qv::Ref<System::Collections::ICollection> list = qv::As<System::Collections::ICollection>(value);
         qv::Ref<System::Collections::IEnumerator> e = list->GetEnumerator();
         const bool bytes = list->get_Count() > 0 && e->MoveNext() && IsBoxOf(e->get_Current(), qv::TypeOf<uint8_t>());
@@ -174,7 +161,7 @@ PlatformValue ConvertManagedToPlatform(qv::Ref<System::Object> value)
         PlatformValue array = PlatformValue::Array();
         while (e->MoveNext())
         {
-            PlatformValue converted = ConvertManagedToPlatform(e->get_Current());
+            PlatformValue converted = ManagedToPlatform(e->get_Current(), depth + 1);
             if (converted.kind != PlatformValue::kNull)
                 array.Append(std::move(converted));
         }
@@ -184,7 +171,7 @@ PlatformValue ConvertManagedToPlatform(qv::Ref<System::Object> value)
         return PlatformValue::String(text->ToUtf8());
     if (IsBoxOf(value, qv::TypeOf<System::DateTime>()))
     {
-        const int64_t ticks = UniversalTicks(qv::Unbox<System::DateTime>(value));
+        const int64_t ticks = qv::Unbox<System::DateTime>(value).ToUniversalTime().get_Ticks();
         return PlatformValue::Date(static_cast<double>(ticks - kReferenceDateTicks) / kTicksPerSecond);
     }
     if (IsBoxOf(value, qv::TypeOf<int32_t>()))
@@ -200,56 +187,33 @@ PlatformValue ConvertManagedToPlatform(qv::Ref<System::Object> value)
     InvalidKeyValue();
 }
 
-void LocalNotificationInitWrapper(LocalNotificationSlot& slot)
+qv::Ref<System::Object> PlatformDictionaryAsObject(const PlatformValue& dictionary)
 {
-    LocalNotificationDestroy(slot);
-    slot.notification = new UILocalNotification();
+    return ConvertPlatformDictionary(dictionary).get();
+}
+} // namespace
+
+qv::Ref<System::Collections::Hashtable> ConvertPlatformDictionary(const PlatformValue& dictionary)
+{
+    return PlatformDictionary(dictionary, 1);
 }
 
-void LocalNotificationDestroy(LocalNotificationSlot& slot)
+qv::Ref<System::Object> ConvertPlatformToManaged(const PlatformValue& value)
 {
-    delete slot.notification;
-    slot.notification = nullptr;
+    return PlatformToManaged(value, 1);
 }
 
-int64_t LocalNotificationGetBadgeNumber(const LocalNotificationSlot& slot)
+PlatformValue ConvertManagedDictionary(qv::Ref<System::Object> dictionary)
 {
-    return slot.notification != nullptr ? slot.notification->applicationIconBadgeNumber : 0;
+    return ManagedDictionary(dictionary, 1);
 }
 
-void LocalNotificationSetBadgeNumber(LocalNotificationSlot& slot, int64_t number)
+PlatformValue ConvertManagedToPlatform(qv::Ref<System::Object> value)
 {
-    if (slot.notification != nullptr)
-        slot.notification->applicationIconBadgeNumber = number < 0 ? 0 : number;
+    return ManagedToPlatform(value, 1);
 }
 
-qv::Ref<System::Object> LocalNotificationGetUserInfo(const LocalNotificationSlot& slot)
+NotificationUserInfoConversion ShellNotificationUserInfoConversion()
 {
-    if (slot.notification == nullptr || slot.notification->userInfo.kind != PlatformValue::kDictionary)
-        return nullptr;
-    return ConvertPlatformDictionary(slot.notification->userInfo).get();
-}
-
-void LocalNotificationSetUserInfo(LocalNotificationSlot& slot, qv::Ref<System::Object> dictionary)
-{
-    if (slot.notification == nullptr)
-        return;
-    // Converted first: a refused value leaves the user info as it was.
-    PlatformValue converted = dictionary != nullptr ? ConvertManagedDictionary(dictionary) : PlatformValue();
-    slot.notification->userInfo = std::move(converted);
-}
-
-int32_t LocalNotificationGetRepeatCalendar(const LocalNotificationSlot& slot)
-{
-    const std::string id = slot.notification != nullptr ? slot.notification->repeatCalendar : std::string();
-    for (int32_t i = 0; i < 11; ++i)
-        if (id == kCalendars[i])
-            return i;
-    return 0; // the current calendar: Gregorian here
-}
-
-void LocalNotificationSetRepeatCalendar(LocalNotificationSlot& slot, int32_t calendar)
-{
-    if (slot.notification != nullptr && calendar >= 0 && calendar < 11)
-        slot.notification->repeatCalendar = kCalendars[calendar];
+    return {&PlatformDictionaryAsObject, &ConvertManagedDictionary};
 }

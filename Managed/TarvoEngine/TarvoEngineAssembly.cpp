@@ -28,6 +28,7 @@
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Network.h"
+#include "Managed/TarvoEngine/Notification.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/ParticleSystem.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -407,6 +408,10 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUILayout::s_Type,
         &TarvoEngine::Animator::s_Type,
         &TarvoEngine::iOS::Device::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::iOS::CalendarIdentifier>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::iOS::CalendarUnit>::s_Type,
+        &TarvoEngine::iOS::LocalNotification::s_Type,
+        &TarvoEngine::iOS::RemoteNotification::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

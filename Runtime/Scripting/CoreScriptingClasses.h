@@ -51,6 +51,8 @@
     CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
     CLASS(imageEffectTransformsToLDR, "TarvoEngine", "ImageEffectTransformsToLDR", false)                              \
+    CLASS(localNotification, "TarvoEngine.iOS", "LocalNotification", true)                                             \
+    CLASS(remoteNotification, "TarvoEngine.iOS", "RemoteNotification", true)                                           \
     CLASS(iSerializationCallbackReceiver, "TarvoEngine", "ISerializationCallbackReceiver", true)                       \
     METHOD(onAfterDeserialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", false)           \
     METHOD(onBeforeSerialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", false)             \

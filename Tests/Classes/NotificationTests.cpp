@@ -6,6 +6,7 @@
 #include "Platform/Qorvex/Heap.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -114,31 +115,60 @@ TEST_F(NotificationConversion, KeysAndValuesOfOtherTypesRaiseInvalidKeyValueType
     EXPECT_EQ(message([&] { ConvertPlatformDictionary(platform); }), "Invalid key/value type.");
 }
 
-TEST_F(NotificationConversion, TheWrappersSlot)
+TEST_F(NotificationConversion, TheWrappersHolder)
 {
-    LocalNotificationSlot slot;
-    EXPECT_EQ(LocalNotificationGetBadgeNumber(slot), 0);
-    LocalNotificationSetBadgeNumber(slot, 5); // an empty slot: nothing
-    EXPECT_EQ(LocalNotificationGetUserInfo(slot), nullptr);
-    LocalNotificationInitWrapper(slot);
-    LocalNotificationSetBadgeNumber(slot, -3);
-    EXPECT_EQ(LocalNotificationGetBadgeNumber(slot), 0);
-    LocalNotificationSetBadgeNumber(slot, 4);
-    EXPECT_EQ(LocalNotificationGetBadgeNumber(slot), 4);
-    EXPECT_EQ(LocalNotificationGetRepeatCalendar(slot), 0) << "none set: the current calendar";
-    LocalNotificationSetRepeatCalendar(slot, 6);
-    LocalNotificationSetRepeatCalendar(slot, 11); // ignored
-    EXPECT_EQ(LocalNotificationGetRepeatCalendar(slot), 6);
+    LocalNotificationHolder holder;
+    EXPECT_EQ(LocalNotificationGetBadgeNumber(holder), 0);
+    LocalNotificationSetBadgeNumber(holder, 5); // an empty holder: nothing
+    EXPECT_EQ(LocalNotificationGetFireDate(holder), 0.0);
+    LocalNotificationInitWrapper(holder);
+    LocalNotificationSetBadgeNumber(holder, -3);
+    EXPECT_EQ(LocalNotificationGetBadgeNumber(holder), 0);
+    LocalNotificationSetBadgeNumber(holder, 4);
+    EXPECT_EQ(LocalNotificationGetBadgeNumber(holder), 4);
+    EXPECT_EQ(LocalNotificationGetRepeatCalendar(holder), 0) << "none set: the current calendar";
+    LocalNotificationSetRepeatCalendar(holder, 6);
+    LocalNotificationSetRepeatCalendar(holder, 11); // ignored
+    EXPECT_EQ(LocalNotificationGetRepeatCalendar(holder), 6);
     qv::Ref<System::Collections::Hashtable> info = qv::New<System::Collections::Hashtable>();
     info->Add(Key("level"), qv::BoxOf(int32_t(3)));
-    LocalNotificationSetUserInfo(slot, info.get());
-    qv::Ref<System::Collections::Hashtable> got =
-        qv::As<System::Collections::Hashtable>(LocalNotificationGetUserInfo(slot));
+    holder.notification->userInfo = ConvertManagedDictionary(info.get());
+    qv::Ref<System::Collections::Hashtable> got = ConvertPlatformDictionary(holder.notification->userInfo);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(qv::Unbox<int32_t>(got->get_Item(Key("level"))), 3);
-    AddReceivedLocalNotification(*slot.notification);
+    AddReceivedLocalNotification(*holder.notification);
     EXPECT_EQ(ReceivedLocalNotifications().back().applicationIconBadgeNumber, 4);
-    LocalNotificationDestroy(slot);
-    EXPECT_EQ(slot.notification, nullptr);
+    LocalNotificationDestroy(holder);
+    EXPECT_EQ(holder.notification, nullptr);
+}
+
+// Zone names are the zone database's; a name that climbs out of it or is not a plain path is never
+// looked up, and clears the zone like an unknown one.
+TEST_F(NotificationConversion, TimeZonesByTheDatabasesNamesOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool known;
+    };
+    const Case cases[] = {{"UTC", true},
+                          {"Europe/Berlin", true},
+                          {"Nowhere/Atlantis", false},
+                          {"../../etc/passwd", false},
+                          {"/etc/passwd", false},
+                          {"Europe/../UTC", false},
+                          {"", false},
+                          {nullptr, false}};
+    LocalNotificationHolder holder;
+    LocalNotificationInitWrapper(holder);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
+        EXPECT_EQ(IsKnownTimeZoneName(c.name), c.known);
+        LocalNotificationSetTimeZone(holder, "UTC");
+        LocalNotificationSetTimeZone(holder, c.name);
+        EXPECT_EQ(holder.notification->timeZone, c.known ? std::string(c.name) : std::string());
+    }
+    LocalNotificationDestroy(holder);
 }
 } // namespace

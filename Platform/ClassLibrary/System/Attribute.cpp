@@ -91,6 +91,45 @@ DateTime DateTime::Create(int32_t year, int32_t month, int32_t day, int32_t hour
     return value;
 }
 
+DateTime DateTime::FromTicks(int64_t ticks, DateTimeKind kind)
+{
+    constexpr int64_t kMaxTicks = 3155378975999999999LL; // 9999-12-31 23:59:59.9999999
+    if (ticks < 0 || ticks > kMaxTicks)
+        qv::ThrowArgumentOutOfRange("ticks");
+    if (kind != DateTimeKind::Unspecified && kind != DateTimeKind::Utc && kind != DateTimeKind::Local)
+        qv::ThrowArgument("Invalid DateTimeKind value.");
+    DateTime value;
+    value._dateData = static_cast<uint64_t>(ticks) | (static_cast<uint64_t>(kind) << 62);
+    return value;
+}
+
+DateTime DateTime::ToUniversalTime() const
+{
+    if (get_Kind() == DateTimeKind::Utc)
+        return *this;
+    constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
+    const int64_t sinceEpoch = get_Ticks() - kUnixEpochTicks;
+    int64_t seconds = sinceEpoch / kTicksPerSecond;
+    int64_t fraction = sinceEpoch % kTicksPerSecond;
+    if (fraction < 0)
+    {
+        fraction += kTicksPerSecond;
+        --seconds;
+    }
+    // The wall time's parts, then the zone's reading of them (mktime decides summer time).
+    const std::time_t wall = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&wall, &parts);
+    parts.tm_isdst = -1;
+    const std::time_t universal = mktime(&parts);
+    DateTime value;
+    const int64_t ticks = universal == static_cast<std::time_t>(-1)
+                              ? get_Ticks()
+                              : static_cast<int64_t>(universal) * kTicksPerSecond + kUnixEpochTicks + fraction;
+    value._dateData = static_cast<uint64_t>(ticks < 0 ? 0 : ticks) | (static_cast<uint64_t>(DateTimeKind::Utc) << 62);
+    return value;
+}
+
 namespace
 {
 DateTimeNowSource s_DateTimeNowSource = nullptr;

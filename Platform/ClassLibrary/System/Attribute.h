@@ -69,6 +69,9 @@ struct DateTime
     // ArgumentOutOfRangeException.
     static DateTime Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
                            DateTimeKind kind = DateTimeKind::Unspecified);
+    // new DateTime(ticks, kind): ticks outside 0001-01-01 to 9999-12-31 raise
+    // ArgumentOutOfRangeException.
+    static DateTime FromTicks(int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified);
     // The current local time (kind Local), to the clock's tick.
     static DateTime get_Now();
     // The current universal time (kind Utc). Under a now source, the source's time read as
@@ -95,6 +98,9 @@ struct DateTime
     // second zero-padded to the run's length, runs of f the second's fraction to as many digits
     // (at most 7); every other character is copied. "yyyy-MM-dd" and "HH:mm:ss" are the usual.
     qv::Ref<String> ToString(std::string_view format) const;
+    // Kind Utc: a universal value as it is; a local or unspecified one read as the local zone's wall
+    // time (summer time as the zone had it then).
+    DateTime ToUniversalTime() const;
     // Whole ticks (rounded to the nearest millisecond's tick count); the kind is kept.
     DateTime AddMilliseconds(double value) const;
     friend bool operator<(const DateTime& a, const DateTime& b) { return a.get_Ticks() < b.get_Ticks(); }

@@ -7,6 +7,7 @@
 #include "Tests/Common/ScopedTimeZone.h"
 #include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -195,5 +196,46 @@ TEST(DateTime, UtcNowIsUniversalAndKeepsTheSecondsFraction)
     for (int i = 0; i < 3; ++i)
         fractions += DateTime::get_Now().get_Ticks() % DateTime::kTicksPerSecond;
     EXPECT_NE(fractions, 0);
+}
+TEST(DateTime, FromTicksKeepsTheKindAndRefusesTicksOutOfRange)
+{
+    const DateTime d = DateTime::FromTicks(631139040000000001, DateTimeKind::Utc);
+    EXPECT_EQ(d.get_Ticks(), 631139040000000001);
+    EXPECT_EQ(d.get_Kind(), DateTimeKind::Utc);
+    EXPECT_EQ(DateTime::FromTicks(3155378975999999999).get_Kind(), DateTimeKind::Unspecified);
+    for (int64_t ticks : {int64_t(-1), int64_t(3155378976000000000), INT64_MAX})
+        EXPECT_EQ(classlib_test::ThrownClass([&] { DateTime::FromTicks(ticks); }),
+                  &System::ArgumentOutOfRangeException::s_Type)
+            << ticks;
+}
+
+// Local and unspecified times read as the zone's wall time, its summer time as it was that day.
+TEST(DateTime, ToUniversalTimeReadsTheZonesWallTime)
+{
+    struct Case
+    {
+        const char* zone;
+        DateTime value;
+        DateTime universal;
+    };
+    const DateTime noonJune = DateTime::Create(2020, 6, 1, 12, 0, 0, DateTimeKind::Utc);
+    const DateTime noonJanuary = DateTime::Create(2020, 1, 15, 12, 0, 0, DateTimeKind::Utc);
+    const Case cases[] = {
+        {"Etc/GMT-2", DateTime::Create(2020, 6, 1, 14, 0, 0, DateTimeKind::Local), noonJune},
+        {"Etc/GMT-2", DateTime::Create(2020, 6, 1, 14, 0, 0), noonJune},
+        {"Etc/GMT+5", DateTime::Create(2020, 6, 1, 7, 0, 0, DateTimeKind::Local), noonJune},
+        {"Europe/Berlin", DateTime::Create(2020, 6, 1, 14, 0, 0, DateTimeKind::Local), noonJune},
+        {"Europe/Berlin", DateTime::Create(2020, 1, 15, 13, 0, 0, DateTimeKind::Local), noonJanuary},
+        {"Europe/Berlin", noonJune, noonJune}, // already universal
+        {"UTC0", DateTime::FromTicks(noonJune.get_Ticks() + 1234567),
+         DateTime::FromTicks(noonJune.get_Ticks() + 1234567)},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedTimeZone zone(c.zone);
+        const DateTime universal = c.value.ToUniversalTime();
+        EXPECT_EQ(universal.get_Ticks(), c.universal.get_Ticks()) << c.zone << " " << c.value.get_Ticks();
+        EXPECT_EQ(universal.get_Kind(), DateTimeKind::Utc);
+    }
 }
 } // namespace
