@@ -14,7 +14,7 @@
 #include <set>
 #include <stdexcept>
 
-// The checker and the kernel interpreter share the tokens and the functions' records.
+// The checker and the shader executor's compiler share the tokens and the functions' records.
 namespace MetalShading
 {
 enum class Tok
@@ -983,10 +983,18 @@ bool FindBuiltin(const std::string& name, Builtin& builtin, UnaryFunction& unary
         Builtin builtin;
         size_t arguments;
     } others[] = {
-        {"min", Builtin::Min, 2},         {"max", Builtin::Max, 2},          {"clamp", Builtin::Clamp, 3},
-        {"pow", Builtin::Pow, 2},         {"dot", Builtin::Dot, 2},          {"length", Builtin::Length, 1},
-        {"normalize", Builtin::Normalize, 1}, {"distance", Builtin::Distance, 2}, {"mix", Builtin::Mix, 3},
-        {"fma", Builtin::Fma, 3},         {"step", Builtin::Step, 2},        {"smoothstep", Builtin::Smoothstep, 3},
+        {"min", Builtin::Min, 2},
+        {"max", Builtin::Max, 2},
+        {"clamp", Builtin::Clamp, 3},
+        {"pow", Builtin::Pow, 2},
+        {"dot", Builtin::Dot, 2},
+        {"length", Builtin::Length, 1},
+        {"normalize", Builtin::Normalize, 1},
+        {"distance", Builtin::Distance, 2},
+        {"mix", Builtin::Mix, 3},
+        {"fma", Builtin::Fma, 3},
+        {"step", Builtin::Step, 2},
+        {"smoothstep", Builtin::Smoothstep, 3},
         {"cross", Builtin::Cross, 2},
     };
     for (const auto& entry : others)
@@ -1089,8 +1097,8 @@ struct Node
     Builtin builtin = Builtin::Unary;
     UnaryFunction unary = nullptr;
     TextureCall textureCall = TextureCall::Read;
-    bool up = true; // ++ (else --)
-    Value value;    // Constant
+    bool up = true;   // ++ (else --)
+    Value value;      // Constant
     std::string text; // Fail, NoValue: "line N: what"; Sample, TextureMethod: the method's failure
     std::vector<Declared> declared;
     std::vector<ReturnedMember> members; // ReturnStruct, the members in name order
@@ -1142,7 +1150,7 @@ struct BoundParameter
     KernelParam param;
     Binding binding = Binding::Other;
     bool builtinType = false;
-    int slot = -1; // the parameter's own name (-1: bound member by member)
+    int slot = -1;                                         // the parameter's own name (-1: bound member by member)
     const std::vector<MetalStructField>* fields = nullptr; // a struct's members, their slots in fieldSlots
     std::vector<int> fieldSlots;
     std::vector<Layout> fieldLayouts;
@@ -1516,8 +1524,8 @@ class Compiler
     {
         static const std::vector<std::vector<std::string>> levels = {
             {"||"}, {"&&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
-        static const Compared compared[] = {Compared::Or,   Compared::And,     Compared::Equal,
-                                            Compared::NotEqual, Compared::Less, Compared::Greater,
+        static const Compared compared[] = {Compared::Or,        Compared::And,         Compared::Equal,
+                                            Compared::NotEqual,  Compared::Less,        Compared::Greater,
                                             Compared::LessEqual, Compared::GreaterEqual};
         if (level == int(levels.size()))
             return Unary();
@@ -1658,9 +1666,9 @@ class Compiler
     static bool IsTextureCall(const std::string& member, TextureCall& call)
     {
         static const std::pair<const char*, TextureCall> calls[] = {{"read", TextureCall::Read},
-                                                                     {"write", TextureCall::Write},
-                                                                     {"get_width", TextureCall::Width},
-                                                                     {"get_height", TextureCall::Height}};
+                                                                    {"write", TextureCall::Write},
+                                                                    {"get_width", TextureCall::Width},
+                                                                    {"get_height", TextureCall::Height}};
         for (const auto& entry : calls)
             if (member == entry.first)
             {
@@ -2907,8 +2915,7 @@ bool MetalRunFragmentFunction(const MTLFunction& function, const std::vector<Met
                             in = &inputs[k];
                     next = in != nullptr ? size_t(in - inputs.data()) + 1 : next;
                     if (in == nullptr)
-                        throw RunError{"fragment input '" + fields[f].name +
-                                       "' is not written by the vertex function"};
+                        throw RunError{"fragment input '" + fields[f].name + "' is not written by the vertex function"};
                     std::memcpy(v.c, in->c, sizeof(v.c));
                 }
             }
