@@ -2767,14 +2767,6 @@ MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& b
 
 namespace
 {
-const KernelFunction* FindFunction(const MetalProgramImage& image, const std::string& name)
-{
-    for (const KernelFunction& f : image.functions)
-        if (f.name == name)
-            return &f;
-    return nullptr;
-}
-
 const MetalProgram* PrepareStage(const MTLFunction& function, std::string& error)
 {
     const MetalProgram* program =
@@ -2797,18 +2789,14 @@ std::vector<MTLSamplerDescriptor> MetalFunctionConstantSamplers(const MTLFunctio
 std::vector<int> MetalVertexFunctionAttributes(const MTLFunction& function)
 {
     std::vector<int> out;
-    const MetalProgramImage* image = function.image().get();
-    const KernelFunction* f = image != nullptr ? FindFunction(*image, function.name()) : nullptr;
-    if (f == nullptr)
+    std::string error;
+    const MetalProgram* program = PrepareStage(function, error);
+    if (program == nullptr)
         return out;
-    for (const KernelParam& p : f->params)
-        if (p.attribute == "stage_in")
-        {
-            auto found = image->structs.find(p.type);
-            if (found != image->structs.end())
-                for (const MetalStructField& field : found->second)
-                    out.push_back(field.attribute == "attribute" ? field.index : -1);
-        }
+    for (const BoundParameter& bound : program->parameters)
+        if (bound.binding == Binding::StageIn)
+            for (const Layout& layout : bound.fieldLayouts)
+                out.push_back(layout.attribute);
     return out;
 }
 
