@@ -14,7 +14,7 @@
 #include <set>
 #include <stdexcept>
 
-// The checker and the kernel interpreter share the tokens and the functions' records.
+// The checker and the shader executor's compiler share the tokens and the functions' records.
 namespace MetalShading
 {
 enum class Tok
@@ -735,6 +735,7 @@ struct MetalStructField
     std::string type, name, attribute;
     int index = -1, count = 0; // attribute index; array length (0: not an array)
 };
+struct MetalProgram;
 struct MetalProgramImage
 {
     std::vector<Token> tokens;
@@ -742,9 +743,12 @@ struct MetalProgramImage
     // What render stages need besides the functions: structs by name, constexpr samplers.
     std::map<std::string, std::vector<MetalStructField>> structs;
     std::map<std::string, MTLSamplerDescriptor> samplers;
+    // Each function compiled once when the library is made (functions[i] → programs[i]).
+    std::vector<MetalProgram> programs;
 };
 
-namespace
+// The executor's own types live in the named namespace: the compiled programs hold them.
+namespace MetalShading
 {
 // Structs and constexpr samplers from checked tokens (the checker has refused anything else).
 void ScanDeclarations(MetalProgramImage& image)
@@ -805,8 +809,1605 @@ void ScanDeclarations(MetalProgramImage& image)
         }
     }
 }
-} // namespace
 
+// Scalar kinds of the executor: values are held as doubles and stored by kind.
+enum Kind
+{
+    kFloat,
+    kInt,
+    kUInt,
+    kBool,
+};
+
+Kind KindOf(const std::string& typeName, int& width)
+{
+    width = 1;
+    std::string base = typeName;
+    if (!base.empty() && base.back() >= '2' && base.back() <= '4')
+    {
+        width = base.back() - '0';
+        base.pop_back();
+    }
+    if (base == "int" || base == "short")
+        return kInt;
+    if (base == "uint" || base == "ushort")
+        return kUInt;
+    if (base == "bool")
+        return kBool;
+    return kFloat; // float, half
+}
+
+// A stored scalar or vector: its kind, width and bytes per component (half: 2).
+struct Element
+{
+    Kind kind = kFloat;
+    int width = 1;
+    size_t scalarBytes = 4;
+    size_t Stride() const { return scalarBytes * size_t(width == 3 ? 4 : width); }
+};
+
+Element ElementOf(const std::string& typeName)
+{
+    Element e;
+    e.kind = KindOf(typeName, e.width);
+    e.scalarBytes = typeName.compare(0, 4, "half") == 0 ? 2 : 4;
+    return e;
+}
+
+struct Value
+{
+    Kind kind = kFloat;
+    int width = 1;
+    double c[4] = {0, 0, 0, 0};
+    // A pointer parameter: its bytes, element type and count.
+    uint8_t* pointer = nullptr;
+    Element element;
+    size_t elements = 0;
+    // A texture or sampler parameter of a render stage (index into the stage's bindings).
+    int texture = -1;
+    const MTLSamplerDescriptor* sampler = nullptr;
+};
+
+// Where an assignment goes: a local's components (its slot), or a pointer's element.
+struct Place
+{
+    int local = -1;
+    int components[4] = {0, 1, 2, 3};
+    int count = 0;
+    uint8_t* address = nullptr;
+    Element element;
+};
+
+struct RunError
+{
+    std::string what;
+};
+
+double Normalise(Kind kind, double v)
+{
+    switch (kind)
+    {
+    case kInt:
+        return static_cast<double>(static_cast<int32_t>(static_cast<int64_t>(std::trunc(v))));
+    case kUInt:
+        return static_cast<double>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v))));
+    case kBool:
+        return v != 0 ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+// A kernel's textures: level 0 of each bound texture copied out when the dispatch starts, read
+// and written texel by texel, written back when it ends. RGBA8 (either order), R32 and RGBA32
+// float only; another format stops the dispatch naming it.
+struct KernelTexture
+{
+    MTLRef<MTLTexture> texture;
+    std::vector<uint8_t> bytes;
+    bool written = false;
+};
+
+size_t KernelTexelBytes(uint32_t format)
+{
+    switch (format)
+    {
+    case MTLPixelFormatRGBA8Unorm:
+    case MTLPixelFormatBGRA8Unorm:
+    case MTLPixelFormatR32Float:
+        return 4;
+    case MTLPixelFormatRGBA32Float:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// The library functions the executor runs, by what they compute.
+enum class Builtin
+{
+    Unary, // one value, component by component (`unary`)
+    Min,
+    Max,
+    Clamp,
+    Pow,
+    Dot,
+    Length,
+    Normalize,
+    Distance,
+    Mix,
+    Fma,
+    Step,
+    Smoothstep,
+    Cross,
+};
+
+using UnaryFunction = double (*)(double);
+
+const std::pair<const char*, UnaryFunction> kUnaryBuiltins[] = {
+    {"abs", [](double x) { return std::fabs(x); }},
+    {"sqrt", [](double x) { return std::sqrt(x); }},
+    {"rsqrt", [](double x) { return 1.0 / std::sqrt(x); }},
+    {"floor", [](double x) { return std::floor(x); }},
+    {"ceil", [](double x) { return std::ceil(x); }},
+    {"fract", [](double x) { return x - std::floor(x); }},
+    {"round", [](double x) { return std::round(x); }},
+    {"trunc", [](double x) { return std::trunc(x); }},
+    {"sign", [](double x) { return x > 0   ? 1.0
+                                   : x < 0 ? -1.0
+                                           : 0.0; }},
+    {"sin", [](double x) { return std::sin(x); }},
+    {"cos", [](double x) { return std::cos(x); }},
+    {"tan", [](double x) { return std::tan(x); }},
+    {"exp", [](double x) { return std::exp(x); }},
+    {"exp2", [](double x) { return std::exp2(x); }},
+    {"log", [](double x) { return std::log(x); }},
+    {"log2", [](double x) { return std::log2(x); }},
+    {"saturate", [](double x) { return std::clamp(x, 0.0, 1.0); }},
+};
+
+// What a builtin is and how many arguments it reads; false for a name the executor does not run.
+bool FindBuiltin(const std::string& name, Builtin& builtin, UnaryFunction& unary, size_t& arguments)
+{
+    for (const auto& entry : kUnaryBuiltins)
+        if (name == entry.first)
+        {
+            builtin = Builtin::Unary;
+            unary = entry.second;
+            arguments = 1;
+            return true;
+        }
+    static const struct
+    {
+        const char* name;
+        Builtin builtin;
+        size_t arguments;
+    } others[] = {
+        {"min", Builtin::Min, 2},
+        {"max", Builtin::Max, 2},
+        {"clamp", Builtin::Clamp, 3},
+        {"pow", Builtin::Pow, 2},
+        {"dot", Builtin::Dot, 2},
+        {"length", Builtin::Length, 1},
+        {"normalize", Builtin::Normalize, 1},
+        {"distance", Builtin::Distance, 2},
+        {"mix", Builtin::Mix, 3},
+        {"fma", Builtin::Fma, 3},
+        {"step", Builtin::Step, 2},
+        {"smoothstep", Builtin::Smoothstep, 3},
+        {"cross", Builtin::Cross, 2},
+    };
+    for (const auto& entry : others)
+        if (name == entry.name)
+        {
+            builtin = entry.builtin;
+            arguments = entry.arguments;
+            return true;
+        }
+    return false;
+}
+
+enum class Op : uint8_t
+{
+    // Expressions.
+    Constant,
+    Local,
+    Fail,      // a failure wherever the code is reached, run or not (its `list` is evaluated first)
+    NoValue,   // a name without a value: fails when run
+    Construct, // a type called as a function
+    Call,      // a builtin
+    Discard,
+    Index,
+    Sample,
+    TextureMethod,
+    Swizzle,
+    PostStep,
+    PreStep,
+    Negate,
+    Plus,
+    Not,
+    Arithmetic,
+    Compare,
+    Conditional,
+    Assign,
+    Paren,
+    Comma,
+    // Statements.
+    Block,
+    If,
+    For,
+    Declare,
+    Evaluate,
+    Return,
+    ReturnStruct,
+    Nothing,
+};
+
+enum class Compared : uint8_t
+{
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    And,
+    Or,
+};
+
+enum class TextureCall : uint8_t
+{
+    Read,
+    Write,
+    Width,
+    Height,
+};
+
+struct Declared
+{
+    int slot;
+    Kind kind;
+    int width;
+    int init; // -1: none
+};
+
+struct ReturnedMember
+{
+    std::string name;
+    int slot;
+};
+
+// One node of a compiled function. Children are node indices (-1: none) in source order: a, b, c,
+// d, then `declared`'s initialisers, then `list`.
+struct Node
+{
+    Op op = Op::Nothing;
+    int a = -1, b = -1, c = -1, d = -1;
+    std::vector<int> list;
+    // The first node below (or this one) that fails wherever it is reached; -1: none. A part of the
+    // code that is not run (a branch not taken, what follows a return) still raises it.
+    int firstFail = -1;
+    int slot = -1;
+    int line = 0, line2 = 0;
+    Kind kind = kFloat;
+    int width = 1;
+    int components[4] = {0, 1, 2, 3};
+    char arithmetic = '+';
+    Compared compared = Compared::Equal;
+    Builtin builtin = Builtin::Unary;
+    UnaryFunction unary = nullptr;
+    TextureCall textureCall = TextureCall::Read;
+    bool up = true;   // ++ (else --)
+    Value value;      // Constant
+    std::string text; // Fail, NoValue: "line N: what"; Sample, TextureMethod: the method's failure
+    std::vector<Declared> declared;
+    std::vector<ReturnedMember> members; // ReturnStruct, the members in name order
+    int positionMember = -1;             // ReturnStruct: the [[position]] member, -1: none
+};
+
+// Metal's constant-buffer layout of a scalar or vector: size and alignment.
+bool ConstantLayout(const std::string& type, size_t& size, size_t& align)
+{
+    if (!IsBuiltinType(type) || type.find('x') != std::string::npos)
+        return false;
+    const Element e = ElementOf(type);
+    size = e.Stride();
+    align = size;
+    return true;
+}
+
+enum class Binding : uint8_t
+{
+    Buffer,
+    Texture,
+    Sampler,
+    StageIn,
+    ThreadPosition,
+    Other,
+};
+
+// A parameter's type or a struct member's, as read from a buffer or a stage's inputs.
+struct Layout
+{
+    bool known = false; // ConstantLayout's answer
+    size_t size = 0, align = 0;
+    Element element;
+    bool position = false; // a [[position]] member
+    int attribute = -1;    // a member's [[attribute(n)]], -1: none
+};
+
+Layout LayoutOf(const std::string& type)
+{
+    Layout layout;
+    layout.known = ConstantLayout(type, layout.size, layout.align);
+    layout.element = ElementOf(type);
+    return layout;
+}
+
+// How one parameter is bound when the function runs.
+struct BoundParameter
+{
+    KernelParam param;
+    Binding binding = Binding::Other;
+    bool builtinType = false;
+    int slot = -1;                                         // the parameter's own name (-1: bound member by member)
+    const std::vector<MetalStructField>* fields = nullptr; // a struct's members, their slots in fieldSlots
+    std::vector<int> fieldSlots;
+    std::vector<Layout> fieldLayouts;
+    Layout layout;
+};
+} // namespace MetalShading
+
+// A function of a program image, compiled: what its parameters bind, the tree of its body.
+struct MetalProgram
+{
+    std::string name;
+    std::vector<Node> nodes;
+    int body = -1;
+    size_t slots = 0;
+    std::string failure; // the body could not be read: raised whenever it runs
+    std::vector<BoundParameter> parameters;
+    std::vector<std::pair<int, const MTLSamplerDescriptor*>> samplers; // constexpr samplers by slot
+};
+
+namespace
+{
+// Reads a function's checked tokens once into its tree: names resolved to slots, builtins, swizzles
+// and methods to ids, each failure the walk over the tokens would raise kept with its line.
+class Compiler
+{
+  public:
+    Compiler(const MetalProgramImage& image, MetalProgram& out) : m_T(image.tokens), m_Image(image), m_Out(out) {}
+
+    void Function(const KernelFunction& function)
+    {
+        m_Out.name = function.name;
+        m_Scopes.emplace_back();
+        for (const KernelParam& p : function.params)
+        {
+            BoundParameter bound;
+            bound.param = p;
+            static const std::pair<const char*, Binding> bindings[] = {
+                {"buffer", Binding::Buffer},
+                {"texture", Binding::Texture},
+                {"sampler", Binding::Sampler},
+                {"stage_in", Binding::StageIn},
+                {"thread_position_in_grid", Binding::ThreadPosition}};
+            for (const auto& entry : bindings)
+                if (p.attribute == entry.first)
+                    bound.binding = entry.second;
+            bound.builtinType = IsBuiltinType(p.type);
+            bound.layout = LayoutOf(p.type);
+            auto found = m_Image.structs.find(p.type);
+            const bool members = found != m_Image.structs.end() &&
+                                 (bound.binding == Binding::StageIn || bound.binding == Binding::Buffer);
+            if (members)
+            {
+                bound.fields = &found->second;
+                for (const MetalStructField& field : found->second)
+                {
+                    bound.fieldSlots.push_back(Declare(p.name + "." + field.name));
+                    Layout layout = LayoutOf(field.type);
+                    layout.position = field.attribute == "position";
+                    layout.attribute = field.attribute == "attribute" ? field.index : -1;
+                    bound.fieldLayouts.push_back(layout);
+                }
+            }
+            else if (bound.binding != Binding::StageIn)
+                bound.slot = Declare(p.name);
+            m_Out.parameters.push_back(std::move(bound));
+        }
+        for (const auto& sampler : m_Image.samplers)
+            if (m_Scopes[0].count(sampler.first) == 0)
+                m_Out.samplers.emplace_back(Declare(sampler.first), &sampler.second);
+        m_At = function.bodyStart;
+        try
+        {
+            m_Out.body = Block();
+        }
+        catch (const RunError& failure)
+        {
+            m_Out.failure = failure.what;
+            m_Out.body = -1;
+        }
+        m_Out.slots = m_Slots;
+    }
+
+  private:
+    const Token& Peek(size_t ahead = 0) const { return m_T[std::min(m_At + ahead, m_T.size() - 1)]; }
+    bool Is(const char* text) const { return Peek().kind != Tok::End && Peek().text == text; }
+    const Token& Next() { return m_T[m_At < m_T.size() - 1 ? m_At++ : m_At]; }
+    bool Accept(const char* text)
+    {
+        if (!Is(text))
+            return false;
+        Next();
+        return true;
+    }
+    void Expect(const char* text)
+    {
+        if (!Accept(text))
+            throw RunError{Where() + "'" + text + "' expected"};
+    }
+    std::string Where() const { return "line " + std::to_string(Peek().line) + ": "; }
+
+    int Declare(const std::string& name)
+    {
+        const int slot = int(m_Slots++);
+        m_Scopes.back()[name] = slot;
+        return slot;
+    }
+    int Find(const std::string& name) const
+    {
+        for (auto it = m_Scopes.rbegin(); it != m_Scopes.rend(); ++it)
+        {
+            auto found = it->find(name);
+            if (found != it->end())
+                return found->second;
+        }
+        return -1;
+    }
+
+    int Add(Node node)
+    {
+        const int index = int(m_Out.nodes.size());
+        int first = -1;
+        const auto take = [&](int child)
+        {
+            if (first < 0 && child >= 0)
+                first = m_Out.nodes[size_t(child)].firstFail;
+        };
+        for (int child : {node.a, node.b, node.c, node.d})
+            take(child);
+        for (const Declared& d : node.declared)
+            take(d.init);
+        for (int child : node.list)
+            take(child);
+        if (first < 0 && node.op == Op::Fail)
+            first = index;
+        node.firstFail = first;
+        m_Out.nodes.push_back(std::move(node));
+        return index;
+    }
+    int Failure(const std::string& what, std::vector<int> evaluatedFirst = {})
+    {
+        Node n;
+        n.op = Op::Fail;
+        n.text = Where() + what;
+        n.list = std::move(evaluatedFirst);
+        return Add(std::move(n));
+    }
+    // A failing declaration: the rest of it up to its ';' is not read (nothing past it runs).
+    int FailedDeclaration(const std::string& what)
+    {
+        const int failed = Failure(what);
+        while (!Is(";") && Peek().kind != Tok::End)
+            Next();
+        return failed;
+    }
+
+    int Block()
+    {
+        Expect("{");
+        m_Scopes.emplace_back();
+        Node n;
+        n.op = Op::Block;
+        while (!Accept("}"))
+        {
+            if (Peek().kind == Tok::End)
+                Expect("}");
+            n.list.push_back(Statement());
+        }
+        m_Scopes.pop_back();
+        return Add(std::move(n));
+    }
+
+    bool StartsDeclaration() const
+    {
+        if (Peek().kind != Tok::Name || Peek(1).kind != Tok::Name)
+            return false;
+        return IsBuiltinType(Peek().text) || Peek().text == "const" || Peek().text == "thread" ||
+               m_Image.structs.count(Peek().text) != 0;
+    }
+
+    int Declaration()
+    {
+        while (Accept("const") || Accept("thread"))
+        {
+        }
+        Node n;
+        n.op = Op::Declare;
+        auto structType = m_Image.structs.find(Peek().text);
+        if (structType != m_Image.structs.end())
+        {
+            Next();
+            const std::string name = Next().text;
+            if (Is("=") || Is("["))
+                return FailedDeclaration("struct local '" + name +
+                                         "' is only declared, then set member by member, in the stand-in");
+            for (const MetalStructField& field : structType->second)
+            {
+                Declared d{Declare(name + "." + field.name), kFloat, 1, -1};
+                d.kind = KindOf(field.type, d.width);
+                n.declared.push_back(d);
+            }
+            return Add(std::move(n));
+        }
+        const std::string type = Next().text;
+        if (!IsBuiltinType(type))
+            return FailedDeclaration("locals of type '" + type + "' are not run by the stand-in");
+        do
+        {
+            const std::string name = Next().text;
+            if (Is("["))
+                return FailedDeclaration("local arrays are not run by the stand-in");
+            Declared d{-1, kFloat, 1, -1};
+            d.kind = KindOf(type, d.width);
+            if (Accept("="))
+                d.init = Assignment();
+            d.slot = Declare(name); // after the initialiser, which still sees an outer one of the name
+            n.declared.push_back(d);
+        } while (Accept(","));
+        return Add(std::move(n));
+    }
+
+    int Statement()
+    {
+        if (Is("{"))
+            return Block();
+        Node n;
+        if (Accept("if"))
+        {
+            n.op = Op::If;
+            Expect("(");
+            n.a = Expression();
+            Expect(")");
+            n.b = Statement();
+            if (Accept("else"))
+                n.c = Statement();
+            return Add(std::move(n));
+        }
+        if (Accept("for"))
+            return For();
+        if (Accept("return"))
+        {
+            n.op = Op::Return;
+            if (Accept(";"))
+                return Add(std::move(n));
+            const bool bare = Peek().kind == Tok::Name && Peek(1).text == ";" && Find(Peek().text) < 0;
+            if (bare)
+            {
+                // A struct local: its members are the result.
+                n.op = Op::ReturnStruct;
+                ReturnMembers(Next().text, n);
+            }
+            else
+                n.a = Expression();
+            Expect(";");
+            return Add(std::move(n));
+        }
+        int made = -1;
+        // A function-scope constexpr sampler is already a parameter (the image's samplers).
+        if (Is("constexpr"))
+        {
+            while (!Is(";") && Peek().kind != Tok::End)
+                Next();
+            made = Add(Node());
+        }
+        else if (StartsDeclaration())
+            made = Declaration();
+        else
+        {
+            n.op = Op::Evaluate;
+            n.a = Expression();
+            made = Add(std::move(n));
+        }
+        Expect(";");
+        return made;
+    }
+
+    // The members of struct local `name` of the innermost scope that has any, in name order; the one
+    // a struct of the source marks [[position]].
+    void ReturnMembers(const std::string& name, Node& n)
+    {
+        const std::string prefix = name + ".";
+        for (auto scope = m_Scopes.rbegin(); scope != m_Scopes.rend() && n.members.empty(); ++scope)
+            for (const auto& entry : *scope)
+                if (entry.first.compare(0, prefix.size(), prefix) == 0)
+                    n.members.push_back({entry.first.substr(prefix.size()), entry.second});
+        for (const auto& entry : m_Image.structs)
+            for (const MetalStructField& field : entry.second)
+                if (field.attribute == "position")
+                    for (size_t i = 0; i < n.members.size(); ++i)
+                        if (n.members[i].name == field.name)
+                            n.positionMember = int(i);
+    }
+
+    int For()
+    {
+        Node n;
+        n.op = Op::For;
+        Expect("(");
+        m_Scopes.emplace_back();
+        if (!Accept(";"))
+        {
+            if (StartsDeclaration())
+                n.a = Declaration();
+            else
+            {
+                Node e;
+                e.op = Op::Evaluate;
+                e.a = Expression();
+                n.a = Add(std::move(e));
+            }
+            Expect(";");
+        }
+        if (!Is(";"))
+            n.b = Expression();
+        n.line = Peek().line; // where a loop that runs too long stops
+        Expect(";");
+        if (!Is(")"))
+            n.c = Expression();
+        Expect(")");
+        n.d = Statement();
+        m_Scopes.pop_back();
+        n.text = "line " + std::to_string(n.line) + ": a loop ran past a million rounds";
+        return Add(std::move(n));
+    }
+
+    int Expression()
+    {
+        const int first = Assignment();
+        if (!Is(","))
+            return first;
+        Node n;
+        n.op = Op::Comma;
+        n.list.push_back(first);
+        while (Accept(","))
+            n.list.push_back(Assignment());
+        return Add(std::move(n));
+    }
+
+    int Assignment()
+    {
+        const int left = Conditional();
+        static const char* const ops[] = {"=", "+=", "-=", "*=", "/="};
+        for (const char* op : ops)
+            if (Accept(op))
+            {
+                Node n;
+                n.op = Op::Assign;
+                n.arithmetic = op[0];
+                n.a = left;
+                n.b = Assignment();
+                n.line = Peek().line;
+                return Add(std::move(n));
+            }
+        return left;
+    }
+
+    int Conditional()
+    {
+        const int condition = Binary(0);
+        if (!Accept("?"))
+            return condition;
+        Node n;
+        n.op = Op::Conditional;
+        n.a = condition;
+        n.b = Assignment();
+        Expect(":");
+        n.c = Conditional();
+        return Add(std::move(n));
+    }
+
+    int Binary(int level)
+    {
+        static const std::vector<std::vector<std::string>> levels = {
+            {"||"}, {"&&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
+        static const Compared compared[] = {Compared::Or,        Compared::And,         Compared::Equal,
+                                            Compared::NotEqual,  Compared::Less,        Compared::Greater,
+                                            Compared::LessEqual, Compared::GreaterEqual};
+        if (level == int(levels.size()))
+            return Unary();
+        int v = Binary(level + 1);
+        for (;;)
+        {
+            bool matched = false;
+            for (const std::string& op : levels[size_t(level)])
+                if (Peek().kind == Tok::Punct && Peek().text == op)
+                {
+                    Next();
+                    Node n;
+                    n.a = v;
+                    n.b = Binary(level + 1);
+                    if (level >= 4)
+                    {
+                        n.op = Op::Arithmetic;
+                        n.arithmetic = op[0];
+                    }
+                    else
+                    {
+                        n.op = Op::Compare;
+                        size_t at = 0;
+                        for (int l = 0; l < level; ++l)
+                            at += levels[size_t(l)].size();
+                        at += size_t(&op - levels[size_t(level)].data());
+                        n.compared = compared[at];
+                    }
+                    v = Add(std::move(n));
+                    matched = true;
+                    break;
+                }
+            if (!matched)
+                return v;
+        }
+    }
+
+    int Unary()
+    {
+        Node n;
+        if (Accept("-"))
+            n.op = Op::Negate;
+        else if (Accept("+"))
+            n.op = Op::Plus;
+        else if (Accept("!"))
+            n.op = Op::Not;
+        else if (Is("++") || Is("--"))
+        {
+            n.op = Op::PreStep;
+            n.up = Next().text == "++";
+            n.a = Postfix();
+            n.line = Peek().line;
+            return Add(std::move(n));
+        }
+        else
+            return Postfix();
+        n.a = Unary();
+        return Add(std::move(n));
+    }
+
+    int Call(const std::string& name)
+    {
+        Node n;
+        if (name == "discard_fragment")
+        {
+            Expect(")");
+            n.op = Op::Discard;
+            return Add(std::move(n));
+        }
+        if (!Accept(")"))
+        {
+            do
+                n.list.push_back(Assignment());
+            while (Accept(","));
+            Expect(")");
+        }
+        if (IsBuiltinType(name))
+        {
+            n.op = Op::Construct;
+            n.kind = KindOf(name, n.width);
+            return Add(std::move(n));
+        }
+        size_t arguments = 1;
+        const bool known = FindBuiltin(name, n.builtin, n.unary, arguments);
+        if (n.list.size() < arguments)
+            return Failure("'" + name + "' takes more arguments", std::move(n.list));
+        if (!known)
+            return Failure("'" + name + "' is not run by the stand-in's kernels", std::move(n.list));
+        n.op = Op::Call;
+        return Add(std::move(n));
+    }
+
+    int Primary()
+    {
+        const Token t = Next();
+        Node n;
+        if (t.kind == Tok::Number)
+        {
+            const char last = t.text.back();
+            const bool real = t.text.find_first_of(".eE") != std::string::npos || last == 'f' || last == 'h';
+            n.op = Op::Constant;
+            n.value.kind = last == 'u' || last == 'U' ? kUInt : real ? kFloat : kInt;
+            n.value.c[0] = std::strtod(t.text.c_str(), nullptr);
+            return Add(std::move(n));
+        }
+        if (t.text == "(")
+        {
+            n.op = Op::Paren;
+            n.a = Expression();
+            Expect(")");
+            return Add(std::move(n));
+        }
+        if (t.text == "true" || t.text == "false")
+        {
+            n.op = Op::Constant;
+            n.value.kind = kBool;
+            n.value.c[0] = t.text == "true" ? 1 : 0;
+            return Add(std::move(n));
+        }
+        if (Accept("("))
+            return Call(t.text);
+        n.slot = Find(t.text);
+        if (n.slot < 0 && Peek().text == "." && Peek(1).kind == Tok::Name)
+        {
+            // A struct's member held as its own local ("in.uv").
+            n.slot = Find(t.text + "." + Peek(1).text);
+            if (n.slot < 0)
+                n.text = Where() + "'" + t.text + "' has no value here";
+            Next();
+            Next();
+        }
+        else if (n.slot < 0)
+            n.text = Where() + "'" + t.text + "' has no value here";
+        n.op = n.slot < 0 ? Op::NoValue : Op::Local;
+        return Add(std::move(n));
+    }
+
+    static bool IsTextureCall(const std::string& member, TextureCall& call)
+    {
+        static const std::pair<const char*, TextureCall> calls[] = {{"read", TextureCall::Read},
+                                                                    {"write", TextureCall::Write},
+                                                                    {"get_width", TextureCall::Width},
+                                                                    {"get_height", TextureCall::Height}};
+        for (const auto& entry : calls)
+            if (member == entry.first)
+            {
+                call = entry.second;
+                return true;
+            }
+        return false;
+    }
+
+    int Postfix()
+    {
+        int v = Primary();
+        for (;;)
+        {
+            Node n;
+            n.a = v;
+            if (Accept("["))
+            {
+                n.op = Op::Index;
+                n.b = Expression();
+                Expect("]");
+                n.line = Peek().line;
+            }
+            else if (Accept("."))
+            {
+                const std::string member = Next().text;
+                TextureCall call = TextureCall::Read;
+                if (Is("(") && (member == "sample" || IsTextureCall(member, call)))
+                {
+                    // Not on a texture: fails as a method the executor does not run, before its arguments.
+                    n.text = Where() + "method '" + member + "' is not run by the stand-in's kernels";
+                    Next();
+                    if (member == "sample")
+                    {
+                        n.op = Op::Sample;
+                        n.b = Assignment();
+                        Expect(",");
+                        n.c = Assignment();
+                    }
+                    else
+                    {
+                        n.op = Op::TextureMethod;
+                        n.textureCall = call;
+                        if (call == TextureCall::Write)
+                        {
+                            n.b = Assignment();
+                            Expect(",");
+                        }
+                        if (call == TextureCall::Read || call == TextureCall::Write)
+                            n.c = Assignment();
+                    }
+                    Expect(")");
+                    n.line = Peek().line;
+                }
+                else if (Is("("))
+                {
+                    v = Failure("method '" + member + "' is not run by the stand-in's kernels", {v});
+                    // Nothing past it runs: its arguments are read over only.
+                    Next();
+                    if (!Accept(")"))
+                    {
+                        do
+                            Assignment();
+                        while (Accept(","));
+                        Expect(")");
+                    }
+                    continue;
+                }
+                else if (!IsSwizzle(member))
+                {
+                    v = Failure("member '" + member + "' is not run by the stand-in's kernels", {v});
+                    continue;
+                }
+                else
+                {
+                    n.op = Op::Swizzle;
+                    n.width = int(member.size());
+                    const std::string names = member.find_first_of("xyzw") != std::string::npos ? "xyzw" : "rgba";
+                    for (int i = 0; i < n.width; ++i)
+                    {
+                        const size_t at = names.find(member[size_t(i)]);
+                        n.components[i] = at == std::string::npos ? 0 : int(at);
+                    }
+                }
+            }
+            else if (Is("++") || Is("--"))
+            {
+                n.op = Op::PostStep;
+                n.up = Next().text == "++";
+                n.line = Peek().line;
+            }
+            else
+                return v;
+            v = Add(std::move(n));
+        }
+    }
+
+    const std::vector<Token>& m_T;
+    const MetalProgramImage& m_Image;
+    MetalProgram& m_Out;
+    size_t m_At = 0;
+    size_t m_Slots = 0;
+    std::vector<std::map<std::string, int>> m_Scopes;
+};
+
+// Runs a compiled function over its slots (the caller's scratch, parameters bound): the same
+// arithmetic in the same order as the source's walk, so every result is the walk's.
+class Execution
+{
+  public:
+    Execution(const MetalProgram& program, Value* slots) : m_Nodes(program.nodes.data()), m_Slots(slots) {}
+
+    void Run(const MetalProgram& program)
+    {
+        if (program.body < 0)
+            throw RunError{program.failure};
+        Exec(program.body);
+    }
+
+    // Render stages: `sample` goes to the stage's hook. Kernels: the textures bound at each index.
+    const MetalStageBindings* bindings = nullptr;
+    KernelTexture* kernelTextures = nullptr;
+    Value result;
+    const Node* returnedStruct = nullptr; // the `return` of a struct local (its members stay in their slots)
+    bool discarded = false;
+
+  private:
+    const Node& At(int n) const { return m_Nodes[n]; }
+    static bool Truthy(const Value& v) { return v.c[0] != 0; }
+    // A part of the code that is not run: it still raises a failure that does not depend on values.
+    void Walk(int n) const
+    {
+        if (n >= 0 && At(n).firstFail >= 0)
+            throw RunError{At(At(n).firstFail).text};
+    }
+    [[noreturn]] static void Fail(int line, const std::string& what)
+    {
+        throw RunError{"line " + std::to_string(line) + ": " + what};
+    }
+
+    void Exec(int n)
+    {
+        const Node& node = At(n);
+        switch (node.op)
+        {
+        case Op::Block:
+            for (int statement : node.list)
+            {
+                if (m_Returned)
+                    Walk(statement);
+                else
+                    Exec(statement);
+            }
+            return;
+        case Op::If:
+        {
+            const bool taken = Truthy(Root(node.a));
+            if (taken)
+                Exec(node.b);
+            else
+                Walk(node.b);
+            if (node.c >= 0)
+            {
+                if (!taken)
+                    Exec(node.c);
+                else
+                    Walk(node.c);
+            }
+            return;
+        }
+        case Op::For:
+            For(node);
+            return;
+        case Op::Declare:
+            for (const Declared& d : node.declared)
+            {
+                Value v;
+                v.kind = d.kind;
+                v.width = d.width;
+                if (d.init >= 0)
+                {
+                    const Value init = Root(d.init);
+                    for (int i = 0; i < v.width; ++i)
+                        v.c[i] = Normalise(v.kind, init.c[init.width == 1 ? 0 : std::min(i, init.width - 1)]);
+                }
+                m_Slots[d.slot] = v;
+            }
+            return;
+        case Op::Evaluate:
+            Root(node.a);
+            return;
+        case Op::Return:
+            if (node.a >= 0)
+                result = Root(node.a);
+            m_Returned = true;
+            return;
+        case Op::ReturnStruct:
+            returnedStruct = &node;
+            m_Returned = true;
+            return;
+        case Op::Fail:
+            Eval(n, nullptr);
+            return;
+        default:
+            return;
+        }
+    }
+
+    void For(const Node& node)
+    {
+        if (node.a >= 0)
+            Exec(node.a);
+        bool go = node.b < 0 || Truthy(Root(node.b));
+        Walk(node.c);
+        Walk(node.d);
+        for (int rounds = 0; go && !m_Returned; ++rounds)
+        {
+            if (rounds > 1000000)
+                throw RunError{node.text};
+            Exec(node.d);
+            if (m_Returned)
+                break;
+            if (node.c >= 0)
+                Root(node.c);
+            go = node.b < 0 || Truthy(Root(node.b));
+        }
+    }
+
+    // An expression where an assignment may stand: it has its own place.
+    Value Root(int n)
+    {
+        Place place;
+        return Eval(n, &place);
+    }
+
+    void Store(const Place& place, const Value& v, int line)
+    {
+        if (place.address != nullptr)
+        {
+            const Element& e = place.element;
+            for (int i = 0; i < e.width; ++i)
+            {
+                const double value = Normalise(e.kind, v.c[v.width == 1 ? 0 : std::min(i, v.width - 1)]);
+                uint8_t* at = place.address + size_t(i) * e.scalarBytes;
+                if (e.kind == kFloat && e.scalarBytes == 4)
+                {
+                    const float f = static_cast<float>(value);
+                    std::memcpy(at, &f, 4);
+                }
+                else if (e.kind == kFloat)
+                    Fail(line, "half storage is not run by the stand-in");
+                else
+                {
+                    const uint32_t u = static_cast<uint32_t>(static_cast<int64_t>(value));
+                    std::memcpy(at, &u, 4);
+                }
+            }
+            return;
+        }
+        if (place.local < 0)
+            Fail(line, "'' cannot be assigned");
+        Value& local = m_Slots[place.local];
+        for (int i = 0; i < place.count; ++i)
+            local.c[place.components[i]] = Normalise(local.kind, v.c[v.width == 1 ? 0 : std::min(i, v.width - 1)]);
+    }
+
+    static Value Arithmetic(char op, const Value& a, const Value& b)
+    {
+        Value r;
+        r.kind = a.kind == kFloat || b.kind == kFloat ? kFloat : a.kind == kUInt || b.kind == kUInt ? kUInt : kInt;
+        r.width = std::max(a.width, b.width);
+        for (int i = 0; i < r.width; ++i)
+        {
+            const double x = a.c[a.width == 1 ? 0 : i], y = b.c[b.width == 1 ? 0 : i];
+            double v = 0;
+            switch (op)
+            {
+            case '+':
+                v = x + y;
+                break;
+            case '-':
+                v = x - y;
+                break;
+            case '*':
+                v = x * y;
+                break;
+            case '/':
+                v = r.kind == kFloat ? x / y : (y == 0 ? 0 : std::trunc(x / y));
+                break;
+            case '%':
+                v = r.kind == kFloat ? std::fmod(x, y) : (y == 0 ? 0 : std::fmod(x, y));
+                break;
+            }
+            r.c[i] = Normalise(r.kind, v);
+        }
+        return r;
+    }
+
+    static Value Compare(Compared op, const Value& a, const Value& b)
+    {
+        const double x = a.c[0], y = b.c[0];
+        bool v = false;
+        switch (op)
+        {
+        case Compared::Equal:
+            v = x == y;
+            break;
+        case Compared::NotEqual:
+            v = x != y;
+            break;
+        case Compared::Less:
+            v = x < y;
+            break;
+        case Compared::Greater:
+            v = x > y;
+            break;
+        case Compared::LessEqual:
+            v = x <= y;
+            break;
+        case Compared::GreaterEqual:
+            v = x >= y;
+            break;
+        case Compared::And:
+            v = x != 0 && y != 0;
+            break;
+        case Compared::Or:
+            v = x != 0 || y != 0;
+            break;
+        }
+        Value r;
+        r.kind = kBool;
+        r.c[0] = v ? 1 : 0;
+        return r;
+    }
+
+    static Value One()
+    {
+        Value one;
+        one.kind = kInt;
+        one.c[0] = 1;
+        return one;
+    }
+
+    Value Load(uint8_t* address, const Element& e, int line)
+    {
+        Value v;
+        v.kind = e.kind;
+        v.width = e.width;
+        for (int i = 0; i < v.width; ++i)
+        {
+            const uint8_t* at = address + size_t(i) * e.scalarBytes;
+            if (v.kind == kFloat && e.scalarBytes == 4)
+            {
+                float f;
+                std::memcpy(&f, at, 4);
+                v.c[i] = f;
+            }
+            else if (v.kind == kFloat)
+                Fail(line, "half storage is not run by the stand-in");
+            else
+            {
+                uint32_t u;
+                std::memcpy(&u, at, 4);
+                v.c[i] = v.kind == kInt ? double(int32_t(u)) : double(u);
+            }
+        }
+        return v;
+    }
+
+    Value Eval(int n, Place* place)
+    {
+        const Node& node = At(n);
+        switch (node.op)
+        {
+        case Op::Constant:
+            return node.value;
+        case Op::Local:
+        {
+            const Value& v = m_Slots[node.slot];
+            if (place != nullptr)
+            {
+                *place = Place();
+                place->local = node.slot;
+                place->count = v.width;
+            }
+            return v;
+        }
+        case Op::Fail:
+            for (int child : node.list)
+                Root(child);
+            throw RunError{node.text};
+        case Op::NoValue:
+            throw RunError{node.text};
+        case Op::Construct:
+        {
+            Value r;
+            r.kind = node.kind;
+            r.width = node.width;
+            int at = 0, firstWidth = 0;
+            for (int arg : node.list)
+            {
+                const Value a = Root(arg);
+                if (firstWidth == 0)
+                    firstWidth = a.width;
+                for (int i = 0; i < a.width && at < 4; ++i)
+                    r.c[at++] = Normalise(r.kind, a.c[i]);
+            }
+            for (; at < r.width; ++at)
+                r.c[at] = at > 0 && node.list.size() == 1 && firstWidth == 1 ? r.c[0] : 0;
+            return r;
+        }
+        case Op::Call:
+            return Call(node);
+        case Op::Discard:
+            discarded = true;
+            m_Returned = true;
+            return Value();
+        case Op::Index:
+        {
+            Value v = Eval(node.a, place);
+            const Value index = Root(node.b);
+            if (v.pointer == nullptr)
+                Fail(node.line, "indexing a value that is not a buffer is not run by the stand-in");
+            const int64_t i = static_cast<int64_t>(index.c[0]);
+            if (i < 0 || size_t(i) >= v.elements)
+                Fail(node.line,
+                     "index " + std::to_string(i) + " is outside its buffer of " + std::to_string(v.elements));
+            const Element e = v.element;
+            uint8_t* address = v.pointer + size_t(i) * e.Stride();
+            v = Load(address, e, node.line);
+            if (place != nullptr)
+            {
+                *place = Place();
+                place->address = address;
+                place->element = e;
+            }
+            return v;
+        }
+        case Op::Sample:
+        {
+            const Value texture = Eval(node.a, place);
+            if (texture.texture < 0)
+                throw RunError{node.text};
+            const Value sampler = Root(node.b);
+            const Value uv = Root(node.c);
+            if (sampler.sampler == nullptr)
+                Fail(node.line, "'sample' without a sampler is not run by the stand-in");
+            Value r;
+            r.width = 4;
+            const double coords[2] = {uv.c[0], uv.c[1]};
+            if (bindings != nullptr && bindings->sample)
+                bindings->sample(texture.texture, *sampler.sampler, coords, r.c);
+            if (place != nullptr)
+                *place = Place();
+            return r;
+        }
+        case Op::TextureMethod:
+        {
+            const Value texture = Eval(node.a, place);
+            if (texture.texture < 0)
+                throw RunError{node.text};
+            const Value r = TextureMethod(node, texture.texture);
+            if (place != nullptr)
+                *place = Place();
+            return r;
+        }
+        case Op::Swizzle:
+        {
+            const Value v = Eval(node.a, place);
+            Value r;
+            r.kind = v.kind;
+            r.width = node.width;
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = v.c[node.components[i]];
+            if (place != nullptr)
+            {
+                if (place->address != nullptr)
+                    *place = Place(); // a member of a buffer element is no place here
+                else
+                {
+                    place->count = r.width;
+                    for (int i = 0; i < r.width; ++i)
+                        place->components[i] = node.components[i];
+                }
+            }
+            return r;
+        }
+        case Op::PostStep:
+        {
+            const Value v = Eval(node.a, place);
+            if (place != nullptr)
+                Store(*place, Arithmetic(node.up ? '+' : '-', v, One()), node.line);
+            return v;
+        }
+        case Op::PreStep:
+        {
+            Place p;
+            const Value v = Arithmetic(node.up ? '+' : '-', Eval(node.a, &p), One());
+            Store(p, v, node.line);
+            return v;
+        }
+        case Op::Negate:
+        {
+            Value v = Eval(node.a, nullptr);
+            for (int i = 0; i < v.width; ++i)
+                v.c[i] = Normalise(v.kind, -v.c[i]);
+            return v;
+        }
+        case Op::Plus:
+            return Eval(node.a, nullptr);
+        case Op::Not:
+        {
+            Value v = Eval(node.a, nullptr);
+            v.kind = kBool;
+            v.width = 1;
+            v.c[0] = v.c[0] == 0 ? 1 : 0;
+            return v;
+        }
+        case Op::Arithmetic:
+        case Op::Compare:
+        {
+            const Value left = Eval(node.a, place);
+            const Value right = Eval(node.b, nullptr);
+            if (place != nullptr)
+                *place = Place();
+            return node.op == Op::Arithmetic ? Arithmetic(node.arithmetic, left, right)
+                                             : Compare(node.compared, left, right);
+        }
+        case Op::Conditional:
+        {
+            const bool taken = Truthy(Eval(node.a, place));
+            if (taken)
+            {
+                const Value r = Root(node.b);
+                Walk(node.c);
+                return r;
+            }
+            Walk(node.b);
+            return Eval(node.c, nullptr);
+        }
+        case Op::Assign:
+        {
+            Place target;
+            const Value left = Eval(node.a, &target);
+            const Value right = Root(node.b);
+            const Value r = node.arithmetic == '=' ? right : Arithmetic(node.arithmetic, left, right);
+            if (target.address == nullptr && target.local < 0)
+                Fail(node.line, "the left of an assignment is not a place");
+            Store(target, r, node.line);
+            return r;
+        }
+        case Op::Paren:
+            return Root(node.a);
+        case Op::Comma:
+        {
+            Value v;
+            for (int item : node.list)
+                v = Root(item);
+            return v;
+        }
+        default:
+            return Value();
+        }
+    }
+
+    Value Call(const Node& node)
+    {
+        // At most three arguments are read; the rest are evaluated for what they do.
+        Value args[3];
+        size_t count = 0;
+        for (int arg : node.list)
+        {
+            Value v = Root(arg);
+            if (count < 3)
+                args[count++] = v;
+        }
+        Value r = args[0];
+        const Value &b = args[1], &t = args[2];
+        switch (node.builtin)
+        {
+        case Builtin::Unary:
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = node.unary(r.c[i]);
+            break;
+        case Builtin::Min:
+        case Builtin::Max:
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = node.builtin == Builtin::Min ? std::min(r.c[i], b.c[b.width == 1 ? 0 : i])
+                                                      : std::max(r.c[i], b.c[b.width == 1 ? 0 : i]);
+            break;
+        case Builtin::Clamp:
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = std::clamp(r.c[i], b.c[b.width == 1 ? 0 : i], t.c[t.width == 1 ? 0 : i]);
+            break;
+        case Builtin::Pow:
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = std::pow(r.c[i], b.c[b.width == 1 ? 0 : i]);
+            break;
+        case Builtin::Dot:
+        {
+            double sum = 0;
+            for (int i = 0; i < r.width; ++i)
+                sum += r.c[i] * b.c[i];
+            r.width = 1;
+            r.c[0] = sum;
+            break;
+        }
+        case Builtin::Length:
+        case Builtin::Normalize:
+        case Builtin::Distance:
+        {
+            if (node.builtin == Builtin::Distance)
+                for (int i = 0; i < r.width; ++i)
+                    r.c[i] -= b.c[b.width == 1 ? 0 : i];
+            double sum = 0;
+            for (int i = 0; i < r.width; ++i)
+                sum += r.c[i] * r.c[i];
+            const double size = std::sqrt(sum);
+            if (node.builtin == Builtin::Normalize)
+                for (int i = 0; i < r.width; ++i)
+                    r.c[i] /= size;
+            else
+            {
+                r.width = 1;
+                r.c[0] = size;
+            }
+            break;
+        }
+        case Builtin::Mix:
+        case Builtin::Fma:
+            for (int i = 0; i < r.width; ++i)
+            {
+                const double bi = b.c[b.width == 1 ? 0 : i], ti = t.c[t.width == 1 ? 0 : i];
+                r.c[i] = node.builtin == Builtin::Fma ? r.c[i] * bi + ti : r.c[i] + (bi - r.c[i]) * ti;
+            }
+            break;
+        case Builtin::Step:
+        {
+            // step(edge, x): 0 below the edge, else 1; the result has the wider argument's width.
+            const Value edge = r;
+            r = b;
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = b.c[i] < edge.c[edge.width == 1 ? 0 : i] ? 0.0 : 1.0;
+            break;
+        }
+        case Builtin::Smoothstep:
+        {
+            const Value lo = r;
+            r = t;
+            for (int i = 0; i < r.width; ++i)
+            {
+                const double e0 = lo.c[lo.width == 1 ? 0 : i], e1 = b.c[b.width == 1 ? 0 : i];
+                const double s = std::clamp((t.c[i] - e0) / (e1 - e0), 0.0, 1.0);
+                r.c[i] = s * s * (3.0 - 2.0 * s);
+            }
+            break;
+        }
+        case Builtin::Cross:
+        {
+            const Value a = r;
+            r.c[0] = a.c[1] * b.c[2] - a.c[2] * b.c[1];
+            r.c[1] = a.c[2] * b.c[0] - a.c[0] * b.c[2];
+            r.c[2] = a.c[0] * b.c[1] - a.c[1] * b.c[0];
+            break;
+        }
+        }
+        for (int i = 0; i < r.width; ++i)
+            r.c[i] = Normalise(r.kind, r.c[i]);
+        return r;
+    }
+
+    // tex.read(coord), tex.write(value, coord), tex.get_width(), tex.get_height() on a kernel's
+    // texture; a coordinate outside the texture reads 0 and writes nothing, as on the device.
+    Value TextureMethod(const Node& node, int index)
+    {
+        Value value, coord;
+        if (node.b >= 0)
+            value = Root(node.b);
+        if (node.c >= 0)
+            coord = Root(node.c);
+        Value r;
+        KernelTexture* bound = kernelTextures != nullptr ? &kernelTextures[index] : nullptr;
+        if (bound == nullptr || bound->texture == nullptr)
+            Fail(node.line, "texture " + std::to_string(index) + " has no texture bound");
+        const MTLTexture& texture = *bound->texture;
+        const uint32_t format = texture.pixelFormat(), width = texture.LevelWidth(0), height = texture.LevelHeight(0);
+        r.kind = kUInt;
+        if (node.textureCall == TextureCall::Width || node.textureCall == TextureCall::Height)
+        {
+            r.c[0] = node.textureCall == TextureCall::Width ? width : height;
+            return r;
+        }
+        const size_t texel = KernelTexelBytes(format);
+        if (texel == 0)
+            Fail(node.line,
+                 "a kernel's texture of pixel format " + std::to_string(format) + " is not run by the stand-in");
+        r.kind = kFloat;
+        r.width = 4;
+        if (coord.c[0] < 0 || coord.c[1] < 0 || coord.c[0] >= width || coord.c[1] >= height)
+            return r;
+        uint8_t* at = bound->bytes.data() + (size_t(coord.c[1]) * width + size_t(coord.c[0])) * texel;
+        const bool bgra = format == MTLPixelFormatBGRA8Unorm;
+        if (node.textureCall == TextureCall::Read)
+        {
+            if (format == MTLPixelFormatRGBA8Unorm || bgra)
+                for (int i = 0; i < 4; ++i)
+                    r.c[i] = at[bgra && i != 3 ? 2 - i : i] / 255.0;
+            else
+                for (int i = 0; i < int(texel / 4); ++i)
+                {
+                    float f;
+                    std::memcpy(&f, at + size_t(i) * 4, 4);
+                    r.c[i] = f;
+                }
+            if (format == MTLPixelFormatR32Float)
+                r.c[3] = 1;
+            return r;
+        }
+        if (value.width == 1)
+            value.c[1] = value.c[2] = value.c[3] = value.c[0];
+        if (format == MTLPixelFormatRGBA8Unorm || bgra)
+            for (int i = 0; i < 4; ++i)
+                at[bgra && i != 3 ? 2 - i : i] =
+                    static_cast<uint8_t>(std::lround(std::clamp(value.c[i], 0.0, 1.0) * 255.0));
+        else
+            for (int i = 0; i < int(texel / 4); ++i)
+            {
+                const float f = static_cast<float>(value.c[i]);
+                std::memcpy(at + size_t(i) * 4, &f, 4);
+            }
+        bound->written = true;
+        return Value();
+    }
+
+    const Node* m_Nodes;
+    Value* m_Slots;
+    bool m_Returned = false;
+};
+} // namespace
 MTLRef<MTLFunction> MTLLibrary::newFunctionWithName(const char* name) const
 {
     if (name == nullptr)
@@ -831,6 +2432,9 @@ MTLRef<MTLLibrary> MTLDevice::newLibraryWithSource(const std::string& source, co
         image->functions = checker.TakeFunctions();
         image->tokens = checker.TakeTokens();
         ScanDeclarations(*image);
+        image->programs.resize(image->functions.size());
+        for (size_t i = 0; i < image->functions.size(); ++i)
+            Compiler(*image, image->programs[i]).Function(image->functions[i]);
         return std::make_shared<MTLLibrary>(std::move(entries), std::move(image));
     }
     catch (const SubsetError& failure)
@@ -902,939 +2506,6 @@ MTLRef<MTLDepthStencilState> MTLDevice::newDepthStencilStateWithDescriptor(const
 {
     return std::make_shared<MTLDepthStencilState>(descriptor);
 }
-
-namespace
-{
-// Scalar kinds of the interpreter: values are held as doubles and stored by kind.
-enum Kind
-{
-    kFloat,
-    kInt,
-    kUInt,
-    kBool,
-};
-
-Kind KindOf(const std::string& typeName, int& width)
-{
-    width = 1;
-    std::string base = typeName;
-    if (!base.empty() && base.back() >= '2' && base.back() <= '4')
-    {
-        width = base.back() - '0';
-        base.pop_back();
-    }
-    if (base == "int" || base == "short")
-        return kInt;
-    if (base == "uint" || base == "ushort")
-        return kUInt;
-    if (base == "bool")
-        return kBool;
-    return kFloat; // float, half
-}
-
-size_t KindBytes(Kind, const std::string& typeName)
-{
-    return typeName.compare(0, 4, "half") == 0 ? 2 : 4;
-}
-
-struct Value
-{
-    Kind kind = kFloat;
-    int width = 1;
-    double c[4] = {0, 0, 0, 0};
-    // A pointer parameter: its bytes, element type and count.
-    uint8_t* pointer = nullptr;
-    std::string elementType;
-    size_t elements = 0;
-    // A texture or sampler parameter of a render stage (index into the stage's bindings).
-    int texture = -1;
-    const MTLSamplerDescriptor* sampler = nullptr;
-};
-
-// Where an assignment goes: a local's components, or a pointer's element.
-struct Place
-{
-    std::string local;
-    int components[4] = {0, 1, 2, 3};
-    int count = 0;
-    uint8_t* address = nullptr;
-    std::string elementType;
-};
-
-struct RunError
-{
-    std::string what;
-};
-
-double Normalise(Kind kind, double v)
-{
-    switch (kind)
-    {
-    case kInt:
-        return static_cast<double>(static_cast<int32_t>(static_cast<int64_t>(std::trunc(v))));
-    case kUInt:
-        return static_cast<double>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v))));
-    case kBool:
-        return v != 0 ? 1 : 0;
-    default:
-        return v;
-    }
-}
-
-// A kernel's textures: level 0 of each bound texture copied out when the dispatch starts, read
-// and written texel by texel, written back when it ends. RGBA8 (either order), R32 and RGBA32
-// float only; another format stops the dispatch naming it.
-struct KernelTexture
-{
-    MTLRef<MTLTexture> texture;
-    std::vector<uint8_t> bytes;
-    bool written = false;
-};
-
-size_t KernelTexelBytes(uint32_t format)
-{
-    switch (format)
-    {
-    case MTLPixelFormatRGBA8Unorm:
-    case MTLPixelFormatBGRA8Unorm:
-    case MTLPixelFormatR32Float:
-        return 4;
-    case MTLPixelFormatRGBA32Float:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-class Interpreter
-{
-  public:
-    Interpreter(const MetalProgramImage& image, std::map<std::string, Value> parameters)
-        : m_T(image.tokens), m_Scopes{std::move(parameters)}
-    {
-    }
-
-    void Run(size_t bodyStart)
-    {
-        m_At = bodyStart;
-        m_Returned = false;
-        Block(true);
-    }
-
-    // Render stages: struct locals are held member by member ("out.uv"), `return` keeps its value
-    // (a struct's members in `resultFields`), and `sample` goes to the stage's hook.
-    const std::map<std::string, std::vector<MetalStructField>>* structs = nullptr;
-    std::function<Value(int texture, const MTLSamplerDescriptor& sampler, const Value& uv)> sample;
-    // Kernels: the textures bound at each index (null when none).
-    KernelTexture* kernelTextures = nullptr;
-    Value result;
-    std::vector<std::pair<std::string, Value>> resultFields;
-    bool discarded = false;
-
-  private:
-    const Token& Peek(size_t ahead = 0) const { return m_T[std::min(m_At + ahead, m_T.size() - 1)]; }
-    bool Is(const char* text) const { return Peek().kind != Tok::End && Peek().text == text; }
-    const Token& Next() { return m_T[m_At < m_T.size() - 1 ? m_At++ : m_At]; }
-    bool Accept(const char* text)
-    {
-        if (!Is(text))
-            return false;
-        Next();
-        return true;
-    }
-    void Expect(const char* text)
-    {
-        if (!Accept(text))
-            Fail(std::string("'") + text + "' expected");
-    }
-    [[noreturn]] void Fail(const std::string& what) const
-    {
-        throw RunError{"line " + std::to_string(Peek().line) + ": " + what};
-    }
-
-    Value* Find(const std::string& name)
-    {
-        for (auto it = m_Scopes.rbegin(); it != m_Scopes.rend(); ++it)
-        {
-            auto found = it->find(name);
-            if (found != it->end())
-                return &found->second;
-        }
-        return nullptr;
-    }
-    static bool Truthy(const Value& v) { return v.c[0] != 0; }
-
-    void Block(bool run)
-    {
-        Expect("{");
-        m_Scopes.emplace_back();
-        while (!Accept("}"))
-            Statement(run && !m_Returned);
-        m_Scopes.pop_back();
-    }
-
-    bool StartsDeclaration() const
-    {
-        if (Peek().kind != Tok::Name || Peek(1).kind != Tok::Name)
-            return false;
-        return IsBuiltinType(Peek().text) || Peek().text == "const" || Peek().text == "thread" ||
-               (structs != nullptr && structs->count(Peek().text) != 0);
-    }
-
-    // The members of struct local `name`, innermost scope first.
-    std::vector<std::pair<std::string, Value>> StructMembers(const std::string& name)
-    {
-        std::vector<std::pair<std::string, Value>> out;
-        const std::string prefix = name + ".";
-        for (auto scope = m_Scopes.rbegin(); scope != m_Scopes.rend() && out.empty(); ++scope)
-            for (const auto& entry : *scope)
-                if (entry.first.compare(0, prefix.size(), prefix) == 0)
-                    out.emplace_back(entry.first.substr(prefix.size()), entry.second);
-        return out;
-    }
-
-    void Declaration(bool run)
-    {
-        while (Accept("const") || Accept("thread"))
-        {
-        }
-        if (structs != nullptr && structs->count(Peek().text) != 0)
-        {
-            const auto& fields = structs->at(Next().text);
-            const std::string name = Next().text;
-            if (Is("=") || Is("["))
-                Fail("struct local '" + name + "' is only declared, then set member by member, in the stand-in");
-            if (run)
-                for (const auto& field : fields)
-                {
-                    Value v;
-                    v.kind = KindOf(field.type, v.width);
-                    m_Scopes.back()[name + "." + field.name] = v;
-                }
-            return;
-        }
-        const std::string type = Next().text;
-        if (!IsBuiltinType(type))
-            Fail("locals of type '" + type + "' are not run by the stand-in");
-        do
-        {
-            const std::string name = Next().text;
-            if (Is("["))
-                Fail("local arrays are not run by the stand-in");
-            Value v;
-            v.kind = KindOf(type, v.width);
-            if (Accept("="))
-            {
-                Value init = Assignment(run, nullptr);
-                for (int i = 0; i < v.width; ++i)
-                    v.c[i] = Normalise(v.kind, init.c[init.width == 1 ? 0 : std::min(i, init.width - 1)]);
-            }
-            if (run)
-                m_Scopes.back()[name] = v;
-        } while (Accept(","));
-    }
-
-    void Statement(bool run)
-    {
-        if (Is("{"))
-            return Block(run);
-        if (Accept("if"))
-        {
-            Expect("(");
-            const bool taken = Truthy(Expression(run));
-            Expect(")");
-            Statement(run && taken);
-            if (Accept("else"))
-                Statement(run && !taken);
-            return;
-        }
-        if (Accept("for"))
-            return For(run);
-        if (Accept("return"))
-        {
-            if (!Accept(";"))
-            {
-                const bool bare = Peek().kind == Tok::Name && Peek(1).text == ";" && Find(Peek().text) == nullptr;
-                if (bare && structs != nullptr)
-                {
-                    // A struct local: its members are the result.
-                    const std::string name = Next().text;
-                    if (run)
-                        resultFields = StructMembers(name);
-                }
-                else if (run)
-                    result = Expression(run);
-                else
-                    Expression(run);
-                Expect(";");
-            }
-            if (run)
-                m_Returned = true;
-            return;
-        }
-        // A function-scope constexpr sampler is already a parameter (the image's samplers).
-        if (Is("constexpr"))
-            while (!Is(";") && Peek().kind != Tok::End)
-                Next();
-        else if (StartsDeclaration())
-            Declaration(run);
-        else
-            Expression(run);
-        Expect(";");
-    }
-
-    void For(bool run)
-    {
-        Expect("(");
-        m_Scopes.emplace_back();
-        if (!Accept(";"))
-        {
-            if (StartsDeclaration())
-                Declaration(run);
-            else
-                Expression(run);
-            Expect(";");
-        }
-        const size_t condition = m_At;
-        bool go = true;
-        if (!Is(";"))
-            go = Truthy(Expression(run));
-        Expect(";");
-        const size_t step = m_At;
-        if (!Is(")"))
-            Expression(false);
-        Expect(")");
-        const size_t body = m_At;
-        Statement(false);
-        const size_t end = m_At;
-        for (int rounds = 0; run && go && !m_Returned; ++rounds)
-        {
-            if (rounds > 1000000)
-                Fail("a loop ran past a million rounds");
-            m_At = body;
-            Statement(true);
-            if (m_Returned)
-                break;
-            m_At = step;
-            if (!Is(")"))
-                Expression(true);
-            m_At = condition;
-            go = Is(";") || Truthy(Expression(true));
-        }
-        m_At = end;
-        m_Scopes.pop_back();
-    }
-
-    Value Expression(bool run)
-    {
-        Value v = Assignment(run, nullptr);
-        while (Accept(","))
-            v = Assignment(run, nullptr);
-        return v;
-    }
-
-    void Store(const Place& place, const Value& v)
-    {
-        if (place.address != nullptr)
-        {
-            int width = 1;
-            const Kind kind = KindOf(place.elementType, width);
-            const size_t bytes = KindBytes(kind, place.elementType);
-            for (int i = 0; i < width; ++i)
-            {
-                const double value = Normalise(kind, v.c[v.width == 1 ? 0 : std::min(i, v.width - 1)]);
-                uint8_t* at = place.address + size_t(i) * bytes;
-                if (kind == kFloat && bytes == 4)
-                {
-                    const float f = static_cast<float>(value);
-                    std::memcpy(at, &f, 4);
-                }
-                else if (kind == kFloat)
-                    Fail("half storage is not run by the stand-in");
-                else
-                {
-                    const uint32_t u = static_cast<uint32_t>(static_cast<int64_t>(value));
-                    std::memcpy(at, &u, 4);
-                }
-            }
-            return;
-        }
-        Value* local = Find(place.local);
-        if (local == nullptr)
-            Fail("'" + place.local + "' cannot be assigned");
-        for (int i = 0; i < place.count; ++i)
-            local->c[place.components[i]] = Normalise(local->kind, v.c[v.width == 1 ? 0 : std::min(i, v.width - 1)]);
-    }
-
-    Value Assignment(bool run, Place* unused)
-    {
-        (void)unused;
-        Place place;
-        Value left = Conditional(run, &place);
-        static const char* const ops[] = {"=", "+=", "-=", "*=", "/="};
-        for (const char* op : ops)
-            if (Accept(op))
-            {
-                Value right = Assignment(run, nullptr);
-                if (!run)
-                    return right;
-                Value result = std::string(op) == "=" ? right : Arithmetic(op[0], left, right);
-                if (place.address == nullptr && place.local.empty())
-                    Fail("the left of an assignment is not a place");
-                Store(place, result);
-                return result;
-            }
-        return left;
-    }
-
-    Value Conditional(bool run, Place* place)
-    {
-        Value v = Binary(0, run, place);
-        if (Accept("?"))
-        {
-            const bool taken = Truthy(v);
-            Value a = Assignment(run && taken, nullptr);
-            Expect(":");
-            Value b = Conditional(run && !taken, nullptr);
-            return taken ? a : b;
-        }
-        return v;
-    }
-
-    static Value Arithmetic(char op, const Value& a, const Value& b)
-    {
-        Value r;
-        r.kind = a.kind == kFloat || b.kind == kFloat ? kFloat : a.kind == kUInt || b.kind == kUInt ? kUInt : kInt;
-        r.width = std::max(a.width, b.width);
-        for (int i = 0; i < r.width; ++i)
-        {
-            const double x = a.c[a.width == 1 ? 0 : i], y = b.c[b.width == 1 ? 0 : i];
-            double v = 0;
-            switch (op)
-            {
-            case '+':
-                v = x + y;
-                break;
-            case '-':
-                v = x - y;
-                break;
-            case '*':
-                v = x * y;
-                break;
-            case '/':
-                v = r.kind == kFloat ? x / y : (y == 0 ? 0 : std::trunc(x / y));
-                break;
-            case '%':
-                v = r.kind == kFloat ? std::fmod(x, y) : (y == 0 ? 0 : std::fmod(x, y));
-                break;
-            }
-            r.c[i] = Normalise(r.kind, v);
-        }
-        return r;
-    }
-
-    static Value Compare(const std::string& op, const Value& a, const Value& b)
-    {
-        const double x = a.c[0], y = b.c[0];
-        Value r;
-        r.kind = kBool;
-        const bool v = op == "=="   ? x == y
-                       : op == "!=" ? x != y
-                       : op == "<"  ? x < y
-                       : op == ">"  ? x > y
-                       : op == "<=" ? x <= y
-                       : op == ">=" ? x >= y
-                       : op == "&&" ? (x != 0 && y != 0)
-                                    : (x != 0 || y != 0);
-        r.c[0] = v ? 1 : 0;
-        return r;
-    }
-
-    Value Binary(int level, bool run, Place* place)
-    {
-        static const std::vector<std::vector<std::string>> levels = {
-            {"||"}, {"&&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
-        if (level == int(levels.size()))
-            return Unary(run, place);
-        Value v = Binary(level + 1, run, place);
-        for (;;)
-        {
-            bool matched = false;
-            for (const std::string& op : levels[size_t(level)])
-                if (Peek().kind == Tok::Punct && Peek().text == op)
-                {
-                    Next();
-                    Value right = Binary(level + 1, run, nullptr);
-                    v = level >= 4 ? Arithmetic(op[0], v, right) : Compare(op, v, right);
-                    if (place != nullptr)
-                        *place = Place();
-                    matched = true;
-                    break;
-                }
-            if (!matched)
-                return v;
-        }
-    }
-
-    Value Unary(bool run, Place* place)
-    {
-        if (Accept("-"))
-        {
-            Value v = Unary(run, nullptr);
-            for (int i = 0; i < v.width; ++i)
-                v.c[i] = Normalise(v.kind, -v.c[i]);
-            return v;
-        }
-        if (Accept("+"))
-            return Unary(run, nullptr);
-        if (Accept("!"))
-        {
-            Value v = Unary(run, nullptr);
-            v.kind = kBool;
-            v.width = 1;
-            v.c[0] = v.c[0] == 0 ? 1 : 0;
-            return v;
-        }
-        if (Is("++") || Is("--"))
-        {
-            const bool up = Next().text == "++";
-            Place p;
-            Value v = Postfix(run, &p);
-            Value one;
-            one.kind = kInt;
-            one.c[0] = 1;
-            v = Arithmetic(up ? '+' : '-', v, one);
-            if (run)
-                Store(p, v);
-            return v;
-        }
-        return Postfix(run, place);
-    }
-
-    Value Call(const std::string& name, bool run)
-    {
-        if (name == "discard_fragment")
-        {
-            Expect(")");
-            if (run)
-            {
-                discarded = true;
-                m_Returned = true;
-            }
-            return Value();
-        }
-        std::vector<Value> args;
-        if (!Accept(")"))
-        {
-            do
-                args.push_back(Assignment(run, nullptr));
-            while (Accept(","));
-            Expect(")");
-        }
-        Value r;
-        if (IsBuiltinType(name))
-        {
-            r.kind = KindOf(name, r.width);
-            int at = 0;
-            for (const Value& a : args)
-                for (int i = 0; i < a.width && at < 4; ++i)
-                    r.c[at++] = Normalise(r.kind, a.c[i]);
-            for (; at < r.width; ++at)
-                r.c[at] = at > 0 && args.size() == 1 && args[0].width == 1 ? r.c[0] : 0;
-            return r;
-        }
-        const auto arg = [&](size_t i) -> const Value&
-        {
-            if (i >= args.size())
-                Fail("'" + name + "' takes more arguments");
-            return args[i];
-        };
-        r = arg(0);
-        const auto each = [&](double (*f)(double))
-        {
-            for (int i = 0; i < r.width; ++i)
-                r.c[i] = f(r.c[i]);
-        };
-        // The functions of one value, component by component.
-        static const std::pair<const char*, double (*)(double)> unary[] = {
-            {"abs", [](double x) { return std::fabs(x); }},
-            {"sqrt", [](double x) { return std::sqrt(x); }},
-            {"rsqrt", [](double x) { return 1.0 / std::sqrt(x); }},
-            {"floor", [](double x) { return std::floor(x); }},
-            {"ceil", [](double x) { return std::ceil(x); }},
-            {"fract", [](double x) { return x - std::floor(x); }},
-            {"round", [](double x) { return std::round(x); }},
-            {"trunc", [](double x) { return std::trunc(x); }},
-            {"sign", [](double x) { return x > 0   ? 1.0
-                                           : x < 0 ? -1.0
-                                                   : 0.0; }},
-            {"sin", [](double x) { return std::sin(x); }},
-            {"cos", [](double x) { return std::cos(x); }},
-            {"tan", [](double x) { return std::tan(x); }},
-            {"exp", [](double x) { return std::exp(x); }},
-            {"exp2", [](double x) { return std::exp2(x); }},
-            {"log", [](double x) { return std::log(x); }},
-            {"log2", [](double x) { return std::log2(x); }},
-            {"saturate", [](double x) { return std::clamp(x, 0.0, 1.0); }},
-        };
-        const auto* one =
-            std::find_if(std::begin(unary), std::end(unary), [&](const auto& f) { return name == f.first; });
-        if (one != std::end(unary))
-            each(one->second);
-        else if (name == "min" || name == "max")
-        {
-            const Value& b = arg(1);
-            for (int i = 0; i < r.width; ++i)
-                r.c[i] = name == "min" ? std::min(r.c[i], b.c[b.width == 1 ? 0 : i])
-                                       : std::max(r.c[i], b.c[b.width == 1 ? 0 : i]);
-        }
-        else if (name == "clamp")
-        {
-            const Value &lo = arg(1), &hi = arg(2);
-            for (int i = 0; i < r.width; ++i)
-                r.c[i] = std::clamp(r.c[i], lo.c[lo.width == 1 ? 0 : i], hi.c[hi.width == 1 ? 0 : i]);
-        }
-        else if (name == "pow")
-        {
-            const Value& b = arg(1);
-            for (int i = 0; i < r.width; ++i)
-                r.c[i] = std::pow(r.c[i], b.c[b.width == 1 ? 0 : i]);
-        }
-        else if (name == "dot")
-        {
-            const Value& b = arg(1);
-            double sum = 0;
-            for (int i = 0; i < r.width; ++i)
-                sum += r.c[i] * b.c[i];
-            r.width = 1;
-            r.c[0] = sum;
-        }
-        else if (name == "length" || name == "normalize" || name == "distance")
-        {
-            if (name == "distance")
-            {
-                const Value& b = arg(1);
-                for (int i = 0; i < r.width; ++i)
-                    r.c[i] -= b.c[b.width == 1 ? 0 : i];
-            }
-            double sum = 0;
-            for (int i = 0; i < r.width; ++i)
-                sum += r.c[i] * r.c[i];
-            const double size = std::sqrt(sum);
-            if (name == "normalize")
-                for (int i = 0; i < r.width; ++i)
-                    r.c[i] /= size;
-            else
-            {
-                r.width = 1;
-                r.c[0] = size;
-            }
-        }
-        else if (name == "mix" || name == "fma")
-        {
-            const Value &b = arg(1), &t = arg(2);
-            for (int i = 0; i < r.width; ++i)
-            {
-                const double bi = b.c[b.width == 1 ? 0 : i], ti = t.c[t.width == 1 ? 0 : i];
-                r.c[i] = name == "fma" ? r.c[i] * bi + ti : r.c[i] + (bi - r.c[i]) * ti;
-            }
-        }
-        else if (name == "step")
-        {
-            // step(edge, x): 0 below the edge, else 1; the result has the wider argument's width.
-            const Value& x = arg(1);
-            Value edge = r;
-            r = x;
-            for (int i = 0; i < r.width; ++i)
-                r.c[i] = x.c[i] < edge.c[edge.width == 1 ? 0 : i] ? 0.0 : 1.0;
-        }
-        else if (name == "smoothstep")
-        {
-            const Value &hi = arg(1), &x = arg(2);
-            const Value lo = r;
-            r = x;
-            for (int i = 0; i < r.width; ++i)
-            {
-                const double a = lo.c[lo.width == 1 ? 0 : i], b = hi.c[hi.width == 1 ? 0 : i];
-                const double t = std::clamp((x.c[i] - a) / (b - a), 0.0, 1.0);
-                r.c[i] = t * t * (3.0 - 2.0 * t);
-            }
-        }
-        else if (name == "cross")
-        {
-            const Value& b = arg(1);
-            const Value a = r;
-            r.c[0] = a.c[1] * b.c[2] - a.c[2] * b.c[1];
-            r.c[1] = a.c[2] * b.c[0] - a.c[0] * b.c[2];
-            r.c[2] = a.c[0] * b.c[1] - a.c[1] * b.c[0];
-        }
-        else
-            Fail("'" + name + "' is not run by the stand-in's kernels");
-        for (int i = 0; i < r.width; ++i)
-            r.c[i] = Normalise(r.kind, r.c[i]);
-        return r;
-    }
-
-    Value Primary(bool run, Place* place)
-    {
-        const Token t = Next();
-        if (t.kind == Tok::Number)
-        {
-            Value v;
-            const char last = t.text.back();
-            const bool real = t.text.find_first_of(".eE") != std::string::npos || last == 'f' || last == 'h';
-            v.kind = last == 'u' || last == 'U' ? kUInt : real ? kFloat : kInt;
-            v.c[0] = std::strtod(t.text.c_str(), nullptr);
-            return v;
-        }
-        if (t.text == "(")
-        {
-            Value v = Expression(run);
-            Expect(")");
-            return v;
-        }
-        if (t.text == "true" || t.text == "false")
-        {
-            Value v;
-            v.kind = kBool;
-            v.c[0] = t.text == "true" ? 1 : 0;
-            return v;
-        }
-        if (Accept("("))
-            return Call(t.text, run);
-        std::string name = t.text;
-        if (Peek().text == "." && Peek(1).kind == Tok::Name && Find(name) == nullptr &&
-            (!run || Find(name + "." + Peek(1).text) != nullptr))
-        {
-            Next();
-            name += "." + Next().text;
-        }
-        Value* found = Find(name);
-        if (found == nullptr)
-        {
-            if (!run)
-                return Value();
-            Fail("'" + name + "' has no value here");
-        }
-        if (place != nullptr)
-        {
-            *place = Place();
-            place->local = name;
-            place->count = found->width;
-        }
-        return *found;
-    }
-
-    Value Load(uint8_t* address, const std::string& type)
-    {
-        Value v;
-        v.kind = KindOf(type, v.width);
-        const size_t bytes = KindBytes(v.kind, type);
-        for (int i = 0; i < v.width; ++i)
-        {
-            const uint8_t* at = address + size_t(i) * bytes;
-            if (v.kind == kFloat && bytes == 4)
-            {
-                float f;
-                std::memcpy(&f, at, 4);
-                v.c[i] = f;
-            }
-            else if (v.kind == kFloat)
-                Fail("half storage is not run by the stand-in");
-            else
-            {
-                uint32_t u;
-                std::memcpy(&u, at, 4);
-                v.c[i] = v.kind == kInt ? double(int32_t(u)) : double(u);
-            }
-        }
-        return v;
-    }
-
-    Value Postfix(bool run, Place* place)
-    {
-        Value v = Primary(run, place);
-        for (;;)
-        {
-            if (Accept("["))
-            {
-                const Value index = Expression(run);
-                Expect("]");
-                if (!run)
-                    continue;
-                if (v.pointer == nullptr)
-                    Fail("indexing a value that is not a buffer is not run by the stand-in");
-                const int64_t i = static_cast<int64_t>(index.c[0]);
-                if (i < 0 || size_t(i) >= v.elements)
-                    Fail("index " + std::to_string(i) + " is outside its buffer of " + std::to_string(v.elements));
-                int width = 1;
-                const Kind kind = KindOf(v.elementType, width);
-                uint8_t* address =
-                    v.pointer + size_t(i) * KindBytes(kind, v.elementType) * size_t(width == 3 ? 4 : width);
-                const std::string type = v.elementType;
-                v = Load(address, type);
-                if (place != nullptr)
-                {
-                    *place = Place();
-                    place->address = address;
-                    place->elementType = type;
-                }
-            }
-            else if (Accept("."))
-            {
-                const std::string member = Next().text;
-                if (Is("(") && member == "sample" && (v.texture >= 0 || !run))
-                {
-                    Next();
-                    const Value sampler = Assignment(run, nullptr);
-                    Expect(",");
-                    const Value uv = Assignment(run, nullptr);
-                    Expect(")");
-                    if (!run)
-                        continue;
-                    if (sampler.sampler == nullptr || !sample)
-                        Fail("'sample' without a sampler is not run by the stand-in");
-                    v = sample(v.texture, *sampler.sampler, uv);
-                    if (place != nullptr)
-                        *place = Place();
-                    continue;
-                }
-                if (Is("(") &&
-                    (member == "read" || member == "write" || member == "get_width" || member == "get_height") &&
-                    (v.texture >= 0 || !run))
-                {
-                    v = TextureMethod(run, v.texture, member);
-                    if (place != nullptr)
-                        *place = Place();
-                    continue;
-                }
-                if (Is("("))
-                    Fail("method '" + member + "' is not run by the stand-in's kernels");
-                if (!IsSwizzle(member))
-                    Fail("member '" + member + "' is not run by the stand-in's kernels");
-                Value r;
-                r.kind = v.kind;
-                r.width = int(member.size());
-                Place narrowed;
-                if (place != nullptr)
-                    narrowed = *place;
-                narrowed.count = r.width;
-                for (int i = 0; i < r.width; ++i)
-                {
-                    const std::string names = member.find_first_of("xyzw") != std::string::npos ? "xyzw" : "rgba";
-                    const size_t at = names.find(member[size_t(i)]);
-                    const size_t component = at == std::string::npos ? 0 : at;
-                    r.c[i] = v.c[component];
-                    narrowed.components[i] = int(component);
-                }
-                if (place != nullptr)
-                {
-                    if (place->address != nullptr)
-                        *place = Place(); // a member of a buffer element is no place here
-                    else
-                        *place = narrowed;
-                }
-                v = r;
-            }
-            else if (Is("++") || Is("--"))
-            {
-                const bool up = Next().text == "++";
-                if (run && place != nullptr)
-                {
-                    Value one;
-                    one.kind = kInt;
-                    one.c[0] = 1;
-                    Store(*place, Arithmetic(up ? '+' : '-', v, one));
-                }
-            }
-            else
-                return v;
-        }
-    }
-
-    // tex.read(coord), tex.write(value, coord), tex.get_width(), tex.get_height() on a kernel's
-    // texture; a coordinate outside the texture reads 0 and writes nothing, as on the device.
-    Value TextureMethod(bool run, int index, const std::string& member)
-    {
-        Next(); // (
-        Value value, coord;
-        if (member == "write")
-        {
-            value = Assignment(run, nullptr);
-            Expect(",");
-        }
-        if (member == "read" || member == "write")
-            coord = Assignment(run, nullptr);
-        Expect(")");
-        Value r;
-        if (!run)
-            return r;
-        KernelTexture* bound = kernelTextures != nullptr ? &kernelTextures[index] : nullptr;
-        if (bound == nullptr || bound->texture == nullptr)
-            Fail("texture " + std::to_string(index) + " has no texture bound");
-        const MTLTexture& texture = *bound->texture;
-        const uint32_t format = texture.pixelFormat(), width = texture.LevelWidth(0), height = texture.LevelHeight(0);
-        r.kind = kUInt;
-        if (member == "get_width" || member == "get_height")
-        {
-            r.c[0] = member == "get_width" ? width : height;
-            return r;
-        }
-        const size_t texel = KernelTexelBytes(format);
-        if (texel == 0)
-            Fail("a kernel's texture of pixel format " + std::to_string(format) + " is not run by the stand-in");
-        r.kind = kFloat;
-        r.width = 4;
-        if (coord.c[0] < 0 || coord.c[1] < 0 || coord.c[0] >= width || coord.c[1] >= height)
-            return r;
-        uint8_t* at = bound->bytes.data() + (size_t(coord.c[1]) * width + size_t(coord.c[0])) * texel;
-        const bool bgra = format == MTLPixelFormatBGRA8Unorm;
-        if (member == "read")
-        {
-            if (format == MTLPixelFormatRGBA8Unorm || bgra)
-                for (int i = 0; i < 4; ++i)
-                    r.c[i] = at[bgra && i != 3 ? 2 - i : i] / 255.0;
-            else
-                for (int i = 0; i < int(texel / 4); ++i)
-                {
-                    float f;
-                    std::memcpy(&f, at + size_t(i) * 4, 4);
-                    r.c[i] = f;
-                }
-            if (format == MTLPixelFormatR32Float)
-                r.c[3] = 1;
-            return r;
-        }
-        if (value.width == 1)
-            value.c[1] = value.c[2] = value.c[3] = value.c[0];
-        if (format == MTLPixelFormatRGBA8Unorm || bgra)
-            for (int i = 0; i < 4; ++i)
-                at[bgra && i != 3 ? 2 - i : i] =
-                    static_cast<uint8_t>(std::lround(std::clamp(value.c[i], 0.0, 1.0) * 255.0));
-        else
-            for (int i = 0; i < int(texel / 4); ++i)
-            {
-                const float f = static_cast<float>(value.c[i]);
-                std::memcpy(at + size_t(i) * 4, &f, 4);
-            }
-        bound->written = true;
-        return Value();
-    }
-
-    const std::vector<Token>& m_T;
-    size_t m_At = 0;
-    std::vector<std::map<std::string, Value>> m_Scopes;
-    bool m_Returned = false;
-};
-} // namespace
-
-namespace
-{
-void BindParameter(const MetalProgramImage& image, const KernelParam& p, const MetalStageBindings& bindings,
-                   std::map<std::string, Value>& parameters);
-void SetUpSampling(Interpreter& interpreter, const MetalStageBindings& bindings);
-} // namespace
-
 void MTLComputeCommandEncoder::setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
 {
     if (index < 31)
@@ -1874,6 +2545,116 @@ void MTLComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(const MTLR
         threadsPerThreadgroup);
 }
 
+namespace
+{
+const MetalProgram* FindProgram(const MetalProgramImage& image, const std::string& name)
+{
+    for (const MetalProgram& program : image.programs)
+        if (program.name == name)
+            return &program;
+    return nullptr;
+}
+
+// The slots of one run: this thread's scratch, cleared (no allocation once it has grown).
+Value* Scratch(const MetalProgram& program)
+{
+    thread_local std::vector<Value> slots;
+    slots.assign(program.slots, Value());
+    return slots.data();
+}
+
+void BindSamplers(const MetalProgram& program, Value* slots)
+{
+    for (const auto& sampler : program.samplers)
+        slots[sampler.first].sampler = sampler.second;
+}
+
+// One render-stage parameter other than [[stage_in]]: buffers of scalars or of a struct,
+// textures, samplers.
+void BindParameter(const BoundParameter& bound, const MetalStageBindings& bindings, Value* slots)
+{
+    const KernelParam& p = bound.param;
+    const auto fail = [&](const std::string& what) { throw RunError{"parameter '" + p.name + "' " + what}; };
+    if (bound.binding == Binding::Buffer)
+    {
+        if (p.index < 0 || p.index >= 31 || bindings.buffers == nullptr || bindings.buffers[p.index] == nullptr)
+            fail("has no buffer bound");
+        const MTLRef<MTLBuffer>& buffer = bindings.buffers[p.index];
+        const size_t offset = bindings.offsets[p.index], length = buffer->length();
+        uint8_t* base = static_cast<uint8_t*>(buffer->contents()) + std::min(offset, length);
+        const size_t available = offset < length ? length - offset : 0;
+        if (bound.fields == nullptr)
+        {
+            if (!bound.layout.known)
+                fail("of type '" + p.type + "' is not run by the stand-in");
+            Value& v = slots[bound.slot];
+            v.pointer = base;
+            v.element = bound.layout.element;
+            v.elements = available / bound.layout.size;
+            return;
+        }
+        size_t at = 0;
+        for (size_t f = 0; f < bound.fields->size(); ++f)
+        {
+            const MetalStructField& field = (*bound.fields)[f];
+            const Layout& layout = bound.fieldLayouts[f];
+            if (!layout.known)
+                fail("member '" + field.name + "' of type '" + field.type + "' is not run by the stand-in");
+            at = (at + layout.align - 1) / layout.align * layout.align;
+            const size_t count = field.count > 0 ? size_t(field.count) : 1;
+            if (at + layout.size * count > available)
+                fail("member '" + field.name + "' lies past its buffer");
+            Value v;
+            v.pointer = base + at;
+            v.element = layout.element;
+            v.elements = count;
+            if (field.count == 0)
+            {
+                // A plain member reads as its value.
+                v.kind = layout.element.kind;
+                v.width = layout.element.width;
+                for (int i = 0; i < v.width; ++i)
+                {
+                    if (layout.element.scalarBytes != 4)
+                        fail("member '" + field.name + "' of half storage is not run by the stand-in");
+                    uint32_t u;
+                    std::memcpy(&u, base + at + size_t(i) * 4, 4);
+                    float fl;
+                    std::memcpy(&fl, &u, 4);
+                    v.c[i] = v.kind == kFloat ? double(fl) : v.kind == kInt ? double(int32_t(u)) : double(u);
+                }
+                v.pointer = nullptr;
+            }
+            slots[bound.fieldSlots[f]] = v;
+            at += layout.size * count;
+        }
+        return;
+    }
+    if (bound.binding == Binding::Texture)
+    {
+        if (p.index < 0 || p.index >= 31 || bindings.textures == nullptr || bindings.textures[p.index] == nullptr)
+            fail("has no texture bound");
+        slots[bound.slot].texture = p.index;
+        return;
+    }
+    if (bound.binding == Binding::Sampler)
+    {
+        if (p.index < 0 || p.index >= 16 || bindings.samplers == nullptr || bindings.samplers[p.index] == nullptr)
+            fail("has no sampler bound");
+        slots[bound.slot].sampler = &bindings.samplers[p.index]->descriptor();
+        return;
+    }
+    fail("with attribute '" + p.attribute + "' is not run by the stand-in");
+}
+
+const std::vector<MetalStructField>& StageInMembers(const BoundParameter& bound)
+{
+    if (bound.fields == nullptr)
+        throw RunError{"a [[stage_in]] that is not a struct is not run by the stand-in"};
+    return *bound.fields;
+}
+} // namespace
+
 void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MTLSize threadsPerGroup)
 {
     ++m_Dispatches;
@@ -1890,11 +2671,7 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                 ErrorString("Metal stand-in: a dispatch without a compute pipeline state");
                 return;
             }
-            const MetalProgramImage& image = *state->function()->image();
-            const KernelFunction* kernel = nullptr;
-            for (const KernelFunction& f : image.functions)
-                if (f.name == state->function()->name())
-                    kernel = &f;
+            const MetalProgram* kernel = FindProgram(*state->function()->image(), state->function()->name());
             if (kernel == nullptr)
                 return;
             const uint32_t w = groups.width * threadsPerGroup.width, h = groups.height * threadsPerGroup.height,
@@ -1935,50 +2712,41 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                     for (uint32_t y = 0; y < h; ++y)
                         for (uint32_t x = 0; x < w; ++x)
                         {
-                            std::map<std::string, Value> parameters;
-                            for (const KernelParam& p : kernel->params)
+                            Value* slots = Scratch(*kernel);
+                            for (const BoundParameter& bound : kernel->parameters)
                             {
-                                Value v;
-                                if (p.attribute == "thread_position_in_grid")
+                                const KernelParam& p = bound.param;
+                                if (bound.binding == Binding::ThreadPosition)
                                 {
+                                    Value& v = slots[bound.slot];
                                     v.kind = KindOf(p.type, v.width);
                                     v.c[0] = x;
                                     v.c[1] = y;
                                     v.c[2] = z;
                                 }
-                                else if (p.attribute == "buffer" && p.indirect && p.index >= 0 && p.index < 31 &&
-                                         buffers[size_t(p.index)].buffer != nullptr && IsBuiltinType(p.type))
+                                else if (bound.binding == Binding::Buffer && p.indirect && p.index >= 0 &&
+                                         p.index < 31 && buffers[size_t(p.index)].buffer != nullptr &&
+                                         bound.builtinType)
                                 {
                                     const Bound& b = buffers[size_t(p.index)];
-                                    int width = 1;
-                                    const Kind kind = KindOf(p.type, width);
-                                    const size_t stride = KindBytes(kind, p.type) * size_t(width == 3 ? 4 : width);
+                                    const size_t stride = bound.layout.element.Stride();
                                     const size_t length = b.buffer->length();
+                                    Value& v = slots[bound.slot];
                                     v.pointer = static_cast<uint8_t*>(b.buffer->contents()) + b.offset;
-                                    v.elementType = p.type;
+                                    v.element = bound.layout.element;
                                     v.elements = b.offset < length ? (length - b.offset) / stride : 0;
                                 }
-                                else if (p.attribute == "buffer" || p.attribute == "texture" ||
-                                         p.attribute == "sampler")
-                                {
-                                    BindParameter(image, p, stage, parameters);
-                                    continue;
-                                }
+                                else if (bound.binding == Binding::Buffer || bound.binding == Binding::Texture ||
+                                         bound.binding == Binding::Sampler)
+                                    BindParameter(bound, stage, slots);
                                 else
                                     throw RunError{"parameter '" + p.name + "' is not run by the stand-in's kernels"};
-                                parameters[p.name] = v;
                             }
-                            for (const auto& sampler : image.samplers)
-                            {
-                                Value v;
-                                v.sampler = &sampler.second;
-                                parameters.emplace(sampler.first, v);
-                            }
-                            Interpreter interpreter(image, std::move(parameters));
-                            interpreter.structs = &image.structs;
-                            interpreter.kernelTextures = kernelTextures;
-                            SetUpSampling(interpreter, stage);
-                            interpreter.Run(kernel->bodyStart);
+                            BindSamplers(*kernel, slots);
+                            Execution execution(*kernel, slots);
+                            execution.bindings = &stage;
+                            execution.kernelTextures = kernelTextures;
+                            execution.Run(*kernel);
                         }
             }
             catch (const RunError& error)
@@ -1999,140 +2767,13 @@ MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& b
 
 namespace
 {
-const KernelFunction* FindFunction(const MetalProgramImage& image, const std::string& name)
+const MetalProgram* PrepareStage(const MTLFunction& function, std::string& error)
 {
-    for (const KernelFunction& f : image.functions)
-        if (f.name == name)
-            return &f;
-    return nullptr;
-}
-
-// Metal's constant-buffer layout of a scalar or vector: size and alignment.
-bool ConstantLayout(const std::string& type, size_t& size, size_t& align)
-{
-    if (!IsBuiltinType(type) || type.find('x') != std::string::npos)
-        return false;
-    int width = 1;
-    const Kind kind = KindOf(type, width);
-    const size_t scalar = KindBytes(kind, type);
-    size = scalar * size_t(width == 3 ? 4 : width);
-    align = size;
-    return true;
-}
-
-// One render-stage parameter other than [[stage_in]]: buffers of scalars or of a struct,
-// textures, samplers.
-void BindParameter(const MetalProgramImage& image, const KernelParam& p, const MetalStageBindings& bindings,
-                   std::map<std::string, Value>& parameters)
-{
-    const auto fail = [&](const std::string& what) { throw RunError{"parameter '" + p.name + "' " + what}; };
-    if (p.attribute == "buffer")
-    {
-        if (p.index < 0 || p.index >= 31 || bindings.buffers == nullptr || bindings.buffers[p.index] == nullptr)
-            fail("has no buffer bound");
-        const MTLRef<MTLBuffer>& buffer = bindings.buffers[p.index];
-        const size_t offset = bindings.offsets[p.index], length = buffer->length();
-        uint8_t* base = static_cast<uint8_t*>(buffer->contents()) + std::min(offset, length);
-        const size_t available = offset < length ? length - offset : 0;
-        auto found = image.structs.find(p.type);
-        if (found == image.structs.end())
-        {
-            size_t size = 0, align = 0;
-            if (!ConstantLayout(p.type, size, align))
-                fail("of type '" + p.type + "' is not run by the stand-in");
-            Value v;
-            v.pointer = base;
-            v.elementType = p.type;
-            v.elements = available / size;
-            parameters[p.name] = v;
-            return;
-        }
-        size_t at = 0;
-        for (const MetalStructField& field : found->second)
-        {
-            size_t size = 0, align = 0;
-            if (!ConstantLayout(field.type, size, align))
-                fail("member '" + field.name + "' of type '" + field.type + "' is not run by the stand-in");
-            at = (at + align - 1) / align * align;
-            const size_t count = field.count > 0 ? size_t(field.count) : 1;
-            if (at + size * count > available)
-                fail("member '" + field.name + "' lies past its buffer");
-            Value v;
-            v.pointer = base + at;
-            v.elementType = field.type;
-            v.elements = count;
-            if (field.count == 0)
-            {
-                // A plain member reads as its value.
-                int width = 1;
-                v.kind = KindOf(field.type, width);
-                v.width = width;
-                const size_t scalar = KindBytes(v.kind, field.type);
-                for (int i = 0; i < width; ++i)
-                {
-                    if (scalar != 4)
-                        fail("member '" + field.name + "' of half storage is not run by the stand-in");
-                    uint32_t u;
-                    std::memcpy(&u, base + at + size_t(i) * 4, 4);
-                    float f;
-                    std::memcpy(&f, &u, 4);
-                    v.c[i] = v.kind == kFloat ? double(f) : v.kind == kInt ? double(int32_t(u)) : double(u);
-                }
-                v.pointer = nullptr;
-            }
-            parameters[p.name + "." + field.name] = v;
-            at += size * count;
-        }
-        return;
-    }
-    if (p.attribute == "texture")
-    {
-        if (p.index < 0 || p.index >= 31 || bindings.textures == nullptr || bindings.textures[p.index] == nullptr)
-            fail("has no texture bound");
-        Value v;
-        v.texture = p.index;
-        parameters[p.name] = v;
-        return;
-    }
-    if (p.attribute == "sampler")
-    {
-        if (p.index < 0 || p.index >= 16 || bindings.samplers == nullptr || bindings.samplers[p.index] == nullptr)
-            fail("has no sampler bound");
-        Value v;
-        v.sampler = &bindings.samplers[p.index]->descriptor();
-        parameters[p.name] = v;
-        return;
-    }
-    fail("with attribute '" + p.attribute + "' is not run by the stand-in");
-}
-
-struct StageRun
-{
-    const MetalProgramImage* image = nullptr;
-    const KernelFunction* function = nullptr;
-};
-
-StageRun PrepareStage(const MTLFunction& function, std::string& error)
-{
-    StageRun run;
-    run.image = function.image().get();
-    run.function = run.image != nullptr ? FindFunction(*run.image, function.name()) : nullptr;
-    if (run.function == nullptr)
+    const MetalProgram* program =
+        function.image() != nullptr ? FindProgram(*function.image(), function.name()) : nullptr;
+    if (program == nullptr)
         error = "function '" + function.name() + "' has no body the stand-in can run";
-    return run;
-}
-
-void SetUpSampling(Interpreter& interpreter, const MetalStageBindings& bindings)
-{
-    interpreter.sample = [&bindings](int texture, const MTLSamplerDescriptor& sampler, const Value& uv)
-    {
-        const double coords[2] = {uv.c[0], uv.c[1]};
-        Value r;
-        r.width = 4;
-        if (bindings.sample)
-            bindings.sample(texture, sampler, coords, r.c);
-        return r;
-    };
+    return program;
 }
 } // namespace
 
@@ -2149,17 +2790,13 @@ std::vector<int> MetalVertexFunctionAttributes(const MTLFunction& function)
 {
     std::vector<int> out;
     std::string error;
-    const StageRun run = PrepareStage(function, error);
-    if (run.function == nullptr)
+    const MetalProgram* program = PrepareStage(function, error);
+    if (program == nullptr)
         return out;
-    for (const KernelParam& p : run.function->params)
-        if (p.attribute == "stage_in")
-        {
-            auto found = run.image->structs.find(p.type);
-            if (found != run.image->structs.end())
-                for (const MetalStructField& field : found->second)
-                    out.push_back(field.attribute == "attribute" ? field.index : -1);
-        }
+    for (const BoundParameter& bound : program->parameters)
+        if (bound.binding == Binding::StageIn)
+            for (const Layout& layout : bound.fieldLayouts)
+                out.push_back(layout.attribute);
     return out;
 }
 
@@ -2169,68 +2806,56 @@ bool MetalRunVertexFunction(const MTLFunction& function, const double (*attribut
 {
     (void)vertexId;
     (void)instanceId;
-    const StageRun run = PrepareStage(function, error);
-    if (run.function == nullptr)
+    const MetalProgram* program = PrepareStage(function, error);
+    if (program == nullptr)
         return false;
     try
     {
-        std::map<std::string, Value> parameters;
-        for (const KernelParam& p : run.function->params)
+        Value* slots = Scratch(*program);
+        for (const BoundParameter& bound : program->parameters)
         {
-            if (p.attribute != "stage_in")
+            if (bound.binding != Binding::StageIn)
             {
-                BindParameter(*run.image, p, bindings, parameters);
+                BindParameter(bound, bindings, slots);
                 continue;
             }
-            auto found = run.image->structs.find(p.type);
-            if (found == run.image->structs.end())
-                throw RunError{"a [[stage_in]] that is not a struct is not run by the stand-in"};
-            for (const MetalStructField& field : found->second)
+            const std::vector<MetalStructField>& fields = StageInMembers(bound);
+            for (size_t f = 0; f < fields.size(); ++f)
             {
-                if (field.attribute != "attribute" || field.index < 0 || field.index >= 31)
-                    throw RunError{"vertex input '" + field.name + "' has no attribute the stand-in runs"};
-                Value v;
-                v.kind = KindOf(field.type, v.width);
+                const int attribute = bound.fieldLayouts[f].attribute;
+                if (attribute < 0 || attribute >= 31)
+                    throw RunError{"vertex input '" + fields[f].name + "' has no attribute the stand-in runs"};
+                Value& v = slots[bound.fieldSlots[f]];
+                v.kind = bound.fieldLayouts[f].element.kind;
+                v.width = bound.fieldLayouts[f].element.width;
                 for (int i = 0; i < 4; ++i)
-                    v.c[i] = attributes[field.index][i];
-                parameters[p.name + "." + field.name] = v;
+                    v.c[i] = attributes[attribute][i];
             }
         }
-        for (const auto& sampler : run.image->samplers)
-        {
-            Value v;
-            v.sampler = &sampler.second;
-            parameters.emplace(sampler.first, v);
-        }
-        Interpreter interpreter(*run.image, std::move(parameters));
-        interpreter.structs = &run.image->structs;
-        SetUpSampling(interpreter, bindings);
-        interpreter.Run(run.function->bodyStart);
-        if (interpreter.resultFields.empty())
+        BindSamplers(*program, slots);
+        Execution execution(*program, slots);
+        execution.bindings = &bindings;
+        execution.Run(*program);
+        const Node* returned = execution.returnedStruct;
+        if (returned == nullptr || returned->members.empty())
             throw RunError{"the vertex function returns no struct"};
-        // The returned struct's type gives which member is the position.
-        std::string positionName;
-        for (const auto& entry : run.image->structs)
-            for (const MetalStructField& field : entry.second)
-                if (field.attribute == "position")
-                    for (const auto& member : interpreter.resultFields)
-                        if (member.first == field.name)
-                            positionName = field.name;
-        if (positionName.empty())
+        if (returned->positionMember < 0)
             throw RunError{"the vertex function's result has no [[position]] member"};
         outputs.clear();
-        for (const auto& member : interpreter.resultFields)
+        for (size_t m = 0; m < returned->members.size(); ++m)
         {
-            if (member.first == positionName)
+            const ReturnedMember& member = returned->members[m];
+            const Value& value = slots[member.slot];
+            if (int(m) == returned->positionMember)
             {
                 for (int i = 0; i < 4; ++i)
-                    position[i] = member.second.c[i];
+                    position[i] = value.c[i];
                 continue;
             }
             MetalStageValue out;
-            out.name = member.first;
-            out.width = member.second.width;
-            std::memcpy(out.c, member.second.c, sizeof(out.c));
+            out.name = member.name;
+            out.width = value.width;
+            std::memcpy(out.c, value.c, sizeof(out.c));
             outputs.push_back(out);
         }
         return true;
@@ -2246,55 +2871,51 @@ bool MetalRunFragmentFunction(const MTLFunction& function, const std::vector<Met
                               const double fragCoord[4], const MetalStageBindings& bindings, double color[4],
                               bool& discarded, std::string& error)
 {
-    const StageRun run = PrepareStage(function, error);
-    if (run.function == nullptr)
+    const MetalProgram* program = PrepareStage(function, error);
+    if (program == nullptr)
         return false;
     try
     {
-        std::map<std::string, Value> parameters;
-        for (const KernelParam& p : run.function->params)
+        Value* slots = Scratch(*program);
+        for (const BoundParameter& bound : program->parameters)
         {
-            if (p.attribute != "stage_in")
+            if (bound.binding != Binding::StageIn)
             {
-                BindParameter(*run.image, p, bindings, parameters);
+                BindParameter(bound, bindings, slots);
                 continue;
             }
-            auto found = run.image->structs.find(p.type);
-            if (found == run.image->structs.end())
-                throw RunError{"a [[stage_in]] that is not a struct is not run by the stand-in"};
-            for (const MetalStructField& field : found->second)
+            const std::vector<MetalStructField>& fields = StageInMembers(bound);
+            size_t next = 0; // the vertex outputs come in member order: the next one is tried first
+            for (size_t f = 0; f < fields.size(); ++f)
             {
-                Value v;
-                v.kind = KindOf(field.type, v.width);
-                if (field.attribute == "position")
+                Value& v = slots[bound.fieldSlots[f]];
+                v.kind = bound.fieldLayouts[f].element.kind;
+                v.width = bound.fieldLayouts[f].element.width;
+                if (bound.fieldLayouts[f].position)
                     std::memcpy(v.c, fragCoord, sizeof(v.c));
                 else
                 {
                     const MetalStageValue* in = nullptr;
-                    for (const MetalStageValue& candidate : inputs)
-                        if (candidate.name == field.name)
-                            in = &candidate;
+                    if (next < inputs.size() && inputs[next].name == fields[f].name)
+                        in = &inputs[next];
+                    for (size_t k = 0; in == nullptr && k < inputs.size(); ++k)
+                        if (inputs[k].name == fields[f].name)
+                            in = &inputs[k];
+                    next = in != nullptr ? size_t(in - inputs.data()) + 1 : next;
                     if (in == nullptr)
-                        throw RunError{"fragment input '" + field.name + "' is not written by the vertex function"};
+                        throw RunError{"fragment input '" + fields[f].name + "' is not written by the vertex function"};
                     std::memcpy(v.c, in->c, sizeof(v.c));
                 }
-                parameters[p.name + "." + field.name] = v;
             }
         }
-        for (const auto& sampler : run.image->samplers)
-        {
-            Value v;
-            v.sampler = &sampler.second;
-            parameters.emplace(sampler.first, v);
-        }
-        Interpreter interpreter(*run.image, std::move(parameters));
-        interpreter.structs = &run.image->structs;
-        SetUpSampling(interpreter, bindings);
-        interpreter.Run(run.function->bodyStart);
-        discarded = interpreter.discarded;
-        if (!discarded && !interpreter.resultFields.empty())
+        BindSamplers(*program, slots);
+        Execution execution(*program, slots);
+        execution.bindings = &bindings;
+        execution.Run(*program);
+        discarded = execution.discarded;
+        if (!discarded && execution.returnedStruct != nullptr && !execution.returnedStruct->members.empty())
             throw RunError{"fragment functions returning a struct are not run by the stand-in"};
-        const Value& result = interpreter.result;
+        const Value& result = execution.result;
         for (int i = 0; i < 4; ++i)
             color[i] = i < result.width ? result.c[i] : (i == 3 ? 1.0 : 0.0);
         return true;

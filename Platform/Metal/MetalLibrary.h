@@ -288,7 +288,7 @@ class MTLDepthStencilState
 };
 
 // Compute work: kernels run at commit, in encoding order, on the completion thread, one thread
-// after another over the grid. The kernel interpreter runs what the subset's kernels use on
+// after another over the grid. The shader executor runs what the subset's kernels use on
 // buffers of scalars and vectors (arithmetic, comparisons, locals, if, for, the math functions,
 // swizzles, constructors, indexing of device and constant pointers, constant structs, texture
 // read and write); anything else stops the
@@ -326,7 +326,7 @@ class MTLComputeCommandEncoder
 };
 MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& buffer);
 
-// Render stages run by the stand-in's draw executor through the kernel interpreter: struct
+// Render stages run by the stand-in's draw executor through the shader executor: struct
 // inputs and outputs member by member, constant buffers of structs, textures sampled through a
 // hook. Anything else fails with `error` naming it.
 struct MetalStageValue

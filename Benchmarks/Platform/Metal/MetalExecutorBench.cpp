@@ -1,5 +1,5 @@
 // The stand-in's draw executor: a 64 x 64 pass of 4 alpha-blended, textured and depth-tested
-// quads each covering a quarter of the target (vertex fetch, the interpreter's two stages per
+// quads each covering a quarter of the target (vertex fetch, the shader executor's two stages per
 // vertex and pixel, rasterisation, sampling, depth and blending), against a plain loop giving the
 // same pixels their bilinear sample and blend directly. The executor runs the shading language
 // per pixel, so the ratio is large; it is reported, with no aim.

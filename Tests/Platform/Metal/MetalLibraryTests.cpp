@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -279,6 +280,107 @@ TEST(MetalLibrary, KernelsRunTheVectorAndShapingFunctions)
     }
 }
 
+TEST(MetalLibrary, KernelsKeepScopesEvaluationOrderAndPlaces)
+{
+    // What a compiled kernel must keep of the source: which declaration a name means, what each
+    // assignment writes to, when a step applies and where a return stops. One thread; out[0..3].
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* what;
+        const char* body;
+        uint32_t expected[4];
+    } rows[] = {
+        {"an inner local's initialiser sees the outer one; the outer one comes back after the block",
+         "uint a = 1u;\n    {\n        uint a = a + 10u;\n        out[0] = a;\n    }\n    out[1] = a;",
+         {11, 1, 0, 0}},
+        {"a local of a loop's body is made anew each round",
+         "uint sum = 0u;\n    for (uint i = 0u; i < 4u; i++)\n    {\n        uint twice = i * 2u;\n"
+         "        sum += twice;\n    }\n    out[0] = sum;",
+         {12, 0, 0, 0}},
+        {"steps before and after on locals and buffer elements",
+         "uint i = 5u;\n    out[0] = i++;\n    out[1] = ++i;\n    out[2] = i;\n    out[3]++;\n    out[3] += 2u;",
+         {5, 7, 7, 3}},
+        {"assignments through swizzles write those components",
+         "uint4 v = uint4(1u, 2u, 3u, 4u);\n    v.zx = uint2(30u, 10u);\n    v.y *= 5u;\n    out[0] = v.x;\n"
+         "    out[1] = v.y;\n    out[2] = v.z;\n    out[3] = v.w + v.r;",
+         {10, 10, 30, 14}},
+        {"conditionals, commas and logic",
+         "uint a = 0u, b = 0u;\n    out[0] = a < 1u ? 7u : 9u;\n    a = 3u, b = a + 1u;\n    out[1] = b;\n"
+         "    out[2] = (a > 2u && b == 4u) ? 1u : 2u;\n    out[3] = !(a == 3u) ? 5u : 6u;",
+         {7, 4, 1, 6}},
+        {"unsigned wrapping, integer division and remainder truncate toward zero",
+         "uint z = 0u;\n    out[0] = z - 1u;\n    int n = -7;\n    out[1] = uint(n / 2 + 10);\n"
+         "    out[2] = uint(n % 3 + 10);\n    out[3] = uint(float(7) / 2.0 * 2.0);",
+         {0xFFFFFFFFu, 7, 9, 7}},
+        {"a return inside a loop ends the function",
+         "for (uint i = 0u; i < 10u; i++)\n    {\n        out[i] = i + 1u;\n        if (i == 2u)\n            return;\n"
+         "    }\n    out[3] = 99u;",
+         {1, 2, 3, 0}},
+        {"a struct local member by member, a swizzle of a member",
+         "Pair p;\n    p.a = 4u;\n    p.b = uint2(5u, 6u);\n    p.b.y += p.a;\n    out[0] = p.a;\n    out[1] = p.b.x;\n"
+         "    out[2] = p.b.y;",
+         {4, 5, 10, 0}},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string source = std::string("struct Pair\n{\n    uint a;\n    uint2 b;\n};\n"
+                                               "kernel void k(device uint* out [[buffer(0)]], "
+                                               "uint2 id [[thread_position_in_grid]])\n{\n    ") +
+                                   row.body + "\n}\n";
+        ConsoleCapture log;
+        std::string error;
+        const std::vector<uint32_t> out = RunKernel<uint32_t>(device, source, 4, 1, error);
+        ASSERT_EQ(4u, out.size()) << row.what << ": " << error;
+        EXPECT_EQ("", log.Text()) << row.what;
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(row.expected[i], out[i]) << row.what << ", out[" << i << "]";
+    }
+}
+
+TEST(MetalLibrary, StressOneLibrarysKernelOnTwoQueuesAtOnce)
+{
+    // A library's compiled functions are shared; each completion thread runs them over its own
+    // scratch. Two queues dispatch the same function at once, each thread its own sums.
+    MTLDevice device(WithFramework());
+    MTLRef<NSError> compileError;
+    MTLRef<MTLLibrary> library = device.newLibraryWithSource(
+        "kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+        "    uint sum = 0u;\n    for (uint i = 0u; i <= id.x; i++)\n        sum += i;\n    out[id.x] = sum;\n}\n",
+        MTLCompileOptions(), &compileError);
+    ASSERT_NE(nullptr, library);
+    MTLComputePipelineDescriptor desc;
+    desc.computeFunction = library->newFunctionWithName("k");
+    MTLRef<MTLComputePipelineState> state = device.newComputePipelineStateWithDescriptor(desc, nullptr);
+    constexpr uint32_t kThreads = 32;
+    bool right[2] = {true, true};
+    auto dispatcher = [&](int who)
+    {
+        MTLRef<MTLCommandQueue> queue = device.newCommandQueue();
+        MTLRef<MTLBuffer> buffer = device.newBufferWithLength(kThreads * sizeof(uint32_t), 0);
+        for (int round = 0; round < 40; ++round)
+        {
+            std::memset(buffer->contents(), 0, kThreads * sizeof(uint32_t));
+            MTLRef<MTLCommandBuffer> commands = queue->commandBuffer();
+            MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
+            encoder->setComputePipelineState(state);
+            encoder->setBuffer(buffer, 0, 0);
+            encoder->dispatchThreadgroups(MTLSize{kThreads, 1, 1}, MTLSize{1, 1, 1});
+            encoder->endEncoding();
+            commands->commit();
+            commands->waitUntilCompleted();
+            const uint32_t* out = static_cast<const uint32_t*>(buffer->contents());
+            for (uint32_t i = 0; i < kThreads; ++i)
+                right[who] = right[who] && out[i] == i * (i + 1) / 2;
+        }
+    };
+    std::thread a(dispatcher, 0), b(dispatcher, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(right[0]);
+    EXPECT_TRUE(right[1]);
+}
+
 TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
 {
     MTLDevice device(WithFramework());
@@ -296,6 +398,10 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
         {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
          "    out[id.x] = uint(asin(1.0));\n}\n",
          "'asin' is not run"},
+        // A function the stand-in does not run stops the kernel even where no thread goes.
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x] = 1;\n    if (id.x > 5)\n        out[id.x] = uint(acos(1.0));\n}\n",
+         "line 5: 'acos' is not run"},
     };
     for (const auto& row : rows)
     {
