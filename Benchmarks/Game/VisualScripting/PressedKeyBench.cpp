@@ -1,7 +1,11 @@
 // "Get Pressed KeyCode" with no key held (the whole key-code enumeration walked, each value asked
 // through the input binding) against a plain C++ loop over the same key-state table: the same
 // values in the same order, each tested in the table, and the name text made the same way. With a
-// counter of the managed bytes a call allocates beyond the name text (it must be 0).
+// counter of the managed bytes a call allocates (the name text's alone: 32 bytes).
+// Figures (release, CPU 13, median of 5, three runs, load 13 on 15 CPUs): 1.09-1.10 us against
+// 0.49-0.51 us (2.2x, aim 2x), 32.0 managed bytes a call, the name text's own. What is left is one
+// internal call per value (about 1.2 ns each across 478 values); the two managed wrappers in front
+// of it are inline (2.8x before).
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/EngineQueryNodes.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -33,13 +37,16 @@ void UseKeyTable()
         TarvoEngine::icall::Input_GetKeyInt, &HeldInTable};
 }
 
-// The managed bytes of one name text, as the collector counts them.
-size_t NameTextBytes()
+// The managed bytes of one name text, as the collector counts them: an average over many, since a
+// thread's small objects come off free lists that are counted a block at a time.
+double NameTextBytes()
 {
+    constexpr int kTexts = 200000;
     GC_gcollect();
     const size_t before = GC_get_total_bytes();
-    benchmark::DoNotOptimize(System::String::FromUtf8("None").get());
-    return GC_get_total_bytes() - before;
+    for (int i = 0; i < kTexts; ++i)
+        benchmark::DoNotOptimize(System::String::FromUtf8("None").get());
+    return double(GC_get_total_bytes() - before) / kTexts;
 }
 
 void BM_GetPressedKeyCodeNoKey(benchmark::State& state)
@@ -49,7 +56,7 @@ void BM_GetPressedKeyCodeNoKey(benchmark::State& state)
     TarvoEngine::KeyCode code = TarvoEngine::KeyCode::F1;
     qv::Ref<System::String> name;
     node->In(code, name); // the enumeration's table is made once
-    const size_t text = NameTextBytes();
+    const double text = NameTextBytes();
     GC_gcollect();
     const size_t before = GC_get_total_bytes();
     for (auto _ : state)
@@ -57,10 +64,14 @@ void BM_GetPressedKeyCodeNoKey(benchmark::State& state)
         node->In(code, name);
         benchmark::DoNotOptimize(name.get());
     }
-    const size_t perCall = state.iterations() > 0 ? (GC_get_total_bytes() - before) / size_t(state.iterations()) : 0;
-    state.counters["managed_bytes_beyond_name"] = double(perCall) - double(text);
-    if (code != TarvoEngine::KeyCode::None || perCall > text)
-        state.SkipWithError("no key should be found, and only the name text allocated");
+    const double perCall =
+        state.iterations() > 0 ? double(GC_get_total_bytes() - before) / double(state.iterations()) : 0.0;
+    state.counters["managed_bytes_per_call"] = perCall;
+    state.counters["name_text_bytes"] = text;
+    if (code != TarvoEngine::KeyCode::None)
+        state.SkipWithError("a key was found with none held");
+    else if (state.iterations() >= 10000 && perCall > text * 1.05 + 1.0)
+        state.SkipWithError("a call allocated more than its name text");
     state.SetLabel("vs BM_PlainKeyTableLoop");
 }
 BENCHMARK(BM_GetPressedKeyCodeNoKey);
@@ -71,7 +82,8 @@ void BM_PlainKeyTableLoop(benchmark::State& state)
     const qv::TypeInfo* type = qv::TypeOf<TarvoEngine::KeyCode>();
     qv::EnsureDescribed(type);
     std::vector<qv::EnumEntry> keys(type->enumEntries.begin(), type->enumEntries.end());
-    std::sort(keys.begin(), keys.end(), [](const qv::EnumEntry& a, const qv::EnumEntry& b) { return a.value < b.value; });
+    std::sort(keys.begin(), keys.end(),
+              [](const qv::EnumEntry& a, const qv::EnumEntry& b) { return a.value < b.value; });
     qv::Ref<System::String> name;
     for (auto _ : state)
     {

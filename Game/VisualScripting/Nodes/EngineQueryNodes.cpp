@@ -138,41 +138,53 @@ void GetGravity2DNode::In(TarvoEngine::Vector2& gravity)
 
 namespace
 {
-// The key-code enumeration once, in ascending value order (the first name of a value kept), so a
-// call walks plain values and allocates only its name text.
-const std::vector<qv::EnumEntry>& KeyCodesAscending()
+// The key-code enumeration once: its values above 0 ascending (the first name of a value kept) as
+// plain integers beside their names, and the name of 0, so a call walks a compact array and
+// allocates only its name text.
+struct KeyCodeWalk
 {
-    static const std::vector<qv::EnumEntry> keys = []
+    std::vector<int32_t> values;
+    std::vector<const char*> names;
+    const char* noneName = "0";
+};
+
+const KeyCodeWalk& KeyCodesAscending()
+{
+    static const KeyCodeWalk walk = []
     {
         const qv::TypeInfo* type = qv::TypeOf<TarvoEngine::KeyCode>();
         qv::EnsureDescribed(type);
         std::vector<qv::EnumEntry> sorted(type->enumEntries.begin(), type->enumEntries.end());
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const qv::EnumEntry& a, const qv::EnumEntry& b) { return a.value < b.value; });
-        sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                                 [](const qv::EnumEntry& a, const qv::EnumEntry& b) { return a.value == b.value; }),
-                     sorted.end());
-        return sorted;
+        KeyCodeWalk w;
+        for (size_t i = 0; i < sorted.size(); ++i)
+        {
+            if (i > 0 && sorted[i].value == sorted[i - 1].value)
+                continue;
+            if (sorted[i].value == 0)
+                w.noneName = sorted[i].name;
+            else if (sorted[i].value > 0)
+            {
+                w.values.push_back(int32_t(sorted[i].value));
+                w.names.push_back(sorted[i].name);
+            }
+        }
+        return w;
     }();
-    return keys;
+    return walk;
 }
 } // namespace
 
 void GetPressedKeyCodeNode::In(TarvoEngine::KeyCode& keyCode, qv::Ref<String>& keyName)
 {
-    const std::vector<qv::EnumEntry>& keys = KeyCodesAscending();
-    const char* name = nullptr;
-    TarvoEngine::KeyCode pressed = TarvoEngine::KeyCode::None;
-    for (const qv::EnumEntry& key : keys)
-        if (key.value == 0)
-            name = name == nullptr ? key.name : name;
-        else if (TarvoEngine::Input::GetKey(TarvoEngine::KeyCode(key.value)))
-        {
-            pressed = TarvoEngine::KeyCode(key.value);
-            name = key.name;
-            break;
-        }
-    keyCode = pressed;
-    keyName = String::FromUtf8(name != nullptr ? name : "0");
+    // Key 0 is never held (the engine answers false for it), so the walk starts above it.
+    const KeyCodeWalk& walk = KeyCodesAscending();
+    const size_t count = walk.values.size();
+    size_t i = 0;
+    while (i < count && !TarvoEngine::Input::GetKey(TarvoEngine::KeyCode(walk.values[i])))
+        ++i;
+    keyCode = i < count ? TarvoEngine::KeyCode(walk.values[i]) : TarvoEngine::KeyCode::None;
+    keyName = String::FromUtf8(i < count ? walk.names[i] : walk.noneName);
 }
 } // namespace Game

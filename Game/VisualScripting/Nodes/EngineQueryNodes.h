@@ -36,16 +36,8 @@ namespace Game
     X(GetGravity2DNode, TarvoEngine::Vector2& gravity) \
     X(GetPressedKeyCodeNode, TarvoEngine::KeyCode& keyCode, qv::Ref<System::String>& keyName)
 // clang-format on
-#define GAME_DECLARE_ENGINE_QUERY_NODE_(Class, ...)                                                                    \
-    class Class final : public OutNode                                                                                 \
-    {                                                                                                                  \
-        QV_CLASS(Class, OutNode)                                                                                       \
-      public:                                                                                                          \
-        Class() = default;                                                                                             \
-        void In(__VA_ARGS__);                                                                                          \
-    };
-GAME_ENGINE_QUERY_NODES(GAME_DECLARE_ENGINE_QUERY_NODE_)
-#undef GAME_DECLARE_ENGINE_QUERY_NODE_
+// Each an Out-only node whose one input socket is In (SetterNodes.h).
+GAME_ENGINE_QUERY_NODES(GAME_SETTER_NODE)
 
 // The type name Get Animations looks the legacy animation component up by.
 inline constexpr char kLegacyAnimationTypeName[] = "Animation";

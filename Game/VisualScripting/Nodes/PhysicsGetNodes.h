@@ -33,16 +33,8 @@ namespace Game
     X(IgnoreLayerCollisionNode, TarvoEngine::LayerMask layerA, TarvoEngine::LayerMask layerB, bool ignore) \
     X(IgnoreLayerCollision2DNode, TarvoEngine::LayerMask layerA, TarvoEngine::LayerMask layerB, bool ignore)
 // clang-format on
-#define GAME_DECLARE_PHYSICS_GET_NODE_(Class, ...)                                                                     \
-    class Class final : public OutNode                                                                                 \
-    {                                                                                                                  \
-        QV_CLASS(Class, OutNode)                                                                                       \
-      public:                                                                                                          \
-        Class() = default;                                                                                             \
-        void In(__VA_ARGS__);                                                                                          \
-    };
-GAME_PHYSICS_GET_NODES(GAME_DECLARE_PHYSICS_GET_NODE_)
-#undef GAME_DECLARE_PHYSICS_GET_NODE_
+// Each an Out-only node whose one input socket is In (SetterNodes.h).
+GAME_PHYSICS_GET_NODES(GAME_SETTER_NODE)
 
 // clang-format off
 #define GAME_PHYSICS_GET_NODE_CLASSES(X) \

@@ -65,7 +65,7 @@ class SetBoolNode final : public OutNode
 };
 #undef GAME_SET_BOOL_FIELDS
 
-// Declares an Out-only setter with its one input.
+// Declares an Out-only node with its one input socket, In (the setters; other value nodes too).
 #define GAME_SETTER_NODE(Class, ...)                                                                                   \
     class Class final : public OutNode                                                                                 \
     {                                                                                                                  \
@@ -93,7 +93,6 @@ GAME_SETTER_NODE(SetContactPointNode, qv::Ref<System::Object> value, TarvoEngine
 // Lower case wins over upper case; then trimming. No flag copies Value itself (null included).
 GAME_SETTER_NODE(SetStringNode, qv::Ref<System::String> value, bool toUpperCase, bool toLowerCase, bool trimWhitespace,
                  qv::Ref<System::String>& target)
-#undef GAME_SETTER_NODE
 
 class ToggleBoolNode final : public OutNode
 {
