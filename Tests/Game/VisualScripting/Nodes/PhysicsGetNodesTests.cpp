@@ -2,7 +2,7 @@
 // without a live target or body, silently), a navigation hit's fields, two boxes passing through
 // each other while their collision is ignored, the order in which Ignore Collision checks its
 // objects, and the layer nodes' values at the engine (the 2D node's low five bits, equal layers;
-// the 3D node's out-of-range layer refused by the physics manager with one error).
+// an out-of-range layer refused by either physics manager with one error).
 #include "Game/VisualScripting/Nodes/PhysicsGetNodes.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -290,6 +290,14 @@ TEST_F(PhysicsGetNodesTest, TheEnginesLayerMatricesTakeTheNodesLayersAndRefuseOn
     qv::New<Game::IgnoreLayerCollision2DNode>()->In(LayerMask{3}, LayerMask{36}, true);
     EXPECT_TRUE(TarvoEngine::Physics2D::GetIgnoreLayerCollision(16, 8));
     EXPECT_FALSE(TarvoEngine::Physics2D::GetIgnoreLayerCollision(3, 4));
+    // Layer 31 shifts to the sign bit, which the 2D engine refuses as a layer with one error.
+    ConsoleCapture console;
+    qv::New<Game::IgnoreLayerCollision2DNode>()->In(LayerMask{0}, LayerMask{31}, true);
+    const std::string text = console.Text();
+    const size_t first = text.find("layer numbers must be between 0 and 31");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("layer numbers", first + 1), std::string::npos) << "one error: " << text;
+    EXPECT_FALSE(TarvoEngine::Physics2D::GetIgnoreLayerCollision(1, 0));
 }
 
 TEST_F(PhysicsGetNodesTest, TheNodesCarryTheirNamesAndPaths)
