@@ -165,6 +165,7 @@
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Game/VisualScripting/Nodes/ClampNodes.h"
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
+#include "Game/VisualScripting/Nodes/EngineQueryNodes.h"
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
 #include "Game/VisualScripting/Nodes/FilterUtilityNodes.h"
@@ -185,6 +186,7 @@
 #include "Game/VisualScripting/Nodes/MoveAndLookNodes.h"
 #include "Game/VisualScripting/Nodes/OrbitAndRotateNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
+#include "Game/VisualScripting/Nodes/PhysicsGetNodes.h"
 #include "Game/VisualScripting/Nodes/PreferenceNodes.h"
 #include "Game/VisualScripting/Nodes/QualitySettingsNodes.h"
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
@@ -659,6 +661,8 @@ qv::Assembly* RegisterGameAssembly()
     GAME_FILTER_UTILITY_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GLOBAL_GET_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_TRANSFORM_GET_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_ENGINE_QUERY_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PHYSICS_GET_NODE_CLASSES(GAME_REGISTER_CLASS_)
 #define GAME_REGISTER_SETTING_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
 #define GAME_REGISTER_SETTING_PAIR_(Getter, Setter, ...) GAME_REGISTER_CLASS_(Getter) GAME_REGISTER_CLASS_(Setter)
     GAME_QUALITY_GETTER_ROWS(GAME_REGISTER_SETTING_ROW_)
