@@ -21,6 +21,7 @@ struct Pool
     std::mutex mutex;
     std::deque<PooledBuffer> entries;
     std::unique_ptr<DispatchTimer> timer;
+    DispatchQueue* timerQueue = nullptr;
 
     ~Pool() { FreeAll(); }
     void FreeAll()
@@ -52,6 +53,18 @@ const StaticInitRegistrar s_PoolCleanup(nullptr, [](void*) { GetPool().FreeAll()
 
 namespace VideoBufferPool
 {
+void Start(DispatchQueue& timerQueue)
+{
+    Pool& pool = GetPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.timerQueue = &timerQueue;
+}
+
+void Shutdown()
+{
+    GetPool().FreeAll();
+}
+
 void* Acquire()
 {
     Pool& pool = GetPool();
@@ -75,7 +88,8 @@ void Release(void* buffer)
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.entries.push_back({buffer, 0});
     if (pool.entries.size() == 1 && pool.timer == nullptr)
-        pool.timer = std::make_unique<DispatchTimer>(DispatchGlobalQueue(), 1.0, &Trim, true);
+        pool.timer = std::make_unique<DispatchTimer>(
+            pool.timerQueue != nullptr ? *pool.timerQueue : DispatchGlobalQueue(), 1.0, &Trim, true);
 }
 
 void Trim()
