@@ -46,8 +46,9 @@ Pool& GetPool()
     return pool;
 }
 
-// The engine's static clean-up frees what waits (a free after it, from the static destructor, no
-// longer reaches the memory manager, so the buffers would leak).
+// The module's shut-down frees the pool; a loader task finishing later may still give a buffer back,
+// so the engine's static clean-up frees what waits then (a free after it, from the static
+// destructor, no longer reaches the memory manager, so the buffers would leak).
 const StaticInitRegistrar s_PoolCleanup(nullptr, [](void*) { GetPool().FreeAll(); });
 } // namespace
 

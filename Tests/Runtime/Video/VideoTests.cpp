@@ -1,8 +1,10 @@
 #include "Platform/Dispatch/Dispatch.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Video/AudioSampleRing.h"
 #include "Runtime/Video/VideoBufferPool.h"
 #include "Runtime/Video/VideoDataProvider.h"
+#include "Runtime/Video/VideoModule.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Video/SampleRingSupport.h"
 
@@ -192,5 +194,28 @@ TEST(VideoBufferPool, BuffersAreReusedNewestFirstAndABurstOfTwelveIsFreedAtTheNe
     EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u);
     DispatchTimer::AdvanceClock(1.0);
     EXPECT_EQ(fires.RunHeld(), 0u) << "the emptied pool stopped its timer";
+}
+
+TEST(VideoModule, StartUpPutsThePoolsTimerOnTheGlobalQueueAndShutDownFreesThePool)
+{
+    HeldQueue fires;
+    const PoolOnQueue held(fires);
+    ModuleRegistry registry;
+    RegisterVideoModuleCallbacks(registry);
+    VideoBufferPool::Release(VideoBufferPool::Acquire());
+    VideoBufferPool::Release(VideoBufferPool::Acquire());
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 1u);
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u) << "the shut-down frees what waits";
+    fires.RunHeld(); // the stopped timer's fire does nothing
+    DispatchTimer::AdvanceClock(1.0);
+    EXPECT_EQ(fires.RunHeld(), 0u) << "and stops the timer";
+
+    registry.moduleStartup.Invoke(registry);
+    VideoBufferPool::Release(VideoBufferPool::Acquire());
+    DispatchTimer::AdvanceClock(1.0);
+    EXPECT_EQ(fires.RunHeld(), 0u) << "the started pool's timer fires on the global queue";
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u);
 }
 } // namespace
