@@ -63,8 +63,8 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, Network, Procedural, then Video. Each adds its line here when its library
-// lands (and the array's size with it).
+// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, Network, Procedural, then Video. Each adds its line here when its
+// library lands (and the array's size with it).
 const std::array<StaticModuleEntry, 14> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},

@@ -17,7 +17,7 @@ class MovieCheckNatives : public QueryFixture
 TEST_F(MovieCheckNatives, APathLeavingTheDataFolderIsRefusedBeforeAnythingOpens)
 {
     const char* const refused[] = {"../movie.bundle", "a/../../movie.bundle", "..", "/etc/passwd",
-                                   "~/movie.bundle",  "a\\..\\..\\movie",      ""};
+                                   "~/movie.bundle",  "a\\..\\..\\movie",     ""};
     for (const char* name : refused)
     {
         ConsoleCapture console;

@@ -100,10 +100,9 @@ TEST_F(FileUtilitiesTest, PathQueriesAndEnsureOperations)
 TEST_F(FileUtilitiesTest, RelativeNamesStayInsideTheirFolderLexicallyAndThroughLinks)
 {
     const std::pair<const char*, bool> names[] = {
-        {"clip.bin", true},         {"a/b/clip.bin", true}, {"./clip.bin", true},  {"a..b/..c", true},
-        {"", false},                {"/etc/passwd", false}, {"~/x", false},        {"..", false},
-        {"../x", false},            {"a/../x", false},      {"a/b/../../x", false}, {"a\\..\\x", false},
-        {"a/..", false},
+        {"clip.bin", true},     {"a/b/clip.bin", true}, {"./clip.bin", true}, {"a..b/..c", true}, {"", false},
+        {"/etc/passwd", false}, {"~/x", false},         {"..", false},        {"../x", false},    {"a/../x", false},
+        {"a/b/../../x", false}, {"a\\..\\x", false},    {"a/..", false},
     };
     for (const auto& [name, plain] : names)
         EXPECT_EQ(IsPlainRelativePath(name), plain) << name;
@@ -120,7 +119,7 @@ TEST_F(FileUtilitiesTest, RelativeNamesStayInsideTheirFolderLexicallyAndThroughL
     WriteText(Path("data2/clip.bin"), "d");
     const core::string data = Path("data");
     const std::pair<core::string, bool> paths[] = {
-        {Path("data/inner/clip.bin"), true}, {Path("data/inside"), true},  {Path("data/inner"), true},
+        {Path("data/inner/clip.bin"), true}, {Path("data/inside"), true},     {Path("data/inner"), true},
         {Path("data/outside"), false},       {Path("data/up/secret"), false}, {Path("data2/clip.bin"), false},
         {Path("data/missing"), false},       {Path("secret"), false},
     };

@@ -1,6 +1,6 @@
 #include "Platform/Dispatch/Dispatch.h"
-#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Video/AudioSampleRing.h"
 #include "Runtime/Video/VideoBufferPool.h"
 #include "Runtime/Video/VideoDataProvider.h"
