@@ -109,6 +109,8 @@ struct PlayerState
     PathNamePersistentManager* persistentManager = nullptr;
     RuntimeSceneManager* sceneManager = nullptr;
     PlayerManagerLoader loader;
+    // The engine's graphics-free part is up (InitializeEngineNoGraphics ran), in every player,
+    // with or without a screen: PlayerCleanup tears that part (the modules' shut-down among it) down.
     bool engineNoGraphics = false;
     bool graphicsInitialized = false;
 };

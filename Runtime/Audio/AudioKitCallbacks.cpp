@@ -7,44 +7,21 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <sys/stat.h>
 
 namespace
 {
-// A name component of exactly "..".
-bool HasParentComponent(const char* name)
-{
-    for (const char* part = name; *part != 0;)
-    {
-        const char* end = part;
-        while (*end != 0 && *end != '/' && *end != '\\')
-            ++end;
-        if (end - part == 2 && part[0] == '.' && part[1] == '.')
-            return true;
-        part = *end != 0 ? end + 1 : end;
-    }
-    return false;
-}
-
-// realpath of `path` into `out` (PATH_MAX bytes); false when it does not exist.
-bool RealPath(const char* path, char* out)
-{
-    return realpath(path, out) != nullptr;
-}
-
 // The kit may read only what the game's data holds: a mounted file system's files, or regular
 // files inside the Data folder (the current directory), also through links.
 bool IsReadableAudioPath(const char* name, const core::string& resolved)
 {
-    if (name == nullptr || name[0] == 0 || HasParentComponent(name))
+    if (name == nullptr || HasParentPathComponent(name))
         return false;
     FileSystem& fileSystem = GetFileSystem();
-    if (fileSystem.IsMountedPath(name))
+    if (name[0] != 0 && fileSystem.IsMountedPath(name))
         return true;
-    if (name[0] == '/' || name[0] == '~' || fileSystem.IsAbsolutePath(name))
+    if (!IsPlainRelativePath(name))
         return false;
     struct stat info;
     if (stat(resolved.c_str(), &info) != 0)
@@ -52,12 +29,7 @@ bool IsReadableAudioPath(const char* name, const core::string& resolved)
     if (!S_ISREG(info.st_mode))
         return false;
     const core::string dataFolder = fileSystem.GetCurrentDirectory();
-    char root[PATH_MAX];
-    char target[PATH_MAX];
-    if (!RealPath(dataFolder.empty() ? "." : dataFolder.c_str(), root) || !RealPath(resolved.c_str(), target))
-        return false;
-    const size_t rootLength = std::strlen(root);
-    return std::strncmp(target, root, rootLength) == 0 && (target[rootLength] == '/' || rootLength == 1);
+    return IsPathInsideFolder(resolved.c_str(), dataFolder.empty() ? "." : dataFolder.c_str());
 }
 
 FileAccessor* AccessorOf(void* handle)

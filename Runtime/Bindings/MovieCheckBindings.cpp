@@ -5,10 +5,12 @@
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Video/AVFoundationVideoPlayback.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -32,9 +34,18 @@ int32_t MoviePlayback_Open(qv::Ref<System::String> path, int64_t offset, int64_t
 {
     if (path.IsNull() || offset < 0 || size < 0)
         return -1;
+    // The scene names the movie: it must name a file inside the Data folder, links followed.
+    const std::string name = path->ToUtf8();
+    const core::string dataFolder = GetDataPath();
+    const core::string file = dataFolder + "/" + name.c_str();
+    if (!IsPlainRelativePath(name.c_str()) ||
+        (PathExists(file.c_str()) && !IsPathInsideFolder(file.c_str(), dataFolder.c_str())))
+    {
+        ErrorFormat("MovieCheck: the movie path '%s' leaves the Data folder", name.c_str());
+        return -1;
+    }
     auto* playback = TARVO_NEW(AVFoundationVideoPlayback, kMemVideo)(false);
     playback->SetAudioTrackTarget(0, NativeArgumentOrNull<AudioSource>(source));
-    const core::string file = GetDataPath() + "/" + path->ToUtf8().c_str();
     if (!playback->OpenFile(file, static_cast<uint64_t>(offset), static_cast<uint64_t>(size)))
     {
         ErrorFormat("MovieCheck: the movie in '%s' cannot be opened", file.c_str());

@@ -5,7 +5,9 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/random.h>
 #include <unistd.h>
@@ -36,6 +38,36 @@ core::string ResolvePathThroughFileSystem(const char* path)
 bool IsAbsoluteFileSystemPath(const char* path)
 {
     return GetFileSystem().IsAbsolutePath(path);
+}
+
+bool HasParentPathComponent(const char* path)
+{
+    for (const char* part = path; *part != 0;)
+    {
+        const char* end = part;
+        while (*end != 0 && *end != '/' && *end != '\\')
+            ++end;
+        if (end - part == 2 && part[0] == '.' && part[1] == '.')
+            return true;
+        part = *end != 0 ? end + 1 : end;
+    }
+    return false;
+}
+
+bool IsPlainRelativePath(const char* path)
+{
+    return path != nullptr && path[0] != 0 && path[0] != '/' && path[0] != '~' && !HasParentPathComponent(path) &&
+           !IsAbsoluteFileSystemPath(path);
+}
+
+bool IsPathInsideFolder(const char* path, const char* folder)
+{
+    char root[PATH_MAX];
+    char target[PATH_MAX];
+    if (realpath(folder, root) == nullptr || realpath(path, target) == nullptr)
+        return false;
+    const size_t rootLength = std::strlen(root);
+    return std::strncmp(target, root, rootLength) == 0 && (target[rootLength] == '/' || rootLength == 1);
 }
 
 bool PathExists(const char* path)

@@ -12,6 +12,13 @@ typedef std::set<core::string> StringSet;
 
 core::string ResolvePathThroughFileSystem(const char* path);
 bool IsAbsoluteFileSystemPath(const char* path);
+// A name component of exactly ".." ("/" or "\\" separated).
+bool HasParentPathComponent(const char* path);
+// A name that stays below the folder it is read from, lexically: not empty, not absolute ("/",
+// "~", a drive or a mounted root), no ".." component.
+bool IsPlainRelativePath(const char* path);
+// `path` exists and, links followed, lies inside `folder` (itself resolved the same way).
+bool IsPathInsideFolder(const char* path, const char* folder);
 bool PathExists(const char* path);
 bool FileExists(const char* path);
 bool IsDirectoryCreated(const char* path);

@@ -55,6 +55,7 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
+#include "Runtime/Video/VideoModule.h"
 
 #include <array>
 #include <iterator>
@@ -62,9 +63,9 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, Network, then Procedural. Each adds its line here when its library
-// lands (and the array's size with it).
-const std::array<StaticModuleEntry, 13> kModules = {{
+// Physics2D, TextRendering, UI, IMGUI, Sprites, GI, Network, Procedural, then Video. Each adds its line here when its
+// library lands (and the array's size with it).
+const std::array<StaticModuleEntry, 14> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -78,6 +79,7 @@ const std::array<StaticModuleEntry, 13> kModules = {{
     {"GI", &RegisterGIModule},
     {"Network", &RegisterNetworkModule},
     {"Procedural", &RegisterProceduralModule},
+    {"Video", &RegisterVideoModule},
 }};
 
 // Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.

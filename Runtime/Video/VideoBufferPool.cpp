@@ -21,6 +21,7 @@ struct Pool
     std::mutex mutex;
     std::deque<PooledBuffer> entries;
     std::unique_ptr<DispatchTimer> timer;
+    DispatchQueue* timerQueue = nullptr;
 
     ~Pool() { FreeAll(); }
     void FreeAll()
@@ -45,13 +46,26 @@ Pool& GetPool()
     return pool;
 }
 
-// The engine's static clean-up frees what waits (a free after it, from the static destructor, no
-// longer reaches the memory manager, so the buffers would leak).
+// The module's shut-down frees the pool; a loader task finishing later may still give a buffer back,
+// so the engine's static clean-up frees what waits then (a free after it, from the static
+// destructor, no longer reaches the memory manager, so the buffers would leak).
 const StaticInitRegistrar s_PoolCleanup(nullptr, [](void*) { GetPool().FreeAll(); });
 } // namespace
 
 namespace VideoBufferPool
 {
+void Start(DispatchQueue& timerQueue)
+{
+    Pool& pool = GetPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.timerQueue = &timerQueue;
+}
+
+void Shutdown()
+{
+    GetPool().FreeAll();
+}
+
 void* Acquire()
 {
     Pool& pool = GetPool();
@@ -75,7 +89,8 @@ void Release(void* buffer)
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.entries.push_back({buffer, 0});
     if (pool.entries.size() == 1 && pool.timer == nullptr)
-        pool.timer = std::make_unique<DispatchTimer>(DispatchGlobalQueue(), 1.0, &Trim, true);
+        pool.timer = std::make_unique<DispatchTimer>(
+            pool.timerQueue != nullptr ? *pool.timerQueue : DispatchGlobalQueue(), 1.0, &Trim, true);
 }
 
 void Trim()

@@ -6,9 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+class DispatchQueue;
+
 namespace VideoBufferPool
 {
 constexpr size_t kBufferSize = 131072;
+// The Video module's start-up: the trim timer fires on `timerQueue` from its next start (the
+// global queue until then).
+void Start(DispatchQueue& timerQueue);
+// The module's shut-down: stops the timer and frees every waiting buffer; a later release starts
+// the pool again.
+void Shutdown();
 void* Acquire();
 void Release(void* buffer);
 void Trim();

@@ -97,6 +97,37 @@ TEST_F(FileUtilitiesTest, PathQueriesAndEnsureOperations)
     EXPECT_FALSE(DeleteExistingPath(Path("absent").c_str(), false));
 }
 
+TEST_F(FileUtilitiesTest, RelativeNamesStayInsideTheirFolderLexicallyAndThroughLinks)
+{
+    const std::pair<const char*, bool> names[] = {
+        {"clip.bin", true},     {"a/b/clip.bin", true}, {"./clip.bin", true}, {"a..b/..c", true}, {"", false},
+        {"/etc/passwd", false}, {"~/x", false},         {"..", false},        {"../x", false},    {"a/../x", false},
+        {"a/b/../../x", false}, {"a\\..\\x", false},    {"a/..", false},
+    };
+    for (const auto& [name, plain] : names)
+        EXPECT_EQ(IsPlainRelativePath(name), plain) << name;
+    EXPECT_FALSE(IsPlainRelativePath(nullptr));
+
+    mkdir(Path("data").c_str(), 0755);
+    mkdir(Path("data/inner").c_str(), 0755);
+    WriteText(Path("data/inner/clip.bin"), "c");
+    WriteText(Path("secret"), "s");
+    ASSERT_EQ(symlink("inner/clip.bin", Path("data/inside").c_str()), 0);
+    ASSERT_EQ(symlink("../secret", Path("data/outside").c_str()), 0);
+    ASSERT_EQ(symlink("..", Path("data/up").c_str()), 0);
+    mkdir(Path("data2").c_str(), 0755);
+    WriteText(Path("data2/clip.bin"), "d");
+    const core::string data = Path("data");
+    const std::pair<core::string, bool> paths[] = {
+        {Path("data/inner/clip.bin"), true}, {Path("data/inside"), true},     {Path("data/inner"), true},
+        {Path("data/outside"), false},       {Path("data/up/secret"), false}, {Path("data2/clip.bin"), false},
+        {Path("data/missing"), false},       {Path("secret"), false},
+    };
+    for (const auto& [path, inside] : paths)
+        EXPECT_EQ(IsPathInsideFolder(path.c_str(), data.c_str()), inside) << path.c_str();
+    EXPECT_FALSE(IsPathInsideFolder(Path("data/inner/clip.bin").c_str(), Path("none").c_str()));
+}
+
 TEST_F(FileUtilitiesTest, CreateDirectoryRecursiveMakesMissingParentsAndStopsAtFiles)
 {
     mkdir(Path("a").c_str(), 0755);

@@ -1,15 +1,17 @@
 #include "Platform/Dispatch/Dispatch.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Video/AudioSampleRing.h"
 #include "Runtime/Video/VideoBufferPool.h"
 #include "Runtime/Video/VideoDataProvider.h"
+#include "Runtime/Video/VideoModule.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Video/SampleRingSupport.h"
 
-#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -107,19 +109,53 @@ TEST(VideoDataFileProvider, ServesItsRegionAndRefusesOnePastTheFile)
     EXPECT_FALSE(provider.Init(folder.Path("none.bin").c_str(), 0, 0));
 }
 
-bool WaitForPooled(size_t count)
+// Holds the pool timer's fires until the test runs them, so no tick lands between its steps.
+class HeldQueue final : public DispatchQueue
 {
-    for (int spins = 0; spins < 5000; ++spins)
+  public:
+    bool Async(std::function<void()> task) override
     {
-        if (VideoBufferPool::GetPooledCount() == count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Tasks.push_back(std::move(task));
+        return true;
     }
-    return false;
-}
+    // Runs what is held; answers how many ran.
+    size_t RunHeld()
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            tasks.swap(m_Tasks);
+        }
+        for (const std::function<void()>& task : tasks)
+            task();
+        return tasks.size();
+    }
+
+  private:
+    std::mutex m_Mutex;
+    std::vector<std::function<void()>> m_Tasks;
+};
+
+// The pool empty and its timer on `queue` for one scope; emptied and back on the global queue after.
+struct PoolOnQueue
+{
+    explicit PoolOnQueue(DispatchQueue& queue)
+    {
+        VideoBufferPool::Shutdown();
+        VideoBufferPool::Start(queue);
+    }
+    ~PoolOnQueue()
+    {
+        VideoBufferPool::Shutdown();
+        VideoBufferPool::Start(DispatchGlobalQueue());
+    }
+};
 
 TEST(VideoBufferPool, BuffersAreReusedNewestFirstAndABurstOfTwelveIsFreedAtTheNextTick)
 {
+    HeldQueue fires;
+    const PoolOnQueue held(fires);
     void* a = VideoBufferPool::Acquire();
     void* b = VideoBufferPool::Acquire();
     ASSERT_NE(a, nullptr);
@@ -127,6 +163,8 @@ TEST(VideoBufferPool, BuffersAreReusedNewestFirstAndABurstOfTwelveIsFreedAtTheNe
     static_cast<uint8_t*>(a)[VideoBufferPool::kBufferSize - 1] = 1; // the whole size is there
     VideoBufferPool::Release(a);
     VideoBufferPool::Release(b);
+    EXPECT_EQ(fires.RunHeld(), 1u) << "the first release starts the timer, which ticks at once";
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 2u);
     EXPECT_EQ(VideoBufferPool::Acquire(), b) << "the newest first";
     VideoBufferPool::Release(b);
 
@@ -135,20 +173,49 @@ TEST(VideoBufferPool, BuffersAreReusedNewestFirstAndABurstOfTwelveIsFreedAtTheNe
         burst.push_back(VideoBufferPool::Acquire());
     for (void* buffer : burst)
         VideoBufferPool::Release(buffer);
+    EXPECT_EQ(fires.RunHeld(), 0u) << "no tick before the clock moves";
     DispatchTimer::AdvanceClock(1.0);
-    EXPECT_TRUE(WaitForPooled(0)) << "more than ten waiting: none survives a tick";
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 12u);
+    EXPECT_EQ(fires.RunHeld(), 1u);
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u) << "more than ten waiting: none survives a tick";
 
-    // Five idle buffers survive while their age is below 10 - 5: four trims keep them all (the
-    // timer's tick at once may have aged some by one), the sixth frees them.
+    // Five idle buffers survive while their age is below 10 - 5: the emptied pool stopped its
+    // timer, the next release starts it again with a tick at once; that tick and four trims keep
+    // them all, the next frees them.
     for (int i = 0; i < 5; ++i)
         burst[i] = VideoBufferPool::Acquire();
     for (int i = 0; i < 5; ++i)
         VideoBufferPool::Release(burst[i]);
+    EXPECT_EQ(fires.RunHeld(), 1u);
     for (int trim = 0; trim < 4; ++trim)
         VideoBufferPool::Trim();
     EXPECT_EQ(VideoBufferPool::GetPooledCount(), 5u);
     VideoBufferPool::Trim();
-    VideoBufferPool::Trim();
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u);
+    DispatchTimer::AdvanceClock(1.0);
+    EXPECT_EQ(fires.RunHeld(), 0u) << "the emptied pool stopped its timer";
+}
+
+TEST(VideoModule, StartUpPutsThePoolsTimerOnTheGlobalQueueAndShutDownFreesThePool)
+{
+    HeldQueue fires;
+    const PoolOnQueue held(fires);
+    ModuleRegistry registry;
+    RegisterVideoModuleCallbacks(registry);
+    VideoBufferPool::Release(VideoBufferPool::Acquire());
+    VideoBufferPool::Release(VideoBufferPool::Acquire());
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 1u);
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u) << "the shut-down frees what waits";
+    fires.RunHeld(); // the stopped timer's fire does nothing
+    DispatchTimer::AdvanceClock(1.0);
+    EXPECT_EQ(fires.RunHeld(), 0u) << "and stops the timer";
+
+    registry.moduleStartup.Invoke(registry);
+    VideoBufferPool::Release(VideoBufferPool::Acquire());
+    DispatchTimer::AdvanceClock(1.0);
+    EXPECT_EQ(fires.RunHeld(), 0u) << "the started pool's timer fires on the global queue";
+    registry.moduleShutdown.Invoke(registry);
     EXPECT_EQ(VideoBufferPool::GetPooledCount(), 0u);
 }
 } // namespace
