@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <unordered_map>
 
@@ -350,21 +351,32 @@ int substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const unsigned char
     LinkedData linked;
     linked.inputs = handle->pushed.inputs;
     linked.recipes = handle->pushed.recipes;
+    auto keep = [&](const LinkedOutput& output)
+    {
+        if (std::none_of(linked.outputs.begin(), linked.outputs.end(),
+                         [&](const LinkedOutput& o) { return o.uid == output.uid; }))
+            linked.outputs.push_back(output);
+    };
     for (uint32_t uid : handle->selection)
     {
         const auto created = std::find_if(handle->pushed.outputs.begin(), handle->pushed.outputs.end(),
                                           [&](const LinkedOutput& o) { return o.uid == uid; });
         if (created != handle->pushed.outputs.end())
         {
-            linked.outputs.push_back(*created);
+            keep(*created);
             continue;
         }
-        // A package output selected as it is: its own four channels, full chain.
+        // A package output selected as it is: its own four channels, full chain, and every output
+        // created from it.
         LinkedOutput plain;
         plain.uid = uid;
         for (uint32_t c = 0; c < 4; ++c)
             plain.desc.channels[c] = {uid, c, 0.0f, 1.0f};
-        linked.outputs.push_back(plain);
+        keep(plain);
+        for (const LinkedOutput& output : handle->pushed.outputs)
+            if (std::any_of(std::begin(output.desc.channels), std::end(output.desc.channels),
+                            [&](const SubstanceLinkerChannel& c) { return c.sourceUID == uid; }))
+                keep(output);
     }
     handle->linked = WriteLinkedData(linked);
     *bytes = handle->linked.data();
