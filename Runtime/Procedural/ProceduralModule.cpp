@@ -1,9 +1,11 @@
 #include "Runtime/Procedural/ProceduralModule.h"
 
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -13,10 +15,24 @@ Object* ProduceProceduralTexture(MemLabel label, ObjectCreationMode)
 {
     return new (TarvoObjectAllocate(sizeof(ProceduralTexture), 16, label)) ProceduralTexture(label);
 }
+
+// The system (and its worker) lives from the module's start-up to its shut-down.
+void StartProceduralModule(ModuleRegistry&)
+{
+    CreateSubstanceSystem(true);
+}
+
+void StopProceduralModule(ModuleRegistry&)
+{
+    DestroySubstanceSystem();
+}
 } // namespace
 
 void RegisterProceduralModule()
 {
+    ModuleRegistry& registry = GetModuleRegistry();
+    registry.moduleStartup.Register(&StartProceduralModule);
+    registry.moduleShutdown.Register(&StopProceduralModule);
     // Not in the engine's fixed class table (it would move pinned class indices): registered here, after it.
     RegisterNativeClass({&TypeContainer<SubstanceArchive>::rtti, TypeOf<NamedObject>(), "SubstanceArchive", "", 184,
                          sizeof(SubstanceArchive), &ProduceObjectOfClass<SubstanceArchive>, false, false, nullptr,

@@ -12,6 +12,7 @@
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
+#include "Runtime/Textures/ProceduralTextureReload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,9 +36,25 @@ void SubstanceUpdateStep()
         g_SubstanceSystem->Update(false);
 }
 
+// Loading waits drive the system while it works (no animation), or the wait would never end.
 bool IsSubstanceSystemBusy()
 {
-    return g_SubstanceSystem != nullptr && g_SubstanceSystem->IsProcessing();
+    if (g_SubstanceSystem == nullptr || !g_SubstanceSystem->IsProcessing())
+        return false;
+    g_SubstanceSystem->Update(true);
+    return g_SubstanceSystem->IsProcessing();
+}
+
+void WaitForSubstanceSystem()
+{
+    if (g_SubstanceSystem != nullptr)
+        g_SubstanceSystem->WaitForCompletion();
+}
+
+void ReloadSubstances(bool unload, bool reload)
+{
+    if (g_SubstanceSystem != nullptr)
+        g_SubstanceSystem->ReloadAll(unload, reload);
 }
 
 void InstallSubstanceSeams(bool install)
@@ -49,7 +66,9 @@ void InstallSubstanceSeams(bool install)
         steps[kStepProceduralMaterialUpdate] = nullptr;
     LoadOperationHooks loads = GetLoadOperationHooks();
     loads.isProceduralMaterialBusy = install ? &IsSubstanceSystemBusy : nullptr;
+    loads.waitForProceduralMaterials = install ? &WaitForSubstanceSystem : nullptr;
     SetLoadOperationHooks(loads);
+    SetProceduralTextureReload(install ? &ReloadSubstances : nullptr);
 }
 
 template <typename T> bool CompareAndSwap(T* value, T expected, T desired)
@@ -365,7 +384,10 @@ void SubstanceSystem::Update(bool waiting)
 
 void SubstanceSystem::UpdateAnimated()
 {
-    const float time = float(GetTimeManager().GetCurTime());
+    const TimeManager* timeManager = GetTimeManagerPtr();
+    if (timeManager == nullptr)
+        return;
+    const float time = float(timeManager->GetCurTime());
     for (size_t i = 0; i < m_Animated.size();)
     {
         if (ProceduralMaterial* material = FindMaterial(m_Animated[i]))
@@ -797,9 +819,55 @@ void SubstanceSystem::WaitForCompletion()
     {
         if (IsMainThread())
             Update(false);
+        // Without a worker thread the waiting thread runs the batches, or the wait would not end.
+        if (!m_WorkerStarted && RunWorkerBatch())
+            continue;
         SleepSeconds(0.001);
     }
     m_WaitingForCompletion = false;
+}
+
+void SubstanceSystem::ReloadAll(bool unload, bool reload)
+{
+    std::vector<Object*> objects;
+    FindObjectsOfType(TypeOf<ProceduralMaterial>(), objects, true);
+    if (objects.empty())
+        return;
+    WaitForCompletion();
+    for (Object* object : objects)
+    {
+        auto& material = static_cast<ProceduralMaterial&>(*object);
+        bool keep = reload;
+        for (PPtr<ProceduralTexture>& entry : material.m_Textures)
+        {
+            auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(entry.GetInstanceID()));
+            if (!unload || texture == nullptr)
+                continue;
+            if (texture->m_UploadState == kProceduralUploadBaked ||
+                texture->m_UploadState == kProceduralUploadGenerated)
+            {
+                texture->m_ContentValid = false;
+                texture->ReleaseDeviceTexture();
+            }
+            else
+                keep = false;
+        }
+        material.m_Flags |= kProceduralReloaded;
+        if (!keep || !reload || SkipFrozen(material, "ReloadAll"))
+            continue;
+        if (material.m_LoadingBehavior == 3)
+        {
+            for (PPtr<ProceduralTexture>& entry : material.m_Textures)
+                if (auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(entry.GetInstanceID())))
+                    texture->UploadToGfxDevice();
+            continue;
+        }
+        for (SubstanceInput& input : material.m_Inputs)
+            input.flags |= kSubstanceInputChanged;
+        material.m_Flags |= kProceduralAllDirty;
+        material.RebuildTextures();
+    }
+    WaitForCompletion();
 }
 
 void SubstanceSystem::ReleaseEngineHandle(SubstanceHandle* handle)

@@ -19,7 +19,7 @@
 namespace proceduraltest
 {
 // Input and output UIDs of the test package.
-constexpr uint32_t kFromUID = 1, kToUID = 2, kSizeUID = 3, kCellsUID = 4, kSeedUID = 5;
+constexpr uint32_t kFromUID = 1, kToUID = 2, kSizeUID = 3, kCellsUID = 4, kSeedUID = 5, kTimeUID = 6;
 constexpr uint32_t kGradientUID = 10, kNoiseUID = 11;
 
 inline substance::Package TestPackage(int log2Width = 8, int log2Height = 7)
@@ -29,7 +29,8 @@ inline substance::Package TestPackage(int log2Width = 8, int log2Height = 7)
                       {kToUID, kSubstanceInputFloat4, "to", {0.8f, 0.6f, 0.0f, 0.5f}},
                       {kSizeUID, kSubstanceInputInteger2, "$outputsize", {float(log2Width), float(log2Height), 0, 0}},
                       {kCellsUID, kSubstanceInputFloat, "cells", {5, 0, 0, 0}},
-                      {kSeedUID, kSubstanceInputInteger, "seed", {7, 0, 0, 0}}};
+                      {kSeedUID, kSubstanceInputInteger, "seed", {7, 0, 0, 0}},
+                      {kTimeUID, kSubstanceInputFloat, "$time", {0, 0, 0, 0}}}; // read by no recipe
     substance::PackageOutput gradient;
     gradient.uid = kGradientUID;
     gradient.recipe = substance::Recipe::kGradient;

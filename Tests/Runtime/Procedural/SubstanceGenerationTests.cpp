@@ -236,3 +236,94 @@ TEST_F(ProceduralTest, BadPackagesSizesAndBakedDataFailWithOneErrorEachAndNoCras
     EXPECT_EQ(1, upload->width);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProceduralTest, AnimationSetsTimeAtItsUpdateRateAndWhenTimeGoesBack)
+{
+    System();
+    const substance::Package package = TestPackage(2, 2);
+    ProceduralMaterial* material = NewMaterial(NewArchive(package), package, "Tiles", kProceduralAnimated);
+    Drain();
+    EXPECT_EQ(std::vector<int32_t>{material->GetInstanceID()}, GetSubstanceSystem()->GetAnimated());
+    ASSERT_EQ(42, material->m_AnimationUpdateRate);
+    struct Step
+    {
+        int hundredths; // the game time in 0.01 s
+        bool sets;      // "$time" set and the outputs rebuilt
+    };
+    // Rate 42: past the last update by more than 0.042 s, or back in time.
+    const Step steps[] = {{1, false}, {4, false}, {5, true},  {9, false}, {10, true}, {14, false},
+                          {15, true}, {3, true},  {7, false}, {8, true},  {8, false}};
+    for (const Step& step : steps)
+    {
+        const float time = float(step.hundredths) * 0.01f;
+        const float before = material->FindInput("$time")->value.scalar[0];
+        const int32_t pending = material->m_PendingRequests;
+        material->UpdateAnimation(time);
+        EXPECT_EQ(step.sets ? time : before, material->FindInput("$time")->value.scalar[0]) << step.hundredths;
+        EXPECT_EQ(pending + (step.sets ? 1 : 0), material->m_PendingRequests) << step.hundredths;
+        Drain();
+    }
+    material->m_AnimationUpdateRate = 0;
+    material->UpdateAnimation(5.0f);
+    EXPECT_NE(5.0f, material->FindInput("$time")->value.scalar[0]) << "rate 0 never animates";
+}
+
+TEST_F(ProceduralTest, ReloadingAllTexturesRegeneratesGeneratedOutputsAndSkipsFrozenMaterialsWithOneError)
+{
+    System();
+    const substance::Package package = TestPackage(3, 3);
+    SubstanceArchive* archive = NewArchive(package);
+    ProceduralMaterial* material = NewMaterial(archive, package);
+    ProceduralMaterial* frozen = NewMaterial(archive, package, "Walls");
+    Drain();
+    frozen->m_Flags |= kProceduralFrozen;
+    const size_t uploads = UploadCount(Output(material, 0)), deletes = DeleteCount(Output(material, 0));
+    const size_t frozenUploads = UploadCount(Output(frozen, 0));
+    ConsoleCapture console;
+    for (int i = 0; i < 2; ++i)
+        Texture::ReloadAllTextures(true, true, false); // through the installed reload
+    EXPECT_EQ(deletes + 2, DeleteCount(Output(material, 0)));
+    EXPECT_EQ(uploads + 2, UploadCount(Output(material, 0)));
+    EXPECT_EQ(0, CountOff(LastUpload(Output(material, 0))->bytes, ExpectedLevel0(*material, kGradientUID)));
+    EXPECT_NE(0u, material->m_Flags & kProceduralReloaded);
+    EXPECT_EQ(frozenUploads, UploadCount(Output(frozen, 0)));
+    EXPECT_EQ(1, CountOf(console.Text(), "ProceduralMaterial Walls has been frozen with FreezeAndReleaseSourceData()"))
+        << console.Text();
+    EXPECT_FALSE(GetSubstanceSystem()->IsProcessing());
+}
+
+TEST_F(ProceduralTest, ValidBakedDataIsUploadedAtLoadAndAFixedSizeChangedByScriptLinksAgain)
+{
+    System();
+    auto* baked = New<ProceduralTexture>();
+    baked->m_BakedParameters = {4, 2, 3, kTexFormatRGBA32};
+    baked->m_BakedData.assign(size_t(GetMipChainSize(4, 2, kTexFormatRGBA32, 3)), 0x3C);
+    baked->OnAfterLoad(0);
+    EXPECT_EQ(kProceduralUploadBaked, baked->m_UploadState);
+    const TextureUploadCall* upload = LastUpload(baked);
+    ASSERT_NE(nullptr, upload);
+    EXPECT_EQ(4, upload->width);
+    EXPECT_EQ(3, upload->mipCount);
+    EXPECT_EQ(std::vector<uint8_t>(upload->bytes.size(), 0x3C), upload->bytes);
+    EXPECT_TRUE(baked->m_BakedData.empty()) << "handed to the device";
+
+    const substance::Package package = TestPackage(3, 3);
+    ProceduralMaterial* material = NewMaterial(NewArchive(package), package, "Tiles", kProceduralFixedSizeAndSeed);
+    Drain();
+    ASSERT_NE(nullptr, material->m_Link);
+    EXPECT_EQ(8, LastUpload(Output(material, 0))->width);
+    EXPECT_EQ(UINT32_MAX, material->FindInput("$outputsize")->internalIndex) << "built into the link";
+    const float size[4] = {2, 1, 0, 0};
+    material->SetInputValue("$outputsize", size);
+    EXPECT_EQ(nullptr, material->m_Link) << "released";
+    EXPECT_EQ(0u, material->m_Flags & kProceduralFixedSizeAndSeed);
+    material->RebuildTextures();
+    Drain();
+    ASSERT_NE(nullptr, material->m_Link) << "linked again";
+    EXPECT_EQ(4, LastUpload(Output(material, 0))->width);
+    EXPECT_EQ(2, LastUpload(Output(material, 0))->height);
+    EXPECT_EQ(0, CountOff(LastUpload(Output(material, 0))->bytes, ExpectedLevel0(*material, kGradientUID)));
+}
+} // namespace
