@@ -33,7 +33,13 @@ void RegisterProceduralModule()
     ModuleRegistry& registry = GetModuleRegistry();
     registry.moduleStartup.Register(&StartProceduralModule);
     registry.moduleShutdown.Register(&StopProceduralModule);
-    // Not in the engine's fixed class table (it would move pinned class indices): registered here, after it.
+}
+
+void RegisterProceduralClasses()
+{
+    // Not in the engine's fixed class table (it would move pinned class indices): a class list of its
+    // own, registered with the others before the type indices are given out (a module's
+    // registration comes after, and objects of classes without indices are found by no search).
     RegisterNativeClass({&TypeContainer<SubstanceArchive>::rtti, TypeOf<NamedObject>(), "SubstanceArchive", "", 184,
                          sizeof(SubstanceArchive), &ProduceObjectOfClass<SubstanceArchive>, false, false, nullptr,
                          nullptr, nullptr});

@@ -3,6 +3,7 @@
 #include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
@@ -360,26 +361,59 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
 
 void SubstanceSystem::Update(bool waiting)
 {
-    (void)waiting;
+    PostPackRequest();
+    if (CompareAndSwap(&m_ResultLock, 0, 1))
+    {
+        ProcessCommands(m_Results);
+        ReleaseResultLock();
+    }
+    HandOverRequests();
+    if (!m_WaitingForCompletion && !waiting && !m_Animated.empty() && IsGamePlaying())
+        UpdateAnimated();
+    if (m_WorkerStarted && IsFrameLockedWork())
+        CompleteFrameLockedWork();
+    UploadReadyOutputs();
+}
+
+void SubstanceSystem::PostPackRequest()
+{
     if (__atomic_exchange_n(&m_PackRequests, 0, __ATOMIC_SEQ_CST) >= 1)
     {
         SubstanceCommand pack;
         pack.type = kSubstanceCommandPackPending;
         PostRequest(pack);
     }
-    if (CompareAndSwap(&m_ResultLock, 0, 1))
-    {
-        ProcessCommands(m_Results);
-        ReleaseResultLock();
-    }
+}
+
+void SubstanceSystem::HandOverRequests()
+{
     if (m_Requests.Count() != 0 && CompareAndSwap(&m_WorkerBusy, 0, 1))
     {
         m_Requests.Swap(m_WorkerQueue);
         SignalDispatchSemaphore(&m_WorkPosted);
     }
-    if (!m_WaitingForCompletion && !waiting && !m_Animated.empty() && IsGamePlaying())
-        UpdateAnimated();
-    UploadReadyOutputs();
+}
+
+void SubstanceSystem::CompleteFrameLockedWork()
+{
+    // Under the fixed frame clock what a frame shows must not depend on the worker's speed: the
+    // frame's requests, and what their results ask for in turn (linking, then generation), are
+    // finished before its uploads. A fence goes to the worker without being waited for here.
+    for (int round = 0; round < 4; ++round)
+    {
+        while (__atomic_load_n(&m_WorkerBusy, __ATOMIC_SEQ_CST) > 0)
+            SleepSeconds(0.0001);
+        TakeResultLock();
+        ProcessCommands(m_Results);
+        ReleaseResultLock();
+        PostPackRequest();
+        bool work = false;
+        for (size_t i = 0; i < m_Requests.Count(); ++i)
+            work = work || m_Requests[i].type != kSubstanceCommandWaitOnFence;
+        if (!work)
+            return;
+        HandOverRequests();
+    }
 }
 
 void SubstanceSystem::UpdateAnimated()

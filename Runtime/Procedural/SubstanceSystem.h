@@ -178,6 +178,9 @@ class SubstanceSystem
     static void OnOutputCompleted(SubstanceHandle* handle, void* userData, uint32_t outputUID,
                                   SubstanceTextureResult* result);
     void UpdateAnimated();
+    void PostPackRequest();
+    void HandOverRequests();
+    void CompleteFrameLockedWork();
     ProceduralMaterial* ApplyData(ProceduralMaterialData* record);
     ProceduralMaterialData* FindQueuedRecord(int32_t type, int32_t materialID, const SubstanceLink* link);
     void PushRecord(int32_t type, ProceduralMaterial& material);
