@@ -327,3 +327,41 @@ TEST_F(ProceduralTest, ValidBakedDataIsUploadedAtLoadAndAFixedSizeChangedByScrip
     EXPECT_EQ(0, CountOff(LastUpload(Output(material, 0))->bytes, ExpectedLevel0(*material, kGradientUID)));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProceduralTest, StressScriptChangesRegenerateOnTheWorkerWhileTheMainThreadUpdates)
+{
+    CreateSubstanceSystem(true);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    const substance::Package package = TestPackage(4, 4);
+    SubstanceArchive* archive = NewArchive(package);
+    std::vector<ProceduralMaterial*> materials;
+    const char* prototypes[] = {"A", "B", "C", "D"};
+    for (const char* prototype : prototypes)
+        materials.push_back(NewMaterial(archive, package, prototype));
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        ProceduralMaterial* material = materials[size_t(frame) % materials.size()];
+        const float from[4] = {float(frame % 17) / 16.0f, 0.5f, float(frame % 5) / 4.0f, 1.0f};
+        material->SetInputValue("from", from);
+        const float cells[4] = {float(2 + frame % 7), 0, 0, 0};
+        material->SetInputValue("cells", cells);
+        material->RebuildTextures();
+        system.Update(false);
+    }
+    system.WaitForCompletion();
+    EXPECT_FALSE(system.IsProcessing());
+    for (ProceduralMaterial* material : materials)
+    {
+        EXPECT_EQ(0, material->m_PendingRequests) << material->GetName();
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const TextureUploadCall* upload = LastUpload(Output(material, i));
+            ASSERT_NE(nullptr, upload);
+            EXPECT_EQ(0, CountOff(upload->bytes, ExpectedLevel0(*material, Output(material, i)->GetPackageUID())))
+                << material->GetName() << " " << i << ": the last upload is of the last values";
+        }
+    }
+}
+} // namespace
