@@ -2,6 +2,7 @@
 #include "Platform/Substance/SubstanceLinked.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -322,6 +323,16 @@ int substanceLinkerHandleSetConstantInput(SubstanceLinkerHandle* handle, uint32_
     return kSubstanceUnknownUID;
 }
 
+namespace
+{
+std::atomic<uint32_t> g_FailingSelection{0}; // selections left until the one that fails (0: none)
+} // namespace
+
+void substance::FailSelection(uint32_t nth)
+{
+    g_FailingSelection = nth;
+}
+
 int substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, int mode, uint32_t uid)
 {
     if (handle == nullptr)
@@ -333,6 +344,13 @@ int substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, int mode, 
     }
     if (mode != Substance_Linker_Select_Select)
         return kSubstanceInvalidArgument;
+    for (uint32_t left = g_FailingSelection; left != 0;)
+        if (g_FailingSelection.compare_exchange_weak(left, left - 1))
+        {
+            if (left == 1)
+                return kSubstanceUnknownUID;
+            break;
+        }
     const bool created = std::any_of(handle->pushed.outputs.begin(), handle->pushed.outputs.end(),
                                      [&](const LinkedOutput& o) { return o.uid == uid; });
     if (!created && handle->Recipe(uid) == nullptr)

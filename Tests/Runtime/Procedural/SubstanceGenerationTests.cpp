@@ -365,3 +365,33 @@ TEST_F(ProceduralTest, StressScriptChangesRegenerateOnTheWorkerWhileTheMainThrea
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProceduralTest, ASelectionFailureForTheSecondOfThreeRecordsRemovesOnlyIt)
+{
+    System();
+    const substance::Package package = TestPackage(3, 3);
+    SubstanceArchive* archive = NewArchive(package);
+    // Records select from the last to the first, two outputs each: the third selection is the second
+    // record's first.
+    substance::FailSelection(3);
+    ConsoleCapture console;
+    ProceduralMaterial* first = NewMaterial(archive, package, "A");
+    ProceduralMaterial* second = NewMaterial(archive, package, "B");
+    ProceduralMaterial* third = NewMaterial(archive, package, "C");
+    Drain();
+    substance::FailSelection(0);
+    EXPECT_EQ(1, CountOf(console.Text(), "Failed to pack substance (Substance_Linker_Select_Select, 3)"))
+        << console.Text();
+    EXPECT_NE(0u, second->m_Flags & kProceduralFailed);
+    EXPECT_EQ(nullptr, second->m_Link);
+    EXPECT_EQ(kProceduralUploadPlaceholder, Output(second, 0)->m_UploadState);
+    ASSERT_NE(nullptr, first->m_Link);
+    EXPECT_EQ(first->m_Link, third->m_Link) << "the other two linked together";
+    for (ProceduralMaterial* material : {first, third})
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(0, CountOff(LastUpload(Output(material, i))->bytes,
+                                  ExpectedLevel0(*material, Output(material, i)->GetPackageUID())));
+}
+} // namespace
