@@ -130,22 +130,12 @@ ProceduralMaterial::~ProceduralMaterial()
 
 void ProceduralMaterial::SetLink(SubstanceLink* link)
 {
-    if (link == m_Link)
-        return;
-    RetainSubstanceLink(link);
-    ReleaseSubstanceLink(m_Link);
-    m_Link = link;
+    ReplaceSubstanceLink(m_Link, link);
 }
 
 void ProceduralMaterial::SetPackage(SubstancePackage* package)
 {
-    if (package == m_Package)
-        return;
-    if (package != nullptr)
-        package->Retain();
-    if (m_Package != nullptr)
-        m_Package->Release();
-    m_Package = package;
+    ReplaceSubstancePackage(m_Package, package);
 }
 
 void ProceduralMaterial::OnAfterLoad(uint32_t mode)

@@ -75,24 +75,36 @@ ProceduralMaterialData::~ProceduralMaterialData()
     SetPackage(nullptr);
 }
 
+void ReplaceSubstanceLink(SubstanceLink*& slot, SubstanceLink* value)
+{
+    if (value == slot)
+        return;
+    RetainSubstanceLink(value);
+    SubstanceLink* old = slot;
+    slot = value;
+    ReleaseSubstanceLink(old);
+}
+
+void ReplaceSubstancePackage(SubstancePackage*& slot, SubstancePackage* value)
+{
+    if (value == slot)
+        return;
+    if (value != nullptr)
+        value->Retain();
+    SubstancePackage* old = slot;
+    slot = value;
+    if (old != nullptr)
+        old->Release();
+}
+
 void ProceduralMaterialData::SetLink(SubstanceLink* newLink)
 {
-    if (newLink == link)
-        return;
-    RetainSubstanceLink(newLink);
-    ReleaseSubstanceLink(link);
-    link = newLink;
+    ReplaceSubstanceLink(link, newLink);
 }
 
 void ProceduralMaterialData::SetPackage(SubstancePackage* newPackage)
 {
-    if (newPackage == package)
-        return;
-    if (newPackage != nullptr)
-        newPackage->Retain();
-    if (package != nullptr)
-        package->Release();
-    package = newPackage;
+    ReplaceSubstancePackage(package, newPackage);
 }
 
 void ProceduralMaterialData::CopyFromMaterial(const ProceduralMaterial& material)

@@ -29,6 +29,10 @@ struct SubstanceLink
 SubstanceLink* CreateSubstanceLink();
 void RetainSubstanceLink(SubstanceLink* link);
 void ReleaseSubstanceLink(SubstanceLink* link);
+// Point `slot` at `value`: a reference taken on it, the old one released (the material's and the
+// requests' holds alike).
+void ReplaceSubstanceLink(SubstanceLink*& slot, SubstanceLink* value);
+void ReplaceSubstancePackage(SubstancePackage*& slot, SubstancePackage* value);
 // Takes a reference on `data` and releases the link's old one.
 void SetSubstanceLinkData(SubstanceLink& link, SharedBinaryData* data);
 
