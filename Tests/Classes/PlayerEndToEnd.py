@@ -17196,9 +17196,9 @@ def procedural_texel(recipe, x, y, side=32, cells=5, seed=7):
 
 def case_procedural(args):
     # Five quads of procedural materials (tools/datagen SmokeRoom::BuildProcedural), one pixel a
-    # texel: the baked quads (behaviours 2 and 3) show their baked texels from the first frame; the
-    # generated gradient (behaviour 1) and noise (behaviour 4) replace their placeholders within the
-    # first frames with the recipes' texels (within 1 in 255); the animated quad's grey is its
+    # texel: the baked quads (behaviours 2 and 3) show their baked texels from the first frame, and
+    # so do the generated gradient (behaviour 1) and noise (behaviour 4) their recipes' texels
+    # (within 1 in 255); the animated quad's grey is its
     # $time input, set at the update rate 42 ms: at 1/30 s a frame, every second frame, 2/30 s on.
     # Two runs give the same frames.
     folder = generate(args, "procedural")
@@ -17239,8 +17239,8 @@ def case_procedural(args):
             wrong = mismatches(decoded[0], quad, want)
             check(not wrong, "procedural: baked quad %d on the first frame: %r" % (quad, wrong), out)
         first = next((i for i, rows in enumerate(decoded) if texel(rows, 0, 0, 0) != (0, 0, 255)), None)
-        check(first is not None and first <= 3, "procedural: the generated quads still show their placeholder "
-              "at frame %s" % first, out)
+        # Frame-locked (the fixed frame clock), the frame after loading shows them.
+        check(first == 0, "procedural: the generated quads show their placeholder until frame %s" % first, out)
         for quad, recipe in ((0, "gradient"), (3, "noise")):
             for i in range(first, 14):
                 wrong = mismatches(decoded[i], quad, lambda x, y: procedural_texel(recipe, x, y))
