@@ -296,12 +296,8 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
     switch (command.type)
     {
     case kSubstanceCommandReleaseBudget:
-    {
-        auto* record = static_cast<ProceduralMaterialData*>(command.first.pointer);
-        SetMemoryBudget(record->link, false);
-        DestroyProceduralMaterialData(record);
+        ReleaseBudget(static_cast<ProceduralMaterialData*>(command.first.pointer));
         break;
-    }
     case kSubstanceCommandPackPending:
         PackPending();
         break;
@@ -803,6 +799,12 @@ void SubstanceSystem::OnOutputCompleted(SubstanceHandle*, void* userData, uint32
     SubstanceTextureResult& slot = system->m_Produced[at->second.textureInstanceID];
     FreeResult(slot); // a second image for one texture replaces the first
     slot = *result;
+}
+
+void SubstanceSystem::ReleaseBudget(ProceduralMaterialData* record)
+{
+    SetMemoryBudget(record->link, false);
+    DestroyProceduralMaterialData(record);
 }
 
 void SubstanceSystem::SetActiveLink(SubstanceLink* link)

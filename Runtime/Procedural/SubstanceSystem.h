@@ -167,6 +167,8 @@ class SubstanceSystem
     void ReleaseResultLock();
     void ExecuteCommand(SubstanceCommand& command);
     void UploadReadyOutputs();
+    // The smallest budget for the record's link, then the record freed (command 1).
+    void ReleaseBudget(ProceduralMaterialData* record);
     void PackPending();
     void Generate(ProceduralMaterialData* record);
     bool GenerateRecord(ProceduralMaterialData& record);
