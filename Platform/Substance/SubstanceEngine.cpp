@@ -51,15 +51,20 @@ struct SubstanceHandle
         const LinkedInput* input = uid != 0 ? Input(uid) : nullptr;
         return input != nullptr ? int32_t(input->value[component]) : fallback;
     }
+    // A float4 input's four values, or a float input's grey (v, v, v, 1).
+    void Colour(uint32_t uid, float fallback, float rgba[4]) const
+    {
+        const LinkedInput* input = uid != 0 ? Input(uid) : nullptr;
+        const bool grey = input != nullptr && input->type == kSubstanceInputFloat;
+        for (int c = 0; c < 4; ++c)
+            rgba[c] = grey ? (c == 3 ? 1.0f : Float(uid, 0, fallback)) : Float(uid, c, fallback);
+    }
     RecipeParameters Parameters(const LinkedRecipe& r) const
     {
         RecipeParameters p;
         p.recipe = r.recipe;
-        for (int c = 0; c < 4; ++c)
-        {
-            p.colourA[c] = Float(r.colourA, c, 0.0f);
-            p.colourB[c] = Float(r.colourB, c, 1.0f);
-        }
+        Colour(r.colourA, 0.0f, p.colourA);
+        Colour(r.colourB, 1.0f, p.colourB);
         p.cells = Float(r.cells, 0, 4.0f);
         p.seed = Integer(r.seed, 0, 0);
         return p;

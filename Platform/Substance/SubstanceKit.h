@@ -222,4 +222,7 @@ struct Counters
 };
 Counters GetCounters();
 void ResetCounters();
+// Tests: the nth output selection (mode 1) from now, counting from 1, fails with kSubstanceUnknownUID
+// (0: none fails).
+void FailSelection(uint32_t nth);
 } // namespace substance

@@ -2,8 +2,10 @@
 #include "Platform/Substance/SubstanceLinked.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <unordered_map>
 
@@ -321,6 +323,16 @@ int substanceLinkerHandleSetConstantInput(SubstanceLinkerHandle* handle, uint32_
     return kSubstanceUnknownUID;
 }
 
+namespace
+{
+std::atomic<uint32_t> g_FailingSelection{0}; // selections left until the one that fails (0: none)
+} // namespace
+
+void substance::FailSelection(uint32_t nth)
+{
+    g_FailingSelection = nth;
+}
+
 int substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, int mode, uint32_t uid)
 {
     if (handle == nullptr)
@@ -332,6 +344,13 @@ int substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, int mode, 
     }
     if (mode != Substance_Linker_Select_Select)
         return kSubstanceInvalidArgument;
+    for (uint32_t left = g_FailingSelection; left != 0;)
+        if (g_FailingSelection.compare_exchange_weak(left, left - 1))
+        {
+            if (left == 1)
+                return kSubstanceUnknownUID;
+            break;
+        }
     const bool created = std::any_of(handle->pushed.outputs.begin(), handle->pushed.outputs.end(),
                                      [&](const LinkedOutput& o) { return o.uid == uid; });
     if (!created && handle->Recipe(uid) == nullptr)
@@ -350,21 +369,32 @@ int substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const unsigned char
     LinkedData linked;
     linked.inputs = handle->pushed.inputs;
     linked.recipes = handle->pushed.recipes;
+    auto keep = [&](const LinkedOutput& output)
+    {
+        if (std::none_of(linked.outputs.begin(), linked.outputs.end(),
+                         [&](const LinkedOutput& o) { return o.uid == output.uid; }))
+            linked.outputs.push_back(output);
+    };
     for (uint32_t uid : handle->selection)
     {
         const auto created = std::find_if(handle->pushed.outputs.begin(), handle->pushed.outputs.end(),
                                           [&](const LinkedOutput& o) { return o.uid == uid; });
         if (created != handle->pushed.outputs.end())
         {
-            linked.outputs.push_back(*created);
+            keep(*created);
             continue;
         }
-        // A package output selected as it is: its own four channels, full chain.
+        // A package output selected as it is: its own four channels, full chain, and every output
+        // created from it.
         LinkedOutput plain;
         plain.uid = uid;
         for (uint32_t c = 0; c < 4; ++c)
             plain.desc.channels[c] = {uid, c, 0.0f, 1.0f};
-        linked.outputs.push_back(plain);
+        keep(plain);
+        for (const LinkedOutput& output : handle->pushed.outputs)
+            if (std::any_of(std::begin(output.desc.channels), std::end(output.desc.channels),
+                            [&](const SubstanceLinkerChannel& c) { return c.sourceUID == uid; }))
+                keep(output);
     }
     handle->linked = WriteLinkedData(linked);
     *bytes = handle->linked.data();

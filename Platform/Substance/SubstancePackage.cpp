@@ -148,8 +148,11 @@ bool ReadPackage(const void* bytes, size_t size, Package& package, std::string* 
             return fail("output size beyond 4096");
         if (output.uid == 0 || !uids.insert(output.uid).second)
             return fail("zero or repeated UID");
-        if (!ParameterFits(package, output.colourA, kSubstanceInputFloat4) ||
-            !ParameterFits(package, output.colourB, kSubstanceInputFloat4) ||
+        // A colour is a float4, or a float giving the grey (v, v, v, 1).
+        if (!(ParameterFits(package, output.colourA, kSubstanceInputFloat4) ||
+              ParameterFits(package, output.colourA, kSubstanceInputFloat)) ||
+            !(ParameterFits(package, output.colourB, kSubstanceInputFloat4) ||
+              ParameterFits(package, output.colourB, kSubstanceInputFloat)) ||
             !ParameterFits(package, output.cells, kSubstanceInputFloat) ||
             !ParameterFits(package, output.seed, kSubstanceInputInteger))
             return fail("recipe parameter names no input of its kit type");

@@ -27,8 +27,12 @@ struct LoadOperationHooks
     // awakens the object (which releases the lock); false when the lock was busy (null: nothing to
     // do, the record is dropped).
     bool (*tryIntegrateObject)(int32_t instanceID);
-    // Main thread: true while the procedural-material system still works (null: idle).
+    // Main thread: moves the procedural-material system's work on and answers whether it still
+    // works (null: idle).
     bool (*isProceduralMaterialBusy)();
+    // Main thread: returns once the procedural-material system has nothing pending (null: nothing
+    // to wait for); script loads of assets end with it.
+    void (*waitForProceduralMaterials)();
 };
 void SetLoadOperationHooks(const LoadOperationHooks& hooks);
 const LoadOperationHooks& GetLoadOperationHooks();

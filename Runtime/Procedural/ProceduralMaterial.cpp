@@ -5,6 +5,7 @@
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Serialization/TransferStream.h"
 
 #include <algorithm>
@@ -49,21 +50,10 @@ void ProceduralMaterial::SetInputValue(const char* name, const float value[4])
 
 namespace
 {
-bool IsIntegerKitType(int32_t type)
-{
-    return type == 4 || type == 8 || type == 9 || type == 10;
-}
-
 // Truncation toward zero, saturated to the int32 range (the bounds default to -FLT_MAX..FLT_MAX).
 float Truncate(float v)
 {
-    if (!(v == v))
-        return 0.0f;
-    if (v >= 2147483520.0f)
-        return 2147483520.0f;
-    if (v <= -2147483648.0f)
-        return -2147483648.0f;
-    return float(int32_t(v));
+    return float(TruncateToInt32(v));
 }
 
 float RoundHalfUp(float v)
@@ -124,10 +114,134 @@ void ProceduralMaterial::SetInput(SubstanceInput& input, const SubstanceInputVal
     }
     // A fixed size or seed changes the link itself: the next request links the package anew.
     if ((m_Flags & kProceduralFixedSizeAndSeed) != 0 && input.IsFixedForLink())
+    {
         m_Flags &= ~uint32_t(kProceduralFixedSizeAndSeed);
+        ReleaseLink();
+        auto* archive = dynamic_cast<SubstanceArchive*>(InstanceIDToObjectNoLoad(m_SubstancePackage.GetInstanceID()));
+        SetPackage(archive != nullptr ? archive->GetPackage() : nullptr);
+    }
 }
 
-ProceduralMaterial::~ProceduralMaterial() = default;
+ProceduralMaterial::~ProceduralMaterial()
+{
+    SetLink(nullptr);
+    SetPackage(nullptr);
+}
+
+void ProceduralMaterial::SetLink(SubstanceLink* link)
+{
+    ReplaceSubstanceLink(m_Link, link);
+}
+
+void ProceduralMaterial::SetPackage(SubstancePackage* package)
+{
+    ReplaceSubstancePackage(m_Package, package);
+}
+
+void ProceduralMaterial::OnAfterLoad(uint32_t mode)
+{
+    Material::OnAfterLoad(mode);
+    ResolveTextures();
+    m_Flags |= kProceduralAllDirty;
+    for (ProceduralOutputInfo& output : m_Outputs)
+    {
+        if (output.alphaSource == 0 || output.AlphaSourcePackageUID() != 0)
+            continue;
+        for (const ProceduralOutputInfo& source : m_Outputs)
+            if (source.type == output.alphaSource)
+            {
+                output.alphaSourceUID = (uint64_t(source.PackageUID()) << 32) | output.AlphaSourceLinkedUID();
+                break;
+            }
+    }
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (system == nullptr)
+        return;
+    const bool generates =
+        m_LoadingBehavior != 0 && m_LoadingBehavior != 2 && m_LoadingBehavior != 3 && m_LoadingBehavior != 5;
+    if (generates && (m_Flags & kProceduralFailed) == 0 && !system->SkipFrozen(*this, "QueueSubstance"))
+    {
+        m_PendingRequests = 1;
+        system->QueueSubstance(*this, SubstanceSystem::kQueueGenerate);
+    }
+    system->AddAnimated(*this);
+}
+
+void ProceduralMaterial::ReleaseBeforeDestroy()
+{
+    ReleaseLink();
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->RemoveAnimated(GetInstanceID());
+    Material::ReleaseBeforeDestroy();
+}
+
+void ProceduralMaterial::ResolveTextures()
+{
+    if (m_Textures.empty())
+    {
+        m_Flags |= kProceduralFailed;
+        return;
+    }
+    if (auto* archive = m_SubstancePackage.Dereference())
+        SetPackage(archive->GetPackage());
+    else
+    {
+        m_SubstancePackage.SetInstanceID(0);
+        SetPackage(nullptr);
+        if (m_LoadingBehavior != 3)
+        {
+            m_Flags |= kProceduralFailed;
+            return;
+        }
+    }
+    m_Outputs.resize(m_Textures.size());
+    for (size_t i = 0; i < m_Textures.size(); ++i)
+    {
+        ProceduralTexture* texture = m_Textures[i].Dereference();
+        if (texture == nullptr)
+        {
+            m_Textures[i].SetInstanceID(0);
+            m_Outputs[i] = ProceduralOutputInfo();
+            m_Flags |= kProceduralFailed;
+            return;
+        }
+        m_Outputs[i] = texture->GetOutputInfo();
+        if (dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(texture->m_OwnerID)) == nullptr)
+            texture->m_OwnerID = GetInstanceID();
+    }
+}
+
+void ProceduralMaterial::RebuildTextures()
+{
+    if (IsGamePlaying() && m_LoadingBehavior == 3)
+        return;
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (system == nullptr)
+        return;
+    ++m_PendingRequests;
+    system->QueueSubstance(*this, SubstanceSystem::kQueueGenerate);
+}
+
+void ProceduralMaterial::ReleaseLink()
+{
+    SetLink(nullptr);
+    SetPackage(nullptr);
+    for (SubstanceInput& input : m_Inputs)
+        input.flags |= kSubstanceInputChanged;
+    m_Flags |= kProceduralAllDirty;
+}
+
+void ProceduralMaterial::UpdateAnimation(float time)
+{
+    if (m_AnimationUpdateRate <= 0)
+        return;
+    if (!(time < m_LastAnimationTime || time > m_LastAnimationTime + float(m_AnimationUpdateRate) / 1000.0f))
+        return;
+    m_LastAnimationTime = time;
+    const float value[4] = {time, 0, 0, 0};
+    SetInputValue("$time", value);
+    RebuildTextures();
+}
 
 template <typename TransferFunction> void ProceduralMaterial::Transfer(TransferFunction& transfer)
 {
@@ -203,7 +317,26 @@ TARVO_IMPLEMENT_TRANSFERS(ProceduralMaterial)
 
 void ProceduralMaterial::SetData(const ProceduralMaterialData& record)
 {
+    // Values set by script while the copy was away win over the copy's.
+    std::vector<SubstanceValue> values(m_Inputs.size());
+    for (size_t i = 0; i < m_Inputs.size(); ++i)
+        values[i] = m_Inputs[i].value;
     m_Flags = record.flags;
-    m_Link = record.link;
+    SetLink(record.link);
+    SetPackage(record.package);
+    m_PrototypeName = record.prototypeName;
+    m_LoadingBehavior = record.loadingBehavior;
+    m_Hash = record.hash;
     m_Inputs = record.inputs;
+    for (size_t i = 0; i < values.size() && i < m_Inputs.size(); ++i)
+        m_Inputs[i].value = values[i];
+    m_Outputs = record.outputs;
+    for (ProceduralOutputInfo& output : m_Outputs)
+        if (auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(output.textureInstanceID)))
+        {
+            texture->SetOutputInfo(output);
+            output.uploadState = texture->m_UploadState;
+            output.textureFlags = texture->m_TextureFlags;
+            output.hasContent = texture->HasValidContent();
+        }
 }

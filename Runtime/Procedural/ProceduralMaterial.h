@@ -3,6 +3,7 @@
 // package (a SubstanceArchive), generated from its inputs. This holds its stored form; Material
 // version 6 is the object's version.
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Procedural/ProceduralOutputInfo.h"
 #include "Runtime/Procedural/SubstanceInput.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Shaders/Material.h"
@@ -12,16 +13,21 @@
 
 class ProceduralTexture;
 class SubstanceArchive;
+class SubstancePackage;
 struct ProceduralMaterialData;
 struct SubstanceLink;
 
 enum ProceduralMaterialFlags : uint32_t
 {
     kProceduralOldLoadingBehavior = 0x1,    // the loading behaviour's place before it had a field
+    kProceduralAnimated = 0x4,              // kept in the system's animated list
     kProceduralFixedSizeAndSeed = 0x20,     // "$outputsize" and "$randomseed" are built into the link
     kProceduralGenerateWhilePlaying = 0x40, // generate although the loading behaviour does not
+    kProceduralKeepLinkedData = 0x80,       // the linked package is saved in the archive and reused
+    kProceduralReloaded = 0x200,            // set on every material by the texture-wide reload
     kProceduralFailed = 0x800,
     kProceduralReadable = 0x1000,
+    kProceduralCountedInLink = 0x8000,  // counted in its link's pending materials until its first upload
     kProceduralScriptChanged = 0x20000, // inputs changed by script under behaviour 4 or 5
     kProceduralFrozen = 0x40000,
     kProceduralAllDirty = 0x80000, // every output is recomputed
@@ -45,6 +51,20 @@ class ProceduralMaterial : public Material
     static const char* GetTypeString() { return "ProceduralMaterial"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
+    void OnAfterLoad(uint32_t mode) override;
+    void ReleaseBeforeDestroy() override;
+
+    // Finds the package and the output textures and fills the output list from them; a material
+    // without textures, with a missing one, or without its package (unless behaviour 3) fails.
+    void ResolveTextures();
+    // Asks for a generation of the outputs (nothing while playing under behaviour 3).
+    void RebuildTextures();
+    // Lets go of the link: the next request links the package again, every output recomputed.
+    void ReleaseLink();
+    // Sets "$time" and regenerates when `time` is past the last update by the update rate, or
+    // went back.
+    void UpdateAnimation(float time);
+
     // Sets an input found by name, else by label (nothing for neither, nor for a failed material).
     // Refused with a warning for a 'BakeAndDiscard' material while playing.
     void SetInputValue(const char* name, const float value[4]);
@@ -52,8 +72,11 @@ class ProceduralMaterial : public Material
     // under loading behaviour 4 or 5, the whole material) changed when it differs.
     void SetInput(SubstanceInput& input, const SubstanceInputValue& value);
     SubstanceInput* FindInput(const char* name);
-    // Takes back what the worker changed in a copy of this material: its flags, link and inputs.
+    // Takes back what the worker changed in a copy of this material (flags, link, inputs and
+    // outputs); input values set while the copy was away are kept.
     void SetData(const ProceduralMaterialData& record);
+    void SetLink(SubstanceLink* link);
+    void SetPackage(SubstancePackage* package);
 
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = 9;
@@ -69,5 +92,8 @@ class ProceduralMaterial : public Material
 
     // Not stored: requests queued for this material and not yet answered by an upload.
     int32_t m_PendingRequests = 0;
-    SubstanceLink* m_Link = nullptr; // shared with the materials linked together
+    SubstanceLink* m_Link = nullptr;             // shared with the materials linked together (a reference)
+    SubstancePackage* m_Package = nullptr;       // the archive's package record (a reference)
+    std::vector<ProceduralOutputInfo> m_Outputs; // one per entry of m_Textures
+    float m_LastAnimationTime = 0.0f;
 };

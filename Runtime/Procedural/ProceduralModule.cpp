@@ -1,9 +1,11 @@
 #include "Runtime/Procedural/ProceduralModule.h"
 
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -13,11 +15,31 @@ Object* ProduceProceduralTexture(MemLabel label, ObjectCreationMode)
 {
     return new (TarvoObjectAllocate(sizeof(ProceduralTexture), 16, label)) ProceduralTexture(label);
 }
+
+// The system (and its worker) lives from the module's start-up to its shut-down.
+void StartProceduralModule(ModuleRegistry&)
+{
+    CreateSubstanceSystem(true);
+}
+
+void StopProceduralModule(ModuleRegistry&)
+{
+    DestroySubstanceSystem();
+}
 } // namespace
 
 void RegisterProceduralModule()
 {
-    // Not in the engine's fixed class table (it would move pinned class indices): registered here, after it.
+    ModuleRegistry& registry = GetModuleRegistry();
+    registry.moduleStartup.Register(&StartProceduralModule);
+    registry.moduleShutdown.Register(&StopProceduralModule);
+}
+
+void RegisterProceduralClasses()
+{
+    // Not in the engine's fixed class table (it would move pinned class indices): a class list of its
+    // own, registered with the others before the type indices are given out (a module's
+    // registration comes after, and objects of classes without indices are found by no search).
     RegisterNativeClass({&TypeContainer<SubstanceArchive>::rtti, TypeOf<NamedObject>(), "SubstanceArchive", "", 184,
                          sizeof(SubstanceArchive), &ProduceObjectOfClass<SubstanceArchive>, false, false, nullptr,
                          nullptr, nullptr});

@@ -1,3 +1,5 @@
 #pragma once
-// The procedural materials module: its classes' records (filled in at start-up).
+// The procedural materials module: the system's start-up and shut-down, and the classes' records
+// (a class list of the registration).
 void RegisterProceduralModule();
+void RegisterProceduralClasses();

@@ -5,6 +5,7 @@
 // the texture as last uploaded.
 #include "Platform/Substance/SubstanceKit.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Procedural/ProceduralOutputInfo.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <cstdint>
@@ -45,10 +46,29 @@ class ProceduralTexture : public Texture
     int GetDataHeight() const override { return m_TextureParameters.height; }
     TextureDimension GetDimension() const override { return kTexDim2D; }
     bool ClassFlag() const override { return false; }
+    void OnAfterLoad(uint32_t mode) override;
+    void ReleaseBeforeDestroy() override;
+    bool HasMipMap() const override { return m_TextureParameters.mipLevels != 1; }
+    int GetMipCount() const override { return m_TextureParameters.mipLevels; }
     void UnloadFromGfxDevice(bool force) override;
     void UploadToGfxDevice() override;
-    // Takes a generated output's size, mips and format (the caller frees its pixels).
+    // Uploads a generated output (reusing the device texture when its size, mips and format are
+    // unchanged); a readable material's RGBA32 output also keeps level 0 in m_BakedData. The
+    // caller keeps and frees the pixels.
     void UploadGenerated(const SubstanceTextureResult& result);
+    // Uploads m_BakedData with m_BakedParameters and empties it (its capacity is kept).
+    void UploadBaked();
+    // One opaque red texel.
+    void UploadPlaceholder();
+    void ReleaseDeviceTexture();
+
+    // The engine format of `m_Format` (usage 3 takes 4).
+    int GetEngineFormat() const;
+    // The run-time block the material's output list holds for this texture, and its copy back
+    // (keeping the texture's own upload state and texture flags).
+    ProceduralOutputInfo GetOutputInfo() const;
+    void SetOutputInfo(const ProceduralOutputInfo& info);
+    bool HasValidContent() const { return m_ContentValid && m_TextureParameters.width != 0; }
 
     // The halves of the 64-bit UIDs: low the linked UID, high the package UID.
     uint32_t GetLinkedUID() const { return uint32_t(m_SubstanceTextureUID); }
@@ -66,4 +86,25 @@ class ProceduralTexture : public Texture
     std::vector<uint8_t> m_BakedData;
     TextureParameters m_BakedParameters;
     TextureParameters m_TextureParameters;
+
+    // Not stored.
+    int32_t m_OwnerID = 0;      // the material generating this texture
+    int32_t m_TextureFlags = 0; // 0x2: a device texture exists
+    int32_t m_LinkedUIDBeforeShuffle = 0;
+    int32_t m_UploadState = 0; // 0 none, 1 placeholder, 3 baked, 4 generated
+    bool m_ContentValid = false;
 };
+
+enum ProceduralTextureUploadState : int32_t
+{
+    kProceduralUploadNone = 0,
+    kProceduralUploadPlaceholder = 1,
+    kProceduralUploadBaked = 3,
+    kProceduralUploadGenerated = 4,
+};
+constexpr int32_t kProceduralTextureOnDevice = 0x2;
+
+// The engine format an output's `Format` (0..3) selects.
+int ProceduralEngineFormat(int32_t format);
+// The engine format a kit pixel format is uploaded as (unknown ones log an error and give 4).
+int ProceduralUploadFormat(uint8_t kitFormat);

@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/SerializeTraits.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -39,6 +40,23 @@ enum SubstanceInputFlags : uint32_t
     kSubstanceInputChanged = 0x8,
     kSubstanceInputClamped = 0x10,
 };
+
+// Kit types 4 and 8-10 hold integers.
+inline bool IsIntegerKitType(int32_t type)
+{
+    return type == 4 || type == 8 || type == 9 || type == 10;
+}
+// Truncation toward zero saturated to the int32 range (NaN gives 0).
+inline int32_t TruncateToInt32(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return 2147483520;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(v);
+}
 
 // Kit type codes past the last known one load as this (unsupported) code.
 constexpr int32_t kSubstanceInternalTypeUnsupported = 6;

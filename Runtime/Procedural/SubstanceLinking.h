@@ -17,3 +17,10 @@ int32_t SubstanceEngineFormat(uint32_t kitFormat);
 // alter the output too. Answers the first non-zero kit code, else 0.
 int ShuffleOutputs(SubstanceLinkerHandle* handle, std::vector<ProceduralOutputInfo>& outputs,
                    std::vector<SubstanceInput>& inputs);
+
+struct ProceduralMaterialData;
+
+// Links a batch of records into one linked binary and one link they share, with an engine handle
+// made in `engine`. Records that fail get the failed flag (with an error); the others their link
+// and the counted-in-link flag. `engineUserData` is handed to the engine handle.
+void PackSubstances(const std::vector<ProceduralMaterialData*>& list, SubstanceContext* engine, void* engineUserData);

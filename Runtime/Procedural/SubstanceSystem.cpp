@@ -3,13 +3,17 @@
 #include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Procedural/SubstanceLinking.h"
+#include "Runtime/Textures/ProceduralTextureReload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,9 +37,25 @@ void SubstanceUpdateStep()
         g_SubstanceSystem->Update(false);
 }
 
+// Loading waits drive the system while it works (no animation), or the wait would never end.
 bool IsSubstanceSystemBusy()
 {
-    return g_SubstanceSystem != nullptr && g_SubstanceSystem->IsProcessing();
+    if (g_SubstanceSystem == nullptr || !g_SubstanceSystem->IsProcessing())
+        return false;
+    g_SubstanceSystem->Update(true);
+    return g_SubstanceSystem->IsProcessing();
+}
+
+void WaitForSubstanceSystem()
+{
+    if (g_SubstanceSystem != nullptr)
+        g_SubstanceSystem->WaitForCompletion();
+}
+
+void ReloadSubstances(bool unload, bool reload)
+{
+    if (g_SubstanceSystem != nullptr)
+        g_SubstanceSystem->ReloadAll(unload, reload);
 }
 
 void InstallSubstanceSeams(bool install)
@@ -47,7 +67,9 @@ void InstallSubstanceSeams(bool install)
         steps[kStepProceduralMaterialUpdate] = nullptr;
     LoadOperationHooks loads = GetLoadOperationHooks();
     loads.isProceduralMaterialBusy = install ? &IsSubstanceSystemBusy : nullptr;
+    loads.waitForProceduralMaterials = install ? &WaitForSubstanceSystem : nullptr;
     SetLoadOperationHooks(loads);
+    SetProceduralTextureReload(install ? &ReloadSubstances : nullptr);
 }
 
 template <typename T> bool CompareAndSwap(T* value, T expected, T desired)
@@ -136,14 +158,23 @@ SubstanceSystem::SubstanceSystem(bool startWorker)
 {
     CreateDispatchSemaphore(&m_WorkPosted);
     CreateDispatchSemaphore(&m_LockReleased);
+    if (substanceContextInit(&m_Engine, &OnMalloc, &OnOutputCompleted) != 0)
+    {
+        m_Engine = nullptr;
+        ErrorString("Failed to initialize the substance engine");
+    }
     if (startWorker)
     {
         m_Worker.SetName("Substance Worker");
         m_WorkerStarted = m_Worker.Run(&WorkerMain, this);
     }
-    SubstanceCommand ready;
-    ready.type = kSubstanceCommandReady;
-    PostRequest(ready);
+    // Generation starts once the engine is usable.
+    if (m_Engine != nullptr)
+    {
+        SubstanceCommand ready;
+        ready.type = kSubstanceCommandReady;
+        PostRequest(ready);
+    }
 }
 
 SubstanceSystem::~SubstanceSystem()
@@ -162,6 +193,11 @@ SubstanceSystem::~SubstanceSystem()
     DestroyCommandRecords(m_Results);
     for (ProceduralMaterialData* record : m_PackList)
         DestroyProceduralMaterialData(record);
+    for (auto& [textureID, result] : m_Produced)
+        FreeResult(result);
+    __atomic_store_n(&m_ActiveLink, nullptr, __ATOMIC_SEQ_CST);
+    if (m_Engine != nullptr)
+        substanceContextRelease(m_Engine);
     DestroyDispatchSemaphore(&m_WorkPosted);
     DestroyDispatchSemaphore(&m_LockReleased);
 }
@@ -260,12 +296,8 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
     switch (command.type)
     {
     case kSubstanceCommandReleaseBudget:
-    {
-        auto* record = static_cast<ProceduralMaterialData*>(command.first.pointer);
-        SetMemoryBudget(record->link, false);
-        DestroyProceduralMaterialData(record);
+        ReleaseBudget(static_cast<ProceduralMaterialData*>(command.first.pointer));
         break;
-    }
     case kSubstanceCommandPackPending:
         PackPending();
         break;
@@ -314,7 +346,8 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
         __atomic_sub_fetch(&m_FencesWaiting, 1, __ATOMIC_SEQ_CST);
         break;
     case kSubstanceCommandRequestDone:
-        if (ProceduralMaterial* material = FindMaterial(command.block.materialID))
+        if (ProceduralMaterial* material = FindMaterial(command.block.materialID);
+            material != nullptr && material->m_PendingRequests > 0)
             --material->m_PendingRequests;
         break;
     default:
@@ -324,24 +357,105 @@ void SubstanceSystem::ExecuteCommand(SubstanceCommand& command)
 
 void SubstanceSystem::Update(bool waiting)
 {
-    (void)waiting;
+    PostPackRequest();
+    if (CompareAndSwap(&m_ResultLock, 0, 1))
+    {
+        ProcessCommands(m_Results);
+        ReleaseResultLock();
+    }
+    HandOverRequests();
+    if (!m_WaitingForCompletion && !waiting && !m_Animated.empty() && IsGamePlaying())
+        UpdateAnimated();
+    if (m_WorkerStarted && IsFrameLockedWork())
+        CompleteFrameLockedWork();
+    UploadReadyOutputs();
+}
+
+void SubstanceSystem::PostPackRequest()
+{
     if (__atomic_exchange_n(&m_PackRequests, 0, __ATOMIC_SEQ_CST) >= 1)
     {
         SubstanceCommand pack;
         pack.type = kSubstanceCommandPackPending;
         PostRequest(pack);
     }
-    if (CompareAndSwap(&m_ResultLock, 0, 1))
-    {
-        ProcessCommands(m_Results);
-        ReleaseResultLock();
-    }
+}
+
+void SubstanceSystem::HandOverRequests()
+{
     if (m_Requests.Count() != 0 && CompareAndSwap(&m_WorkerBusy, 0, 1))
     {
         m_Requests.Swap(m_WorkerQueue);
         SignalDispatchSemaphore(&m_WorkPosted);
     }
-    UploadReadyOutputs();
+}
+
+void SubstanceSystem::CompleteFrameLockedWork()
+{
+    // Under the fixed frame clock what a frame shows must not depend on the worker's speed: the
+    // frame's requests, and what their results ask for in turn (linking, then generation), are
+    // finished before its uploads. A fence goes to the worker without being waited for here.
+    for (int round = 0; round < 4; ++round)
+    {
+        while (__atomic_load_n(&m_WorkerBusy, __ATOMIC_SEQ_CST) > 0)
+            SleepSeconds(0.0001);
+        TakeResultLock();
+        ProcessCommands(m_Results);
+        ReleaseResultLock();
+        PostPackRequest();
+        bool work = false;
+        for (size_t i = 0; i < m_Requests.Count(); ++i)
+            work = work || m_Requests[i].type != kSubstanceCommandWaitOnFence;
+        if (!work)
+            return;
+        HandOverRequests();
+    }
+}
+
+void SubstanceSystem::UpdateAnimated()
+{
+    const TimeManager* timeManager = GetTimeManagerPtr();
+    if (timeManager == nullptr)
+        return;
+    const float time = float(timeManager->GetCurTime());
+    for (size_t i = 0; i < m_Animated.size();)
+    {
+        if (ProceduralMaterial* material = FindMaterial(m_Animated[i]))
+        {
+            if (!SkipFrozen(*material, "UpdateAnimation"))
+                material->UpdateAnimation(time);
+            ++i;
+        }
+        else
+            m_Animated.erase(m_Animated.begin() + std::ptrdiff_t(i));
+    }
+}
+
+void SubstanceSystem::AddAnimated(ProceduralMaterial& material)
+{
+    if ((material.m_Flags & kProceduralAnimated) == 0)
+        return;
+    if (std::find(m_Animated.begin(), m_Animated.end(), material.GetInstanceID()) == m_Animated.end())
+        m_Animated.push_back(material.GetInstanceID());
+}
+
+void SubstanceSystem::RemoveAnimated(int32_t instanceID)
+{
+    const auto at = std::find(m_Animated.begin(), m_Animated.end(), instanceID);
+    if (at != m_Animated.end())
+        m_Animated.erase(at);
+}
+
+bool SubstanceSystem::SkipFrozen(ProceduralMaterial& material, const char* operation)
+{
+    if ((material.m_Flags & kProceduralFrozen) == 0)
+        return false;
+    if (m_FrozenLogged.insert(material.GetInstanceID()).second)
+        ErrorFormatObject(material.GetInstanceID(),
+                          "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be "
+                          "used anymore.",
+                          material.GetName(), operation);
+    return true;
 }
 
 void SubstanceSystem::UploadReadyOutputs()
@@ -356,6 +470,12 @@ void SubstanceSystem::UploadReadyOutputs()
             for (ReadyOutput& output : outputs)
                 if (auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(output.textureID)))
                     texture->UploadGenerated(output.result);
+            if ((material->m_Flags & kProceduralCountedInLink) != 0)
+            {
+                material->m_Flags &= ~uint32_t(kProceduralCountedInLink);
+                if (material->m_Link != nullptr)
+                    __atomic_sub_fetch(&material->m_Link->pendingMaterials, 1, __ATOMIC_SEQ_CST);
+            }
             --material->m_PendingRequests;
         }
         for (ReadyOutput& output : outputs)
@@ -404,16 +524,8 @@ void SubstanceSystem::PushRecord(int32_t type, ProceduralMaterial& material)
 
 void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, QueueMode mode)
 {
-    if ((material.m_Flags & kProceduralFailed) != 0)
+    if ((material.m_Flags & kProceduralFailed) != 0 || SkipFrozen(material, "QueueSubstance"))
         return;
-    if ((material.m_Flags & kProceduralFrozen) != 0)
-    {
-        ErrorFormatObject(material.GetInstanceID(),
-                          "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be "
-                          "used anymore.",
-                          material.GetName(), "QueueSubstance");
-        return;
-    }
     if (material.m_Link != nullptr && material.m_Link->handle != nullptr)
     {
         if (mode == kQueueRelease)
@@ -456,13 +568,40 @@ bool SubstanceSystem::RequestPack(ProceduralMaterial& material)
 
 void SubstanceSystem::PackPending()
 {
-    // Linking lands with the linker's round: until then every record goes back unlinked.
+    if (m_PackList.empty())
+        return;
+    PackSubstances(m_PackList, m_Engine, this);
+    const bool playing = IsGamePlaying();
+    bool generationRequested = false;
     for (ProceduralMaterialData* record : m_PackList)
     {
+        const bool waits = record->loadingBehavior == 0 || record->loadingBehavior == 5;
         SubstanceCommand result;
-        result.type = kSubstanceCommandApplyData;
         result.first.pointer = record;
+        result.type = (record->flags & kProceduralFailed) != 0 ||
+                              ((record->flags & kProceduralGenerateWhilePlaying) == 0 && playing && waits)
+                          ? kSubstanceCommandApplyData
+                          : kSubstanceCommandApplyAndGenerate;
+        if (result.type == kSubstanceCommandApplyAndGenerate && !waits)
+            generationRequested = true;
+        const int32_t materialID = record->materialID;
+        const bool failed = (record->flags & kProceduralFailed) != 0;
         PostResult(result, true);
+        // A material that failed to link is answered: it will never be generated.
+        if (failed)
+        {
+            SubstanceCommand done;
+            done.type = kSubstanceCommandRequestDone;
+            done.block.materialID = materialID;
+            PostResult(done, true);
+        }
+    }
+    if (generationRequested)
+    {
+        SubstanceCommand release;
+        release.type = kSubstanceCommandQueueRelease;
+        release.block.materialID = m_PackList.back()->materialID;
+        PostResult(release, true);
     }
     m_PackList.clear();
 }
@@ -478,12 +617,209 @@ void SubstanceSystem::Generate(ProceduralMaterialData* record)
         DestroyProceduralMaterialData(record);
         return;
     }
-    // Computing the outputs lands with the linker's round: the record goes back, nothing produced.
+    m_Produced.clear();
+    const bool generated = GenerateRecord(*record);
+    const int32_t materialID = record->materialID;
+    TakeResultLock();
     SubstanceCommand apply;
     apply.type = kSubstanceCommandApplyData;
     apply.first.pointer = record;
-    PostResult(apply, true);
-    PostResult(done, true);
+    PostResult(apply, false);
+    // Nothing produced is answered as nothing generated, so the request is still counted down.
+    if (generated && !m_Produced.empty())
+        for (auto& [textureID, result] : m_Produced)
+        {
+            SubstanceCommand ready;
+            ready.type = kSubstanceCommandOutputReady;
+            ready.first.ints[0] = materialID;
+            ready.first.ints[1] = textureID;
+            ready.block.result = result;
+            PostResult(ready, false);
+        }
+    else
+        PostResult(done, false);
+    ReleaseResultLock();
+    m_Produced.clear();
+}
+
+bool SubstanceSystem::GenerateRecord(ProceduralMaterialData& record)
+{
+    if ((record.flags & kProceduralFailed) != 0 || record.link == nullptr || record.link->handle == nullptr)
+        return true;
+    std::set<uint32_t> cached;
+    if (ProceduralCacheRead(record, m_Produced, cached))
+    {
+        for (SubstanceInput& input : record.inputs)
+            input.flags &= ~uint32_t(kSubstanceInputChanged);
+        record.flags &= ~uint32_t(kProceduralAllDirty);
+        return true;
+    }
+    SetActiveLink(record.link);
+    std::set<uint32_t> changed;
+    bool any = false;
+    const bool allDirty = (record.flags & kProceduralAllDirty) != 0;
+    record.flags &= ~uint32_t(kProceduralAllDirty);
+    const bool readable = (record.flags & kProceduralReadable) != 0;
+    ApplyInputs(record, any, 0, changed);
+    if (allDirty || readable)
+        for (const ProceduralOutputInfo& output : record.outputs)
+            changed.insert(output.PackageUID());
+    SelectOutputs(record, any, 0, changed, cached);
+    ApplyInputs(record, any, 1, changed);
+    SelectOutputs(record, any, 1, changed, cached);
+    SubstanceHandle* handle = record.link->handle;
+    if (readable || allDirty || any)
+    {
+        const int code = substanceHandleStart(handle, 0);
+        if (code != 0)
+            PostError(record, "Failed to start substance computation", code);
+        substanceHandleFlush(handle);
+        ProceduralCacheWrite(record, m_Produced, cached);
+        return true;
+    }
+    substanceHandleFlush(handle);
+    return false;
+}
+
+void SubstanceSystem::PostError(const ProceduralMaterialData& record, const char* message, int code)
+{
+    SubstanceCommand error;
+    error.type = kSubstanceCommandLogError;
+    error.first.ints[0] = record.materialID;
+    error.first.ints[1] = code;
+    error.block.message = message;
+    PostResult(error, true);
+}
+
+void SubstanceSystem::ApplyInputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changedSet)
+{
+    SubstanceHandle* handle = record.link->handle;
+    for (SubstanceInput& input : record.inputs)
+    {
+        const bool fixed = (record.flags & kProceduralFixedSizeAndSeed) != 0 && input.IsFixedForLink();
+        bool changed = false;
+        if ((input.flags & kSubstanceInputChanged) != 0)
+            any = changed = true;
+        else if (fixed)
+            continue;
+        if (pass == 1)
+        {
+            if ((input.flags & (kSubstanceInputValueSet | kSubstanceInputPushHint)) != 0)
+            {
+                // An input the link fixed has no index to hint.
+                if ((input.flags & kSubstanceInputNeverHint) == 0 && input.internalIndex != UINT32_MAX)
+                {
+                    const int code = substanceHandlePushSetInput(handle, kSubstanceHint, input.internalIndex,
+                                                                 uint32_t(input.internalType), nullptr);
+                    if (code != 0)
+                        PostError(record, "Failed to apply substance input as hint", code);
+                }
+                any = true;
+                input.flags &= ~uint32_t(kSubstanceInputValueSet);
+            }
+            if (changed)
+            {
+                any = true;
+                input.flags &= ~uint32_t(kSubstanceInputChanged);
+            }
+            continue;
+        }
+        if (!changed && (input.flags & kSubstanceInputValueSet) == 0 &&
+            input.internalType != int32_t(kSubstanceInputImage))
+            continue;
+        if (!fixed)
+        {
+            const int32_t type = input.internalType;
+            int code = 0;
+            if (type >= 0 && type <= 3)
+                code = substanceHandlePushSetInput(handle, 0, input.internalIndex, uint32_t(type), input.value.scalar);
+            else if (IsIntegerKitType(type))
+            {
+                int32_t values[4];
+                for (int c = 0; c < 4; ++c)
+                    values[c] = TruncateToInt32(input.value.scalar[c]);
+                code = substanceHandlePushSetInput(handle, 0, input.internalIndex, uint32_t(type), values);
+            }
+            else if (type == int32_t(kSubstanceInputImage))
+                PostError(record, "Failed to apply substance input image", 0); // no image inputs here
+            else
+                PostError(record, "Unsupported substance input type", 0);
+            if (code != 0)
+                PostError(record, "Failed to apply substance input", code);
+        }
+        changedSet.insert(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end());
+    }
+}
+
+void SubstanceSystem::SelectOutputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changed,
+                                    const std::set<uint32_t>& cached)
+{
+    if (pass == 0)
+        for (const ProceduralOutputInfo& output : record.outputs)
+            if (output.textureInstanceID != 0 && !output.hasContent)
+            {
+                changed.insert(output.PackageUID());
+                any = true;
+            }
+    m_ActiveOutputs.clear();
+    std::vector<uint32_t> list;
+    for (const ProceduralOutputInfo& output : record.outputs)
+        if (output.textureInstanceID != 0 && changed.count(output.PackageUID()) != 0 &&
+            cached.count(output.PackageUID()) == 0)
+        {
+            m_ActiveOutputs[output.LinkedUID()] = output;
+            list.push_back(output.LinkedUID());
+        }
+    if (list.empty())
+    {
+        changed.clear();
+        any = false;
+        return;
+    }
+    const int code = substanceHandlePushOutputs(
+        record.link->handle, pass == 0 ? kSubstanceOutputsPush : kSubstanceOutputsPush | kSubstanceHint, list.data(),
+        list.size());
+    if (code != 0)
+        PostError(record, "Failed to apply substance texture outputs", code);
+}
+
+void SubstanceSystem::OnOutputCompleted(SubstanceHandle*, void* userData, uint32_t outputUID,
+                                        SubstanceTextureResult* result)
+{
+    auto* system = static_cast<SubstanceSystem*>(userData);
+    if (result == nullptr)
+        return;
+    const auto at =
+        system != nullptr ? system->m_ActiveOutputs.find(outputUID) : decltype(system->m_ActiveOutputs.end())();
+    if (system == nullptr || at == system->m_ActiveOutputs.end() || at->second.textureInstanceID == 0)
+    {
+        FreeResult(*result);
+        return;
+    }
+    SubstanceTextureResult& slot = system->m_Produced[at->second.textureInstanceID];
+    FreeResult(slot); // a second image for one texture replaces the first
+    slot = *result;
+}
+
+void SubstanceSystem::ReleaseBudget(ProceduralMaterialData* record)
+{
+    SetMemoryBudget(record->link, false);
+    DestroyProceduralMaterialData(record);
+}
+
+void SubstanceSystem::SetActiveLink(SubstanceLink* link)
+{
+    SubstanceLink* previous = __atomic_exchange_n(&m_ActiveLink, nullptr, __ATOMIC_SEQ_CST);
+    if (previous != nullptr && previous != link && previous->handle != (link != nullptr ? link->handle : nullptr))
+        SetMemoryBudget(previous, false);
+    SetMemoryBudget(link, true);
+    __atomic_store_n(&m_ActiveLink, link, __ATOMIC_SEQ_CST);
+}
+
+void SubstanceSystem::ForgetLink(SubstanceLink* link)
+{
+    SubstanceLink* expected = link;
+    __atomic_compare_exchange_n(&m_ActiveLink, &expected, nullptr, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
 ProceduralMaterial* SubstanceSystem::ApplyData(ProceduralMaterialData* record)
@@ -514,12 +850,60 @@ bool SubstanceSystem::IsProcessing() const
 
 void SubstanceSystem::WaitForCompletion()
 {
+    m_WaitingForCompletion = true;
     while (IsProcessing())
     {
         if (IsMainThread())
-            Update(true);
+            Update(false);
+        // Without a worker thread the waiting thread runs the batches, or the wait would not end.
+        if (!m_WorkerStarted && RunWorkerBatch())
+            continue;
         SleepSeconds(0.001);
     }
+    m_WaitingForCompletion = false;
+}
+
+void SubstanceSystem::ReloadAll(bool unload, bool reload)
+{
+    std::vector<Object*> objects;
+    FindObjectsOfType(TypeOf<ProceduralMaterial>(), objects, true);
+    if (objects.empty())
+        return;
+    WaitForCompletion();
+    for (Object* object : objects)
+    {
+        auto& material = static_cast<ProceduralMaterial&>(*object);
+        bool keep = reload;
+        for (PPtr<ProceduralTexture>& entry : material.m_Textures)
+        {
+            auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(entry.GetInstanceID()));
+            if (!unload || texture == nullptr)
+                continue;
+            if (texture->m_UploadState == kProceduralUploadBaked ||
+                texture->m_UploadState == kProceduralUploadGenerated)
+            {
+                texture->m_ContentValid = false;
+                texture->ReleaseDeviceTexture();
+            }
+            else
+                keep = false;
+        }
+        material.m_Flags |= kProceduralReloaded;
+        if (!keep || !reload || SkipFrozen(material, "ReloadAll"))
+            continue;
+        if (material.m_LoadingBehavior == 3)
+        {
+            for (PPtr<ProceduralTexture>& entry : material.m_Textures)
+                if (auto* texture = dynamic_cast<ProceduralTexture*>(InstanceIDToObjectNoLoad(entry.GetInstanceID())))
+                    texture->UploadToGfxDevice();
+            continue;
+        }
+        for (SubstanceInput& input : material.m_Inputs)
+            input.flags |= kSubstanceInputChanged;
+        material.m_Flags |= kProceduralAllDirty;
+        material.RebuildTextures();
+    }
+    WaitForCompletion();
 }
 
 void SubstanceSystem::ReleaseEngineHandle(SubstanceHandle* handle)

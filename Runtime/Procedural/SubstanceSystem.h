@@ -8,10 +8,13 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Procedural/ProceduralCache.h"
+#include "Runtime/Procedural/ProceduralOutputInfo.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 class ProceduralMaterial;
@@ -100,6 +103,9 @@ class SubstanceSystem
     void Update(bool waiting);
     bool IsProcessing() const;
     void WaitForCompletion();
+    // Waits for the work in flight, then unloads the generated and baked device textures and/or
+    // regenerates (behaviour 3 re-uploads its baked data), and waits again.
+    void ReloadAll(bool unload, bool reload);
 
     // Main thread only: onto the request queue (the worker sees it after the next update's swap).
     void PostRequest(const SubstanceCommand& command);
@@ -120,6 +126,19 @@ class SubstanceSystem
     bool RequestPack(ProceduralMaterial& material);
     // Hands the kit the link's processor slots and budget (large while active), and restarts it.
     void SetMemoryBudget(SubstanceLink* link, bool active);
+    // The link being generated gets the large budget; the one before it is cut down.
+    void SetActiveLink(SubstanceLink* link);
+    // A link being freed stops being the active one.
+    void ForgetLink(SubstanceLink* link);
+
+    // Animated materials (flag 0x4) are updated by Update while the game plays.
+    void AddAnimated(ProceduralMaterial& material);
+    void RemoveAnimated(int32_t instanceID);
+    const std::vector<int32_t>& GetAnimated() const { return m_Animated; }
+    // For engine callers: true for a frozen material, whose error is logged once per material.
+    bool SkipFrozen(ProceduralMaterial& material, const char* operation);
+
+    SubstanceContext* GetEngineContext() const { return m_Engine; }
     void SetProcessorUsageMode(int mode) { m_ProcessorUsageMode = mode; }
 
     // Releases an engine handle now, or hands it to the worker while it is busy.
@@ -148,8 +167,22 @@ class SubstanceSystem
     void ReleaseResultLock();
     void ExecuteCommand(SubstanceCommand& command);
     void UploadReadyOutputs();
+    // The smallest budget for the record's link, then the record freed (command 1).
+    void ReleaseBudget(ProceduralMaterialData* record);
     void PackPending();
     void Generate(ProceduralMaterialData* record);
+    bool GenerateRecord(ProceduralMaterialData& record);
+    // The worker's generation steps over the record's engine handle (pass 0 values, 1 hints).
+    void ApplyInputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changed);
+    void SelectOutputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changed,
+                       const std::set<uint32_t>& cached);
+    void PostError(const ProceduralMaterialData& record, const char* message, int code);
+    static void OnOutputCompleted(SubstanceHandle* handle, void* userData, uint32_t outputUID,
+                                  SubstanceTextureResult* result);
+    void UpdateAnimated();
+    void PostPackRequest();
+    void HandOverRequests();
+    void CompleteFrameLockedWork();
     ProceduralMaterial* ApplyData(ProceduralMaterialData* record);
     ProceduralMaterialData* FindQueuedRecord(int32_t type, int32_t materialID, const SubstanceLink* link);
     void PushRecord(int32_t type, ProceduralMaterial& material);
@@ -168,6 +201,13 @@ class SubstanceSystem
     int m_ProcessorUsageMode = 0;
     bool m_Quit = false;
     std::vector<ProceduralMaterialData*> m_PackList; // worker
+    SubstanceContext* m_Engine = nullptr;
+    std::map<uint32_t, ProceduralOutputInfo> m_ActiveOutputs; // worker: by linked UID
+    SubstanceProducedOutputs m_Produced;                      // worker: by texture instance ID
+    SubstanceLink* m_ActiveLink = nullptr;
+    std::vector<int32_t> m_Animated;  // main thread
+    std::set<int32_t> m_FrozenLogged; // main thread
+    bool m_WaitingForCompletion = false;
     SubstanceCommandQueue m_Requests;
     SubstanceCommandQueue m_WorkerQueue;
     SubstanceCommandQueue m_Results;

@@ -87,7 +87,7 @@ const std::array<StaticModuleEntry, 14> kModules = {{
 const InternalCallTable kInternalCallTables[] = {QV_GENERATED_INTERNAL_CALL_TABLES(TARVO_REGISTRATION_TABLE_)};
 #undef TARVO_REGISTRATION_TABLE_
 
-const std::array<ClassListEntry, 20> kClassLists = {{
+const std::array<ClassListEntry, 21> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -108,6 +108,7 @@ const std::array<ClassListEntry, 20> kClassLists = {{
     {"LightingClasses", &RegisterLightingClasses},
     {"CameraClasses", &RegisterCameraClasses},
     {"NetworkClasses", &RegisterNetworkClasses},
+    {"ProceduralClasses", &RegisterProceduralClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API and its UI library, then the

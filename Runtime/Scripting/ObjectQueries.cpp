@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ObjectQueries.h"
 
+#include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
@@ -162,6 +163,9 @@ ScriptingObjectPtr LoadResourceOfType(ScriptingStringPtr path, ScriptingObjectPt
     if (request.klass == nullptr || resources == nullptr)
         return nullptr;
     resources->LoadResource(ScriptingStringObjectToCoreString(path), &MatchResourceOfType, &request);
+    // Procedural materials loaded with the asset have their outputs before it is handed out.
+    if (const auto wait = GetLoadOperationHooks().waitForProceduralMaterials)
+        wait();
     return request.result;
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/ProceduralTextureReload.h"
 
 #include <algorithm>
 #include <map>
@@ -29,6 +30,8 @@ int g_MasterTextureLimit = 0;
 
 constexpr int kForcedAnisoMinimum = 9;
 constexpr int kAnisoMaximum = 16;
+
+void (*g_ProceduralReload)(bool unload, bool reload) = nullptr;
 
 std::vector<Texture*> CollectLiveTextures(bool sorted)
 {
@@ -300,11 +303,13 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
         return;
     for (Texture* texture : CollectLiveTextures(false))
     {
-        if (!texture->HasPixelData())
+        if (!texture->HasPixelData() || !texture->ClassFlag())
             continue;
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    if (g_ProceduralReload != nullptr)
+        g_ProceduralReload(true, true);
 }
 
 int Texture::GetMasterTextureLimit()
@@ -316,11 +321,20 @@ void Texture::ReloadAllTextures(bool unload, bool reload, bool force)
 {
     for (Texture* texture : CollectLiveTextures(true))
     {
+        if (!texture->ClassFlag())
+            continue;
         if (unload)
             texture->UnloadFromGfxDevice(force);
         if (reload)
             texture->UploadToGfxDevice();
     }
+    if (g_ProceduralReload != nullptr)
+        g_ProceduralReload(unload, reload);
+}
+
+void SetProceduralTextureReload(void (*reload)(bool unload, bool reload))
+{
+    g_ProceduralReload = reload;
 }
 
 void ApplyTextureSettings(const GLTextureSettings& settings, GfxDevice& device, TextureID id,

@@ -17254,6 +17254,101 @@ def case_compute_kernels(args):
               "%s: not one error '%s'" % (variant, message), err)
 
 
+def procedural_lattice(seed, ix, iy):
+    # The kit stand-in's value-noise lattice (Platform/Substance/SubstancePackage.cpp).
+    m = 0xFFFFFFFF
+    h = ((seed * 0x9E3779B1) & m) ^ ((ix * 0x85EBCA77) & m) ^ ((iy * 0xC2B2AE3D) & m)
+    h ^= h >> 15
+    h = (h * 0x2C1B3C6D) & m
+    h ^= h >> 12
+    h = (h * 0x297A2D39) & m
+    h ^= h >> 15
+    return (h >> 8) / 16777215.0
+
+
+def procedural_texel(recipe, x, y, side=32, cells=5, seed=7):
+    # Texel (x, y) of the procedural variant's gradient or noise (the recipes of the stand-in's README)
+    # between its two colours, as bytes.
+    a, b = (0.1, 0.2, 0.9), (0.8, 0.6, 0.0)
+    if recipe == "gradient":
+        t = (x + 0.5) / side
+    else:
+        smooth = lambda f: f * f * (3 - 2 * f)
+        u, v = (x + 0.5) * cells / side, (y + 0.5) * cells / side
+        ix, iy = min(int(u), cells - 1), min(int(v), cells - 1)
+        sx, sy = smooth(u - ix), smooth(v - iy)
+        ix1, iy1 = (ix + 1) % cells, (iy + 1) % cells
+        lat = lambda i, j: procedural_lattice(seed, i, j)
+        top = lat(ix, iy) + (lat(ix1, iy) - lat(ix, iy)) * sx
+        bottom = lat(ix, iy1) + (lat(ix1, iy1) - lat(ix, iy1)) * sx
+        t = top + (bottom - top) * sy
+    return tuple(round(min(max(a[c] + (b[c] - a[c]) * t, 0.0), 1.0) * 255) for c in range(3))
+
+
+def case_procedural(args):
+    # Five quads of procedural materials (tools/datagen SmokeRoom::BuildProcedural), one pixel a
+    # texel: the baked quads (behaviours 2 and 3) show their baked texels from the first frame, and
+    # so do the generated gradient (behaviour 1) and noise (behaviour 4) their recipes' texels
+    # (within 1 in 255); the animated quad's grey is its
+    # $time input, set at the update rate 42 ms: at 1/30 s a frame, every second frame, 2/30 s on.
+    # Two runs give the same frames.
+    folder = generate(args, "procedural")
+    runs = []
+    for run in range(2):
+        frames = os.path.join(args.work, "procedural-%d" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, out, err = run_player_streams(args, folder, "--frames", "14", "--fixed-frame-time", "1/30",
+                                            "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "procedural: exit status %d" % code, out + err)
+        if not has_egl(out):
+            return
+        check("ERROR" not in err.upper() and "Substance" not in err, "procedural: errors", err)
+        names = sorted(os.listdir(frames))
+        check(len(names) == 14, "procedural: %d frames" % len(names), out)
+        decoded = []
+        for name in names:
+            with open(os.path.join(frames, name), "rb") as f:
+                decoded.append(decode_png_rgba(f.read())[2])
+        runs.append(decoded)
+
+        def texel(rows, quad, x, y):
+            # Quad q covers columns 16 + 64 q .. + 31 and rows 104..135; texel row 0 is the bottom row.
+            row = rows[135 - y]
+            return tuple(row[(16 + 64 * quad + x) * 4:(16 + 64 * quad + x) * 4 + 3])
+
+        def mismatches(rows, quad, want):
+            wrong = []
+            for y in range(32):
+                for x in range(32):
+                    got = texel(rows, quad, x, y)
+                    if any(abs(got[c] - want(x, y)[c]) > 1 for c in range(3)):
+                        wrong.append((x, y, got, want(x, y)))
+            return wrong[:4]
+
+        baked = {1: lambda x, y: (x * 8, y * 8, 200), 2: lambda x, y: (255 - x * 8, 100, y * 8)}
+        for quad, want in baked.items():
+            wrong = mismatches(decoded[0], quad, want)
+            check(not wrong, "procedural: baked quad %d on the first frame: %r" % (quad, wrong), out)
+        first = next((i for i, rows in enumerate(decoded) if texel(rows, 0, 0, 0) != (0, 0, 255)), None)
+        # Frame-locked (the fixed frame clock), the frame after loading shows them.
+        check(first == 0, "procedural: the generated quads show their placeholder until frame %s" % first, out)
+        for quad, recipe in ((0, "gradient"), (3, "noise")):
+            for i in range(first, 14):
+                wrong = mismatches(decoded[i], quad, lambda x, y: procedural_texel(recipe, x, y))
+                check(not wrong, "procedural: %s quad at frame %d off the recipe: %r" % (recipe, i + 1, wrong), out)
+        greys = [texel(rows, 4, 16, 16) for rows in decoded]
+        check(all(g[0] == g[1] == g[2] for g in greys[first:]), "procedural: the animated quad is not grey: %r" % greys,
+              out)
+        changes = [i for i in range(first + 1, 14) if greys[i] != greys[i - 1]]
+        check(len(changes) >= 4 and all(b - a == 2 for a, b in zip(changes[1:], changes[2:])),
+              "procedural: the animated quad does not change every second frame: %r" % greys, out)
+        steps = [greys[b][0] - greys[a][0] for a, b in zip(changes[1:], changes[2:])]
+        check(all(abs(step - 17) <= 1 for step in steps), "procedural: $time steps are not 2/30 s: %r" % greys, out)
+        check(all(greys[i][0] / 255.0 <= (i + 1) / 30.0 for i in range(first, 14)),
+              "procedural: the grey runs ahead of the game time: %r" % greys, out)
+    check(runs[0] == runs[1], "procedural: two runs' frames differ", "")
+
+
 def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
     # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
     # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or

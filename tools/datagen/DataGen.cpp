@@ -325,6 +325,8 @@ const Variant kVariants[] = {
                                 "screen camera clearing to (0.25, 0.5, 0.75) and a script reading the texture back"},
     {"compute", "the default scene with a compute shader (an ES 3.1 kernel at level 3) loaded at start-up and one "
                 "preloaded shader variant collection in the graphics settings"},
+    {"procedural", "five quads of procedural materials of one package: generated (a gradient), baked, baked and "
+                   "discarded, generated with the output cache (noise), and animated by its $time input"},
     {"compute-no-variant", "the compute variant whose shader has only a desktop variant"},
     {"compute-slot-16", "the compute variant whose kernel samples a texture at slot 16"},
     {"compute-value-past", "the compute variant whose constant buffer holds a value past its end"},
@@ -6575,13 +6577,15 @@ int Generate(const Options& options)
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
         v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit" ||
-        v == "light-keywords" || v == "occlusion-bias" || v == "vertex-lit-lightmap" || computeCheck != nullptr)
+        v == "light-keywords" || v == "occlusion-bias" || v == "vertex-lit-lightmap" || v == "procedural" ||
+        computeCheck != nullptr)
     {
         RenderTexture* computeTarget = nullptr;
         const bool built =
             computeCheck != nullptr
                 ? (computeTarget =
                        SmokeRoom::BuildComputeTarget(builtinChecks, PlayerCheck::ComputeCheckData::kSide)) != nullptr
+            : v == "procedural"                                 ? SmokeRoom::BuildProcedural(builtinChecks)
             : v == "vertex-lit-lightmap"                        ? SmokeRoom::BuildVertexLitLightmap(builtinChecks)
             : v == "light-keywords"                             ? SmokeRoom::BuildLightKeywords(builtinChecks)
             : v == "occlusion-bias"                             ? SmokeRoom::BuildOcclusionBias(builtinChecks)

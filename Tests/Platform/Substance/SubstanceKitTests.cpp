@@ -179,7 +179,7 @@ TEST(SubstancePackage, EveryDamageIsRefusedWithItsReason)
         {"no outputs", [](Package& p) { p.outputs.clear(); }, "no or too many outputs"},
         {"unknown recipe", [](Package& p) { p.outputs[0].recipe = Recipe(3); }, "unknown recipe"},
         {"huge size", [](Package& p) { p.outputs[0].log2Width = 31; }, "beyond 4096"},
-        {"colour names a float", [](Package& p) { p.outputs[0].colourA = kCells; }, "kit type"},
+        {"colour names an int", [](Package& p) { p.outputs[0].colourA = kSeed; }, "kit type"},
         {"missing parameter", [](Package& p) { p.outputs[1].seed = 99; }, "names no input"},
         {"value not finite", [](Package& p) { p.inputs[0].value[2] = NAN; }, "not finite"},
         {"float output size", [](Package& p) { p.inputs[2].type = kSubstanceInputFloat2; }, "$outputsize"},
@@ -315,6 +315,25 @@ TEST_F(SubstanceKitTest, OutputsEqualTheirRecipesAndTheirMipsTheMeansOfTheLevelA
     g_FailAllocation = true;
     EXPECT_EQ(kSubstanceNoMemory, Compute({kGradientOut}));
     EXPECT_TRUE(g_Images.empty());
+}
+
+TEST_F(SubstanceKitTest, AColourOfAFloatInputIsItsGreyAndFollowsTheValueSet)
+{
+    Package p = TwoOutputPackage();
+    p.outputs[0].recipe = Recipe::kConstant;
+    p.outputs[0].colourA = kCells; // a float: the grey (v, v, v, 1)
+    Push(p);
+    LinkAndInit({kGradientOut});
+    const auto inputs = Inputs();
+    for (const float v : {0.25f, 0.5f, 2.0f})
+    {
+        ASSERT_EQ(0, substanceHandlePushSetInput(m_Engine, 0, inputs.at(kCells).first, kSubstanceInputFloat, &v));
+        g_Images.clear();
+        ASSERT_EQ(0, Compute({kGradientOut}));
+        ASSERT_EQ(1u, g_Images.size());
+        const std::vector<uint8_t> grey = {Byte(v), Byte(v), Byte(v), 255};
+        EXPECT_EQ(grey, std::vector<uint8_t>(g_Images[0].bytes.begin(), g_Images[0].bytes.begin() + 4)) << v;
+    }
 }
 
 TEST_F(SubstanceKitTest, ASecondPushRenamesEveryCollidingUIDAndLinksBothCopies)

@@ -21,7 +21,7 @@ namespace
 {
 const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
-const bool s_ProceduralClasses = AddSuiteClassList(&RegisterProceduralModule);
+const bool s_ProceduralClasses = AddSuiteClassList(&RegisterProceduralClasses);
 
 // A material as older data stored it: only the fields a case names.
 struct OldMaterial

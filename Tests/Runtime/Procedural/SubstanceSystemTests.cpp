@@ -9,6 +9,7 @@
 #include "Runtime/Procedural/SubstanceSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Runtime/Procedural/ProceduralTestSupport.h"
 #include "Tests/Runtime/Textures/TextureTestSupport.h"
 
 #include <algorithm>
@@ -28,7 +29,9 @@ SubstanceCommand OutputReady(int32_t materialID, int32_t textureID, uint16_t siz
     command.type = kSubstanceCommandOutputReady;
     command.first.ints[0] = materialID;
     command.first.ints[1] = textureID;
-    command.block.result = {SubstanceSystem::OnMalloc(size_t(size) * size * 4, 16), size, size, 0, 0, 0, 0};
+    // Mip count 0: the whole chain.
+    const uint64_t bytes = GetMipChainSize(size, size, kTexFormatRGBA32, GetMipChainLength(size, size, 1));
+    command.block.result = {SubstanceSystem::OnMalloc(size_t(bytes), 16), size, size, 0, 0, 0, 0};
     return command;
 }
 
@@ -234,11 +237,10 @@ TEST_F(SubstanceSystemTest, StressProducersPostUnderTheLockWhileTheMainThreadUpd
 }
 TEST_F(SubstanceSystemTest, ASecondGenerateRefreshesTheQueuedOneAndTheWorkerGivesTheRecordBack)
 {
+    proceduraltest::TestLink testLink;
+    SubstanceLink& link = testLink.link;
     SubstanceSystem system(false);
     Drain(system);
-    int handleStandIn = 0; // the queueing never calls the kit
-    SubstanceLink link;
-    link.handle = reinterpret_cast<SubstanceHandle*>(&handleStandIn);
     Pair pair = NewPair();
     pair.material->m_Link = &link;
     pair.material->m_PendingRequests = 2; // the callers count each request
@@ -253,6 +255,7 @@ TEST_F(SubstanceSystemTest, ASecondGenerateRefreshesTheQueuedOneAndTheWorkerGive
     EXPECT_EQ(0, pair.material->m_PendingRequests) << "answered without outputs";
     EXPECT_EQ(uint32_t(kProceduralReadable), pair.material->m_Flags) << "the refreshed record came back";
     EXPECT_EQ(&link, pair.material->m_Link);
+    pair.material->m_Link = nullptr; // before the link goes
 }
 
 TEST_F(SubstanceSystemTest, UnlinkedMaterialsAreQueuedForLinkingOnceAndFailedOrFrozenOnesNotAtAll)
@@ -296,7 +299,7 @@ TEST_F(SubstanceSystemTest, UnlinkedMaterialsAreQueuedForLinkingOnceAndFailedOrF
                                                      "used anymore."))
         << console.Text();
 
-    // The update adds the linking command; until linking exists the records come back unlinked.
+    // The update adds the linking command; a material without a package comes back unlinked.
     Drain(system);
     EXPECT_FALSE(system.IsProcessing());
     EXPECT_EQ(nullptr, pair.material->m_Link);
@@ -304,18 +307,18 @@ TEST_F(SubstanceSystemTest, UnlinkedMaterialsAreQueuedForLinkingOnceAndFailedOrF
 
 TEST_F(SubstanceSystemTest, ABudgetReleaseIsQueuedOncePerLinkAndQueuedRecordsDieWithTheSystem)
 {
-    int handleStandIn = 0;
-    SubstanceLink link;
-    link.handle = reinterpret_cast<SubstanceHandle*>(&handleStandIn);
+    proceduraltest::TestLink testLink;
+    SubstanceLink& link = testLink.link;
+    SubstanceSystem system(false);
     Pair first = NewPair();
     Pair second = NewPair();
     first.material->m_Link = second.material->m_Link = &link;
-    SubstanceSystem system(false);
     system.QueueSubstance(*first.material, SubstanceSystem::kQueueRelease);
     system.QueueSubstance(*second.material, SubstanceSystem::kQueueRelease);
     EXPECT_EQ(2, system.GetPendingCommands()) << "the ready command and one release";
     system.QueueSubstance(*first.material, SubstanceSystem::kQueueGenerate);
     EXPECT_EQ(3, system.GetPendingCommands());
+    first.material->m_Link = second.material->m_Link = nullptr; // before the link goes
     // Destroyed unexecuted (the leak check sees the records go).
 }
 } // namespace

@@ -502,9 +502,9 @@ int RunVariant(const std::string& root, const VariantPlan& plan, bool everyOther
     return allBounded ? 0 : 1;
 }
 
-const char* const kVariants[] = {"smoke-room",        "audio",          "animation",         "skinned-strip",
-                                 "physics2d",         "canvas",         "streamed-textures", "multisampled-target",
-                                 "builtin-resources", "device-profiles"};
+const char* const kVariants[] = {"smoke-room",        "audio",           "animation",         "skinned-strip",
+                                 "physics2d",         "canvas",          "streamed-textures", "multisampled-target",
+                                 "builtin-resources", "device-profiles", "procedural"};
 
 TEST(AssetMutationDeathTest, MutatedAssetsOfEveryKindFailCleanlyOrLoadWithinTheirFilesBounds)
 {

@@ -3,6 +3,7 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Graphs/Check/UtilityCheck.h"
 #include "Platform/Enlighten/EnlightenBlockWriter.h"
+#include "Platform/Substance/SubstanceKit.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/ReflectionProbeComponent.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
@@ -24,6 +25,9 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
@@ -680,6 +684,134 @@ RenderTexture* BuildComputeTarget(Content& out, int side)
     }
     // A unit is `side` pixels of a 240-pixel-high screen: the quad, 2 units wide, gives each texel 2 x 2 pixels.
     return ShowTargetOnQuad(out, "ComputeTarget", target, 2, 120.0f / static_cast<float>(side)) ? target : nullptr;
+}
+bool BuildProcedural(Content& out)
+{
+    constexpr uint32_t kFrom = 1, kTo = 2, kSize = 3, kCells = 4, kSeed = 5, kTime = 6;
+    constexpr uint32_t kGradient = 10, kNoise = 11, kClock = 12;
+    constexpr uint8_t kLog2Side = 5;
+    substance::Package package;
+    package.inputs = {
+        {kFrom, kSubstanceInputFloat4, "from", {kProceduralFrom[0], kProceduralFrom[1], kProceduralFrom[2], 1}},
+        {kTo, kSubstanceInputFloat4, "to", {kProceduralTo[0], kProceduralTo[1], kProceduralTo[2], 1}},
+        {kSize, kSubstanceInputInteger2, "$outputsize", {kLog2Side, kLog2Side, 0, 0}},
+        {kCells, kSubstanceInputFloat, "cells", {kProceduralCells, 0, 0, 0}},
+        {kSeed, kSubstanceInputInteger, "seed", {float(kProceduralSeed), 0, 0, 0}},
+        {kTime, kSubstanceInputFloat, "$time", {0, 0, 0, 0}},
+    };
+    substance::PackageOutput gradient;
+    gradient.uid = kGradient;
+    gradient.recipe = substance::Recipe::kGradient;
+    gradient.log2Width = gradient.log2Height = kLog2Side;
+    gradient.name = "gradient";
+    gradient.colourA = kFrom;
+    gradient.colourB = kTo;
+    substance::PackageOutput noise = gradient;
+    noise.uid = kNoise;
+    noise.recipe = substance::Recipe::kNoise;
+    noise.name = "noise";
+    noise.cells = kCells;
+    noise.seed = kSeed;
+    substance::PackageOutput clock = gradient;
+    clock.uid = kClock;
+    clock.recipe = substance::Recipe::kConstant;
+    clock.name = "clock";
+    clock.colourA = kTime;
+    clock.colourB = 0;
+    package.outputs = {gradient, noise, clock};
+
+    auto* archive = Make<SubstanceArchive>();
+    const GlslShaderForTools desc = {"Procedural/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    if (archive == nullptr || shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) ||
+        quad == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the procedural scene's objects cannot be made\n");
+        return false;
+    }
+    archive->SetName("Procedural");
+    archive->SetPackageData(substance::WritePackage(package));
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    out.assets.insert(out.assets.end(), {quad, archive});
+
+    struct Quad
+    {
+        const char* name;
+        int32_t behaviour;
+        uint32_t output;
+        uint32_t flags;
+    };
+    const Quad quads[5] = {{"Gradient", 1, kGradient, 0},
+                           {"Baked", 2, kGradient, 0},
+                           {"BakedAndDiscarded", 3, kNoise, 0},
+                           {"Noise", 4, kNoise, 0},
+                           {"Clock", 1, kClock, kProceduralAnimated}};
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddSolidCamera(out, {"Procedural.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0});
+    auto* camera = static_cast<Camera*>(out.scene.back());
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(120.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        const Quad& q = quads[i];
+        auto* material = Make<ProceduralMaterial>();
+        auto* texture = Make<ProceduralTexture>();
+        if (material == nullptr || texture == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the procedural scene's materials cannot be made\n");
+            return false;
+        }
+        material->SetName(q.name);
+        material->SetShader(shader);
+        material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+        material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
+        material->m_SubstancePackage.SetInstanceID(archive->GetInstanceID());
+        material->m_PrototypeName = q.name;
+        material->m_LoadingBehavior = q.behaviour;
+        material->m_Flags = q.flags;
+        material->m_Width = material->m_Height = kLog2Side;
+        for (const substance::PackageInput& in : package.inputs)
+        {
+            SubstanceInput input;
+            input.name = in.name.c_str();
+            input.label = in.name.c_str();
+            input.type = 0;
+            input.internalType = int32_t(in.type);
+            input.internalIdentifier = in.uid;
+            for (int c = 0; c < 4; ++c)
+                input.value.scalar[c] = in.value[c];
+            for (const substance::PackageOutput& o : package.outputs)
+                if (in.uid == kSize || o.colourA == in.uid || o.colourB == in.uid || o.cells == in.uid ||
+                    o.seed == in.uid)
+                    input.alteredTexturesUID.insert(o.uid);
+            material->m_Inputs.push_back(input);
+        }
+        const std::string textureName = std::string(q.name) + " Output";
+        texture->SetName(textureName.c_str());
+        texture->m_SubstanceMaterial.SetInstanceID(material->GetInstanceID());
+        texture->m_SubstanceTextureUID = uint64_t(q.output) << 32 | q.output;
+        texture->m_Format = 1; // RAW: RGBA32
+        texture->m_AlphaSourceIsGrayscale = false;
+        texture->GetSettingsForEdit().m_FilterMode = 0;
+        texture->GetSettingsForEdit().m_WrapMode = 1;
+        if (q.behaviour == 2 || q.behaviour == 3)
+        {
+            texture->m_BakedParameters = {kProceduralSide, kProceduralSide, 1, kTexFormatRGBA32};
+            texture->m_BakedData.resize(size_t(kProceduralSide) * kProceduralSide * 4);
+            for (int y = 0; y < kProceduralSide; ++y)
+                for (int x = 0; x < kProceduralSide; ++x)
+                    ProceduralBaked(i, x, y, &texture->m_BakedData[(size_t(y) * kProceduralSide + x) * 4]);
+        }
+        material->m_Textures.emplace_back(texture);
+        out.assets.insert(out.assets.end(), {texture, material});
+        const std::string quadName = std::string("Procedural.") + q.name;
+        AddMeshObject(out, quadName.c_str(), quad, material, Vector3f(-128.0f + 64.0f * float(i), 0, 0),
+                      Vector3f(kProceduralSide, kProceduralSide, 1));
+    }
+    return true;
 }
 bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity)
 {

@@ -86,6 +86,29 @@ bool BuildMultisampledTarget(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (case compute_kernels) checks the quad's pixels.
 RenderTexture* BuildComputeTarget(Content& out, int side);
 
+// Procedural materials of one package in the stand-in's format (its outputs 32 x 32, whole chains,
+// sampled by nearest texel): five quads of 32 x 32 units in a row at x = -128 + 64 i, which an
+// orthographic camera (clearing black) shows at one pixel a texel (on a 240-pixel-high screen):
+// 0: behaviour 1, the gradient from kProceduralFrom to kProceduralTo; 1: behaviour 2 and 2:
+// behaviour 3, baked texels (kProceduralBaked); 3: behaviour 4, value noise between the two colours
+// (kProceduralCells cells, seed kProceduralSeed); 4: behaviour 1, animated at the update rate 42,
+// the grey of its "$time" input.
+// Tests/Classes/PlayerEndToEnd.py (case procedural) checks the quads' pixels.
+constexpr int kProceduralSide = 32;
+constexpr float kProceduralFrom[4] = {0.1f, 0.2f, 0.9f, 1.0f};
+constexpr float kProceduralTo[4] = {0.8f, 0.6f, 0.0f, 1.0f};
+constexpr float kProceduralCells = 5.0f;
+constexpr int kProceduralSeed = 7;
+// Baked texel (x, y) of quad 1 and 2, y counted from the first row stored.
+inline void ProceduralBaked(int quad, int x, int y, uint8_t rgba[4])
+{
+    rgba[0] = uint8_t(quad == 1 ? x * 8 : 255 - x * 8);
+    rgba[1] = uint8_t(quad == 1 ? y * 8 : 100);
+    rgba[2] = uint8_t(quad == 1 ? 200 : y * 8);
+    rgba[3] = 255;
+}
+bool BuildProcedural(Content& out);
+
 // A camera clearing black before a white lit quad filling the screen, lit by `lightCount` equal
 // white point lights `distance` in front of its centre. No ambient.
 // Tests/Classes/PlayerEndToEnd.py (cases vertex_lights, point_falloff) checks its pixels.
