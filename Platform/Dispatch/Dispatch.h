@@ -18,9 +18,13 @@ class DispatchQueue
 };
 
 // The main queue posts into the run loop's tasks the shell installs while it runs; with none
-// installed it takes no tasks.
+// installed it takes no tasks. Once SetMainQueueTasks (or ClearMainQueueTasks) returns, no task
+// posted through the main queue reaches the tasks it replaced, so their owner may destroy them
+// (which frees, without running, what they still hold).
 DispatchQueue& DispatchMainQueue();
 void SetMainQueueTasks(MainThreadTaskQueue* tasks);
+// Uninstalls `tasks` if they are the installed ones (false otherwise, nothing changed).
+bool ClearMainQueueTasks(MainThreadTaskQueue* tasks);
 MainThreadTaskQueue* GetMainQueueTasks();
 
 // Worker threads running tasks as they come (several at a time, in no set order). The destructor
