@@ -107,7 +107,7 @@ struct DispatchWorkerPool::Shared
     }
 };
 
-DispatchWorkerPool::DispatchWorkerPool(int threads) : m_Shared(std::make_unique<Shared>())
+DispatchWorkerPool::DispatchWorkerPool(int threads) : m_Shared(std::make_shared<Shared>())
 {
     m_Shared->threadCount = std::max(1, threads);
 }
@@ -121,8 +121,13 @@ DispatchWorkerPool::~DispatchWorkerPool()
         threads.swap(m_Shared->threads);
     }
     m_Shared->wake.notify_all();
+    // Destroyed from one of its own tasks: that worker cannot join itself, so it is let go; it
+    // finishes the queue with the others and its reference keeps the shared state alive until then.
     for (std::thread& t : threads)
-        t.join();
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
 }
 
 bool DispatchWorkerPool::Async(std::function<void()> task)
@@ -137,7 +142,7 @@ bool DispatchWorkerPool::Async(std::function<void()> task)
         // Another thread while the waiting tasks outnumber the idle threads.
         if (static_cast<int>(m_Shared->threads.size()) < m_Shared->threadCount &&
             m_Shared->tasks.size() > m_Shared->idle)
-            m_Shared->threads.emplace_back([shared = m_Shared.get()] { shared->Run(); });
+            m_Shared->threads.emplace_back([shared = m_Shared] { shared->Run(); });
     }
     m_Shared->wake.notify_one();
     return true;

@@ -28,7 +28,8 @@ bool ClearMainQueueTasks(MainThreadTaskQueue* tasks);
 MainThreadTaskQueue* GetMainQueueTasks();
 
 // Worker threads running tasks as they come (several at a time, in no set order). The destructor
-// runs what was queued, then joins the threads.
+// runs what was queued, then joins the threads; called from one of the pool's own tasks, it joins
+// the others and that worker ends once the queue is empty.
 class DispatchWorkerPool final : public DispatchQueue
 {
   public:
@@ -40,7 +41,7 @@ class DispatchWorkerPool final : public DispatchQueue
 
   private:
     struct Shared;
-    std::unique_ptr<Shared> m_Shared;
+    std::shared_ptr<Shared> m_Shared;
 };
 
 // The process's global queue (threads start with its first task).

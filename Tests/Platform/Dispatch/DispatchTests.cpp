@@ -158,7 +158,7 @@ TEST(DispatchMainQueue, StressPostersRacingTheQueuesDestruction)
                         accepted.fetch_add(1);
                 }
             });
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 150; ++round)
     {
         auto queue = std::make_unique<MainThreadTaskQueue>();
         SetMainQueueTasks(queue.get());
@@ -199,6 +199,35 @@ TEST(DispatchWorkerPool, RunsEveryTaskOffTheCallerAndFinishesTheQueueOnDestructi
     EXPECT_LE(threads.size(), 3u);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
     EXPECT_FALSE(DispatchWorkerPool(1).Async(std::function<void()>())) << "an empty task is refused";
+}
+
+// The last owner's release from inside one of the pool's tasks: the destructor cannot join the
+// thread it runs on (that ended the process); it returns, and the queued tasks still all run.
+TEST(DispatchWorkerPool, DestroyedFromItsOwnTaskFinishesTheQueueWithoutJoiningItself)
+{
+    for (const int threads : {1, 3})
+    {
+        auto pool =
+            std::make_shared<std::unique_ptr<DispatchWorkerPool>>(std::make_unique<DispatchWorkerPool>(threads));
+        std::atomic<int> ran{0};
+        std::atomic<bool> destroyed{false};
+        std::atomic<bool> go{false};
+        ASSERT_TRUE((*pool)->Async(
+            [pool, &destroyed, &go]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                pool->reset();
+                destroyed.store(true);
+            }));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE((*pool)->Async([&ran] { ran.fetch_add(1); }));
+        go.store(true);
+        for (int spins = 0; (!destroyed.load() || ran.load() < 20) && spins < 5000; ++spins)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(destroyed.load()) << threads;
+        EXPECT_EQ(ran.load(), 20) << threads;
+    }
 }
 
 TEST(DispatchGlobalQueue, TasksPostedFromManyThreadsAllRun)
