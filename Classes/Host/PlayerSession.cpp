@@ -17,8 +17,8 @@ PlayerSession::PlayerSession(const PlayerSessionHooks& hooks)
 
 PlayerSession::~PlayerSession()
 {
-    if (GetMainQueueTasks() == &m_Tasks)
-        SetMainQueueTasks(nullptr);
+    // Before the members go: tasks still waiting are then discarded with the queue.
+    ClearMainQueueTasks(&m_Tasks);
 }
 
 AppControllerHost PlayerSession::MakeHost()
@@ -136,8 +136,9 @@ void PlayerSession::Finish()
     if (m_Finished)
         return;
     m_Finished = true;
+    // Uninstalled first: a task posted meanwhile is refused rather than left waiting unrun.
+    ClearMainQueueTasks(&m_Tasks);
     m_Tasks.RunPending();
-    SetMainQueueTasks(nullptr);
     m_Controller.DestroyDisplayLink();
     m_Controller.WillTerminate();
 }

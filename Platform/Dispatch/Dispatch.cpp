@@ -10,28 +10,39 @@
 #include <deque>
 #include <mutex>
 #include <pthread.h>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
 namespace
 {
-std::atomic<MainThreadTaskQueue*> g_MainTasks{nullptr};
+// Posters hold the lock shared from reading the installed queue until their task is in it, so once
+// SetMainQueueTasks returns no poster still reaches the queue it replaced (its owner may destroy it).
+std::shared_mutex g_MainTasksLock;
+MainThreadTaskQueue* g_MainTasks = nullptr;
+
+void RunOwnedTask(void* user)
+{
+    std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(user));
+    (*owned)();
+}
+
+void DiscardOwnedTask(void* user)
+{
+    delete static_cast<std::function<void()>*>(user);
+}
 
 class MainQueue final : public DispatchQueue
 {
   public:
     bool Async(std::function<void()> task) override
     {
-        MainThreadTaskQueue* tasks = g_MainTasks.load(std::memory_order_acquire);
-        if (tasks == nullptr || !task)
+        if (!task)
             return false;
-        tasks->Post(
-            [](void* user)
-            {
-                std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(user));
-                (*owned)();
-            },
-            new std::function<void()>(std::move(task)));
+        std::shared_lock<std::shared_mutex> lock(g_MainTasksLock);
+        if (g_MainTasks == nullptr)
+            return false;
+        g_MainTasks->Post(&RunOwnedTask, new std::function<void()>(std::move(task)), &DiscardOwnedTask);
         return true;
     }
 };
@@ -45,12 +56,23 @@ DispatchQueue& DispatchMainQueue()
 
 void SetMainQueueTasks(MainThreadTaskQueue* tasks)
 {
-    g_MainTasks.store(tasks, std::memory_order_release);
+    std::unique_lock<std::shared_mutex> lock(g_MainTasksLock);
+    g_MainTasks = tasks;
+}
+
+bool ClearMainQueueTasks(MainThreadTaskQueue* tasks)
+{
+    std::unique_lock<std::shared_mutex> lock(g_MainTasksLock);
+    if (g_MainTasks != tasks)
+        return false;
+    g_MainTasks = nullptr;
+    return true;
 }
 
 MainThreadTaskQueue* GetMainQueueTasks()
 {
-    return g_MainTasks.load(std::memory_order_acquire);
+    std::shared_lock<std::shared_mutex> lock(g_MainTasksLock);
+    return g_MainTasks;
 }
 
 // ---- Worker pool ----
@@ -85,7 +107,7 @@ struct DispatchWorkerPool::Shared
     }
 };
 
-DispatchWorkerPool::DispatchWorkerPool(int threads) : m_Shared(std::make_unique<Shared>())
+DispatchWorkerPool::DispatchWorkerPool(int threads) : m_Shared(std::make_shared<Shared>())
 {
     m_Shared->threadCount = std::max(1, threads);
 }
@@ -99,8 +121,13 @@ DispatchWorkerPool::~DispatchWorkerPool()
         threads.swap(m_Shared->threads);
     }
     m_Shared->wake.notify_all();
+    // Destroyed from one of its own tasks: that worker cannot join itself, so it is let go; it
+    // finishes the queue with the others and its reference keeps the shared state alive until then.
     for (std::thread& t : threads)
-        t.join();
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
 }
 
 bool DispatchWorkerPool::Async(std::function<void()> task)
@@ -115,7 +142,7 @@ bool DispatchWorkerPool::Async(std::function<void()> task)
         // Another thread while the waiting tasks outnumber the idle threads.
         if (static_cast<int>(m_Shared->threads.size()) < m_Shared->threadCount &&
             m_Shared->tasks.size() > m_Shared->idle)
-            m_Shared->threads.emplace_back([shared = m_Shared.get()] { shared->Run(); });
+            m_Shared->threads.emplace_back([shared = m_Shared] { shared->Run(); });
     }
     m_Shared->wake.notify_one();
     return true;

@@ -18,13 +18,18 @@ class DispatchQueue
 };
 
 // The main queue posts into the run loop's tasks the shell installs while it runs; with none
-// installed it takes no tasks.
+// installed it takes no tasks. Once SetMainQueueTasks (or ClearMainQueueTasks) returns, no task
+// posted through the main queue reaches the tasks it replaced, so their owner may destroy them
+// (which frees, without running, what they still hold).
 DispatchQueue& DispatchMainQueue();
 void SetMainQueueTasks(MainThreadTaskQueue* tasks);
+// Uninstalls `tasks` if they are the installed ones (false otherwise, nothing changed).
+bool ClearMainQueueTasks(MainThreadTaskQueue* tasks);
 MainThreadTaskQueue* GetMainQueueTasks();
 
 // Worker threads running tasks as they come (several at a time, in no set order). The destructor
-// runs what was queued, then joins the threads.
+// runs what was queued, then joins the threads; called from one of the pool's own tasks, it joins
+// the others and that worker ends once the queue is empty.
 class DispatchWorkerPool final : public DispatchQueue
 {
   public:
@@ -36,7 +41,7 @@ class DispatchWorkerPool final : public DispatchQueue
 
   private:
     struct Shared;
-    std::unique_ptr<Shared> m_Shared;
+    std::shared_ptr<Shared> m_Shared;
 };
 
 // The process's global queue (threads start with its first task).

@@ -8,15 +8,18 @@ MainThreadTaskQueue::MainThreadTaskQueue() : m_EventFD(eventfd(0, EFD_NONBLOCK |
 
 MainThreadTaskQueue::~MainThreadTaskQueue()
 {
+    while (DiscardPending() > 0)
+    {
+    }
     if (m_EventFD >= 0)
         close(m_EventFD);
 }
 
-bool MainThreadTaskQueue::Post(Task task, void* userData)
+bool MainThreadTaskQueue::Post(Task task, void* userData, Task discard)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Tasks.push_back({task, userData});
+        m_Tasks.push_back({task, userData, discard});
     }
     if (m_EventFD < 0)
         return false;
@@ -41,5 +44,19 @@ size_t MainThreadTaskQueue::RunPending()
     }
     for (const Entry& e : tasks)
         e.task(e.userData);
+    return tasks.size();
+}
+
+size_t MainThreadTaskQueue::DiscardPending()
+{
+    std::vector<Entry> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        tasks.swap(m_Tasks);
+    }
+    // Outside the lock: a discard may post again (to be dropped by a later call).
+    for (const Entry& e : tasks)
+        if (e.discard != nullptr)
+            e.discard(e.userData);
     return tasks.size();
 }

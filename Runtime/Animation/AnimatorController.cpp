@@ -50,6 +50,19 @@ void AnimatorController::DropConstant(const char* reason)
 void AnimatorController::SetBehaviours(const dynamic_array<PPtr<Object>>& behaviours)
 {
     m_Behaviours = behaviours;
+    CollectBehaviourIDs();
+    NotifyUsersModified();
+}
+
+void AnimatorController::SetBehaviourLookup(const StateMachineBehaviourLookup& lookup)
+{
+    m_BehaviourLookup = lookup;
+    m_BehaviourLookup.Sort();
+    NotifyUsersModified();
+}
+
+void AnimatorController::CollectBehaviourIDs()
+{
     m_BehaviourIDs.clear();
     for (const PPtr<Object>& behaviour : m_Behaviours)
         m_BehaviourIDs.push_back(behaviour.GetInstanceID());
@@ -101,7 +114,7 @@ template <typename TransferFunction> void AnimatorController::Transfer(TransferF
         else if (m_Controller != nullptr && !kinetra::CheckControllerConstant(*m_Controller, reason))
             DropConstant(reason.c_str());
         m_BehaviourLookup.Sort();
-        SetBehaviours(dynamic_array<PPtr<Object>>(m_Behaviours));
+        CollectBehaviourIDs();
         NotifyUsersModified();
     }
 }

@@ -45,13 +45,10 @@ class AnimatorController final : public RuntimeAnimatorController
     const dynamic_array<PPtr<AnimationClip>>& GetClips() const { return m_Clips; }
     // (ID, name) pairs; the first pair of an ID answers.
     void SetNameTable(const dynamic_array<std::pair<uint32_t, core::string>>& names) { m_Names = names; }
+    // The behaviours and their lookup (entries sorted by {ID, layer}; ranges index the behaviours):
+    // the users hear of either change.
     void SetBehaviours(const dynamic_array<PPtr<Object>>& behaviours);
-    // Entries sorted by {ID, layer}; ranges index the behaviours.
-    void SetBehaviourLookup(const StateMachineBehaviourLookup& lookup)
-    {
-        m_BehaviourLookup = lookup;
-        m_BehaviourLookup.Sort();
-    }
+    void SetBehaviourLookup(const StateMachineBehaviourLookup& lookup);
 
     static const char* GetTypeString() { return "AnimatorController"; }
     // The constant field by field, then the clips, the behaviours with their lookup, and the name
@@ -61,6 +58,7 @@ class AnimatorController final : public RuntimeAnimatorController
 
   private:
     void DropClipTable();
+    void CollectBehaviourIDs();
     void DropConstant(const char* reason);
 
     kinetra::memory::ChainedAllocator m_Allocator;

@@ -726,14 +726,20 @@ int32_t ParticleSystem::ScriptGetTriggerParticles(int32_t situation, ScriptParti
     if (situation < 0 || situation > 3)
         return 0;
     const dynamic_array<uint32_t>& list = *lists[situation];
-    const size_t copied = std::min(list.size(), arrayLength);
     // The arrays a script particle reads, as GetParticles makes them.
     p.EnableAxisOfRotation();
     p.SetSubEmitterAccumulatorCount(2);
-    for (size_t i = 0; i < copied; ++i)
-        if (list[i] < p.Count())
-            p.ToScriptParticles(particles + i, 1, list[i]);
-    return static_cast<int32_t>(list.size());
+    // Only live particles count: the list may still name indices past a count shrunk since.
+    size_t live = 0;
+    for (const uint32_t index : list)
+    {
+        if (index >= p.Count())
+            continue;
+        if (live < arrayLength)
+            p.ToScriptParticles(particles + live, 1, index);
+        ++live;
+    }
+    return static_cast<int32_t>(live);
 }
 
 void ParticleSystem::ScriptPlay()

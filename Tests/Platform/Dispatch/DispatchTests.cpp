@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Dispatch/MainThreadTaskQueue.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -91,6 +93,89 @@ TEST(DispatchMainQueue, RunsOnTheRunLoopInOrderAndRefusesWithoutOne)
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// Tasks left waiting are freed without running, by DiscardPending or the queue's destructor: raw
+// posts through their discard, main-queue tasks with what they captured.
+TEST(MainThreadTaskQueue, DiscardingOrDestroyingFreesWaitingTasksWithoutRunningThem)
+{
+    static int s_Ran;
+    s_Ran = 0;
+    int discarded = 0;
+    const auto count = [](void* d) { ++*static_cast<int*>(d); };
+    auto owner = std::make_shared<int>(7);
+    std::optional<MainThreadTaskQueue> queue(std::in_place);
+    SetMainQueueTasks(&*queue);
+    queue->Post([](void*) { ++s_Ran; }, &discarded, count);
+    queue->Post([](void*) { ++s_Ran; }, nullptr); // no discard: dropped as it is
+    EXPECT_TRUE(DispatchMainQueue().Async([owner] { ++s_Ran; }));
+    EXPECT_EQ(owner.use_count(), 2);
+    EXPECT_EQ(queue->DiscardPending(), 3u);
+    EXPECT_EQ(discarded, 1);
+    EXPECT_EQ(owner.use_count(), 1) << "the discarded task released its capture";
+    EXPECT_EQ(queue->RunPending(), 0u);
+
+    queue->Post([](void*) { ++s_Ran; }, &discarded, count);
+    EXPECT_TRUE(DispatchMainQueue().Async([owner] { ++s_Ran; }));
+    EXPECT_TRUE(ClearMainQueueTasks(&*queue));
+    EXPECT_FALSE(DispatchMainQueue().Async([owner] { ++s_Ran; })) << "uninstalled";
+    queue.reset();
+    EXPECT_EQ(discarded, 2) << "the destructor discards";
+    EXPECT_EQ(owner.use_count(), 1);
+    EXPECT_EQ(s_Ran, 0);
+
+    // Only the installed queue is uninstalled.
+    MainThreadTaskQueue a, b;
+    ScopedGlobal<MainThreadTaskQueue*> installed(&SetMainQueueTasks, &a, nullptr);
+    EXPECT_FALSE(ClearMainQueueTasks(&b));
+    EXPECT_EQ(GetMainQueueTasks(), &a);
+    EXPECT_TRUE(ClearMainQueueTasks(&a));
+    EXPECT_EQ(GetMainQueueTasks(), nullptr);
+}
+
+// Posters race queues being installed, uninstalled and destroyed (as a session shuts down): no post
+// reaches a destroyed queue, and every task made is freed, run or not.
+TEST(DispatchMainQueue, StressPostersRacingTheQueuesDestruction)
+{
+    struct Counted
+    {
+        std::atomic<int>* freed;
+        explicit Counted(std::atomic<int>* f) : freed(f) {}
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+        ~Counted() { freed->fetch_add(1); }
+    };
+    std::atomic<int> made{0}, accepted{0}, ran{0}, freed{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 3; ++t)
+        posters.emplace_back(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    auto counted = std::make_shared<Counted>(&freed);
+                    made.fetch_add(1);
+                    if (DispatchMainQueue().Async([counted, &ran] { ran.fetch_add(1); }))
+                        accepted.fetch_add(1);
+                }
+            });
+    for (int round = 0; round < 150; ++round)
+    {
+        auto queue = std::make_unique<MainThreadTaskQueue>();
+        SetMainQueueTasks(queue.get());
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (round % 2 == 0)
+            queue->RunPending();
+        EXPECT_TRUE(ClearMainQueueTasks(queue.get()));
+        queue.reset();
+    }
+    stop.store(true);
+    for (std::thread& t : posters)
+        t.join();
+    EXPECT_GT(accepted.load(), 0);
+    EXPECT_LE(ran.load(), accepted.load());
+    EXPECT_EQ(freed.load(), made.load()) << "a task left in a destroyed queue was never freed";
+}
+
 TEST(DispatchWorkerPool, RunsEveryTaskOffTheCallerAndFinishesTheQueueOnDestruction)
 {
     std::atomic<int> ran{0};
@@ -114,6 +199,35 @@ TEST(DispatchWorkerPool, RunsEveryTaskOffTheCallerAndFinishesTheQueueOnDestructi
     EXPECT_LE(threads.size(), 3u);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
     EXPECT_FALSE(DispatchWorkerPool(1).Async(std::function<void()>())) << "an empty task is refused";
+}
+
+// The last owner's release from inside one of the pool's tasks: the destructor cannot join the
+// thread it runs on (that ended the process); it returns, and the queued tasks still all run.
+TEST(DispatchWorkerPool, DestroyedFromItsOwnTaskFinishesTheQueueWithoutJoiningItself)
+{
+    for (const int threads : {1, 3})
+    {
+        auto pool =
+            std::make_shared<std::unique_ptr<DispatchWorkerPool>>(std::make_unique<DispatchWorkerPool>(threads));
+        std::atomic<int> ran{0};
+        std::atomic<bool> destroyed{false};
+        std::atomic<bool> go{false};
+        ASSERT_TRUE((*pool)->Async(
+            [pool, &destroyed, &go]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                pool->reset();
+                destroyed.store(true);
+            }));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE((*pool)->Async([&ran] { ran.fetch_add(1); }));
+        go.store(true);
+        for (int spins = 0; (!destroyed.load() || ran.load() < 20) && spins < 5000; ++spins)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(destroyed.load()) << threads;
+        EXPECT_EQ(ran.load(), 20) << threads;
+    }
 }
 
 TEST(DispatchGlobalQueue, TasksPostedFromManyThreadsAllRun)

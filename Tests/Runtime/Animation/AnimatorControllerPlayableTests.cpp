@@ -15,7 +15,11 @@
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/UserList.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -27,10 +31,44 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <limits>
 #include <vector>
+
+// Counts "OnDidModifyAnimatorController" from the controllers it uses.
+class ControllerUserRecorder : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(ControllerUserRecorder, Component)
+  public:
+    explicit ControllerUserRecorder(MemLabel label) : Component(label), node(this) {}
+    static void InitializeClass();
+    UserListNode node;
+    int modified = 0;
+};
+
+namespace
+{
+void CountControllerModified(void* receiver, int, MessageData&)
+{
+    ++static_cast<ControllerUserRecorder*>(static_cast<Component*>(receiver))->modified;
+}
+
+void RegisterControllerUserRecorder()
+{
+    RegisterNativeClass({&TypeContainer<ControllerUserRecorder>::rtti, TypeOf<Component>(), "ControllerUserRecorder",
+                         "", 990321, sizeof(ControllerUserRecorder), &ProduceObjectOfClass<ControllerUserRecorder>,
+                         false, false, &ControllerUserRecorder::InitializeClass, nullptr, nullptr});
+}
+const bool s_ControllerUserRecorderClass = AddSuiteClassList(&RegisterControllerUserRecorder);
+} // namespace
+
+void ControllerUserRecorder::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<ControllerUserRecorder>(), kOnDidModifyAnimatorController,
+                                                &CountControllerModified, nullptr);
+}
 
 namespace
 {
@@ -647,4 +685,37 @@ TEST_F(AnimatorControllerPlayableTest, BehavioursWithoutScriptsAreSharedAndLeave
     EXPECT_NE(InstanceIDToObjectNoLoad(b), nullptr);
     m_Playable->SetAnimatorController(controller);
     EXPECT_EQ(m_Playable->GetBehaviours().size(), 3u) << "made again for the controller";
+}
+
+// Every setter of what the users derive from the controller (its playables' trees, behaviour
+// copies and lookups) tells them, once.
+TEST_F(AnimatorControllerPlayableTest, EverySetterTellsTheControllersUsersOnce)
+{
+    AnimatorController* controller = MakeController();
+    auto* recorder = static_cast<ControllerUserRecorder*>(
+        Object::Produce(TypeOf<ControllerUserRecorder>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(recorder);
+    controller->GetUsers().AddUser(recorder->node);
+    dynamic_array<PPtr<Object>> behaviours;
+    behaviours.push_back(PPtr<Object>(controller->GetClips()[0].GetInstanceID()));
+    StateMachineBehaviourLookup lookup;
+    Fill(lookup.indices, {0u});
+    Fill<StateMachineBehaviourLookup::Entry>(lookup.entries, {{Id("Base.Move"), 0, 0, 1}});
+    const dynamic_array<PPtr<AnimationClip>> clips = controller->GetClips();
+    struct Case
+    {
+        const char* setter;
+        std::function<void()> set;
+    } cases[] = {
+        {"SetClips", [&] { controller->SetClips(clips); }},
+        {"SetControllerConstant", [&] { controller->SetControllerConstant(nullptr); }},
+        {"SetBehaviours", [&] { controller->SetBehaviours(behaviours); }},
+        {"SetBehaviourLookup", [&] { controller->SetBehaviourLookup(lookup); }},
+    };
+    for (const Case& c : cases)
+    {
+        recorder->modified = 0;
+        c.set();
+        EXPECT_EQ(recorder->modified, 1) << c.setter;
+    }
 }

@@ -209,6 +209,28 @@ TEST_F(ManagedParticleSystems, TriggerListsCopyTheirParticlesAtMostTheArrayAndAn
     EXPECT_EQ(system->GetTriggerParticles(static_cast<Type>(-1), four), 0);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { system->GetTriggerParticles(Type::Enter, nullptr); }).get()),
               "NullReferenceException: ");
+
+    // The count shrank under the lists: only the particles still alive are answered, packed.
+    system->SetParticles(Records(3), -1);
+    struct Case
+    {
+        Type type;
+        int32_t answer;
+        std::vector<float> positions; // of the slots filled, in list order
+    } cases[] = {
+        {Type::Enter, 1, {1.0f}}, // 4 and 5 are gone
+        {Type::Exit, 1, {2.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        qv::Ref<qv::Array<ManagedParticle>> out = qv::Array<ManagedParticle>::New(4);
+        EXPECT_EQ(system->GetTriggerParticles(c.type, out), c.answer) << int(c.type);
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            EXPECT_EQ(out->Data()[i].get_position().x, c.positions[i]) << int(c.type) << " slot " << i;
+        EXPECT_EQ(out->Data()[c.positions.size()].m_Lifetime, 0.0f) << int(c.type) << ": nothing past the live ones";
+    }
+    system->SetParticles(Records(0), -1);
+    EXPECT_EQ(system->GetTriggerParticles(Type::Enter, four), 0) << "no particle left";
 }
 
 TEST_F(ManagedParticleSystems, EmissionRateIsAConstantCurveAndScriptCurvesReachTheModule)
