@@ -2,16 +2,15 @@
 
 #include "Classes/Shell/LifecycleListeners.h"
 #include "Platform/Dispatch/Dispatch.h"
-#include "Platform/Dispatch/MainThreadTaskQueue.h"
 #include "Runtime/Core/Logging/Log.h"
 
 #include <cmath>
 
+// Through the main queue, whose posters hold its lock until the task is in: a run loop's tasks
+// being torn down never receive it. With no run loop running it runs at once.
 void PostToMainRunLoop(void (*task)(void*), void* argument)
 {
-    if (MainThreadTaskQueue* queue = GetMainQueueTasks())
-        queue->Post(task, argument);
-    else
+    if (!DispatchMainQueue().Async([task, argument] { task(argument); }))
         task(argument);
 }
 
