@@ -299,6 +299,9 @@ int ShaderKeywordRegistry::GetCount()
 
 void ParseShaderKeywordString(const char* text, ShaderKeywordSet& set)
 {
+    // Most materials have no keywords: a new one made every frame builds no word buffer.
+    if (*text == 0)
+        return;
     core::string word;
     for (const char* p = text;; ++p)
     {

@@ -195,7 +195,7 @@ Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
     material->ResetDefaults();
     material->SetHideFlags(hideFlags);
     if (shader != nullptr)
-        material->SetName(shader->GetName());
+        material->ShareName(shader->GetInternedName());
     return material;
 }
 

@@ -116,6 +116,7 @@ void CleanupShaderClass()
 Shader::Shader(MemLabel label, ObjectCreationMode mode)
     : NamedObject(label), m_RuntimeShader(g_DefaultRuntime), m_ParsedForm(TARVO_NEW(SerializedShader, kMemShader)())
 {
+    m_InternedName.InitEmpty();
     if (!g_MaximumLODInitialized)
     {
         g_MaximumLODInitialized = true;
@@ -161,7 +162,13 @@ void Shader::ReleaseBeforeDestroy()
 
 void Shader::SetName(const char* name)
 {
-    m_ShaderName = name != nullptr ? name : "";
+    StoreShaderName(name != nullptr ? name : "");
+}
+
+void Shader::StoreShaderName(const core::string& name)
+{
+    m_ShaderName = name;
+    m_InternedName.Create(m_ShaderName.c_str(), GetMemoryLabel());
 }
 
 void Shader::PrepareLoadedData()
@@ -205,7 +212,7 @@ void Shader::BuildRuntime()
         DestroyRuntime(m_RuntimeShader);
     m_RuntimeShader = nullptr;
     if (!m_ParsedForm->m_Name.empty())
-        m_ShaderName = m_ParsedForm->m_Name;
+        StoreShaderName(m_ParsedForm->m_Name);
     m_Errors.Clear();
     Pallastre::RuntimeShader* runtime =
         CreateRuntimeShaderOrReport(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, this);

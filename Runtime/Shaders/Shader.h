@@ -37,6 +37,8 @@ class Shader : public NamedObject
     const char* GetName() const override { return m_ShaderName.c_str(); }
     void SetName(const char* name) override;
     virtual const core::string& GetShaderName() const { return m_ShaderName; }
+    // The same text interned once, for the materials named after the shader.
+    const InternedString& GetInternedName() const { return m_InternedName; }
 
     static const char* GetTypeString() { return "Shader"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
@@ -74,6 +76,7 @@ class Shader : public NamedObject
 
   private:
     void ReleaseRuntime();
+    void StoreShaderName(const core::string& name);
 
     Pallastre::RuntimeShader* m_RuntimeShader;
     Pallastre::Pass* m_ShadowCasterPass = nullptr;
@@ -81,6 +84,7 @@ class Shader : public NamedObject
     bool m_NeedsParsing = false;
     bool m_Building = false;
     core::string m_ShaderName;
+    InternedString m_InternedName;
     dynamic_array<uint8_t> m_ProgramBlob{kMemDynamicArray};
     std::vector<ShaderReference> m_Dependencies;
     bool m_ShaderIsBaked = false;

@@ -13,7 +13,12 @@
 // the destroy check naming its class without a look-up and the instance-ID table no longer rebuilt every few
 // objects, fastest of 9 side by side under load 18-21: the node 1.56-1.68 ms against 0.91-0.95 ms (1.64-1.81x;
 // before 1.68-1.82 ms, 1.83-1.91x). The rest of the node's cost is making and destroying its material each call
-// (object, instance ID, shared data, name, managed wrapper).
+// (object, instance ID, shared data, name, managed wrapper). With the material sharing its shader's interned
+// name and an empty keyword text parsed without a word buffer, fastest and median of 9 alternating with the
+// build before, load 9-16: the node 1.42 / 1.46 ms against 0.85 / 0.87 ms (1.66x / 1.67x; before 1.49 / 1.51
+// ms against 0.85 / 0.87 ms, 1.75x). Of what is left, the two system allocations of a new material (the
+// object and its shared data, 296 and 288 bytes, just above the small-block heap's 256) and their
+// pointer-registry bookkeeping are about a tenth of the node's time.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"

@@ -462,6 +462,26 @@ TEST_F(MaterialTest, DestroyedShaderLeavesMaterialsToRebuild)
     EXPECT_EQ(nullptr, material->GetSharedData()->shader);
     EXPECT_EQ(0, material->GetPassCount());
 }
+
+// A new material takes its shader's name as it is then (the text is shared, not copied): a later
+// rename reaches only later materials, and the names outlive the shader.
+TEST_F(MaterialTest, NewMaterialsKeepTheShadersNameOfTheirMaking)
+{
+    Shader* shader = MakeShader();
+    Material* first = NewMaterial(shader);
+    shader->SetName("Test/Renamed");
+    Material* second = NewMaterial(shader);
+    shader->SetName(nullptr);
+    Material* unnamed = NewMaterial(shader);
+    m_Shaders.erase(std::find(m_Shaders.begin(), m_Shaders.end(), shader));
+    DestroySingleObject(shader);
+    EXPECT_STREQ("Test/Material", first->GetName());
+    EXPECT_STREQ("Test/Renamed", second->GetName());
+    EXPECT_STREQ("", unnamed->GetName());
+    second->SetName("Own");
+    EXPECT_STREQ("Own", second->GetName());
+    EXPECT_STREQ("Test/Material", first->GetName());
+}
 } // namespace
 
 namespace
