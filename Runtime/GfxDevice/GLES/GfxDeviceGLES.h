@@ -294,8 +294,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() override;
     void SetComputeProgram(ComputeProgramHandle* program) override;
-    void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
-    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
+    // False when nothing was dispatched: no program, a group count below 1, arguments outside
+    // their buffer, or a counter the bindings could not take (logged where it was refused).
+    bool DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
+    bool DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
                                         uint32_t offset) override;
     const MemoryBarriersGLES& GetMemoryBarriers() const { return m_State.barriers; }
 

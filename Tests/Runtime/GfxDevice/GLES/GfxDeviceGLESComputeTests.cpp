@@ -102,11 +102,11 @@ class GLESComputeTest : public EngineGLESDeviceTest
         m_ComputeBuffers.push_back(id);
         return id;
     }
-    void Dispatch(ComputeProgramHandle* kernel, ComputeBufferID buffer, int groups = 1)
+    bool Dispatch(ComputeProgramHandle* kernel, ComputeBufferID buffer, int groups = 1)
     {
         D().SetComputeProgram(kernel);
         D().UpdateComputeResources(0, nullptr, 1, &buffer);
-        D().DispatchComputeProgram(kernel, groups, groups, 1);
+        return D().DispatchComputeProgram(kernel, groups, groups, 1);
     }
     uint32_t ReadWord(ComputeBufferID buffer)
     {
@@ -391,7 +391,7 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         D().SetComputeBufferData(counted, &untouched, 4);
         {
             ConsoleCapture console;
-            Dispatch(far, counted);
+            EXPECT_FALSE(Dispatch(far, counted)) << "the dropped dispatch answers failure";
             const std::string text = console.Text();
             const std::string refusal = "counter offset 1024 is refused";
             EXPECT_NE(text.find(refusal), std::string::npos) << text;
@@ -401,7 +401,7 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         // The refusal belongs to that dispatch alone: the next program's runs.
         ComputeProgramHandle* counting = Kernel(kCountingKernel);
         ASSERT_NE(counting, nullptr);
-        Dispatch(counting, counted);
+        EXPECT_TRUE(Dispatch(counting, counted));
         EXPECT_EQ(ReadWord(counted), 100u);
         // A refused binding whose dispatch never ran (no groups) does not drop the program's next
         // dispatch once its resources bind.
@@ -409,9 +409,9 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         D().SetComputeBufferData(plain, &untouched, 4);
         {
             ConsoleCapture quiet;
-            Dispatch(far, counted, 0);
+            EXPECT_FALSE(Dispatch(far, counted, 0)) << "no groups: nothing dispatched";
         }
-        Dispatch(far, plain);
+        EXPECT_TRUE(Dispatch(far, plain));
         EXPECT_NE(ReadWord(plain), 77u) << "the dispatch with every resource bound ran";
     }
 }
