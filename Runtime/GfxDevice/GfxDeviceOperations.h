@@ -210,8 +210,8 @@
     OP(NOOP, void, UpdateComputeConstantBuffers, (int count, const ComputeBufferID* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* dataOffsets, const int* bindIndices), (count, buffers, dirtyMask, data, sizes, dataOffsets, bindIndices), ) \
     OP(NOOP, void, UpdateComputeResources, (int textureCount, const GfxTextureBinding* textures, int bufferCount, const ComputeBufferID* buffers), (textureCount, textures, bufferCount, buffers), ) \
     OP(NOOP, void, SetComputeProgram, (ComputeProgramHandle* program), (program), ) \
-    OP(NOOP, void, DispatchComputeProgram, (ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ), (program, groupsX, groupsY, groupsZ), ) \
-    OP(NOOP, void, DispatchComputeProgramIndirect, (ComputeProgramHandle* program, ComputeBufferID argsBuffer, uint32_t offset), (program, argsBuffer, offset), ) \
+    OP(NOOP, bool, DispatchComputeProgram, (ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ), (program, groupsX, groupsY, groupsZ), true) \
+    OP(NOOP, bool, DispatchComputeProgramIndirect, (ComputeProgramHandle* program, ComputeBufferID argsBuffer, uint32_t offset), (program, argsBuffer, offset), true) \
     OP(NOOP, void, DrawNullGeometry, (int topology, int vertexCount, int instanceCount), (topology, vertexCount, instanceCount), ) \
     OP(NOOP, void, DrawNullGeometryIndirect, (int topology, ComputeBufferID argsBuffer, uint32_t offset), (topology, argsBuffer, offset), ) \
     OP(NOOP, void, DrawProceduralIndexed, (int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex), (topology, indexBuffer, indexCount, instanceCount, baseVertex), ) \

@@ -488,16 +488,19 @@ int ComputeShader::Dispatch(int kernel, int x, int y, int z)
 {
     if (!PrepareDispatch(kernel))
         return 0;
-    GetGfxDevice().DispatchComputeProgram(m_Kernels[static_cast<size_t>(kernel)].program, x, y, z);
-    return Finish(kernel);
+    const bool ran = GetGfxDevice().DispatchComputeProgram(m_Kernels[static_cast<size_t>(kernel)].program, x, y, z);
+    Finish(kernel);
+    return ran ? 1 : 0;
 }
 
 int ComputeShader::DispatchIndirect(int kernel, ComputeBufferID arguments, uint32_t offset)
 {
     if (!PrepareDispatch(kernel))
         return 0;
-    GetGfxDevice().DispatchComputeProgramIndirect(m_Kernels[static_cast<size_t>(kernel)].program, arguments, offset);
-    return Finish(kernel);
+    const bool ran = GetGfxDevice().DispatchComputeProgramIndirect(m_Kernels[static_cast<size_t>(kernel)].program,
+                                                                   arguments, offset);
+    Finish(kernel);
+    return ran ? 1 : 0;
 }
 
 // ---- Compute buffers ----

@@ -121,6 +121,8 @@ class ComputeShader : public NamedObject
     int SetTextureParam(int kernel, int32_t nameID, int32_t textureID, int32_t extra);
     int SetBufferParam(int kernel, int32_t nameID, ComputeBufferID buffer);
     int PrepareDispatch(int kernel);
+    // 0 when the kernel cannot run or the device dropped the dispatch (the device logs why; through
+    // the threaded device the call waits for that answer).
     int Dispatch(int kernel, int x, int y, int z);
     int DispatchIndirect(int kernel, ComputeBufferID arguments, uint32_t offset);
 

@@ -294,8 +294,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() override;
     void SetComputeProgram(ComputeProgramHandle* program) override;
-    void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
-    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
+    // False when nothing was dispatched: no program, a group count below 1, arguments outside
+    // their buffer, or a counter the bindings could not take (logged where it was refused).
+    bool DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
+    bool DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
                                         uint32_t offset) override;
     const MemoryBarriersGLES& GetMemoryBarriers() const { return m_State.barriers; }
 
@@ -328,9 +330,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void BindRandomWriteTargetsGLES();
     void NeedTextureFetchGLES(const TextureRecordGLES& record);
     // Before GL itself writes or reads a texture a shader may have written (kind 7 before an upload,
-    // kind 9 before a framebuffer read): the barrier at once, as no draw or dispatch flush would
-    // issue these kinds before the call.
+    // a copy or mip generation, kind 9 before a framebuffer read): the barrier at once, as no draw
+    // or dispatch flush would issue these kinds before the call.
     void BeforeTextureAccessGLES(int kind, int32_t textureID);
+    void BeforeCopyImageGLES(const TextureRecordGLES& source, const TextureRecordGLES& destination);
     // An indirect draw's argument buffer (its GL name, 0 for none or too small), its command
     // barrier noted and the indirect-draw mask set for the flush.
     uint32_t PrepareIndirectArgumentsGLES(ComputeBufferID argsBuffer, uint32_t offset, size_t bytes);

@@ -533,33 +533,35 @@ void GfxDeviceGLES::SetComputeProgram(ComputeProgramHandle* program)
         SetDeviceProgramGLES(m_TextureUnits, program->program, false, 0, 0);
 }
 
-void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ)
+bool GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ)
 {
     if (program == nullptr || groupsX <= 0 || groupsY <= 0 || groupsZ <= 0)
-        return;
+        return false;
     SetComputeProgram(program);
     if (std::exchange(m_ComputeBindingRefused, false))
-        return;
+        return false;
     m_State.barriers.mask = kBarrierMaskDispatchGLES;
     FlushBarriersGLES();
     m_Api.Dispatch(static_cast<uint32_t>(groupsX), static_cast<uint32_t>(groupsY), static_cast<uint32_t>(groupsZ));
+    return true;
 }
 
-void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
+bool GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argsBuffer,
                                                    uint32_t offset)
 {
     ComputeBufferGLES* record = FindComputeBufferGLES(argsBuffer);
     if (program == nullptr || record == nullptr || record->data == nullptr ||
         static_cast<size_t>(offset) + 12 > record->size)
-        return;
+        return false;
     SetComputeProgram(program);
     if (std::exchange(m_ComputeBindingRefused, false))
-        return;
+        return false;
     m_State.barriers.Need(kBarrierCommandGLES, record->stamp);
     m_State.barriers.mask = kBarrierMaskDispatchGLES | kBarrierBitsGLES[kBarrierCommandGLES];
     FlushBarriersGLES();
     record->data->MarkUsed();
     m_Api.DispatchIndirect(record->data->GetName(), offset);
+    return true;
 }
 
 uint32_t GfxDeviceGLES::PrepareIndirectArgumentsGLES(ComputeBufferID argsBuffer, uint32_t offset, size_t bytes)

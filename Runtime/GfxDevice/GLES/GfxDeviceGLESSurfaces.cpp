@@ -307,8 +307,11 @@ void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
 {
     uint32_t target = 0;
     const uint32_t texture = GetSurfaceTextureNameGLES(surface, &target);
-    if (texture != 0 && target != 0)
-        m_Api.GenerateMipmaps(texture, target);
+    if (texture == 0 || target == 0)
+        return;
+    // The levels are made from the base outside any shader: a dispatch's stores must be visible.
+    BeforeTextureAccessGLES(kBarrierTextureUpdateGLES, surface->textureID);
+    m_Api.GenerateMipmaps(texture, target);
 }
 
 void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)

@@ -267,6 +267,12 @@ intptr_t GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
     return record != nullptr && record->name != kInvalidGLName ? static_cast<intptr_t>(record->name) : 0;
 }
 
+void GfxDeviceGLES::BeforeCopyImageGLES(const TextureRecordGLES& source, const TextureRecordGLES& destination)
+{
+    // A copy reads one and writes the other outside any shader: both must see a dispatch's stores.
+    IssueBarrierNowGLES(kBarrierTextureUpdateGLES, std::max(source.writeStamp, destination.writeStamp));
+}
+
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
     if (!m_Api.Caps().glesHasCopyImage)
@@ -275,6 +281,7 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
     const TextureRecordGLES* to = nullptr;
     if (!FindCopyRecords(m_Api.Tables(), source, destination, from, to))
         return;
+    BeforeCopyImageGLES(*from, *to);
     // Levels the destination lacks cannot be copied into.
     const int mips = std::max(1, std::min(from->mipCount, to->mipCount));
     const bool volume = m_Api.Tables().GetDimensionOfTarget(from->target) == kTexDim3D;
@@ -296,6 +303,7 @@ void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int 
     const TextureRecordGLES* to = nullptr;
     if (!FindCopyRecords(m_Api.Tables(), source, destination, from, to))
         return;
+    BeforeCopyImageGLES(*from, *to);
     const int width = std::max(from->width >> sourceMip, 1);
     const int height = std::max(from->height >> sourceMip, 1);
     m_Api.CopyTextureImage(from->name, from->target, sourceMip, 0, 0, sourceElement, to->name, to->target,
@@ -313,6 +321,7 @@ void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int s
     const TextureRecordGLES* to = nullptr;
     if (!FindCopyRecords(m_Api.Tables(), source, destination, from, to))
         return;
+    BeforeCopyImageGLES(*from, *to);
     m_Api.CopyTextureImage(from->name, from->target, sourceMip, sourceX, sourceY, sourceElement, to->name, to->target,
                            destinationMip, destinationX, destinationY, destinationElement, 1, 1, width, height, 1);
 }

@@ -35,11 +35,6 @@ constexpr uint32_t kBarrierMaskDispatchGLES = 0x382C;
 struct MemoryBarriersGLES
 {
     using IssueFunction = void (*)(uint32_t bits);
-    // The bits a flush mask may hold, and their positions.
-    static constexpr uint32_t kFlushBits =
-        kBarrierMaskDrawGLES | kBarrierMaskIndirectDrawGLES | kBarrierMaskDispatchGLES;
-    static constexpr int kFlushPositions[] = {0, 1, 2, 3, 5, 6, 10, 11, 12, 13};
-
     // 1 after a reset; every flush advances it, so a resource bound for writing by a draw or
     // dispatch (stamped time + 1) is written after that call's own barriers and before any later.
     uint64_t time = 1;
@@ -80,24 +75,10 @@ struct MemoryBarriersGLES
         if (bits == 0)
             return;
         pending &= ~bits;
-        // Stamped at fixed addresses: a store whose address hangs on the bits makes the next uses'
-        // loads of the same entries wait on it (or replay), which cost a third of the bookkeeping.
-        // Bits no mask holds take the general loop.
-#pragma GCC unroll 16
-        for (const int position : kFlushPositions)
-            if (bits & (1u << position))
-                issuedAt[position] = now;
-        for (uint32_t rest = bits & ~kFlushBits; rest != 0; rest &= rest - 1)
+        // One store per issued kind (a flush issues one or two): cheaper than testing every
+        // position a mask may hold, whose run of branches cost more than the stores they avoid.
+        for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
             issuedAt[__builtin_ctz(rest)] = now;
         issue(bits);
     }
 };
-static_assert(
-    []
-        {
-            uint32_t bits = 0;
-            for (const int position : MemoryBarriersGLES::kFlushPositions)
-                bits |= 1u << position;
-            return bits;
-        }() == MemoryBarriersGLES::kFlushBits,
-    "the fixed positions are the flush masks' bits");

@@ -211,12 +211,12 @@ class GfxDeviceMetal : public GfxThreadableDevice
     void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t dirtyMask,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* dataOffsets,
                                       const int* bindIndices) override;
-    void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
+    bool DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
     const MTLRef<MTLComputeCommandEncoder>& GetComputeEncoder() const { return m_ComputeEncoder; }
     // Indirect work: with the indirect capability the arguments stay in the compute buffer (after
     // its counter); without it they are read when the work is encoded, after waiting for the GPU
     // work that wrote them.
-    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argumentsBufferID,
+    bool DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argumentsBufferID,
                                         uint32_t offset) override;
     void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentsBufferID, uint32_t offset) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,

@@ -265,18 +265,18 @@ bool GfxDeviceMetal::ReadIndirectArguments(ComputeBufferID buffer, uint32_t offs
     return true;
 }
 
-void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID argumentsBufferID,
+bool GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID argumentsBufferID,
                                                     uint32_t offset)
 {
     auto* program = reinterpret_cast<ComputeProgramMetal*>(handle);
     if (program == nullptr || m_ComputeEncoder == nullptr)
-        return;
+        return false;
     const MTLSize threadsPerThreadgroup{program->threadGroup[0], program->threadGroup[1], program->threadGroup[2]};
     if (GetGraphicsCaps().metalHasIndirectArguments)
     {
         auto found = m_ComputeBuffers.find(argumentsBufferID);
         if (found == m_ComputeBuffers.end())
-            return;
+            return false;
         found->second->MarkUsed();
         const MetalScratchAllocation& storage = found->second->GetStorage();
         m_ComputeEncoder->setComputePipelineState(program->pipeline);
@@ -288,24 +288,26 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle* handle
     {
         uint32_t groups[3];
         if (!ReadIndirectArguments(argumentsBufferID, offset, groups) || m_ComputeEncoder == nullptr)
-            return;
+            return false;
         m_ComputeEncoder->setComputePipelineState(program->pipeline);
         if (groups[0] != 0 && groups[1] != 0 && groups[2] != 0)
             m_ComputeEncoder->dispatchThreadgroups(MTLSize{groups[0], groups[1], groups[2]}, threadsPerThreadgroup);
     }
     EndComputeEncoder();
+    return true;
 }
 
-void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle* handle, int groupsX, int groupsY, int groupsZ)
+bool GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle* handle, int groupsX, int groupsY, int groupsZ)
 {
     auto* program = reinterpret_cast<ComputeProgramMetal*>(handle);
     if (program == nullptr || m_ComputeEncoder == nullptr || groupsX <= 0 || groupsY <= 0 || groupsZ <= 0)
-        return;
+        return false;
     m_ComputeEncoder->setComputePipelineState(program->pipeline);
     m_ComputeEncoder->dispatchThreadgroups(
         MTLSize{static_cast<uint32_t>(groupsX), static_cast<uint32_t>(groupsY), static_cast<uint32_t>(groupsZ)},
         MTLSize{program->threadGroup[0], program->threadGroup[1], program->threadGroup[2]});
     EndComputeEncoder();
+    return true;
 }
 
 void GfxDeviceMetal::WaitForComputeWriter(ComputeBufferID buffer)

@@ -378,6 +378,45 @@ TEST(GfxDeviceClient, ApplyPassReachesTheBackEndAsItsParts)
     }
 }
 
+namespace
+{
+// A back end that answers every dispatch as given.
+class AnsweringDispatchLog : public GfxDeviceArgLog
+{
+  public:
+    explicit AnsweringDispatchLog(bool answer) : m_Answer(answer) {}
+    bool DispatchComputeProgram(ComputeProgramHandle* program, int x, int y, int z) override
+    {
+        GfxDeviceArgLog::DispatchComputeProgram(program, x, y, z);
+        return m_Answer;
+    }
+    bool DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID args, uint32_t offset) override
+    {
+        GfxDeviceArgLog::DispatchComputeProgramIndirect(program, args, offset);
+        return m_Answer;
+    }
+
+  private:
+    const bool m_Answer;
+};
+} // namespace
+
+// A dropped dispatch reaches its caller as failure on either side of the queue: the client waits
+// for the back end's answer.
+TEST(GfxDeviceClient, DispatchesAnswerWhatTheBackEndDid)
+{
+    for (const bool threaded : {false, true})
+        for (const bool ran : {false, true})
+        {
+            SCOPED_TRACE(std::string(threaded ? "threaded" : "direct") + (ran ? ", ran" : ", dropped"));
+            ClientFixture f(threaded, 64 * 1024, TARVO_NEW(AnsweringDispatchLog, kMemGfxDevice)(ran));
+            EXPECT_EQ(f.client->DispatchComputeProgram(nullptr, 1, 1, 1), ran);
+            EXPECT_EQ(f.client->DispatchComputeProgramIndirect(nullptr, 3, 0), ran);
+            EXPECT_EQ(f.log->Count("DispatchComputeProgram"), 1u);
+            EXPECT_EQ(f.log->Count("DispatchComputeProgramIndirect"), 1u);
+        }
+}
+
 TEST(GfxDeviceClient, BufferWritesPastTheBufferAreRefusedOnReplay)
 {
     ClientFixture f(true, 64 * 1024);

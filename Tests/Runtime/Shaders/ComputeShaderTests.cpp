@@ -46,10 +46,11 @@ class ComputeRecordingDevice : public GfxDeviceRecording
         boundTextures.assign(textures, textures + textureCount);
         boundBuffers.assign(buffers, buffers + bufferCount);
     }
-    void DispatchComputeProgram(ComputeProgramHandle* program, int x, int y, int z) override
+    bool DispatchComputeProgram(ComputeProgramHandle* program, int x, int y, int z) override
     {
         GfxDeviceRecording::DispatchComputeProgram(program, x, y, z);
         dispatched = program;
+        return dispatchAnswer;
     }
     int programs = 0;
     std::vector<int> uniforms;
@@ -57,6 +58,7 @@ class ComputeRecordingDevice : public GfxDeviceRecording
     std::vector<GfxTextureBinding> boundTextures;
     std::vector<ComputeBufferID> boundBuffers;
     ComputeProgramHandle* dispatched = nullptr;
+    bool dispatchAnswer = true;
 };
 
 enum
@@ -182,6 +184,18 @@ TEST_F(ComputeShaderTest, ValuesCopyTheirPaddedSizeAndADispatchCleansOnlyTheBuff
     ASSERT_EQ(m_Recording.boundTextures.size(), 1u);
     EXPECT_EQ(m_Recording.boundTextures[0].textureID, 9);
     EXPECT_LT(m_Recording.boundTextures[0].unit, 0) << "a random-write texture is an image";
+}
+
+TEST_F(ComputeShaderTest, ADispatchTheDeviceDropsAnswersFailure)
+{
+    ComputeShader shader("Test/Dropped");
+    shader.GetVariants().push_back(MakeVariant(11, 3));
+    ASSERT_TRUE(shader.CreateKernels());
+    for (const bool ran : {false, true})
+    {
+        m_Recording.dispatchAnswer = ran;
+        EXPECT_EQ(shader.Dispatch(1, 1, 1, 1), ran ? 1 : 0) << "the device ran it: " << ran;
+    }
 }
 
 TEST_F(ComputeShaderTest, BadKernelsAndRequestsAreRefusedWithOneMessageEach)

@@ -102,11 +102,11 @@ class GLESComputeTest : public EngineGLESDeviceTest
         m_ComputeBuffers.push_back(id);
         return id;
     }
-    void Dispatch(ComputeProgramHandle* kernel, ComputeBufferID buffer, int groups = 1)
+    bool Dispatch(ComputeProgramHandle* kernel, ComputeBufferID buffer, int groups = 1)
     {
         D().SetComputeProgram(kernel);
         D().UpdateComputeResources(0, nullptr, 1, &buffer);
-        D().DispatchComputeProgram(kernel, groups, groups, 1);
+        return D().DispatchComputeProgram(kernel, groups, groups, 1);
     }
     uint32_t ReadWord(ComputeBufferID buffer)
     {
@@ -145,21 +145,50 @@ TEST_F(GLESComputeTest, ATextureWrittenByADispatchGetsOneFetchBarrierBeforeItsFi
     }
 }
 
-TEST_F(GLESComputeTest, GLsOwnUploadsAndFramebufferReadsOfADispatchedTextureGetTheirBarrierOnce)
+TEST_F(GLESComputeTest, GLsOwnUploadsCopiesMipsAndFramebufferReadsOfADispatchedTextureGetTheirBarrierOnce)
 {
     ComputeProgramHandle* kernel = Kernel(kImageKernel);
     ASSERT_NE(kernel, nullptr);
     const std::vector<uint8_t> texels(16 * 16 * 4, 7);
+    // The other end of the copies: a plain texture no dispatch writes.
+    const TextureID plain = D().AllocateTextureID();
+    m_Textures.push_back(plain);
+    D().UploadTexture2D(plain, kTexDim2D, texels.data(), texels.size(), 16, 16, kTexFormatRGBA32, 1, 0, 0, 0);
+    enum Access
+    {
+        kUpload,
+        kReadback,
+        kCopyInto,
+        kCopyOutOf,
+        kCopyElementOutOf,
+        kCopyRegionInto,
+        kMips,
+    };
     const struct
     {
-        const char* access;
+        const char* name;
+        Access access;
         uint32_t barrier;
-    } kAccesses[] = {{"upload", GL_TEXTURE_UPDATE_BARRIER_BIT}, {"readback", GL_FRAMEBUFFER_BARRIER_BIT}};
+    } kAccesses[] = {
+        {"upload", kUpload, GL_TEXTURE_UPDATE_BARRIER_BIT},
+        {"readback", kReadback, GL_FRAMEBUFFER_BARRIER_BIT},
+        {"copy into", kCopyInto, GL_TEXTURE_UPDATE_BARRIER_BIT},
+        {"copy out of", kCopyOutOf, GL_TEXTURE_UPDATE_BARRIER_BIT},
+        {"element copy out of", kCopyElementOutOf, GL_TEXTURE_UPDATE_BARRIER_BIT},
+        {"region copy into", kCopyRegionInto, GL_TEXTURE_UPDATE_BARRIER_BIT},
+        {"mip generation", kMips, GL_TEXTURE_UPDATE_BARRIER_BIT},
+    };
     for (const auto& access : kAccesses)
     {
+        const bool copies = access.access == kCopyInto || access.access == kCopyOutOf ||
+                            access.access == kCopyElementOutOf || access.access == kCopyRegionInto;
+        if (copies && !GetGraphicsCaps().glesHasCopyImage)
+            continue;
         const TextureID texture = D().AllocateTextureID();
+        const uint32_t mipFlags =
+            access.access == kMips ? static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips) : 0u;
         RenderSurfaceHandle surface =
-            D().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, 0, kSurfaceFlagRandomWrite);
+            D().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, 0, mipFlags | kSurfaceFlagRandomWrite);
         m_Surfaces.push_back(surface);
         RenderTargetSetup setup;
         std::memset(&setup, 0, sizeof(setup));
@@ -170,17 +199,35 @@ TEST_F(GLESComputeTest, GLsOwnUploadsAndFramebufferReadsOfADispatchedTextureGetT
         uint8_t rgba[4] = {};
         const auto use = [&]
         {
-            if (std::string(access.access) == "upload")
-                D().UploadTextureSubData2D(texture, texels.data(), texels.size(), 0, 0, 0, 16, 16, kTexFormatRGBA32);
-            else
+            switch (access.access)
             {
+            case kUpload:
+                D().UploadTextureSubData2D(texture, texels.data(), texels.size(), 0, 0, 0, 16, 16, kTexFormatRGBA32);
+                break;
+            case kReadback:
                 D().SetRenderTargets(setup);
                 EXPECT_TRUE(D().ReadbackScreenPixels(0, 0, 1, 1, rgba));
+                break;
+            case kCopyInto:
+                D().CopyTexture(plain, texture);
+                break;
+            case kCopyOutOf:
+                D().CopyTexture(texture, plain);
+                break;
+            case kCopyElementOutOf:
+                D().CopyTextureElement(texture, 0, 0, 0, plain, 0, 0, 0);
+                break;
+            case kCopyRegionInto:
+                D().CopyTextureRegion(plain, 0, 0, 0, 0, 4, 4, texture, 0, 0, 2, 2);
+                break;
+            case kMips:
+                D().GenerateRenderSurfaceMips(surface);
+                break;
             }
         };
         g_Barriers.clear();
         use();
-        EXPECT_TRUE(g_Barriers.empty()) << access.access << " of a texture no dispatch wrote";
+        EXPECT_TRUE(g_Barriers.empty()) << access.name << " of a texture no dispatch wrote";
         const GfxTextureBinding image{texture.m_ID, static_cast<int32_t>(0x80000000u), 4};
         D().SetComputeProgram(kernel);
         D().UpdateComputeResources(1, &image, 0, nullptr);
@@ -191,9 +238,9 @@ TEST_F(GLESComputeTest, GLsOwnUploadsAndFramebufferReadsOfADispatchedTextureGetT
             use();
             const std::vector<uint32_t> expected =
                 std::string(round) == "first" ? std::vector<uint32_t>{access.barrier} : std::vector<uint32_t>{};
-            EXPECT_EQ(g_Barriers, expected) << round << " " << access.access << " after the dispatch";
+            EXPECT_EQ(g_Barriers, expected) << round << " " << access.name << " after the dispatch";
         }
-        if (std::string(access.access) == "readback")
+        if (access.access == kReadback)
         {
             EXPECT_EQ(rgba[0], 255) << "the dispatch's orange is read back";
         }
@@ -344,7 +391,7 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         D().SetComputeBufferData(counted, &untouched, 4);
         {
             ConsoleCapture console;
-            Dispatch(far, counted);
+            EXPECT_FALSE(Dispatch(far, counted)) << "the dropped dispatch answers failure";
             const std::string text = console.Text();
             const std::string refusal = "counter offset 1024 is refused";
             EXPECT_NE(text.find(refusal), std::string::npos) << text;
@@ -354,7 +401,7 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         // The refusal belongs to that dispatch alone: the next program's runs.
         ComputeProgramHandle* counting = Kernel(kCountingKernel);
         ASSERT_NE(counting, nullptr);
-        Dispatch(counting, counted);
+        EXPECT_TRUE(Dispatch(counting, counted));
         EXPECT_EQ(ReadWord(counted), 100u);
         // A refused binding whose dispatch never ran (no groups) does not drop the program's next
         // dispatch once its resources bind.
@@ -362,9 +409,9 @@ TEST_F(GLESComputeTest, BadRequestsAreRefusedWithOneMessageEach)
         D().SetComputeBufferData(plain, &untouched, 4);
         {
             ConsoleCapture quiet;
-            Dispatch(far, counted, 0);
+            EXPECT_FALSE(Dispatch(far, counted, 0)) << "no groups: nothing dispatched";
         }
-        Dispatch(far, plain);
+        EXPECT_TRUE(Dispatch(far, plain));
         EXPECT_NE(ReadWord(plain), 77u) << "the dispatch with every resource bound ran";
     }
 }
