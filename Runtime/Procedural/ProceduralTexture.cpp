@@ -128,8 +128,8 @@ bool ProceduralTexture::CopyPixels32(uint8_t* destination) const
     // Stored data shorter than its parameters say is not read past its end.
     if (GetImageSize(baked.width, baked.height, baked.textureFormat) > m_BakedData.size())
         return false;
-    ImageReference source(baked.width, baked.height, GetRowBytes(baked.width, baked.textureFormat),
-                          baked.textureFormat, const_cast<uint8_t*>(m_BakedData.data()));
+    ImageReference source(baked.width, baked.height, GetRowBytes(baked.width, baked.textureFormat), baked.textureFormat,
+                          const_cast<uint8_t*>(m_BakedData.data()));
     BlitImage(ImageReference(baked.width, baked.height, baked.width * 4, kTexFormatRGBA32, destination), source,
               kBlitCopy);
     return true;
