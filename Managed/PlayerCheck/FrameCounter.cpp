@@ -15,6 +15,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/ProceduralCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
@@ -329,6 +330,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::ComputeCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ComputeDispatch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::MovieCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ProceduralCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::MoviePlayback::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LayoutLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RebuildCheck::s_Type);

@@ -1,7 +1,10 @@
 #include "Runtime/Procedural/ProceduralTexture.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Images/ImageBlit.h"
+#include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
@@ -100,6 +103,66 @@ void ProceduralTexture::ReleaseDeviceTexture()
         device->DeleteTexture(m_TexID);
     m_TextureFlags &= ~kProceduralTextureOnDevice;
     m_UploadState = kProceduralUploadNone;
+}
+
+bool ProceduralTexture::CopyPixels32(uint8_t* destination) const
+{
+    const auto* owner = dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(m_OwnerID));
+    const char* name = owner != nullptr ? owner->GetName() : "";
+    if (m_Format != 1)
+    {
+        WarningFormat("Substance %s should be set to RAW in order to use GetPixels32 on its texture outputs.", name);
+        return false;
+    }
+    if (owner != nullptr && (owner->m_Flags & kProceduralReadable) == 0)
+    {
+        WarningFormat("The isReadable property of Substance %s should be set to true in order to use GetPixels32 on "
+                      "its texture outputs.",
+                      name);
+        return false;
+    }
+    const TextureParameters& baked = m_BakedParameters;
+    if (destination == nullptr || m_BakedData.empty() || baked.width <= 0 || baked.height <= 0 ||
+        (baked.textureFormat != kTexFormatRGBA32 && baked.textureFormat != kTexFormatARGB32))
+        return false;
+    // Stored data shorter than its parameters say is not read past its end.
+    if (GetImageSize(baked.width, baked.height, baked.textureFormat) > m_BakedData.size())
+        return false;
+    ImageReference source(baked.width, baked.height, GetRowBytes(baked.width, baked.textureFormat), baked.textureFormat,
+                          const_cast<uint8_t*>(m_BakedData.data()));
+    BlitImage(ImageReference(baked.width, baked.height, baked.width * 4, kTexFormatRGBA32, destination), source,
+              kBlitCopy);
+    return true;
+}
+
+bool ProceduralTexture::ExtractImage(const ImageReference& destination, int blitMode) const
+{
+    const int width = m_BakedParameters.width, height = m_BakedParameters.height;
+    if (destination.GetImageData() == nullptr)
+        return false;
+    // Straight into the destination only when it holds exactly the stored size: any other RGBA32
+    // image goes through the temporary copy like the other formats.
+    bool copied = false;
+    if (destination.GetFormat() == kTexFormatRGBA32 && destination.GetWidth() == width &&
+        destination.GetHeight() == height && destination.GetRowBytes() == width * 4)
+        copied = CopyPixels32(destination.GetImageData());
+    else
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        const size_t size = size_t(width) * size_t(height) * 4;
+        auto* temporary = static_cast<uint8_t*>(
+            MallocWithLabel(size, 16, kMemGI, kAllocateOptionReturnNullIfOutOfMemory, __FILE_NAME__, __LINE__));
+        if (temporary == nullptr)
+            return false;
+        copied = CopyPixels32(temporary);
+        if (copied)
+            BlitImage(destination, ImageReference(width, height, width * 4, kTexFormatRGBA32, temporary), blitMode);
+        FreeWithLabel(temporary, kMemGI);
+    }
+    if (!copied)
+        ErrorFormatObject(GetInstanceID(), "Texture data not accessible.");
+    return copied;
 }
 
 void ProceduralTexture::UnloadFromGfxDevice(bool)

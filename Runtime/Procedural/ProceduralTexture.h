@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class ImageReference;
 class ProceduralMaterial;
 
 // Size, mip count and texture format; a new record names no format (64, past the last code).
@@ -61,6 +62,13 @@ class ProceduralTexture : public Texture
     // One opaque red texel.
     void UploadPlaceholder();
     void ReleaseDeviceTexture();
+    // Level 0 of the stored RGBA32 or ARGB32 pixels into `destination` (m_BakedParameters' width x
+    // height, RGBA32): a RAW output of a readable (or no longer existing) material only, else a
+    // warning naming the material and false.
+    bool CopyPixels32(uint8_t* destination) const;
+    // The stored pixels blitted into `destination` (straight when it is RGBA32 of the stored size);
+    // "Texture data not accessible." and false when they cannot be read.
+    bool ExtractImage(const ImageReference& destination, int blitMode) const;
 
     // The engine format of `m_Format` (usage 3 takes 4).
     int GetEngineFormat() const;

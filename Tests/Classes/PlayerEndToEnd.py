@@ -6,6 +6,7 @@ import difflib
 import filecmp
 import fcntl
 import functools
+import glob
 import hashlib
 import itertools
 import json
@@ -17266,10 +17267,10 @@ def procedural_lattice(seed, ix, iy):
     return (h >> 8) / 16777215.0
 
 
-def procedural_texel(recipe, x, y, side=32, cells=5, seed=7):
+def procedural_texel(recipe, x, y, side=32, cells=5, seed=7, a=(0.1, 0.2, 0.9)):
     # Texel (x, y) of the procedural variant's gradient or noise (the recipes of the stand-in's README)
-    # between its two colours, as bytes.
-    a, b = (0.1, 0.2, 0.9), (0.8, 0.6, 0.0)
+    # between its two colours (`a` the first), as bytes.
+    b = (0.8, 0.6, 0.0)
     if recipe == "gradient":
         t = (x + 0.5) / side
     else:
@@ -17291,17 +17292,31 @@ def case_procedural(args):
     # so do the generated gradient (behaviour 1) and noise (behaviour 4) their recipes' texels
     # (within 1 in 255); the animated quad's grey is its
     # $time input, set at the update rate 42 ms: at 1/30 s a frame, every second frame, 2/30 s on.
-    # Two runs give the same frames.
+    # The case's own data home holds the output cache: the first run writes the noise's file, the
+    # second reads it (the kit computes one output fewer each frame, PlayerCheck::ProceduralCheck's
+    # count) and gives the same frames. A third run taps at tick 5: the check sets the gradient's
+    # first colour, and from the tap's frame or the next the gradient quad shows the new recipe.
     folder = generate(args, "procedural")
-    runs = []
-    for run in range(2):
+    home = os.path.join(args.work, "procedural-home")
+    shutil.rmtree(home, ignore_errors=True)
+    replay = write_replay(args, "procedural-touches.txt", "5 touch 1 began 160 120\n6 touch 1 ended 160 120\n")
+    tapped_from = (0.9, 0.1, 0.1)
+    runs, computed = [], []
+    for run in range(3):
         frames = os.path.join(args.work, "procedural-%d" % run)
         shutil.rmtree(frames, ignore_errors=True)
         code, out, err = run_player_streams(args, folder, "--frames", "14", "--fixed-frame-time", "1/30",
-                                            "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+                                            "--frames-out", frames, *(("--touches", replay) if run == 2 else ()),
+                                            settings={"TARVO_SCREEN_SIZE": "320x240", "XDG_DATA_HOME": home})
         check(code == 0, "procedural: exit status %d" % code, out + err)
+        counts = [int(n) for n in re.findall(r"^ProceduralCheck: frame \d+ computed (\d+)$", out, re.M)]
+        check(len(counts) == 14, "procedural: the check reported %d frames" % len(counts), out)
+        computed.append(counts)
+        if run == 0:
+            caches = glob.glob(os.path.join(home, "*", "Library", "TarvoCache", "Shared", "*", "*.cache"))
+            check(len(caches) == 1, "procedural: the first run wrote %d cache files" % len(caches), out)
         if not has_egl(out):
-            return
+            continue
         check("ERROR" not in err.upper() and "Substance" not in err, "procedural: errors", err)
         names = sorted(os.listdir(frames))
         check(len(names) == 14, "procedural: %d frames" % len(names), out)
@@ -17332,8 +17347,20 @@ def case_procedural(args):
         first = next((i for i, rows in enumerate(decoded) if texel(rows, 0, 0, 0) != (0, 0, 255)), None)
         # Frame-locked (the fixed frame clock), the frame after loading shows them.
         check(first == 0, "procedural: the generated quads show their placeholder until frame %s" % first, out)
-        for quad, recipe in ((0, "gradient"), (3, "noise")):
-            for i in range(first, 14):
+        tap = 14
+        if run == 2:
+            taps = [int(f) for f in re.findall(r"^ProceduralCheck: tap at frame (\d+)$", out, re.M)]
+            check(len(taps) == 1, "procedural: the check saw %d taps" % len(taps), out)
+            tap = taps[0]
+            changed = next((i for i in range(14) if texel(decoded[i], 0, 0, 0) != texel(decoded[0], 0, 0, 0)), None)
+            check(changed in (tap - 1, tap), "procedural: the tap at frame %d changed the gradient at frame %s" %
+                  (tap, None if changed is None else changed + 1), out)
+            for i in range(changed, 14):
+                wrong = mismatches(decoded[i], 0, lambda x, y: procedural_texel("gradient", x, y, a=tapped_from))
+                check(not wrong, "procedural: tapped gradient at frame %d off the recipe: %r" % (i + 1, wrong), out)
+            tap = changed
+        for quad, recipe, last in ((0, "gradient", tap), (3, "noise", 14)):
+            for i in range(first, last):
                 wrong = mismatches(decoded[i], quad, lambda x, y: procedural_texel(recipe, x, y))
                 check(not wrong, "procedural: %s quad at frame %d off the recipe: %r" % (recipe, i + 1, wrong), out)
         greys = [texel(rows, 4, 16, 16) for rows in decoded]
@@ -17346,7 +17373,14 @@ def case_procedural(args):
         check(all(abs(step - 17) <= 1 for step in steps), "procedural: $time steps are not 2/30 s: %r" % greys, out)
         check(all(greys[i][0] / 255.0 <= (i + 1) / 30.0 for i in range(first, 14)),
               "procedural: the grey runs ahead of the game time: %r" % greys, out)
-    check(runs[0] == runs[1], "procedural: two runs' frames differ", "")
+    # The first Update runs before the first generation: nothing computed yet in either run.
+    check(computed[0][-1] > 1 and computed[1] == [max(c - 1, 0) for c in computed[0]],
+          "procedural: the second run did not read the noise's cache file (outputs computed each frame: %r)" %
+          computed[:2], "")
+    if len(runs) == 3:
+        check(runs[0] == runs[1], "procedural: two runs' frames differ", "")
+        check(runs[2][:tap] == runs[0][:tap], "procedural: the tapped run differs before the tap", "")
+        check(runs[2][tap:] != runs[0][tap:], "procedural: the tap changed no frame", "")
 
 
 def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):

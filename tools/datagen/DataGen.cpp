@@ -113,6 +113,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/ProceduralCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
@@ -325,8 +326,10 @@ const Variant kVariants[] = {
                                 "screen camera clearing to (0.25, 0.5, 0.75) and a script reading the texture back"},
     {"compute", "the default scene with a compute shader (an ES 3.1 kernel at level 3) loaded at start-up and one "
                 "preloaded shader variant collection in the graphics settings"},
-    {"procedural", "five quads of procedural materials of one package: generated (a gradient), baked, baked and "
-                   "discarded, generated with the output cache (noise), and animated by its $time input"},
+    {"procedural",
+     "five quads of procedural materials of one package: generated (a gradient), baked, baked and "
+     "discarded, generated with the output cache (noise), and animated by its $time input; a check script "
+     "reports the outputs the kit computed and sets the gradient's first colour on a tap"},
     {"compute-no-variant", "the compute variant whose shader has only a desktop variant"},
     {"compute-slot-16", "the compute variant whose kernel samples a texture at slot 16"},
     {"compute-value-past", "the compute variant whose constant buffer holds a value past its end"},
@@ -5526,6 +5529,9 @@ int Generate(const Options& options)
         computeCheck = static_cast<PlayerCheck::ComputeCheck*>(
             static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
     }
+    // The procedural check reports the kit's computed outputs and sets an input on a tap.
+    if (v == "procedural" && !addScriptObject("PlayerCheck.Procedural", &PlayerCheck::ProceduralCheck::s_Type, 41, 200))
+        return 1;
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;

@@ -1,7 +1,8 @@
 // Materials linked and generated on the worker's path: the pixels uploaded against the recipes,
 // the chains and the device textures reused, readable copies, script changes regenerating only the
 // outputs they alter, the linker runs (packages pushed once per prototype, saved links reused),
-// and bad packages, sizes and baked data failing with one error each.
+// bad packages, sizes and baked data failing with one error each, and stored pixels read back.
+#include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -393,5 +394,92 @@ TEST_F(ProceduralTest, ASelectionFailureForTheSecondOfThreeRecordsRemovesOnlyIt)
         for (size_t i = 0; i < 2; ++i)
             EXPECT_EQ(0, CountOff(LastUpload(Output(material, i))->bytes,
                                   ExpectedLevel0(*material, Output(material, i)->GetPackageUID())));
+}
+} // namespace
+
+namespace
+{
+using namespace proceduraltest;
+
+// Reading a readable material's RGBA32 output back: straight into an image of its size, through the
+// temporary copy into another format or size; refused (destination untouched) with the warning
+// naming the material and the one error for a non-RAW output, a material that is not readable and
+// stored data shorter than its size.
+TEST_F(ProceduralTest, StoredPixelsAreReadBackOnlyFromRAWOutputsOfReadableMaterials)
+{
+    enum Change
+    {
+        kNone,
+        kNotRaw,
+        kNotReadable,
+        kShortData,
+        kOwnerGone
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        int format, width, height;
+        const char* warning; // null: read back
+    };
+    const Case cases[] = {
+        {"RGBA32 of its size", kNone, kTexFormatRGBA32, 32, 8, nullptr},
+        {"ARGB32 of its size", kNone, kTexFormatARGB32, 32, 8, nullptr},
+        {"a larger RGBA32 image", kNone, kTexFormatRGBA32, 40, 10, nullptr},
+        {"an owner no longer there", kOwnerGone, kTexFormatRGBA32, 32, 8, nullptr},
+        {"not RAW", kNotRaw, kTexFormatRGBA32, 32, 8,
+         "Substance Tiles should be set to RAW in order to use GetPixels32 on its texture outputs."},
+        {"not readable", kNotReadable, kTexFormatARGB32, 32, 8,
+         "The isReadable property of Substance Tiles should be set to true in order to use GetPixels32"},
+        {"short stored data", kShortData, kTexFormatRGBA32, 32, 8, ""},
+    };
+    System();
+    const substance::Package package = TestPackage(5, 3);
+    ProceduralMaterial* material = NewMaterial(NewArchive(package), package, "Tiles", kProceduralReadable);
+    Drain();
+    ProceduralTexture* texture = Output(material, 0);
+    const std::vector<uint8_t> stored = texture->m_BakedData;
+    ASSERT_EQ(size_t(32 * 8 * 4), stored.size());
+    const int32_t owner = texture->m_OwnerID;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        texture->m_Format = c.change == kNotRaw ? 2 : 1;
+        texture->m_OwnerID = c.change == kOwnerGone ? 0 : owner;
+        material->m_Flags = c.change == kNotReadable ? material->m_Flags & ~uint32_t(kProceduralReadable)
+                                                     : material->m_Flags | kProceduralReadable;
+        texture->m_BakedData = stored;
+        if (c.change == kShortData)
+            texture->m_BakedData.pop_back();
+        std::vector<uint8_t> pixels(size_t(c.width) * c.height * 4, 0xEE);
+        ConsoleCapture console;
+        const bool read =
+            texture->ExtractImage(ImageReference(c.width, c.height, c.width * 4, c.format, pixels.data()), 0);
+        if (c.warning != nullptr)
+        {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(std::vector<uint8_t>(pixels.size(), 0xEE), pixels);
+            if (*c.warning != 0)
+            {
+                EXPECT_EQ(1u, console.Count(c.warning)) << console.Text();
+            }
+            EXPECT_EQ(1u, console.Count("Texture data not accessible.")) << console.Text();
+            continue;
+        }
+        ASSERT_TRUE(read) << console.Text();
+        EXPECT_EQ("", console.Text());
+        int off = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int b = 0; b < 4; ++b)
+                {
+                    // ARGB32 holds alpha first; past the stored size the destination keeps its bytes.
+                    const int from = c.format == kTexFormatARGB32 ? (b + 3) % 4 : b;
+                    const uint8_t want = x < 32 && y < 8 ? stored[size_t(y * 32 + x) * 4 + from] : 0xEE;
+                    off += pixels[size_t(y * c.width + x) * 4 + b] != want;
+                }
+        EXPECT_EQ(0, off);
+    }
+    texture->m_OwnerID = owner;
 }
 } // namespace
