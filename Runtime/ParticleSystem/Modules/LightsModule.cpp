@@ -276,10 +276,8 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
     LightColorMemo colorMemo;
     size_t walk = 0;
     const size_t count = std::min(p.Count(), p.lightBits.size());
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = p.lightBits.FindNextSet(0, count); i < count; i = p.lightBits.FindNextSet(i + 1, count))
     {
-        if (!p.lightBits.test(i))
-            continue;
         ParticleLightNode& node = *TakeFreeNode(walk);
         m_ActiveLights.push_back(&node);
 
