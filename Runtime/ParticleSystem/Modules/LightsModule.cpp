@@ -354,8 +354,7 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
                                      static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.a) << 24;
         if (!colorMemo.Reuse(node, packedColor, e))
         {
-            node.m_Color =
-                color ? ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f) : base.m_Color;
+            node.m_Color = color ? ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f) : base.m_Color;
             node.m_Intensity = e * base.m_Intensity * (intensity ? c.a / 255.0f : 1.0f);
             node.PrecalcIntensityTerms(m_LinearIntensity, m_ColorSpace);
             colorMemo.Keep(node, packedColor, e);

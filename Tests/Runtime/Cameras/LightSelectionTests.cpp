@@ -237,8 +237,8 @@ Rectf ClippedScreenRect(const LightCullingSetup& setup, const SharedLightData& l
     MinMaxAABB bounds;
     bounds.Init();
     ClipAndProjectPolygonBounds(vertices.data(), counts.data(), static_cast<int>(counts.size()),
-                                Plane(setup.cameraForward, -Dot(setup.cameraForward, planePoint)),
-                                setup.worldToClip, bounds);
+                                Plane(setup.cameraForward, -Dot(setup.cameraForward, planePoint)), setup.worldToClip,
+                                bounds);
     if (!(bounds.m_Min.x < bounds.m_Max.x && bounds.m_Min.y < bounds.m_Max.y))
         return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
     return Rectf{(bounds.m_Min.x + 1.0f) * 0.5f, (bounds.m_Min.y + 1.0f) * 0.5f,
@@ -255,15 +255,15 @@ TEST(LightCulling, ScreenRectanglesAreExactlyTheClippedVolumesProjected)
         Vector3f position, forward;
         float range;
     } cases[] = {
-        {kLightPoint, Vector3f(0.3f, -0.2f, 10.0f), Vector3f(0, 0, 1), 2.0f},   // wholly in front
-        {kLightPoint, Vector3f(7.0f, 1.0f, 10.0f), Vector3f(0, 0, 1), 3.0f},    // past the right edge
-        {kLightPoint, Vector3f(30.0f, 0.0f, 10.0f), Vector3f(0, 0, 1), 1.0f},   // off screen
-        {kLightPoint, Vector3f(0.5f, 0.0f, 1.0f), Vector3f(0, 0, 1), 2.0f},     // through the near plane
-        {kLightPoint, Vector3f(0.0f, 0.0f, -5.0f), Vector3f(0, 0, 1), 2.0f},    // behind the camera
-        {kLightPoint, Vector3f(1e30f, 0.0f, 1e30f), Vector3f(0, 0, 1), 1e38f},  // corners overflow
-        {kLightSpot, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0, 0, 1), 6.0f},      // wholly in front
-        {kLightSpot, Vector3f(0.0f, 1.0f, 5.0f), Vector3f(0, 0, -1), 8.0f},     // reaching behind
-        {kLightSpot, Vector3f(-2.0f, 0.0f, 4.0f), Vector3f(-1, 0, 0), 5.0f},    // aimed off screen
+        {kLightPoint, Vector3f(0.3f, -0.2f, 10.0f), Vector3f(0, 0, 1), 2.0f},  // wholly in front
+        {kLightPoint, Vector3f(7.0f, 1.0f, 10.0f), Vector3f(0, 0, 1), 3.0f},   // past the right edge
+        {kLightPoint, Vector3f(30.0f, 0.0f, 10.0f), Vector3f(0, 0, 1), 1.0f},  // off screen
+        {kLightPoint, Vector3f(0.5f, 0.0f, 1.0f), Vector3f(0, 0, 1), 2.0f},    // through the near plane
+        {kLightPoint, Vector3f(0.0f, 0.0f, -5.0f), Vector3f(0, 0, 1), 2.0f},   // behind the camera
+        {kLightPoint, Vector3f(1e30f, 0.0f, 1e30f), Vector3f(0, 0, 1), 1e38f}, // corners overflow
+        {kLightSpot, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0, 0, 1), 6.0f},     // wholly in front
+        {kLightSpot, Vector3f(0.0f, 1.0f, 5.0f), Vector3f(0, 0, -1), 8.0f},    // reaching behind
+        {kLightSpot, Vector3f(-2.0f, 0.0f, 4.0f), Vector3f(-1, 0, 0), 5.0f},   // aimed off screen
     };
     for (const auto& c : cases)
     {

@@ -277,7 +277,8 @@ TEST(LightsModule, EveryNodeHoldsWhatItsOwnFullDerivationGives)
     {
         ScopedGlobal<bool> linear(&SetLightsUseLinearIntensity, c.linearIntensity, GetLightsUseLinearIntensity());
         s_Space = c.colorSpace;
-        ScopedGlobal<int (*)()> space(&SetActiveColorSpaceSource, [] { return s_Space; }, nullptr);
+        ScopedGlobal<int (*)()> space(
+            &SetActiveColorSpaceSource, [] { return s_Space; }, nullptr);
         LitParticles s(c.type, 12);
         s.light->SetSpotAngle(40.0f);
         s.light->SetColor(ColorRGBAf(0.9f, 0.3f, 0.6f, 1.0f));
