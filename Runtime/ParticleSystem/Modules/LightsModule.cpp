@@ -184,9 +184,19 @@ void LightsModule::ChooseLightParticles(ParticleArrays& p, size_t first, size_t 
 
 void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
 {
-    if (m_TemplateLightData != nullptr)
-        m_TemplateLightData->Release();
+    // The earlier record is let go only after the new one is held: the same address then means
+    // the same unchanged record.
+    SharedLightData* const previous = m_TemplateLightData;
     m_TemplateLightData = nullptr;
+    ResolveTemplateRecord(ownerInstanceID);
+    if (m_TemplateLightData != previous)
+        ++m_TemplateStamp;
+    if (previous != nullptr)
+        previous->Release();
+}
+
+void LightsModule::ResolveTemplateRecord(int32_t ownerInstanceID)
+{
     // Read here: the step that derives the nodes' shader values runs on a worker.
     m_LinearIntensity = GetLightsUseLinearIntensity();
     m_ColorSpace = GetActiveColorSpace();
@@ -347,7 +357,13 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
             lightRange *= measure;
         }
         node.m_Range = s * r * lightRange;
-        CopyTemplateSettings(base, node);
+        if (node.templateStamp != m_TemplateStamp)
+        {
+            CopyTemplateSettings(base, node);
+            node.spotCotangent = spotCotangent;
+            node.spotInverseCosine = spotInverseCosine;
+            node.templateStamp = m_TemplateStamp;
+        }
         // Only here, while no render user holds the node: culling then only reads it. The same
         // values as the node's own Precalc, with what the template fixes derived once.
         const uint32_t packedColor = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 |
@@ -359,8 +375,6 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
             node.PrecalcIntensityTerms(m_LinearIntensity, m_ColorSpace);
             colorMemo.Keep(node, packedColor, e);
         }
-        node.spotCotangent = spotCotangent;
-        node.spotInverseCosine = spotInverseCosine;
         node.PrecalcPlacement();
     }
 }

@@ -27,6 +27,9 @@ class ParticleLightNode : public SharedLightData
 {
   public:
     explicit ParticleLightNode(const SharedLightData& source) : SharedLightData(source) {}
+    // The template record its template settings were last copied from (LightsModule's stamp, at
+    // least 1; a new node copies them at its first step).
+    uint64_t templateStamp = 0;
 };
 
 class LightsModule : public ParticleSystemModule
@@ -88,6 +91,7 @@ class LightsModule : public ParticleSystemModule
 
   private:
     ParticleLightNode* TakeFreeNode(size_t& walk);
+    void ResolveTemplateRecord(int32_t ownerInstanceID);
 
     RandomGenerator m_DistributionRandom;
     float m_DistributionAccumulator = 0.0f;
@@ -97,6 +101,10 @@ class LightsModule : public ParticleSystemModule
     bool m_LinearIntensity = false;
     int m_ColorSpace = -1;
     size_t m_NodeCount = 0;
+    // Raised whenever the template record changes; a record stays unchanged while it is held
+    // (the Light copies one it shares before writing), so a node of the current stamp already
+    // has the template's settings.
+    uint64_t m_TemplateStamp = 0;
     // Arrays, not lists: a step reaches every node without chasing links through cold memory.
     // The pool holds every node made (one the pipeline holds is passed over); the active ones are
     // in ascending particle index. Neither shrinks, so a warm pool allocates nothing.

@@ -296,28 +296,41 @@ TEST(LightsModule, EveryNodeHoldsWhatItsOwnFullDerivationGives)
         s.M().intensityCurve.minScalar = 0.5f;
         for (size_t i : {6u, 7u})
             s.p.randomSeed[i] = s.p.randomSeed[5]; // equal draws too
-        s.Step();
-        const std::vector<const ParticleLightNode*> nodes = s.Active();
-        ASSERT_EQ(nodes.size(), 12u);
-        for (size_t i = 0; i < nodes.size(); ++i)
+        // The second step reuses the nodes after the template changed.
+        for (int step = 0; step < 2; ++step)
         {
-            const ParticleLightNode& n = *nodes[i];
-            SharedLightData fresh(n);
-            fresh.Precalc(c.linearIntensity, c.colorSpace);
-            const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
-            const LightShaderRecord& a = n.shaderRecord;
-            const LightShaderRecord& b = fresh.shaderRecord;
-            EXPECT_TRUE(same(n.finalColor, fresh.finalColor)) << c.type << " particle " << i;
-            EXPECT_TRUE(same(a.color, b.color) && same(a.position, b.position) && same(a.direction, b.direction))
-                << c.type << " particle " << i;
-            EXPECT_TRUE(same(a.range, b.range) && same(a.attenuation, b.attenuation) && same(a.spotTerm, b.spotTerm) &&
-                        a.type == b.type)
-                << c.type << " particle " << i;
-            EXPECT_TRUE(same(n.spotCotangent, fresh.spotCotangent) &&
-                        same(n.spotInverseCosine, fresh.spotInverseCosine) && same(n.areaRange, fresh.areaRange))
-                << c.type << " particle " << i;
+            if (step == 1)
+            {
+                s.light->SetSpotAngle(75.0f);
+                s.light->SetCullingMask(0x0F0Fu);
+                s.light->SetRenderMode(kLightRenderImportant);
+            }
+            s.Step();
+            const std::vector<const ParticleLightNode*> nodes = s.Active();
+            ASSERT_EQ(nodes.size(), 12u);
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                const ParticleLightNode& n = *nodes[i];
+                SharedLightData fresh(n);
+                fresh.Precalc(c.linearIntensity, c.colorSpace);
+                const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+                const LightShaderRecord& a = n.shaderRecord;
+                const LightShaderRecord& b = fresh.shaderRecord;
+                EXPECT_TRUE(same(n.finalColor, fresh.finalColor)) << c.type << " particle " << i;
+                EXPECT_TRUE(same(a.color, b.color) && same(a.position, b.position) && same(a.direction, b.direction))
+                    << c.type << " particle " << i;
+                EXPECT_TRUE(same(a.range, b.range) && same(a.attenuation, b.attenuation) &&
+                            same(a.spotTerm, b.spotTerm) && a.type == b.type)
+                    << c.type << " particle " << i;
+                EXPECT_TRUE(same(n.spotCotangent, fresh.spotCotangent) &&
+                            same(n.spotInverseCosine, fresh.spotInverseCosine) && same(n.areaRange, fresh.areaRange))
+                    << c.type << " particle " << i;
+            }
+            EXPECT_EQ(nodes[0]->m_SpotAngle, step == 0 ? 40.0f : 75.0f) << c.type;
+            EXPECT_EQ(nodes[11]->m_CullingMask, step == 0 ? 0xFFFFFFFFu : 0x0F0Fu) << c.type;
+            EXPECT_EQ(nodes[11]->m_RenderMode, step == 0 ? kLightRenderAuto : kLightRenderImportant) << c.type;
+            EXPECT_NE(nodes[0]->m_Intensity, nodes[1]->m_Intensity) << "the draws differ";
         }
-        EXPECT_NE(nodes[0]->m_Intensity, nodes[1]->m_Intensity) << "the draws differ";
     }
 }
 
