@@ -10,13 +10,17 @@ namespace detail
 {
 // The smaller/larger of two numbers, a NaN losing to a number (as fmin/fmax), inline: the library calls are
 // not inlined without finite-only math and dominate the per-particle box updates.
+// Two selects the compiler makes without branches (a minimum, then an unordered test), not one
+// condition of two tests: scattered particle data mispredicts branches. m is NaN only when a is.
 inline PxReal minNumber(PxReal a, PxReal b)
 {
-    return (b < a || a != a) ? b : a;
+    const PxReal m = b < a ? b : a;
+    return m != m ? b : m;
 }
 inline PxReal maxNumber(PxReal a, PxReal b)
 {
-    return (b > a || a != a) ? b : a;
+    const PxReal m = b > a ? b : a;
+    return m != m ? b : m;
 }
 } // namespace detail
 
@@ -223,10 +227,12 @@ struct PxBounds3
     bool isEmpty() const { return minimum.x > maximum.x; }
     void include(const PxVec3& v) { minimum = minimum.minimum(v), maximum = maximum.maximum(v); }
     void include(const PxBounds3& b) { minimum = minimum.minimum(b.minimum), maximum = maximum.maximum(b.maximum); }
+    // Every axis tested (| rather than ||): boxes of scattered particles make the early outs
+    // unpredictable branches.
     bool intersects(const PxBounds3& b) const
     {
-        return !(b.minimum.x > maximum.x || minimum.x > b.maximum.x || b.minimum.y > maximum.y ||
-                 minimum.y > b.maximum.y || b.minimum.z > maximum.z || minimum.z > b.maximum.z);
+        return !((b.minimum.x > maximum.x) | (minimum.x > b.maximum.x) | (b.minimum.y > maximum.y) |
+                 (minimum.y > b.maximum.y) | (b.minimum.z > maximum.z) | (minimum.z > b.maximum.z));
     }
     bool contains(const PxVec3& v) const
     {

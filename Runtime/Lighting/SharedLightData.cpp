@@ -128,6 +128,13 @@ void SharedLightData::CheckConsistency()
 
 void SharedLightData::Precalc(bool linearIntensity, int colorSpace)
 {
+    PrecalcIntensityTerms(linearIntensity, colorSpace);
+    SpotTermsOf(m_SpotAngle, spotCotangent, spotInverseCosine);
+    PrecalcPlacement();
+}
+
+void SharedLightData::PrecalcIntensityTerms(bool linearIntensity, int colorSpace)
+{
     const float intensity = m_Intensity;
     if (linearIntensity)
     {
@@ -140,11 +147,26 @@ void SharedLightData::Precalc(bool linearIntensity, int colorSpace)
     else
         finalColor = ColorRGBAf(ShaderGammaToLinear(intensity * m_Color.r), ShaderGammaToLinear(intensity * m_Color.g),
                                 ShaderGammaToLinear(intensity * m_Color.b), intensity * m_Color.a);
+    const bool gamma = colorSpace == 0;
+    shaderRecord.color = Vector4f(gamma ? ShaderLinearToGamma(finalColor.r) : finalColor.r,
+                                  gamma ? ShaderLinearToGamma(finalColor.g) : finalColor.g,
+                                  gamma ? ShaderLinearToGamma(finalColor.b) : finalColor.b, finalColor.a);
 
-    const float half = (m_SpotAngle * 0.5f / 360.0f) * 2.0f * 3.1415927f;
-    spotCotangent = std::cos(half) / std::sin(half);
-    spotInverseCosine = 1.0f / std::cos(half);
+    areaRange = std::sqrt(intensity / 0.005f - 1.0f) * std::max(m_AreaSize.x, m_AreaSize.y) * 0.5f;
+    // Below intensity 0.005 the formula has no value; area lights are bake-only, so none is drawn.
+    if (!(areaRange >= 0.0f))
+        areaRange = 0.0f;
+}
 
+void SharedLightData::SpotTermsOf(float spotAngle, float& cotangent, float& inverseCosine)
+{
+    const float half = (spotAngle * 0.5f / 360.0f) * 2.0f * 3.1415927f;
+    cotangent = std::cos(half) / std::sin(half);
+    inverseCosine = 1.0f / std::cos(half);
+}
+
+void SharedLightData::PrecalcPlacement()
+{
     LightShaderRecord& r = shaderRecord;
     r.type = m_Type;
     const Vector3f position = lightToWorld.GetPosition();
@@ -176,15 +198,6 @@ void SharedLightData::Precalc(bool linearIntensity, int colorSpace)
         ErrorStringObject("Unsupported light type", ownerInstanceID);
         break;
     }
-    const bool gamma = colorSpace == 0;
-    r.color = Vector4f(gamma ? ShaderLinearToGamma(finalColor.r) : finalColor.r,
-                       gamma ? ShaderLinearToGamma(finalColor.g) : finalColor.g,
-                       gamma ? ShaderLinearToGamma(finalColor.b) : finalColor.b, finalColor.a);
-
-    areaRange = std::sqrt(intensity / 0.005f - 1.0f) * std::max(m_AreaSize.x, m_AreaSize.y) * 0.5f;
-    // Below intensity 0.005 the formula has no value; area lights are bake-only, so none is drawn.
-    if (!(areaRange >= 0.0f))
-        areaRange = 0.0f;
     r.range = m_Type == kLightArea ? areaRange : m_Range;
 }
 

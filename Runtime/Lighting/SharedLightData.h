@@ -96,6 +96,12 @@ class SharedLightData : public ThreadSharedObject
     // Final colour, spot terms, shader record and area range. `linearIntensity` is the graphics
     // settings' switch; `colorSpace` the active one (1 linear).
     void Precalc(bool linearIntensity, int colorSpace);
+    // Its three parts, for copies that share a template's settings: the final colour, the record's
+    // colour and the area range (from colour, intensity, tint and area size); the spot terms of an
+    // angle; the record's type, placement, attenuation and range (after the area range).
+    void PrecalcIntensityTerms(bool linearIntensity, int colorSpace);
+    static void SpotTermsOf(float spotAngle, float& cotangent, float& inverseCosine);
+    void PrecalcPlacement();
     // Light-to-world and world-to-light without scale.
     void UpdateMatrices(const Matrix4x4f& lightToWorld, const Matrix4x4f& worldToLight);
 

@@ -28,6 +28,21 @@ class ParticleBitSet
         const uint32_t mask = 1u << (i & 31);
         m_Words[i >> 5] = on ? (m_Words[i >> 5] | mask) : (m_Words[i >> 5] & ~mask);
     }
+    // The first set bit in [from, end), else end (end at most size()): a word at a time.
+    size_t FindNextSet(size_t from, size_t end) const
+    {
+        while (from < end)
+        {
+            const uint32_t word = m_Words[from >> 5] >> (from & 31);
+            if (word != 0)
+            {
+                const size_t i = from + static_cast<size_t>(__builtin_ctz(word));
+                return i < end ? i : end;
+            }
+            from = (from | 31) + 1;
+        }
+        return end;
+    }
 
   private:
     dynamic_array<uint32_t> m_Words;

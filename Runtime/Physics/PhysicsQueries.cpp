@@ -557,9 +557,7 @@ void PhysXRaycast::TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockC
                 continue;
             const float radius = std::max(block.radius[k], 0.0f);
             const physx::PxVec3 segment = end - start;
-            const float length = segment.magnitude();
             const physx::PxBounds3 laneBounds = SegmentBounds(start, end, radius);
-            const physx::PxSphereGeometry sphere(std::max(radius, 1e-6f));
             for (size_t s = 0; s < shapeCount; ++s)
             {
                 if (!shapes[s].bounds.intersects(laneBounds))
@@ -583,6 +581,8 @@ void PhysXRaycast::TestParticleTriggers(TriggerQueryBlock* blocks, size_t blockC
                 // The holder keeps the geometry its any() refers to.
                 const auto holder = shapes[s].shape->getGeometry();
                 const physx::PxGeometry& geometry = holder.any();
+                const float length = segment.magnitude();
+                const physx::PxSphereGeometry sphere(std::max(radius, 1e-6f));
                 bool hit;
                 if (length > 1e-6f)
                 {

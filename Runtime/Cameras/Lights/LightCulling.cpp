@@ -192,12 +192,50 @@ void BuildDirectionalRecords(SharedLightData* const* lights, int count, ActiveLi
 }
 } // namespace
 
+namespace
+{
+// The clip-space bounds of points none of which the plane clips, as clipping polygons of them
+// would give: false when a point projects to no finite place (the clipping path then decides).
+bool ProjectUnclippedPoints(const Vector3f* points, int count, const Plane& plane, const Matrix4x4f& m,
+                            MinMaxAABB& bounds)
+{
+    for (int i = 0; i < count; ++i)
+        if (!(plane.GetDistanceToPoint(points[i]) >= 0.0f))
+            return false;
+    for (int i = 0; i < count; ++i)
+    {
+        Vector3f p;
+        m.PerspectiveMultiplyPoint3(points[i], p);
+        if (!(std::isfinite(p.x) && std::isfinite(p.y)))
+            return false;
+        bounds.Encapsulate(p);
+    }
+    bounds.m_Min.x = std::fmax(bounds.m_Min.x, -1.0f);
+    bounds.m_Min.y = std::fmax(bounds.m_Min.y, -1.0f);
+    bounds.m_Max.x = std::fmin(bounds.m_Max.x, 1.0f);
+    bounds.m_Max.y = std::fmin(bounds.m_Max.y, 1.0f);
+    return true;
+}
+
+Plane ScreenRectClipPlane(const LightCullingSetup& setup, const SharedLightData& light)
+{
+    const Vector3f nearPoint = setup.cameraPosition + setup.cameraForward * setup.nearDistance;
+    const float e = Dot(setup.cameraForward, nearPoint);
+    const Vector3f planePoint = nearPoint + setup.cameraForward * (0.0001f * (light.m_Range + std::fabs(e)));
+    return Plane(setup.cameraForward, -Dot(setup.cameraForward, planePoint));
+}
+} // namespace
+
 bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightData& light, Rectf& out)
 {
     out = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
     Vector3f vertices[24];
     int counts[6];
     int polygons = 0;
+    const Plane plane = ScreenRectClipPlane(setup, light);
+    MinMaxAABB bounds;
+    bounds.Init();
+    bool projected = false;
     if (light.m_Type == kLightPoint)
     {
         const Vector3f c = light.GetPosition();
@@ -205,9 +243,11 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         Vector3f corner[8];
         for (int i = 0; i < 8; ++i)
             corner[i] = c + Vector3f(i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r);
+        // A cube wholly in front of the plane: its faces' clipped polygons are its corners.
+        projected = ProjectUnclippedPoints(corner, 8, plane, setup.worldToClip, bounds);
         static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (int f = 0; f < 6; ++f)
+        for (int f = 0; f < 6 && !projected; ++f)
         {
             for (int k = 0; k < 4; ++k)
                 vertices[f * 4 + k] = corner[kFaces[f][k]];
@@ -219,6 +259,7 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
     {
         Vector3f p[5];
         CalculatePyramidCorners(light.lightToWorld, light.m_Range, light.spotCotangent, p);
+        projected = ProjectUnclippedPoints(p, 5, plane, setup.worldToClip, bounds);
         int v = 0;
         for (int k = 1; k <= 4; ++k)
             vertices[v++] = p[k];
@@ -234,13 +275,11 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
     }
     else
         return false;
-    const Vector3f nearPoint = setup.cameraPosition + setup.cameraForward * setup.nearDistance;
-    const float e = Dot(setup.cameraForward, nearPoint);
-    const Vector3f planePoint = nearPoint + setup.cameraForward * (0.0001f * (light.m_Range + std::fabs(e)));
-    const Plane plane(setup.cameraForward, -Dot(setup.cameraForward, planePoint));
-    MinMaxAABB bounds;
-    bounds.Init();
-    ClipAndProjectPolygonBounds(vertices, counts, polygons, plane, setup.worldToClip, bounds);
+    if (!projected)
+    {
+        bounds.Init();
+        ClipAndProjectPolygonBounds(vertices, counts, polygons, plane, setup.worldToClip, bounds);
+    }
     if (!(bounds.m_Min.x < bounds.m_Max.x && bounds.m_Min.y < bounds.m_Max.y))
         return false;
     out = Rectf{(bounds.m_Min.x + 1.0f) * 0.5f, (bounds.m_Min.y + 1.0f) * 0.5f,

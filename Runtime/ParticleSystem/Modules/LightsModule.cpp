@@ -12,12 +12,14 @@
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr uint32_t kRangeRandomOffset = static_cast<uint32_t>(-1432315862);
 constexpr uint32_t kIntensityRandomOffset = 1532700938u;
 constexpr float kMinimumLightValue = 0.000001f;
+constexpr size_t kNodePrefetchDistance = 4;
 
 float SingleRandom(uint32_t seed, uint32_t offset)
 {
@@ -28,12 +30,22 @@ float SingleRandom(uint32_t seed, uint32_t offset)
 }
 
 // Only the two random modes read the particle's draw.
-float CurveRandom(const MinMaxCurve& curve, uint32_t seed, uint32_t offset)
+bool ReadsRandom(const MinMaxCurve& curve)
 {
     const MinMaxCurveMode mode = curve.GetMode();
-    return mode == MinMaxCurveMode::RandomBetweenCurves || mode == MinMaxCurveMode::RandomBetweenConstants
-               ? SingleRandom(seed, offset)
-               : 0.0f;
+    return mode == MinMaxCurveMode::RandomBetweenCurves || mode == MinMaxCurveMode::RandomBetweenConstants;
+}
+
+// Constants ignore the time.
+bool ReadsTime(const MinMaxCurve& curve)
+{
+    const MinMaxCurveMode mode = curve.GetMode();
+    return mode != MinMaxCurveMode::Constant && mode != MinMaxCurveMode::RandomBetweenConstants;
+}
+
+float CurveRandom(const MinMaxCurve& curve, uint32_t seed, uint32_t offset)
+{
+    return ReadsRandom(curve) ? SingleRandom(seed, offset) : 0.0f;
 }
 
 // The template settings every step writes again (a reused node may come from an older template).
@@ -55,6 +67,43 @@ void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
     to.m_AreaSize = from.m_AreaSize;
     to.areaRange = from.areaRange;
 }
+
+// The colour and intensity terms of the last particle colour and intensity draw: lit particles
+// mostly share both, and within a step the terms depend on nothing else. Keyed bit for bit, so
+// a kept value is exactly what a fresh derivation gives.
+struct LightColorMemo
+{
+    bool valid = false;
+    uint32_t colorKey = 0, drawKey = 0;
+    ColorRGBAf color, finalColor;
+    float intensity = 0.0f, areaRange = 0.0f;
+    Vector4f recordColor;
+
+    bool Reuse(SharedLightData& light, uint32_t packedColor, float draw) const
+    {
+        uint32_t drawBits;
+        std::memcpy(&drawBits, &draw, sizeof(drawBits));
+        if (!valid || packedColor != colorKey || drawBits != drawKey)
+            return false;
+        light.m_Color = color;
+        light.m_Intensity = intensity;
+        light.finalColor = finalColor;
+        light.shaderRecord.color = recordColor;
+        light.areaRange = areaRange;
+        return true;
+    }
+    void Keep(const SharedLightData& light, uint32_t packedColor, float draw)
+    {
+        valid = true;
+        colorKey = packedColor;
+        std::memcpy(&drawKey, &draw, sizeof(drawKey));
+        color = light.m_Color;
+        intensity = light.m_Intensity;
+        finalColor = light.finalColor;
+        recordColor = light.shaderRecord.color;
+        areaRange = light.areaRange;
+    }
+};
 } // namespace
 
 LightsModule::LightsModule()
@@ -135,9 +184,19 @@ void LightsModule::ChooseLightParticles(ParticleArrays& p, size_t first, size_t 
 
 void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
 {
-    if (m_TemplateLightData != nullptr)
-        m_TemplateLightData->Release();
+    // The earlier record is let go only after the new one is held: the same address then means
+    // the same unchanged record.
+    SharedLightData* const previous = m_TemplateLightData;
     m_TemplateLightData = nullptr;
+    ResolveTemplateRecord(ownerInstanceID);
+    if (m_TemplateLightData != previous)
+        ++m_TemplateStamp;
+    if (previous != nullptr)
+        previous->Release();
+}
+
+void LightsModule::ResolveTemplateRecord(int32_t ownerInstanceID)
+{
     // Read here: the step that derives the nodes' shader values runs on a worker.
     m_LinearIntensity = GetLightsUseLinearIntensity();
     m_ColorSpace = GetActiveColorSpace();
@@ -165,39 +224,42 @@ void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
     }
 }
 
-void LightsModule::DeactivateLights()
-{
-    // Back to front onto the pool's front keeps their order.
-    while (!m_ActiveLights.IsEmpty())
-        m_PooledLights.PushFront(*m_ActiveLights.head.prev);
-}
-
 void LightsModule::Release()
 {
     if (m_TemplateLightData != nullptr)
         m_TemplateLightData->Release();
     m_TemplateLightData = nullptr;
-    for (IntrusiveList<ParticleLightNode>* list : {&m_ActiveLights, &m_PooledLights})
-        while (!list->IsEmpty())
-        {
-            ParticleLightNode* node = list->head.next->owner;
-            node->link.Unlink();
-            node->Release();
-        }
+    m_ActiveLights.clear_dealloc();
+    for (ParticleLightNode* node : m_PooledLights)
+        node->Release();
+    m_PooledLights.clear_dealloc();
     m_NodeCount = 0;
 }
 
-ParticleLightNode* LightsModule::TakeFreeNode(IntrusiveListNode<ParticleLightNode>*& walk)
+ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
 {
-    for (; walk != &m_PooledLights.head; walk = walk->prev)
-        if (walk->owner->GetRefCount() == 1)
+    const size_t pooled = m_PooledLights.size();
+    for (; walk < pooled; ++walk)
+    {
+        // The node a few steps on is fetched while this one is written (the step writes all of it).
+        if (walk + kNodePrefetchDistance < pooled)
         {
-            ParticleLightNode* node = walk->owner;
-            walk = walk->prev;
+            const char* ahead = reinterpret_cast<const char*>(m_PooledLights[walk + kNodePrefetchDistance]);
+            for (size_t offset = 0; offset < sizeof(ParticleLightNode); offset += 64)
+                __builtin_prefetch(ahead + offset, 1);
+        }
+        ParticleLightNode* node = m_PooledLights[walk];
+        if (node->GetRefCount() == 1)
+        {
+            ++walk;
             return node;
         }
+    }
     ++m_NodeCount;
-    return TARVO_NEW(ParticleLightNode, kMemRenderer)(*m_TemplateLightData);
+    ParticleLightNode* node = TARVO_NEW(ParticleLightNode, kMemRenderer)(*m_TemplateLightData);
+    m_PooledLights.push_back(node);
+    walk = m_PooledLights.size();
+    return node;
 }
 
 void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystemSettings& settings,
@@ -211,24 +273,30 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
     const Vector3f& scale = state.particleScale;
     const float s = std::max(std::cbrt(std::fabs(scale.x * scale.y * scale.z)), 0.00001f);
     const bool usesSize3D = p.has3DSize;
-    const bool needsColor = color || intensity;
+    const bool colorModules =
+        (color || intensity) && (modules.colorModule.enabled || modules.colorBySpeedModule.enabled);
+    const bool moduleReadsParticle =
+        colorModules || (range && (modules.sizeModule.enabled || modules.sizeBySpeedModule.enabled));
+    const bool readsSeed = moduleReadsParticle || ReadsRandom(rangeCurve) || ReadsRandom(intensityCurve);
+    const bool readsAge = moduleReadsParticle || ReadsTime(rangeCurve) || ReadsTime(intensityCurve);
     const float baseRange = base.GetEffectiveRange();
-    IntrusiveListNode<ParticleLightNode>* walk = m_PooledLights.head.prev;
+    // Every node shares the template's spot angle and colour-temperature tint.
+    float spotCotangent = 0.0f, spotInverseCosine = 0.0f;
+    SharedLightData::SpotTermsOf(base.m_SpotAngle, spotCotangent, spotInverseCosine);
+    LightColorMemo colorMemo;
+    size_t walk = 0;
     const size_t count = std::min(p.Count(), p.lightBits.size());
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = p.lightBits.FindNextSet(0, count); i < count; i = p.lightBits.FindNextSet(i + 1, count))
     {
-        if (!p.lightBits.test(i))
-            continue;
         ParticleLightNode& node = *TakeFreeNode(walk);
-        m_ActiveLights.PushFront(node.link);
+        m_ActiveLights.push_back(&node);
 
         const Vector3f position = m.MultiplyPoint3(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
         // Rigid placements: their inverses are written directly, not inverted.
-        Matrix4x4f toWorld, toLight;
         if (base.m_Type == kLightPoint)
         {
-            toWorld.SetTranslate(position);
-            toLight.SetTranslate(-position);
+            node.lightToWorld.SetTranslate(position);
+            node.worldToLight.SetTranslate(-position);
         }
         else
         {
@@ -240,37 +308,40 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
             if (!LookRotationToQuaternion(direction, Vector3f(0.0f, 1.0f, 0.0f), &rotation) &&
                 !LookRotationToQuaternion(direction, Vector3f(1.0f, 0.0f, 0.0f), &rotation))
                 rotation = Quaternionf::identity();
-            toWorld.SetTR(position, rotation);
-            toLight.SetInverseTR(position, rotation);
+            node.lightToWorld.SetTR(position, rotation);
+            node.worldToLight.SetInverseTR(position, rotation);
         }
-        node.UpdateMatrices(toWorld, toLight);
 
+        // The arrays are read only where a value needs them: most settings need few of them.
         SingleParticle single;
         single.position = position;
-        single.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
-        single.animatedVelocity =
-            Vector3f(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
         const uint32_t packed = p.color[i];
         single.color = ColorRGBA32(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, packed >> 24);
-        single.randomSeed = p.randomSeed[i];
+        if (readsSeed)
+            single.randomSeed = p.randomSeed[i];
         // Age as a fraction: start 1, remaining 1 - age.
         single.startLifetime = 1.0f;
-        single.remainingLifetime = 1.0f - std::min(std::max(p.agePercent[i] * 0.01f, 0.0f), 1.0f);
+        if (readsAge)
+            single.remainingLifetime = 1.0f - std::min(std::max(p.agePercent[i] * 0.01f, 0.0f), 1.0f);
+        if (moduleReadsParticle)
+        {
+            single.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+            single.animatedVelocity =
+                Vector3f(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
+        }
         const float t = 1.0f - single.remainingLifetime;
 
         const float r = rangeCurve.Evaluate(t, CurveRandom(rangeCurve, single.randomSeed, kRangeRandomOffset));
         const float e =
             intensityCurve.Evaluate(t, CurveRandom(intensityCurve, single.randomSeed, kIntensityRandomOffset));
         ColorRGBA32 c = single.color;
-        if (needsColor)
+        if (colorModules)
         {
             if (modules.colorModule.enabled)
                 modules.colorModule.UpdateSingle(single, c);
             if (modules.colorBySpeedModule.enabled)
                 modules.colorBySpeedModule.UpdateSingle(single, c);
         }
-        node.m_Color = color ? ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f) : base.m_Color;
-        node.m_Intensity = e * base.m_Intensity * (intensity ? c.a / 255.0f : 1.0f);
 
         float lightRange = baseRange;
         if (range)
@@ -286,9 +357,25 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
             lightRange *= measure;
         }
         node.m_Range = s * r * lightRange;
-        CopyTemplateSettings(base, node);
-        // Only here, while no render user holds the node: culling then only reads it.
-        node.Precalc(m_LinearIntensity, m_ColorSpace);
+        if (node.templateStamp != m_TemplateStamp)
+        {
+            CopyTemplateSettings(base, node);
+            node.spotCotangent = spotCotangent;
+            node.spotInverseCosine = spotInverseCosine;
+            node.templateStamp = m_TemplateStamp;
+        }
+        // Only here, while no render user holds the node: culling then only reads it. The same
+        // values as the node's own Precalc, with what the template fixes derived once.
+        const uint32_t packedColor = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 |
+                                     static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.a) << 24;
+        if (!colorMemo.Reuse(node, packedColor, e))
+        {
+            node.m_Color = color ? ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f) : base.m_Color;
+            node.m_Intensity = e * base.m_Intensity * (intensity ? c.a / 255.0f : 1.0f);
+            node.PrecalcIntensityTerms(m_LinearIntensity, m_ColorSpace);
+            colorMemo.Keep(node, packedColor, e);
+        }
+        node.PrecalcPlacement();
     }
 }
 
@@ -299,11 +386,9 @@ void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights
         (base->m_CullingMask & setup.cullingMask) == 0)
         return;
     int submitted = 0;
-    // Back to front: ascending particle index.
-    for (IntrusiveListNode<ParticleLightNode>* n = m_ActiveLights.head.prev;
-         n != &m_ActiveLights.head && submitted < maxLights; n = n->prev)
+    for (size_t i = 0; i < m_ActiveLights.size() && submitted < maxLights; ++i)
     {
-        ParticleLightNode& node = *n->owner;
+        ParticleLightNode& node = *m_ActiveLights[i];
         if (!(node.GetEffectiveRange() >= kMinimumLightValue) || !(node.m_Intensity >= kMinimumLightValue))
             continue;
         if (!AppendContributedLight(setup, node, out))

@@ -3,7 +3,7 @@
 // chosen at birth to carry a copy of a template light. Every step places one pooled node per lit
 // particle; the camera's light culling takes at most `maxLights` of them per light type. A node
 // the render pipeline still holds (count above 1) is never rewritten: the step takes another.
-#include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/PPtr.h"
@@ -21,13 +21,15 @@ struct LightCullingSetup;
 class ParticlePlaybackState;
 class ParticleSystemSettings;
 
-// One particle's light: a copy of the template's light data, in the active or the pooled list.
+// One particle's light: a copy of the template's light data, owned by the module's pool.
 // Released with the renderer's label, as every light record the culling lists hold.
 class ParticleLightNode : public SharedLightData
 {
   public:
-    explicit ParticleLightNode(const SharedLightData& source) : SharedLightData(source), link(this) {}
-    IntrusiveListNode<ParticleLightNode> link;
+    explicit ParticleLightNode(const SharedLightData& source) : SharedLightData(source) {}
+    // The template record its template settings were last copied from (LightsModule's stamp, at
+    // least 1; a new node copies them at its first step).
+    uint64_t templateStamp = 0;
 };
 
 class LightsModule : public ParticleSystemModule
@@ -63,8 +65,8 @@ class LightsModule : public ParticleSystemModule
     // switches every light off. An object that is not a Light gives no template and one warning
     // per system. Main thread.
     void ResolveTemplateLight(int32_t ownerInstanceID);
-    // Every active node back to the front of the pool, in order (the lights go off).
-    void DeactivateLights();
+    // Every active node back to the pool (the lights go off).
+    void DeactivateLights() { m_ActiveLights.clear(); }
     // Drops the template and every node (a node the pipeline still holds lives until it lets go).
     void Release();
 
@@ -79,14 +81,17 @@ class LightsModule : public ParticleSystemModule
     void AddVisibleLights(const LightCullingSetup& setup, ActiveLights& out, int& count, int32_t type) const;
 
     const SharedLightData* GetTemplateLightData() const { return m_TemplateLightData; }
+    // Newest first: descending particle index.
     template <typename F> void ForEachActiveLight(F&& f) const
     {
-        const_cast<IntrusiveList<ParticleLightNode>&>(m_ActiveLights).ForEach(f);
+        for (size_t i = m_ActiveLights.size(); i-- > 0;)
+            f(*m_ActiveLights[i]);
     }
     size_t GetNodeCount() const { return m_NodeCount; }
 
   private:
-    ParticleLightNode* TakeFreeNode(IntrusiveListNode<ParticleLightNode>*& walk);
+    ParticleLightNode* TakeFreeNode(size_t& walk);
+    void ResolveTemplateRecord(int32_t ownerInstanceID);
 
     RandomGenerator m_DistributionRandom;
     float m_DistributionAccumulator = 0.0f;
@@ -96,9 +101,15 @@ class LightsModule : public ParticleSystemModule
     bool m_LinearIntensity = false;
     int m_ColorSpace = -1;
     size_t m_NodeCount = 0;
-    // Newest at the front; the update walks the pool from its back.
-    IntrusiveList<ParticleLightNode> m_ActiveLights;
-    IntrusiveList<ParticleLightNode> m_PooledLights;
+    // Raised whenever the template record changes; a record stays unchanged while it is held
+    // (the Light copies one it shares before writing), so a node of the current stamp already
+    // has the template's settings.
+    uint64_t m_TemplateStamp = 0;
+    // Arrays, not lists: a step reaches every node without chasing links through cold memory.
+    // The pool holds every node made (one the pipeline holds is passed over); the active ones are
+    // in ascending particle index. Neither shrinks, so a warm pool allocates nothing.
+    dynamic_array<ParticleLightNode*> m_PooledLights{kMemParticles};
+    dynamic_array<ParticleLightNode*> m_ActiveLights{kMemParticles};
 };
 
 template <typename TF> void LightsModule::Transfer(TF& transfer)

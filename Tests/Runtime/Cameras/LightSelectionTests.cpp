@@ -8,6 +8,8 @@
 #include "Runtime/Cameras/Lights/PassLighting.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -194,6 +196,94 @@ TEST(LightCulling, LightsJustOutsideAPlaneFadeAndFartherOnesAreDropped)
         EXPECT_EQ(out.counts[kActivePointOffScreen], 1) << c.z;
         EXPECT_TRUE(out.lights[0].offScreen);
         EXPECT_NEAR(out.lights[0].fade, c.fade, 1e-5f) << c.z;
+    }
+}
+
+namespace
+{
+// A light's screen rectangle the long way: every face of its volume clipped by the plane just past
+// the near distance, then projected.
+Rectf ClippedScreenRect(const LightCullingSetup& setup, const SharedLightData& light)
+{
+    std::vector<Vector3f> vertices;
+    std::vector<int> counts;
+    if (light.m_Type == kLightPoint)
+    {
+        const Vector3f c = light.GetPosition();
+        const float r = light.m_Range;
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& face : faces)
+        {
+            for (int k : face)
+                vertices.push_back(c + Vector3f(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r));
+            counts.push_back(4);
+        }
+    }
+    else
+    {
+        Vector3f p[5];
+        CalculatePyramidCorners(light.lightToWorld, light.m_Range, light.spotCotangent, p);
+        vertices.assign(p + 1, p + 5);
+        counts.push_back(4);
+        for (int k = 0; k < 4; ++k)
+        {
+            vertices.insert(vertices.end(), {p[0], p[1 + k], p[1 + (k + 1) % 4]});
+            counts.push_back(3);
+        }
+    }
+    const Vector3f nearPoint = setup.cameraPosition + setup.cameraForward * setup.nearDistance;
+    const float e = Dot(setup.cameraForward, nearPoint);
+    const Vector3f planePoint = nearPoint + setup.cameraForward * (0.0001f * (light.m_Range + std::fabs(e)));
+    MinMaxAABB bounds;
+    bounds.Init();
+    ClipAndProjectPolygonBounds(vertices.data(), counts.data(), static_cast<int>(counts.size()),
+                                Plane(setup.cameraForward, -Dot(setup.cameraForward, planePoint)), setup.worldToClip,
+                                bounds);
+    if (!(bounds.m_Min.x < bounds.m_Max.x && bounds.m_Min.y < bounds.m_Max.y))
+        return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+    return Rectf{(bounds.m_Min.x + 1.0f) * 0.5f, (bounds.m_Min.y + 1.0f) * 0.5f,
+                 (bounds.m_Max.x - bounds.m_Min.x) * 0.5f, (bounds.m_Max.y - bounds.m_Min.y) * 0.5f};
+}
+} // namespace
+
+TEST(LightCulling, ScreenRectanglesAreExactlyTheClippedVolumesProjected)
+{
+    const LightCullingSetup setup = FrontCameraLightCulling();
+    const struct
+    {
+        int32_t type;
+        Vector3f position, forward;
+        float range;
+    } cases[] = {
+        {kLightPoint, Vector3f(0.3f, -0.2f, 10.0f), Vector3f(0, 0, 1), 2.0f},  // wholly in front
+        {kLightPoint, Vector3f(7.0f, 1.0f, 10.0f), Vector3f(0, 0, 1), 3.0f},   // past the right edge
+        {kLightPoint, Vector3f(30.0f, 0.0f, 10.0f), Vector3f(0, 0, 1), 1.0f},  // off screen
+        {kLightPoint, Vector3f(0.5f, 0.0f, 1.0f), Vector3f(0, 0, 1), 2.0f},    // through the near plane
+        {kLightPoint, Vector3f(0.0f, 0.0f, -5.0f), Vector3f(0, 0, 1), 2.0f},   // behind the camera
+        {kLightPoint, Vector3f(1e30f, 0.0f, 1e30f), Vector3f(0, 0, 1), 1e38f}, // corners overflow
+        {kLightSpot, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0, 0, 1), 6.0f},     // wholly in front
+        {kLightSpot, Vector3f(0.0f, 1.0f, 5.0f), Vector3f(0, 0, -1), 8.0f},    // reaching behind
+        {kLightSpot, Vector3f(-2.0f, 0.0f, 4.0f), Vector3f(-1, 0, 0), 5.0f},   // aimed off screen
+    };
+    for (const auto& c : cases)
+    {
+        LightRecordSet r;
+        SharedLightData& d = *r.Add(c.type, c.position, c.range);
+        Matrix4x4f toWorld, toLight;
+        Quaternionf rotation;
+        ASSERT_TRUE(LookRotationToQuaternion(c.forward, Vector3f(0, 1, 0), &rotation));
+        toWorld.SetTR(c.position, rotation);
+        toLight.SetInverseTR(c.position, rotation);
+        d.UpdateMatrices(toWorld, toLight);
+        d.Precalc(false, 1);
+        Rectf rect;
+        const bool covers = CalculateLightScreenRect(setup, d, rect);
+        const Rectf expect = ClippedScreenRect(setup, d);
+        EXPECT_EQ(covers, expect.width > 0.0f) << c.type << " at " << c.position.x << " " << c.position.z;
+        EXPECT_EQ(std::memcmp(&rect, &expect, sizeof(rect)), 0)
+            << c.type << " at " << c.position.x << " " << c.position.z << ": " << rect.x << " " << rect.y << " "
+            << rect.width << " " << rect.height << " against " << expect.x << " " << expect.y << " " << expect.width
+            << " " << expect.height;
     }
 }
 

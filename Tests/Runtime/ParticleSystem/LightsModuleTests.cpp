@@ -6,9 +6,11 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Cameras/LightCullingTestSetup.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -253,6 +255,83 @@ TEST(LightsModule, RangeIntensityAndColourFollowTheParticleAndTheSwitches)
     s.M().Validate();
     s.Step();
     EXPECT_FLOAT_EQ(s.Active()[0]->m_Range, 3.0f * 4.0f * 0.5f);
+}
+
+TEST(LightsModule, EveryNodeHoldsWhatItsOwnFullDerivationGives)
+{
+    // The step derives what the template fixes once and reuses the colour terms of equal
+    // particles: each node must still equal a copy of it derived from scratch.
+    const struct
+    {
+        int32_t type;
+        bool linearIntensity;
+        int colorSpace;
+        bool temperature;
+        bool color;
+    } cases[] = {
+        {kLightPoint, false, 0, false, true}, {kLightPoint, true, 0, true, true}, {kLightPoint, true, 1, false, true},
+        {kLightSpot, false, 1, false, true},  {kLightSpot, true, 0, true, false}, {kLightArea, false, 0, false, true},
+    };
+    static int s_Space = 0;
+    for (const auto& c : cases)
+    {
+        ScopedGlobal<bool> linear(&SetLightsUseLinearIntensity, c.linearIntensity, GetLightsUseLinearIntensity());
+        s_Space = c.colorSpace;
+        ScopedGlobal<int (*)()> space(
+            &SetActiveColorSpaceSource, [] { return s_Space; }, nullptr);
+        LitParticles s(c.type, 12);
+        s.light->SetSpotAngle(40.0f);
+        s.light->SetColor(ColorRGBAf(0.9f, 0.3f, 0.6f, 1.0f));
+        s.light->GetWritableLightData().m_UseColorTemperature = c.temperature;
+        s.light->GetWritableLightData().m_ColorTemperature = 4000.0f;
+        s.M().color = c.color;
+        // Runs of equal colours, then changes; a random intensity draw per particle.
+        const uint32_t colors[] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0x80FF4020u, 0x80FF4020u, 0x80FF4021u, 0x10204080u};
+        for (size_t i = 0; i < 12; ++i)
+        {
+            s.p.color[i] = colors[i % 6];
+            s.p.velocity[1][i] = static_cast<float>(i % 3);
+        }
+        s.M().intensityCurve.Reset(MinMaxCurveMode::RandomBetweenConstants, 3.0f);
+        s.M().intensityCurve.minScalar = 0.5f;
+        for (size_t i : {6u, 7u})
+            s.p.randomSeed[i] = s.p.randomSeed[5]; // equal draws too
+        // The second step reuses the nodes after the template changed.
+        for (int step = 0; step < 2; ++step)
+        {
+            if (step == 1)
+            {
+                s.light->SetSpotAngle(75.0f);
+                s.light->SetCullingMask(0x0F0Fu);
+                s.light->SetRenderMode(kLightRenderImportant);
+            }
+            s.Step();
+            const std::vector<const ParticleLightNode*> nodes = s.Active();
+            ASSERT_EQ(nodes.size(), 12u);
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                const ParticleLightNode& n = *nodes[i];
+                SharedLightData fresh(n);
+                fresh.Precalc(c.linearIntensity, c.colorSpace);
+                const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+                const LightShaderRecord& a = n.shaderRecord;
+                const LightShaderRecord& b = fresh.shaderRecord;
+                EXPECT_TRUE(same(n.finalColor, fresh.finalColor)) << c.type << " particle " << i;
+                EXPECT_TRUE(same(a.color, b.color) && same(a.position, b.position) && same(a.direction, b.direction))
+                    << c.type << " particle " << i;
+                EXPECT_TRUE(same(a.range, b.range) && same(a.attenuation, b.attenuation) &&
+                            same(a.spotTerm, b.spotTerm) && a.type == b.type)
+                    << c.type << " particle " << i;
+                EXPECT_TRUE(same(n.spotCotangent, fresh.spotCotangent) &&
+                            same(n.spotInverseCosine, fresh.spotInverseCosine) && same(n.areaRange, fresh.areaRange))
+                    << c.type << " particle " << i;
+            }
+            EXPECT_EQ(nodes[0]->m_SpotAngle, step == 0 ? 40.0f : 75.0f) << c.type;
+            EXPECT_EQ(nodes[11]->m_CullingMask, step == 0 ? 0xFFFFFFFFu : 0x0F0Fu) << c.type;
+            EXPECT_EQ(nodes[11]->m_RenderMode, step == 0 ? kLightRenderAuto : kLightRenderImportant) << c.type;
+            EXPECT_NE(nodes[0]->m_Intensity, nodes[1]->m_Intensity) << "the draws differ";
+        }
+    }
 }
 
 TEST(LightsModule, OnlyParticlesChosenAtBirthAndATemplateThatIsALightGiveLights)

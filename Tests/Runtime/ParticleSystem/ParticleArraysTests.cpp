@@ -271,6 +271,36 @@ TEST(ParticleArrays, CopyParticleTakesTrailsAndLightBitsButNotTriggerBits)
     EXPECT_EQ(p.trails.head[2], mp * 2 - 1);
 }
 
+TEST(ParticleArrays, FindingTheNextSetBitVisitsExactlyTheSetBitsBelowTheEnd)
+{
+    ParticleBitSet bits;
+    bits.resize(100);
+    for (size_t i = 0; i < 100; ++i)
+        bits.set(i, false);
+    for (size_t i : {0u, 31u, 32u, 63u, 70u, 99u})
+        bits.set(i, true);
+    const struct
+    {
+        size_t from, end;
+        std::vector<size_t> found;
+    } cases[] = {
+        {0, 100, {0, 31, 32, 63, 70, 99}},
+        {1, 100, {31, 32, 63, 70, 99}},
+        {33, 70, {63}}, // the end is not included
+        {64, 99, {70}},
+        {71, 99, {}},
+        {100, 100, {}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<size_t> found;
+        for (size_t i = bits.FindNextSet(c.from, c.end); i < c.end; i = bits.FindNextSet(i + 1, c.end))
+            found.push_back(i);
+        EXPECT_EQ(found, c.found) << c.from << " to " << c.end;
+        EXPECT_EQ(bits.FindNextSet(c.end, c.end), c.end);
+    }
+}
+
 TEST(ParticleArrays, CollisionEventsEmptyWhenSwitchedOff)
 {
     ParticleArrays p;
