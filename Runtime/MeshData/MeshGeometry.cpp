@@ -571,7 +571,9 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         data.indexBuffer.resize_uninitialized(size + grow);
         bytes = data.indexBuffer.data();
         std::memmove(bytes + begin + newBytes, bytes + begin + oldBytes, size - begin - oldBytes);
-        std::memset(bytes + begin + oldBytes, 0, grow);
+        // Indices given are written over the whole grown range below; only a bare resize clears it.
+        if (resizeOnly)
+            std::memset(bytes + begin + oldBytes, 0, grow);
     }
     sub.firstByte = static_cast<uint32_t>(begin);
     sub.indexCount = count;
@@ -597,7 +599,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         CalculateSubMeshVertexRange(subMesh);
     if ((flags & kMeshIndicesKeepBounds) == 0)
     {
-        RecalculateSubMeshBounds(subMesh);
+        RecalculateSubMeshBounds(subMesh, !resizeOnly);
         NotifyGeometryUsers(kMeshNotifyBoundsModified);
         GeometryBoundsChanged();
     }
@@ -699,7 +701,7 @@ void MeshGeometry::RecalculateBounds()
     GeometryBoundsChanged();
 }
 
-void MeshGeometry::RecalculateSubMeshBounds(int subMesh)
+void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange)
 {
     UnshareMeshData();
     SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
@@ -719,8 +721,9 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh)
     Vector3f hi = lo * -1.0f;
     // Indices past the vertices (stored data) are passed over; a first look for any keeps the walk plain.
     uint32_t top = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        top = std::max<uint32_t>(top, indices[i]);
+    if (!indicesInRange)
+        for (uint32_t i = 0; i < count; ++i)
+            top = std::max<uint32_t>(top, indices[i]);
     if (top < n)
         ExtendPositionRange(
             positions, stride, count, [indices](uint32_t i) { return size_t(indices[i]); }, lo, hi);

@@ -138,7 +138,8 @@ class MeshGeometry
     void SetSubMeshCount(int count, bool recalculateBounds);
     void Clear(bool keepVertexLayout);
     void RecalculateBounds();
-    void RecalculateSubMeshBounds(int subMesh);
+    // indicesInRange: the caller has checked every index against the vertex count already.
+    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false);
     void RecalculateNormals();
     void MarkDynamic();
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);

@@ -1,14 +1,15 @@
 // The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
 // BokehQuadMeshes.GetMeshes against a plain C++ loop writing the same vertex, both texture-coordinate
 // and index arrays into kept vectors; and the cached grid a frame asks for while the size holds, with a
-// counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, 3 repetitions
-// of 0.3 s, load average 10 on 15 CPUs): mean 1.98 ms against 0.167 ms (11.8), goal 1.5, not met (the
-// grid before its arrays were left uncleared and its indices walked once: 2.51 ms, 14.9, load 13); the
-// cached grid 7.2 ns and 0 managed bytes a frame. A profile gives a quarter of the build to the grid's
-// own loop writing 1.5 MB of fresh managed arrays a mesh (the plain loop's stay in cache), a fifth to the
-// mesh's strided channel copies (each texture-coordinate channel lays the vertices out anew), an eighth
-// each to clearing those new vertex blocks, to checking and storing the indices and to the sub-mesh
-// bounds over them.
+// counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7
+// alternating runs of 0.3 s, load average 15 on 15 CPUs): 1.65 ms against 0.156 ms (10.6), goal 1.5, not
+// met (before the grid walked its texels and the indices skipped their clear and second range walk: 1.88
+// ms, 12.1, same runs); the cached grid 6.6 ns and 0 managed bytes a frame. What is left is memory
+// traffic the plain loop has no part in: each mesh writes 1.5 MB of fresh managed arrays (store misses
+// in the grid's loop, 29 %), the vertex block is laid out anew and cleared once per channel set (three
+// layouts, strided copies 26 %, clearing 11 %), and the indices are ranged, narrowed and gathered for
+// the sub-mesh bounds (19 %). Clearing only the bytes a new layout does not copy, or reusing the arrays
+// between meshes of one size, measured no better.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"

@@ -108,11 +108,24 @@ qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, in
     Vector2* uv2 = texels->Data();
     int32_t* index = triangles->Data();
     const float w = static_cast<float>(totalWidth), h = static_cast<float>(totalHeight);
+    // The texel's column and row walk along the grid instead of two divisions a quad; a negative size
+    // or offset (never the grid's own) divides each texel as before.
+    const bool walk = quadOffset >= 0 && totalWidth > 0;
+    int32_t column = walk ? quadOffset % totalWidth : 0, row = walk ? quadOffset / totalWidth : 0;
     for (int32_t q = 0; q < n; ++q)
     {
-        const int32_t texel = quadOffset + q;
-        const float x = static_cast<float>(texel % totalWidth) / w;
-        const float y = static_cast<float>(texel / totalWidth) / h;
+        if (!walk)
+        {
+            column = (quadOffset + q) % totalWidth;
+            row = (quadOffset + q) / totalWidth;
+        }
+        const float x = static_cast<float>(column) / w;
+        const float y = static_cast<float>(row) / h;
+        if (walk && ++column == totalWidth)
+        {
+            column = 0;
+            ++row;
+        }
         const Vector3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
         v[4 * q] = v[4 * q + 1] = v[4 * q + 2] = v[4 * q + 3] = at;
         uv[4 * q] = Vector2{0.0f, 0.0f};

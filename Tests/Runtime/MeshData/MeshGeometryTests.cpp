@@ -257,6 +257,29 @@ TEST(MeshGeometry, GrowingOneSubMeshMovesTheNextAndTrianglesFollowTopology)
     EXPECT_EQ(12u, out.size()) << "the quad sub-mesh still contributes";
 }
 
+// A bare resize grows the sub-mesh with zero indices (never what the new memory held) and moves the next.
+TEST(MeshGeometry, ResizeOnlyGrowthAddsZeroIndices)
+{
+    RecordingGeometry mesh;
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh.SetVertices(positions, 4);
+    mesh.SetSubMeshCount(2, false);
+    const uint16_t first[3] = {1, 2, 3}, second[3] = {3, 2, 1};
+    ASSERT_TRUE(mesh.SetIndices(first, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    ASSERT_TRUE(mesh.SetIndices(second, 3, 1, kMeshTopologyTriangles, kMeshIndices16Bit));
+    ASSERT_TRUE(mesh.SetIndices(nullptr, 3 * 600, 0, kMeshTopologyTriangles,
+                                uint32_t(kMeshIndices16Bit) | uint32_t(kMeshIndicesResizeOnly)));
+    dynamic_array<int32_t> out(kMemTempAlloc);
+    ASSERT_TRUE(mesh.GetIndices(out, 0));
+    std::vector<int32_t> expected(3 * 600, 0);
+    expected[0] = 1, expected[1] = 2, expected[2] = 3;
+    EXPECT_EQ(expected, ToVector(out));
+    EXPECT_EQ(0u, mesh.GetSubMesh(0).firstVertex);
+    EXPECT_EQ(4u, mesh.GetSubMesh(0).vertexCount);
+    ASSERT_TRUE(mesh.GetIndices(out, 1));
+    EXPECT_EQ((std::vector<int32_t>{3, 2, 1}), ToVector(out));
+}
+
 TEST(MeshGeometry, RecalculateNormalsOfACounterClockwiseTriangle)
 {
     RecordingGeometry mesh;

@@ -262,4 +262,29 @@ TEST_F(DepthOfFieldTest, TheQuadGridHoldsOneQuadATexelInMeshesOfAtMost10833)
     EXPECT_FALSE(BokehQuadMeshes::HasMeshes());
     ExpectEffectClass(&Game::DepthOfField::s_Type, "Image Effects/Depth of Field (3.4)", true);
 }
+// Every quad of every mesh sits on its own texel, rows wrapping inside a mesh and across meshes.
+TEST_F(DepthOfFieldTest, EveryQuadOfTheGridSitsOnItsTexel)
+{
+    using Game::BokehQuadMeshes;
+    const int32_t w = 120, h = 100;
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Mesh>>> meshes = BokehQuadMeshes::GetMeshes(w, h);
+    int32_t texel = 0, wrong = 0;
+    for (int32_t m = 0; m < meshes->Length(); ++m)
+    {
+        qv::Ref<qv::Array<TarvoEngine::Vector3>> vertices = (*meshes)[m]->get_vertices();
+        qv::Ref<qv::Array<TarvoEngine::Vector2>> texels = (*meshes)[m]->get_uv2();
+        for (int32_t i = 0; i < vertices->Length(); ++i)
+        {
+            const int32_t at = texel + i / 4;
+            const float x = static_cast<float>(at % w) / w, y = static_cast<float>(at / w) / h;
+            const TarvoEngine::Vector3 v = (*vertices)[i];
+            const TarvoEngine::Vector2 t = (*texels)[i];
+            wrong += v.x != 2.0f * x - 1.0f || v.y != 2.0f * y - 1.0f || v.z != 1.0f || t.x != x || t.y != y;
+        }
+        texel += vertices->Length() / 4;
+    }
+    EXPECT_EQ(texel, w * h);
+    EXPECT_EQ(wrong, 0);
+    BokehQuadMeshes::Cleanup();
+}
 } // namespace GameTest::DepthOfFieldSuite
