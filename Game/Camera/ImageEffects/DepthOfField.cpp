@@ -4,9 +4,13 @@
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/Qorvex/ArrayToFill.h"
+#include "Platform/Qorvex/Exception.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 QV_DEFINE_TYPE(Game::BokehQuadMeshes, "", "BokehQuadMeshes")
 {
@@ -95,9 +99,19 @@ qv::Ref<MeshArray> BokehQuadMeshes::GetMeshes(int32_t totalWidth, int32_t totalH
 
 qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight)
 {
+    const int32_t n = std::max(quadCount, 0);
+    // Each quad's texel divides by the width (the managed division's exceptions, never the trap).
+    if (n > 0 && totalWidth == 0)
+        qv::New<System::DivideByZeroException>()->Throw();
+    // INT32_MIN / -1 overflows (the managed division raises); a quad count past what six indices a
+    // quad can count too.
+    const bool minimumOverMinusOne = totalWidth == -1 && static_cast<uint32_t>(std::numeric_limits<int32_t>::min()) -
+                                                                 static_cast<uint32_t>(quadOffset) <
+                                                             static_cast<uint32_t>(n);
+    if (n > std::numeric_limits<int32_t>::max() / 6 || minimumOverMinusOne)
+        qv::New<System::OverflowException>()->Throw();
     qv::Ref<Mesh> mesh = Mesh::Create();
     mesh->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
-    const int32_t n = std::max(quadCount, 0);
     // Every element is written below before the arrays leave: the heap need not clear them.
     qv::Ref<qv::Array<Vector3>> vertices = qv::NewArrayToFill<Vector3>(4 * n);
     qv::Ref<qv::Array<Vector2>> corners = qv::NewArrayToFill<Vector2>(4 * n);
@@ -109,15 +123,17 @@ qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, in
     int32_t* index = triangles->Data();
     const float w = static_cast<float>(totalWidth), h = static_cast<float>(totalHeight);
     // The texel's column and row walk along the grid instead of two divisions a quad; a negative size
-    // or offset (never the grid's own) divides each texel as before.
-    const bool walk = quadOffset >= 0 && totalWidth > 0;
+    // or offset, or one whose texels pass the int range (never the grid's own), divides each texel as before.
+    const bool walk = quadOffset >= 0 && totalWidth > 0 && quadOffset <= std::numeric_limits<int32_t>::max() - n;
     int32_t column = walk ? quadOffset % totalWidth : 0, row = walk ? quadOffset / totalWidth : 0;
     for (int32_t q = 0; q < n; ++q)
     {
         if (!walk)
         {
-            column = (quadOffset + q) % totalWidth;
-            row = (quadOffset + q) / totalWidth;
+            // The managed sum wraps.
+            const int32_t texel = static_cast<int32_t>(static_cast<uint32_t>(quadOffset) + static_cast<uint32_t>(q));
+            column = texel % totalWidth;
+            row = texel / totalWidth;
         }
         const float x = static_cast<float>(column) / w;
         const float y = static_cast<float>(row) / h;

@@ -6,10 +6,13 @@
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Mesh.h"
+#include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -286,5 +289,23 @@ TEST_F(DepthOfFieldTest, EveryQuadOfTheGridSitsOnItsTexel)
     EXPECT_EQ(texel, w * h);
     EXPECT_EQ(wrong, 0);
     BokehQuadMeshes::Cleanup();
+}
+// A grid without width raises the managed division's exception (before: the processor's trap), and
+// a quad count past what the indices can count raises an overflow; neither makes a mesh.
+TEST_F(DepthOfFieldTest, AGridWithoutWidthOrWithTooManyQuadsRaises)
+{
+    using Game::BokehQuadMeshes;
+    EXPECT_THROW(BokehQuadMeshes::GetMesh(1, 0, 0, 10), System::DivideByZeroException*);
+    EXPECT_THROW(BokehQuadMeshes::GetMesh(std::numeric_limits<int32_t>::max(), 0, 4, 4), System::OverflowException*);
+    EXPECT_THROW(BokehQuadMeshes::GetMesh(1, std::numeric_limits<int32_t>::min(), -1, 4), System::OverflowException*);
+    qv::Ref<TarvoEngine::Mesh> empty = BokehQuadMeshes::GetMesh(0, 0, 0, 0);
+    EXPECT_EQ(empty->get_vertexCount(), 0) << "no quads divide nothing";
+    TarvoEngine::Object::DestroyImmediate(empty);
+    // An offset at the int range's end wraps as the managed sum does (before: signed overflow):
+    // the second quad is texel INT32_MIN, column 0, row INT32_MIN / 4.
+    qv::Ref<TarvoEngine::Mesh> mesh = BokehQuadMeshes::GetMesh(2, std::numeric_limits<int32_t>::max(), 4, 4);
+    EXPECT_EQ((*mesh->get_uv2())[4].x, 0.0f);
+    EXPECT_EQ((*mesh->get_uv2())[4].y, static_cast<float>(std::numeric_limits<int32_t>::min() / 4) / 4.0f);
+    TarvoEngine::Object::DestroyImmediate(mesh);
 }
 } // namespace GameTest::DepthOfFieldSuite
