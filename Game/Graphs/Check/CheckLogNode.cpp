@@ -70,6 +70,22 @@ void CheckValueLogNode::LogTexts(qv::Ref<System::String> label, qv::Ref<qv::Arra
     LogLine(label, text);
 }
 
+void CheckValueLogNode::LogNames(qv::Ref<System::String> label, qv::Ref<TarvoEngine::GameObjectArray> objects)
+{
+    if (objects.IsNull())
+    {
+        LogLine(label, "null");
+        return;
+    }
+    std::string text;
+    for (int32_t i = 0; i < objects->Length(); ++i)
+    {
+        const qv::Ref<TarvoEngine::GameObject>& go = objects->Data()[i];
+        text += (i == 0 ? "" : ", ") + (go.IsNull() ? std::string("null") : System::Utf8OrEmpty(go->get_name()));
+    }
+    LogLine(label, text);
+}
+
 void CheckValueLogNode::LogFloat(qv::Ref<System::String> label, float value)
 {
     LogLine(label, FloatsText({value}));
