@@ -7,9 +7,9 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/TouchInput.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <cerrno>
 #include <cmath>
@@ -183,7 +183,6 @@ bool CancelCommand(const char* arguments, bool run)
         TarvoKeyboardHostCancel();
     return true;
 }
-
 
 // "message OBJECT METHOD [ARGUMENT]": a plug-in message for the next delivery. The argument (the
 // rest of the line) is an integer when it reads as one, a float when it reads as a number, else

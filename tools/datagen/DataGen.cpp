@@ -7513,9 +7513,9 @@ int Generate(const Options& options)
         // Clear of the cube and with nothing under it: it falls freely for the whole run.
         bodyObject.QueryTransform()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
         queryRoom.scene.insert(queryRoom.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
-        queryRoom.scene.insert(queryRoom.scene.end(), {&bodyObject, bodyObject.QueryTransform(),
-                                                       bodyObject.QueryComponent<BoxCollider>(),
-                                                       bodyObject.QueryComponent<Rigidbody>()});
+        queryRoom.scene.insert(queryRoom.scene.end(),
+                               {&bodyObject, bodyObject.QueryTransform(), bodyObject.QueryComponent<BoxCollider>(),
+                                bodyObject.QueryComponent<Rigidbody>()});
         placeRoom(queryRoom, 28800);
         if (AddTurningCube(kQueryCheckClipObject, shared, level, 28890, 28890, kQueryCheckClip) == nullptr ||
             !addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28900, 29000) ||

@@ -9,6 +9,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -100,7 +101,7 @@ TEST_F(HostCommands, KeyLinesHoldAndReleaseNamedKeys)
         void SetKeyPressed(int keyCode, bool pressed) override { reports.emplace_back(keyCode, pressed); }
         void SetJoystickAxis(int, int, float) override {}
     } keys;
-    SetControllerInputSink(&keys);
+    const ScopedGlobal<ControllerInputSink*> sink(&SetControllerInputSink, &keys, nullptr);
     EXPECT_TRUE(HandleShellControlCommand("key", "down a"));
     EXPECT_TRUE(HandleShellControlCommand("key", " down  left ctrl "));
     EXPECT_TRUE(HandleShellControlCommand("key", "up a"));
@@ -117,7 +118,6 @@ TEST_F(HostCommands, KeyLinesHoldAndReleaseNamedKeys)
     bool known = false;
     EXPECT_TRUE(CheckShellControlCommand("key", "down space", &known));
     EXPECT_EQ(keys.reports, held) << "refused lines and checks report no key";
-    SetControllerInputSink(nullptr);
 }
 
 TEST_F(HostCommands, KeyboardLinesTypeAndEndTheInput)
