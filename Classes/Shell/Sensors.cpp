@@ -324,6 +324,11 @@ void InitGameControllers()
     }
 }
 
+void ReportHostKey(int keyCode, bool pressed)
+{
+    SetControllerKey(keyCode, pressed);
+}
+
 void ReportAggregatedJoystickButton(int joystick, int button, bool pressed)
 {
     if (button < 0 || button >= kAggregatedJoystickButtons)

@@ -116,6 +116,8 @@ struct ControllerInputSink
 };
 // Null restores the input manager.
 void SetControllerInputSink(ControllerInputSink* sink);
+// A key the host reports held or let go (a replayed key line), through the same sink.
+void ReportHostKey(int keyCode, bool pressed);
 
 // A controller as the host reports it (extended gamepad, or the plain gamepad profile).
 struct HostGameController

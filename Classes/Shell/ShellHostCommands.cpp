@@ -9,6 +9,7 @@
 #include "Classes/Shell/TouchInput.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <cerrno>
 #include <cmath>
@@ -95,6 +96,17 @@ core::string UnescapeTypedText(const char* text)
     return out;
 }
 
+// One blank-separated word (at least one character); false at the end of the line.
+bool ReadCommandWord(const char*& p, core::string& word)
+{
+    SkipCommandBlanks(p);
+    const char* start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t')
+        ++p;
+    word.assign(start, size_t(p - start));
+    return p != start;
+}
+
 // Each command reads its arguments and runs only when `run`: the check of a replay file and the
 // run of its lines read them alike.
 bool TouchCommand(const char* arguments, bool run)
@@ -109,6 +121,26 @@ bool TouchCommand(const char* arguments, bool run)
         return false;
     if (run)
         TarvoTouchEvent(int64_t(id), phase, float(x), float(y), t);
+    return true;
+}
+
+// "key down|up NAME": a key (named as the input manager names them, "a", "left ctrl"...) held from
+// this frame on, or let go.
+bool KeyCommand(const char* arguments, bool run)
+{
+    const char* p = arguments;
+    core::string phase(kMemString);
+    if (!ReadCommandWord(p, phase) || (phase != "down" && phase != "up"))
+        return false;
+    SkipCommandBlanks(p);
+    core::string name(p, kMemString);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.resize(name.size() - 1);
+    const int code = StringToKeyCode(name.c_str());
+    if (code <= 0)
+        return false;
+    if (run)
+        ReportHostKey(code, phase == "down");
     return true;
 }
 
@@ -150,17 +182,6 @@ bool CancelCommand(const char* arguments, bool run)
     if (run)
         TarvoKeyboardHostCancel();
     return true;
-}
-
-// One blank-separated word (at least one character); false at the end of the line.
-bool ReadCommandWord(const char*& p, core::string& word)
-{
-    SkipCommandBlanks(p);
-    const char* start = p;
-    while (*p != '\0' && *p != ' ' && *p != '\t')
-        ++p;
-    word.assign(start, size_t(p - start));
-    return p != start;
 }
 
 // "message OBJECT METHOD [ARGUMENT]": a plug-in message for the next delivery. The argument (the
@@ -212,6 +233,7 @@ struct ShellCommand
 
 const ShellCommand kShellCommands[] = {
     {"touch", &TouchCommand, "Control command 'touch' refused: expected \"touch ID PHASE X Y [SECONDS]\"."},
+    {"key", &KeyCommand, "Control command 'key' refused: expected \"key down|up NAME\" of a known key."},
     {"accel", &AccelerometerCommand, "Control command 'accel' refused: expected \"accel X Y Z [SECONDS]\"."},
     {"text", &TextCommand, nullptr},
     {"done", &DoneCommand, "Control command 'done' refused: it takes no arguments."},

@@ -19111,6 +19111,51 @@ def case_node_utility(args):
     check(runs[0][1] == runs[1][1], "the two runs drew different frames")
 
 
+def case_node_queries(args):
+    # The query check (variant node-queries) on a 320 x 240 screen: a replay holds a touch from frame
+    # 10 where the pointer reads (100, 200) (touch lines count rows from the top) and key A from frame
+    # 10. At the start the graph logs the target's siblings named like "Query.Child" (the target
+    # never listed) and the light's intensity 2.5; at frame 30 the position of the legacy clip (1 s
+    # long) that plays from the load, the pointer and the lowest held key, A; at frame 60 the falling
+    # body's speed; each read with the run time and fixed run time. The player's clock stands still
+    # in the first frame and gives 0.02 s in the second, so the expectations come from the logged
+    # times: the clip at the run time within a frame (the graph reads before the frame's animation
+    # step), the speed g x t within 1 % for the body's fall time t, its fixed steps of 0.02 s (the
+    # first at fixed time 0), the fixed run time within a step of the run time. Two runs give the
+    # same log.
+    replay = write_replay(args, "queries.txt", "10 touch 1 began 100 40\n10 key down a\n")
+    folder = generate(args, "node-queries")
+    step, frame = 0.02, 1 / 60
+    logs = []
+    for run in (1, 2):
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "60", "--screen-size",
+                                  "320x240", "--touches", replay, timeout=240)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 60)
+        check("Exception" not in output and "LeakSanitizer" not in output, "run %d: a script failed" % run, output)
+        graph = re.findall(r"\[Graphs\] query check: (.*)\n", output)
+        labels = ["siblings", "sibling count", "light intensity", "clip read at frame", "clip position", "run time",
+                  "fixed run time", "pointer", "key", "speed read at frame", "body speed", "run time",
+                  "fixed run time"]
+        check(len(graph) == len(labels) and all(line.startswith(label + " ") for line, label in zip(graph, labels)),
+              "run %d: the graph logged %s" % (run, graph), output)
+        values = [line[len(label) + 1:] for line, label in zip(graph, labels)]
+        check(values[:4] == ["Query.ChildA, Query.ChildB", "2", "2.5", "30"] and values[7:10] == ["100, 200, 0", "A",
+                                                                                                 "60"],
+              "run %d: the graph logged %s" % (run, graph), output)
+        position, clip_time, clip_fixed = (float(v) for v in values[4:7])
+        check(abs(position - clip_time) <= frame + 1e-4 and 0 <= clip_time - clip_fixed < step + 1e-4,
+              "run %d: the clip at %.4f, the run time %.4f (fixed %.4f)" % (run, position, clip_time, clip_fixed),
+              output)
+        speed, body_time, body_fixed = (float(v) for v in values[10:13])
+        fall = body_fixed + step
+        check(abs(speed - 9.81 * fall) <= 0.01 * 9.81 * fall and 0 <= body_time - body_fixed < step + 1e-4,
+              "run %d: the body's speed %.4f, g x t %.4f (run time %.4f, fixed %.4f)" %
+              (run, speed, 9.81 * fall, body_time, body_fixed), output)
+        logs.append(graph)
+    check(logs[0] == logs[1], "the two runs logged %s and %s" % (logs[0], logs[1]))
+
+
 def case_node_quit(args):
     # The quit check (variant node-quit) calls Quit at frame 10: the player, given no frame limit,
     # ends after that frame with exit status 0, the quit message sent once.

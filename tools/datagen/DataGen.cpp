@@ -48,6 +48,7 @@
 #include "Game/Graphs/Check/MoveRayCheck.graph.h"
 #include "Game/Graphs/Check/NetworkCheck.graph.h"
 #include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
+#include "Game/Graphs/Check/QueryCheck.graph.h"
 #include "Game/Graphs/Check/QuitCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
@@ -681,6 +682,10 @@ const Variant kVariants[] = {
                      "box's object, the vertex-colour shader found by name and the utility check graph, which turns "
                      "red linear fog on, sets quality level 0, lowers the quad's cutout, draws a line, prints a text "
                      "for 1 s, logs a digest, a 2D line cast and the quality names, and runs four refused inputs"},
+    {"node-queries", "the default data plus the graph master object, a main camera before a red cube, a parent with "
+                     "three children, a light of intensity 2.5, a falling rigid body, a cube a legacy clip turns "
+                     "over 1 s and the query check graph, which logs the siblings, the intensity, the clip's "
+                     "position, the pointer and the held key at frame 30 and the body's speed at frame 60"},
     {"node-quit", "the default data plus the graph master object, a main camera before a red cube and the quit "
                   "check graph, which quits at frame 10"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
@@ -716,6 +721,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Check/MoveRayCheck.literals.inc"
 #include "Game/Graphs/Check/NetworkCheck.literals.inc"
 #include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
+#include "Game/Graphs/Check/QueryCheck.literals.inc"
 #include "Game/Graphs/Check/QuitCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
@@ -723,6 +729,8 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Check/UtilityCheck.literals.inc"
 #include "Game/Graphs/Check/ValueNodesCheck.literals.inc"
 #undef GRAPH_LITERAL
+// The query check's light, whose intensity its graph logs.
+constexpr float kQueryCheckLightIntensity = 2.5f;
 
 constexpr int kStreamedTextureCount = 40;
 // The effect shaders' path IDs in the shared assets (the other named shaders hold 50 and on).
@@ -856,9 +864,10 @@ constexpr float kExtrasTriggerBoxNear = 2.0f;
 constexpr float kExtrasTriggerBoxDepth = 2.0f;
 constexpr float kExtrasRatePeak = 100.0f;
 
-// A cube that a legacy clip ("Turn", shared path ID `clipID`) turns 90 degrees about Y over one
+// A cube that a legacy clip (`clipName`, shared path ID `clipID`) turns 90 degrees about Y over one
 // second, played on load; the cube, its transform and animation join the level from `objectID` on.
-Animation* AddTurningCube(const char* name, FileToWrite& shared, FileToWrite& level, int64_t clipID, int64_t objectID)
+Animation* AddTurningCube(const char* name, FileToWrite& shared, FileToWrite& level, int64_t clipID, int64_t objectID,
+                          const char* clipName = "Turn")
 {
     auto* clip = Make<AnimationClip>();
     GameObject& cube = CreateGameObject(name, {"Transform", "Animation"});
@@ -868,7 +877,7 @@ Animation* AddTurningCube(const char* name, FileToWrite& shared, FileToWrite& le
         std::fprintf(stderr, "tarvo-datagen: the animation cannot be made\n");
         return nullptr;
     }
-    clip->SetName("Turn");
+    clip->SetName(clipName);
     clip->m_Legacy = true;
     clip->m_WrapMode = 1;
     Vector3Curve turn;
@@ -4238,7 +4247,7 @@ int Generate(const Options& options)
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
         v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
         v == "value-nodes" || v == "node-move-ray" || v == "node-lists-web" || v == "flares" || v == "flares-bad" ||
-        v == "node-utility" || v == "node-quit")
+        v == "node-utility" || v == "node-quit" || v == "node-queries")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -7482,6 +7491,45 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28600, 28700) ||
             !addScriptObject(kQuitCheckCheckObject, &Game::QuitCheckComponent::s_Type, 28601, 28703))
+            return 1;
+    }
+
+    // The query check: the node check room and its objects (shared assets and scene objects from
+    // 28800), the turning cube's clip (shared 28890, level objects from 28890), the master object
+    // and the graph's component (scripts 28900 and 28901).
+    SmokeRoom::Content queryRoom;
+    if (v == "node-queries")
+    {
+        if (!SmokeRoom::BuildNodeCheckRoom(queryRoom, "Query.MainCamera", "Query.Cube"))
+            return 1;
+        GameObject& parent = CreateGameObject(kQueryCheckParentObject, {"Transform"});
+        parent.QueryTransform()->SetLocalPosition(Vector3f(-5.0f, 0.0f, 0.0f));
+        queryRoom.scene.insert(queryRoom.scene.end(), {&parent, parent.QueryTransform()});
+        for (const char* name : {kQueryCheckTargetObject, kQueryCheckChildAObject, kQueryCheckChildBObject})
+        {
+            GameObject& child = CreateGameObject(name, {"Transform"});
+            child.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+            queryRoom.scene.insert(queryRoom.scene.end(), {&child, child.QueryTransform()});
+        }
+        GameObject& lightObject = CreateGameObject(kQueryCheckLightObject, {"Transform", "Light"});
+        Light* light = lightObject.QueryComponent<Light>();
+        GameObject& bodyObject = CreateGameObject(kQueryCheckBodyObject, {"Transform", "BoxCollider", "Rigidbody"});
+        if (light == nullptr || bodyObject.QueryComponent<Rigidbody>() == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the query check's light or body cannot be made\n");
+            return 1;
+        }
+        light->SetIntensity(kQueryCheckLightIntensity);
+        // Clear of the cube and with nothing under it: it falls freely for the whole run.
+        bodyObject.QueryTransform()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        queryRoom.scene.insert(queryRoom.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
+        queryRoom.scene.insert(queryRoom.scene.end(),
+                               {&bodyObject, bodyObject.QueryTransform(), bodyObject.QueryComponent<BoxCollider>(),
+                                bodyObject.QueryComponent<Rigidbody>()});
+        placeRoom(queryRoom, 28800);
+        if (AddTurningCube(kQueryCheckClipObject, shared, level, 28890, 28890, kQueryCheckClip) == nullptr ||
+            !addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 28900, 29000) ||
+            !addScriptObject(kQueryCheckCheckObject, &Game::QueryCheckComponent::s_Type, 28901, 29003))
             return 1;
     }
 

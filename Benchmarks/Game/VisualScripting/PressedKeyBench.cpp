@@ -2,10 +2,10 @@
 // through the input binding) against a plain C++ loop over the same key-state table: the same
 // values in the same order, each tested in the table, and the name text made the same way. With a
 // counter of the managed bytes a call allocates (the name text's alone: 32 bytes).
-// Figures (release, CPU 13, median of 5, three runs, load 13 on 15 CPUs): 1.09-1.10 us against
-// 0.49-0.51 us (2.2x, aim 2x), 32.0 managed bytes a call, the name text's own. What is left is one
-// internal call per value (about 1.2 ns each across 478 values); the two managed wrappers in front
-// of it are inline (2.8x before).
+// Figures (release, CPUs 13, 5 and 9, median of 5 each, load 13-15 on 15 CPUs): 941-951 ns against
+// 643-648 ns (1.46-1.48x, aim 2x), 32.0 managed bytes a call, the name text's own. The walk costs one
+// internal call per value (478 values); the two managed wrappers in front of it are inline (2.8x
+// before; 2.2x, 1.09 us against 0.49 us, measured on the branch's earlier build).
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/EngineQueryNodes.h"
 #include "Managed/TarvoEngine/Input.h"

@@ -41,6 +41,17 @@ std::string FloatsText(std::initializer_list<float> values)
     return text;
 }
 
+// The elements' texts joined by ", "; "null" for a null list.
+template <class T, class Text> std::string JoinedText(const qv::Ref<qv::Array<T>>& values, Text text)
+{
+    if (values.IsNull())
+        return "null";
+    std::string joined;
+    for (int32_t i = 0; i < values->Length(); ++i)
+        joined += (i == 0 ? "" : ", ") + text(values->Data()[i]);
+    return joined;
+}
+
 void LogLine(const qv::Ref<System::String>& label, const std::string& value)
 {
     GraphRuntime::LogInfo(System::String::FromUtf8(label->ToUtf8() + " " + value));
@@ -59,15 +70,13 @@ void CheckValueLogNode::LogText(qv::Ref<System::String> label, qv::Ref<System::S
 
 void CheckValueLogNode::LogTexts(qv::Ref<System::String> label, qv::Ref<qv::Array<qv::Ref<System::String>>> values)
 {
-    if (values.IsNull())
-    {
-        LogLine(label, "null");
-        return;
-    }
-    std::string text;
-    for (int32_t i = 0; i < values->Length(); ++i)
-        text += (i == 0 ? "" : ", ") + System::Utf8OrEmpty(values->Data()[i]);
-    LogLine(label, text);
+    LogLine(label, JoinedText(values, [](const qv::Ref<System::String>& v) { return System::Utf8OrEmpty(v); }));
+}
+
+void CheckValueLogNode::LogNames(qv::Ref<System::String> label, qv::Ref<TarvoEngine::GameObjectArray> objects)
+{
+    LogLine(label, JoinedText(objects, [](const qv::Ref<TarvoEngine::GameObject>& go)
+                              { return go.IsNull() ? std::string("null") : System::Utf8OrEmpty(go->get_name()); }));
 }
 
 void CheckValueLogNode::LogFloat(qv::Ref<System::String> label, float value)

@@ -2,6 +2,7 @@
 // The check graphs' own node: In writes its text through the graph runtime's information log, which
 // the player prints, so an end-to-end run shows what a graph did and in what order.
 #include "Game/VisualScripting/Runtime/LogicNode.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Array.h"
 
@@ -33,6 +34,8 @@ class CheckValueLogNode final : public LogicNode
     void LogText(qv::Ref<System::String> label, qv::Ref<System::String> value);
     // The texts joined by ", " (a null list: "null").
     void LogTexts(qv::Ref<System::String> label, qv::Ref<qv::Array<qv::Ref<System::String>>> values);
+    // The objects' names joined by ", " (a null list: "null").
+    void LogNames(qv::Ref<System::String> label, qv::Ref<TarvoEngine::GameObjectArray> objects);
     // "LABEL N", N the frame number.
     void LogFrame(qv::Ref<System::String> label);
     // "LABEL VALUE at frame N".

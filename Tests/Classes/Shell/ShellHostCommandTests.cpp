@@ -6,8 +6,10 @@
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Primitives.h"
 #include "Platform/Qorvex/String.h"
+#include "Runtime/Input/InputManager.h"
 #include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -88,6 +90,34 @@ TEST_F(HostCommands, MalformedLinesAreRefusedWithAWarning)
     EXPECT_FALSE(CheckShellControlCommand("done", "now", &known));
     ProcessShellTouchFrame();
     EXPECT_EQ(GetTouchInput().GetTouchCount(), 0u) << "a check runs nothing";
+}
+
+// Key lines hold a named key and let it go; a line without a known key or phase is refused.
+TEST_F(HostCommands, KeyLinesHoldAndReleaseNamedKeys)
+{
+    struct Keys final : ControllerInputSink
+    {
+        std::vector<std::pair<int, bool>> reports;
+        void SetKeyPressed(int keyCode, bool pressed) override { reports.emplace_back(keyCode, pressed); }
+        void SetJoystickAxis(int, int, float) override {}
+    } keys;
+    const ScopedGlobal<ControllerInputSink*> sink(&SetControllerInputSink, &keys, nullptr);
+    EXPECT_TRUE(HandleShellControlCommand("key", "down a"));
+    EXPECT_TRUE(HandleShellControlCommand("key", " down  left ctrl "));
+    EXPECT_TRUE(HandleShellControlCommand("key", "up a"));
+    const std::vector<std::pair<int, bool>> held = {{97, true}, {StringToKeyCode("left ctrl"), true}, {97, false}};
+    EXPECT_EQ(keys.reports, held);
+    for (const char* args : {"", "down", "down nokey", "press a", "a down"})
+    {
+        ConsoleCapture console;
+        EXPECT_TRUE(HandleShellControlCommand("key", args)) << args;
+        EXPECT_TRUE(console.Contains("Control command 'key' refused")) << args;
+        bool known = false;
+        EXPECT_FALSE(CheckShellControlCommand("key", args, &known)) << args;
+    }
+    bool known = false;
+    EXPECT_TRUE(CheckShellControlCommand("key", "down space", &known));
+    EXPECT_EQ(keys.reports, held) << "refused lines and checks report no key";
 }
 
 TEST_F(HostCommands, KeyboardLinesTypeAndEndTheInput)
