@@ -1298,9 +1298,9 @@ class Compiler
         return Add(std::move(n));
     }
     // A failing declaration: the rest of it up to its ';' is not read (nothing past it runs).
-    int FailedDeclaration(const std::string& what)
+    int FailedDeclaration(const std::string& what, std::vector<int> evaluatedFirst = {})
     {
-        const int failed = Failure(what);
+        const int failed = Failure(what, std::move(evaluatedFirst));
         while (!Is(";") && Peek().kind != Tok::End)
             Next();
         return failed;
@@ -1360,7 +1360,14 @@ class Compiler
         {
             const std::string name = Next().text;
             if (Is("["))
-                return FailedDeclaration("local arrays are not run by the stand-in");
+            {
+                // The earlier names' initialisers run before it fails.
+                std::vector<int> initialisers;
+                for (const Declared& d : n.declared)
+                    if (d.init >= 0)
+                        initialisers.push_back(d.init);
+                return FailedDeclaration("local arrays are not run by the stand-in", std::move(initialisers));
+            }
             Declared d{-1, kFloat, 1, -1};
             d.kind = KindOf(type, d.width);
             if (Accept("="))

@@ -402,6 +402,13 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
         {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
          "    out[id.x] = 1;\n    if (id.x > 5)\n        out[id.x] = uint(acos(1.0));\n}\n",
          "line 5: 'acos' is not run"},
+        // A declaration stopping at a local array has run its earlier names' initialisers first.
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x] = 1;\n    if (id.x > 5)\n    {\n        int a = int(acos(1.0)), b[2];\n    }\n}\n",
+         "line 6: 'acos' is not run"},
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    int a = int(out[id.x + 5]), b[2];\n}\n",
+         "index 5 is outside its buffer of 2"},
     };
     for (const auto& row : rows)
     {
