@@ -2374,7 +2374,8 @@ class Execution
                  "a kernel's texture of pixel format " + std::to_string(format) + " is not run by the stand-in");
         r.kind = kFloat;
         r.width = 4;
-        if (coord.c[0] < 0 || coord.c[1] < 0 || coord.c[0] >= width || coord.c[1] >= height)
+        // Written so that a coordinate that is not a number is outside too.
+        if (!(coord.c[0] >= 0 && coord.c[1] >= 0 && coord.c[0] < width && coord.c[1] < height))
             return r;
         uint8_t* at = bound->bytes.data() + (size_t(coord.c[1]) * width + size_t(coord.c[0])) * texel;
         const bool bgra = format == MTLPixelFormatBGRA8Unorm;

@@ -527,6 +527,12 @@ TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
          "    out[id.x] = t.read(uint2(1, 1)).x;",
          {7.0f, 7.0f, 7.0f, 7.0f},
          nullptr},
+        {"a coordinate that is not a number reads 0 and writes nothing",
+         MTLPixelFormatR32Float,
+         "float nan = 0.0 / 0.0;\n    t.write(float4(9.0), float2(nan, 0.0));\n"
+         "    out[id.x] = t.read(float2(0.0, nan)).x + t.read(uint2(0, 0)).x;",
+         {1.5f, 1.5f, 1.5f, 1.5f},
+         nullptr},
         {"another format stops the dispatch",
          MTLPixelFormatRGBA16Float,
          "out[id.x] = t.read(uint2(0, 0)).x;",
