@@ -1088,7 +1088,7 @@ struct Node
     // code that is not run (a branch not taken, what follows a return) still raises it.
     int firstFail = -1;
     int slot = -1;
-    int line = 0, line2 = 0;
+    int line = 0;
     Kind kind = kFloat;
     int width = 1;
     int components[4] = {0, 1, 2, 3};
