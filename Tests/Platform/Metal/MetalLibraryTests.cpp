@@ -295,7 +295,7 @@ TEST(MetalLibrary, KernelsKeepScopesEvaluationOrderAndPlaces)
          "uint a = 1u;\n    {\n        uint a = a + 10u;\n        out[0] = a;\n    }\n    out[1] = a;",
          {11, 1, 0, 0}},
         {"a local of a loop's body is made anew each round",
-         "uint sum = 0u;\n    for (uint i = 0u; i < 4u; i++)\n    {\n        uint twice = i * 2u;\n"
+         "uint sum = 0u;\n    for (uint i = 0u; i < 4u; i++)\n    {\n        uint twice;\n        twice += i * 2u;\n"
          "        sum += twice;\n    }\n    out[0] = sum;",
          {12, 0, 0, 0}},
         {"steps before and after on locals and buffer elements",
