@@ -1088,7 +1088,7 @@ struct Node
     // code that is not run (a branch not taken, what follows a return) still raises it.
     int firstFail = -1;
     int slot = -1;
-    int line = 0, line2 = 0;
+    int line = 0;
     Kind kind = kFloat;
     int width = 1;
     int components[4] = {0, 1, 2, 3};
@@ -1298,9 +1298,9 @@ class Compiler
         return Add(std::move(n));
     }
     // A failing declaration: the rest of it up to its ';' is not read (nothing past it runs).
-    int FailedDeclaration(const std::string& what)
+    int FailedDeclaration(const std::string& what, std::vector<int> evaluatedFirst = {})
     {
-        const int failed = Failure(what);
+        const int failed = Failure(what, std::move(evaluatedFirst));
         while (!Is(";") && Peek().kind != Tok::End)
             Next();
         return failed;
@@ -1360,7 +1360,14 @@ class Compiler
         {
             const std::string name = Next().text;
             if (Is("["))
-                return FailedDeclaration("local arrays are not run by the stand-in");
+            {
+                // The earlier names' initialisers run before it fails.
+                std::vector<int> initialisers;
+                for (const Declared& d : n.declared)
+                    if (d.init >= 0)
+                        initialisers.push_back(d.init);
+                return FailedDeclaration("local arrays are not run by the stand-in", std::move(initialisers));
+            }
             Declared d{-1, kFloat, 1, -1};
             d.kind = KindOf(type, d.width);
             if (Accept("="))
@@ -2367,7 +2374,8 @@ class Execution
                  "a kernel's texture of pixel format " + std::to_string(format) + " is not run by the stand-in");
         r.kind = kFloat;
         r.width = 4;
-        if (coord.c[0] < 0 || coord.c[1] < 0 || coord.c[0] >= width || coord.c[1] >= height)
+        // Written so that a coordinate that is not a number is outside too.
+        if (!(coord.c[0] >= 0 && coord.c[1] >= 0 && coord.c[0] < width && coord.c[1] < height))
             return r;
         uint8_t* at = bound->bytes.data() + (size_t(coord.c[1]) * width + size_t(coord.c[0])) * texel;
         const bool bgra = format == MTLPixelFormatBGRA8Unorm;

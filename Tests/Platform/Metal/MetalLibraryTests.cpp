@@ -295,7 +295,7 @@ TEST(MetalLibrary, KernelsKeepScopesEvaluationOrderAndPlaces)
          "uint a = 1u;\n    {\n        uint a = a + 10u;\n        out[0] = a;\n    }\n    out[1] = a;",
          {11, 1, 0, 0}},
         {"a local of a loop's body is made anew each round",
-         "uint sum = 0u;\n    for (uint i = 0u; i < 4u; i++)\n    {\n        uint twice = i * 2u;\n"
+         "uint sum = 0u;\n    for (uint i = 0u; i < 4u; i++)\n    {\n        uint twice;\n        twice += i * 2u;\n"
          "        sum += twice;\n    }\n    out[0] = sum;",
          {12, 0, 0, 0}},
         {"steps before and after on locals and buffer elements",
@@ -402,6 +402,13 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
         {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
          "    out[id.x] = 1;\n    if (id.x > 5)\n        out[id.x] = uint(acos(1.0));\n}\n",
          "line 5: 'acos' is not run"},
+        // A declaration stopping at a local array has run its earlier names' initialisers first.
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x] = 1;\n    if (id.x > 5)\n    {\n        int a = int(acos(1.0)), b[2];\n    }\n}\n",
+         "line 6: 'acos' is not run"},
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    int a = int(out[id.x + 5]), b[2];\n}\n",
+         "index 5 is outside its buffer of 2"},
     };
     for (const auto& row : rows)
     {
@@ -519,6 +526,12 @@ TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
          "t.write(float4(float(id.x) * 100.0), uint2(id.x, 5));\n    t.write(float4(7.0), uint2(1, 1));\n"
          "    out[id.x] = t.read(uint2(1, 1)).x;",
          {7.0f, 7.0f, 7.0f, 7.0f},
+         nullptr},
+        {"a coordinate that is not a number reads 0 and writes nothing",
+         MTLPixelFormatR32Float,
+         "float nan = 0.0 / 0.0;\n    t.write(float4(9.0), float2(nan, 0.0));\n"
+         "    out[id.x] = t.read(float2(0.0, nan)).x + t.read(uint2(0, 0)).x;",
+         {1.5f, 1.5f, 1.5f, 1.5f},
          nullptr},
         {"another format stops the dispatch",
          MTLPixelFormatRGBA16Float,
