@@ -1003,9 +1003,6 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
 
 namespace
 {
-// The list's search into the caller's flags, inlined into the frame's search: a result assembled
-// field by field and returned through registers stalled every call on a store the load could not
-// take its bytes from.
 // Starts the transition found (its triggers already consumed). Inlined into each search: as a
 // call out of the loop the frame's search ran 10% slower.
 [[gnu::always_inline]] inline void StartTransition(const StateMachineTransitionTable::Transition& t, uint32_t index,
@@ -1045,6 +1042,9 @@ namespace
     output.m_NextEventMode = kStateEnteredEventMode;
 }
 
+// The list's search into the caller's flags, inlined into the frame's search: a result assembled
+// field by field and returned through registers stalled every call on a store the load could not
+// take its bytes from.
 template <typename List>
 [[gnu::always_inline]] inline bool
 TakeFirstPassing(const List& list, uint32_t count, float currentTime, float previousTime,

@@ -304,3 +304,75 @@ TEST_F(TransformLocalWrite, ARunWritesAsTheSingleWritesDo)
         TestEventLog().clear();
     }
 }
+
+// The edges of the single write against the silent setters, bit for bit: NaN, signed zeros and
+// denormals over earlier values, and rotations just outside the unit check (normalised by both).
+TEST_F(TransformLocalWrite, MatchesTheSettersBitForBitAtTheEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const Vector3f zero(0, 0, 0), one(1, 1, 1);
+    constexpr std::nullopt_t none = std::nullopt;
+    const struct Case
+    {
+        const char* what;
+        Vector3f priorPosition, priorScale;
+        std::optional<Vector3f> position;
+        std::optional<Quaternionf> rotation;
+        std::optional<Vector3f> scale;
+    } cases[] = {
+        {"-0 over 0 is no change", zero, {0, 1, 1}, Vector3f(-0.0f, 0, -0.0f), none, Vector3f(-0.0f, 1, 1)},
+        {"0 over -0 is no change", {-0.0f, 0, 0}, {-0.0f, 1, 1}, zero, none, Vector3f(0, 1, 1)},
+        {"NaN over NaN is stored again",
+         {nan, 0, 0},
+         {1, nan, 1},
+         Vector3f(nan, 0, 0),
+         Quaternionf(nan, 0, 0, 1),
+         Vector3f(1, nan, 1)},
+        {"a negative NaN scale mirrors", zero, one, none, none, Vector3f(-nan, 1, 1)},
+        {"denormals", zero, one, Vector3f(tiny, -tiny, 0), Quaternionf(tiny, 0, 0, 0), Vector3f(tiny, tiny, tiny)},
+        {"a rotation just longer than the unit check", zero, one, none, Quaternionf(0, 0, 0, 1.0000003f), none},
+        {"a rotation just shorter than the unit check", zero, one, none, Quaternionf(0.5f, 0.5f, 0.5f, 0.4999994f),
+         none},
+        {"a rotation of squared length 1e-30", zero, one, none, Quaternionf(1e-15f, 0, 0, 0), none},
+    };
+    for (const Case& c : cases)
+    {
+        Twin batched(*this, "a"), silent(*this, "b");
+        Transform& a = *batched.leaf;
+        Transform& b = *silent.leaf;
+        for (Transform* t : {&a, &b})
+        {
+            t->SetLocalPositionWithoutNotification(c.priorPosition);
+            t->SetLocalScaleWithoutNotification(c.priorScale);
+        }
+        if (c.rotation)
+        {
+            ASSERT_FALSE(IsUnitRotation(*c.rotation)) << c.what;
+        }
+        TestEventLog().clear();
+        WriteLocalValuesWithoutNotification(a, c.position ? &*c.position : nullptr, c.rotation ? &*c.rotation : nullptr,
+                                            c.scale ? &*c.scale : nullptr);
+        if (c.position)
+            b.SetLocalPositionWithoutNotification(*c.position);
+        if (c.rotation)
+            b.SetLocalRotationWithoutNotification(*c.rotation);
+        if (c.scale)
+            b.SetLocalScaleWithoutNotification(*c.scale);
+
+        const TransformAccess ta = a.GetTransformAccess(), tb = b.GetTransformAccess();
+        const float* x = reinterpret_cast<const float*>(&ta.hierarchy->m_LocalTRS[ta.index]);
+        const float* y = reinterpret_cast<const float*>(&tb.hierarchy->m_LocalTRS[tb.index]);
+        EXPECT_TRUE(SameBits(x, y, 12)) << c.what << ": " << Lanes(x, 12) << "against " << Lanes(y, 12);
+        EXPECT_EQ(ta.hierarchy->m_ScaleFlags[ta.index], tb.hierarchy->m_ScaleFlags[tb.index]) << c.what;
+        EXPECT_EQ(ta.hierarchy->m_PendingChangeFlags[ta.index], tb.hierarchy->m_PendingChangeFlags[tb.index]) << c.what;
+        EXPECT_EQ(ta.hierarchy->m_SystemChanged[ta.index], tb.hierarchy->m_SystemChanged[tb.index]) << c.what;
+        EXPECT_TRUE(TestEventLog().empty()) << c.what << ": both are silent";
+        batched.root->SendPendingTransformChanged(0);
+        const std::vector<std::string> sent = Unprefixed(TestEventLog());
+        TestEventLog().clear();
+        silent.root->SendPendingTransformChanged(0);
+        EXPECT_EQ(sent, Unprefixed(TestEventLog())) << c.what;
+        TestEventLog().clear();
+    }
+}
