@@ -239,9 +239,16 @@ void AVPlayer::Advance(int64_t microseconds)
         return;
     const int64_t length = m_Item->DurationMicroseconds();
     const int64_t from = m_Time;
-    const int64_t step =
-        m_Rate == 1.0f ? microseconds : static_cast<int64_t>(static_cast<double>(microseconds) * m_Rate + 0.5);
-    m_Time = std::min(length, m_Time + step);
+    // A scaled step is clamped to what is left before it becomes an integer: a huge rate would
+    // otherwise overflow the conversion and wrap the time.
+    const int64_t left = length - m_Time;
+    int64_t step = microseconds;
+    if (m_Rate != 1.0f)
+    {
+        const double scaled = static_cast<double>(microseconds) * m_Rate + 0.5;
+        step = scaled < static_cast<double>(left) ? static_cast<int64_t>(scaled) : left;
+    }
+    m_Time = step < left ? m_Time + step : length;
     m_Item->ProcessAudio(from, m_Time);
     if (m_Time >= length && !m_EndReported)
     {

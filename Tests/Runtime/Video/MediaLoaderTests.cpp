@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -279,6 +280,35 @@ TEST_F(MediaLoaderTest, SeeksStepsAndTheEndReachTheOwnerOnTheMainQueueUntilItDet
     loader.SeekTo(0.1, &Callbacks::Seek, &calls);
     loop.Settle();
     EXPECT_EQ(calls.seeks, 1);
+}
+
+// The rate scales the media clock; a rate too large for the clock's step ends the movie instead of
+// wrapping the time.
+TEST_F(MediaLoaderTest, TheRateScalesTheMediaClockAndAnyHugeRateEndsTheMovieOnce)
+{
+    const std::string path = WriteFile(folder, "rates.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    struct Case
+    {
+        float rate;
+        double after; // seconds of movie after 0.1 s of clock
+        int ends;
+    };
+    for (const Case& c : {Case{0.5f, 0.05, 0}, Case{2.0f, 0.2, 0}, Case{1e20f, 0.5, 1}, Case{1e30f, 0.5, 1},
+                          Case{std::numeric_limits<float>::infinity(), 0.5, 1}})
+    {
+        SCOPED_TRACE(c.rate);
+        Callbacks seen;
+        AVFoundationMediaLoader loader(&priv, false);
+        seen.Register(loader);
+        ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
+        ASSERT_TRUE(loop.RunUntil([&] { return seen.ready == 1; }));
+        loader.SetPlaybackRate(c.rate);
+        loader.Play();
+        AVPlayer::AdvanceMediaClock(0.1);
+        loop.Settle();
+        EXPECT_NEAR(loader.GetCurrentTime(), c.after, 1e-6);
+        EXPECT_EQ(seen.ends, c.ends);
+    }
 }
 } // namespace
 
