@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -309,6 +310,22 @@ TEST_F(MediaLoaderTest, TheRateScalesTheMediaClockAndAnyHugeRateEndsTheMovieOnce
         EXPECT_NEAR(loader.GetCurrentTime(), c.after, 1e-6);
         EXPECT_EQ(seen.ends, c.ends);
     }
+}
+
+// Opened off the main thread, the asset is made by a main-queue task; a queue dropped before it runs
+// fails the open instead of leaving the opener with a broken promise.
+TEST_F(MediaLoaderTest, AnOpenOffTheMainThreadFailsWhenTheMainQueueDropsItsTask)
+{
+    const std::string path = WriteFile(folder, "offmain.mp4", WriteMovieFile(Movie(8, 8, 2)));
+    AVFoundationMediaLoader loader(&priv, false);
+    bool opened = true;
+    std::thread opener([&] { opened = loader.Open("file://" + path); });
+    pollfd wake{loop.tasks.GetWakeDescriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&wake, 1, 10000), 1) << "the opener posts its task";
+    EXPECT_EQ(loop.tasks.DiscardPending(), 1u);
+    opener.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(loader.GetAsset(), nullptr);
 }
 } // namespace
 
