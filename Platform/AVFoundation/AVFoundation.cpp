@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -129,9 +130,15 @@ bool ReadMovieInfo(const char* path, MovieInfo& out, std::string& error)
 CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale)
 {
     CMTime time;
-    if (timescale <= 0 || !std::isfinite(seconds))
+    if (timescale <= 0 || std::isnan(seconds))
         return time;
-    time.value = static_cast<int64_t>(std::llround(seconds * timescale));
+    // Saturated: a count past the 64-bit range has no rounded value (it would come back as the most
+    // negative count).
+    const double count = std::round(seconds * timescale);
+    constexpr double kLimit = 9223372036854774784.0; // the largest double below 2^63
+    time.value = count >= kLimit    ? std::numeric_limits<int64_t>::max()
+                 : count <= -kLimit ? std::numeric_limits<int64_t>::min()
+                                    : static_cast<int64_t>(count);
     time.timescale = timescale;
     time.flags = kCMTimeFlags_Valid;
     return time;
@@ -157,7 +164,9 @@ int64_t CMTimeToMicroseconds(const CMTime& time)
 {
     if ((time.flags & kCMTimeFlags_Valid) == 0 || time.timescale <= 0)
         return 0;
-    return static_cast<int64_t>(static_cast<__int128>(time.value) * 1000000 / time.timescale);
+    const __int128 microseconds = static_cast<__int128>(time.value) * 1000000 / time.timescale;
+    return static_cast<int64_t>(
+        std::clamp<__int128>(microseconds, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
 }
 
 bool AVURLAsset::IsFileURL() const

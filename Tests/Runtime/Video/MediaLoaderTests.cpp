@@ -312,6 +312,28 @@ TEST_F(MediaLoaderTest, TheRateScalesTheMediaClockAndAnyHugeRateEndsTheMovieOnce
     }
 }
 
+// A seek lands inside the movie whatever the script asks, even times no media time can count.
+TEST_F(MediaLoaderTest, ASeekAnywhereLandsInsideTheMovie)
+{
+    const std::string path = WriteFile(folder, "seeks.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    AVFoundationMediaLoader loader(&priv, false);
+    calls.Register(loader);
+    ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
+    ASSERT_TRUE(loop.RunUntil([&] { return calls.ready == 1; }));
+    struct Case
+    {
+        double seconds, landed;
+    };
+    for (const Case& c : {Case{0.2, 0.2}, Case{7.0, 0.5}, Case{1e12, 0.5}, Case{1e300, 0.5},
+                          Case{std::numeric_limits<double>::infinity(), 0.5}, Case{-3.0, 0.0}, Case{-1e300, 0.0}})
+    {
+        SCOPED_TRACE(c.seconds);
+        loader.SeekTo(0.3, nullptr, nullptr);
+        loader.SeekTo(c.seconds, nullptr, nullptr);
+        EXPECT_NEAR(loader.GetCurrentTime(), c.landed, 1e-9);
+    }
+}
+
 // Opened off the main thread, the asset is made by a main-queue task; a queue dropped before it runs
 // fails the open instead of leaving the opener with a broken promise.
 TEST_F(MediaLoaderTest, AnOpenOffTheMainThreadFailsWhenTheMainQueueDropsItsTask)
