@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -129,9 +130,15 @@ bool ReadMovieInfo(const char* path, MovieInfo& out, std::string& error)
 CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale)
 {
     CMTime time;
-    if (timescale <= 0 || !std::isfinite(seconds))
+    if (timescale <= 0 || std::isnan(seconds))
         return time;
-    time.value = static_cast<int64_t>(std::llround(seconds * timescale));
+    // Saturated: a count past the 64-bit range has no rounded value (it would come back as the most
+    // negative count).
+    const double count = std::round(seconds * timescale);
+    constexpr double kLimit = 9223372036854774784.0; // the largest double below 2^63
+    time.value = count >= kLimit    ? std::numeric_limits<int64_t>::max()
+                 : count <= -kLimit ? std::numeric_limits<int64_t>::min()
+                                    : static_cast<int64_t>(count);
     time.timescale = timescale;
     time.flags = kCMTimeFlags_Valid;
     return time;
@@ -157,7 +164,9 @@ int64_t CMTimeToMicroseconds(const CMTime& time)
 {
     if ((time.flags & kCMTimeFlags_Valid) == 0 || time.timescale <= 0)
         return 0;
-    return static_cast<int64_t>(static_cast<__int128>(time.value) * 1000000 / time.timescale);
+    const __int128 microseconds = static_cast<__int128>(time.value) * 1000000 / time.timescale;
+    return static_cast<int64_t>(
+        std::clamp<__int128>(microseconds, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
 }
 
 bool AVURLAsset::IsFileURL() const
@@ -239,9 +248,16 @@ void AVPlayer::Advance(int64_t microseconds)
         return;
     const int64_t length = m_Item->DurationMicroseconds();
     const int64_t from = m_Time;
-    const int64_t step =
-        m_Rate == 1.0f ? microseconds : static_cast<int64_t>(static_cast<double>(microseconds) * m_Rate + 0.5);
-    m_Time = std::min(length, m_Time + step);
+    // A scaled step is clamped to what is left before it becomes an integer: a huge rate would
+    // otherwise overflow the conversion and wrap the time.
+    const int64_t left = length - m_Time;
+    int64_t step = microseconds;
+    if (m_Rate != 1.0f)
+    {
+        const double scaled = static_cast<double>(microseconds) * m_Rate + 0.5;
+        step = scaled < static_cast<double>(left) ? static_cast<int64_t>(scaled) : left;
+    }
+    m_Time = step < left ? m_Time + step : length;
     m_Item->ProcessAudio(from, m_Time);
     if (m_Time >= length && !m_EndReported)
     {

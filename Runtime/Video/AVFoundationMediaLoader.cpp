@@ -156,16 +156,26 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
         asset = std::make_shared<AVURLAsset>(url);
     else
     {
+        // Only the task holds the promise: a main queue that drops the task breaks it, and the
+        // open fails instead of waiting forever.
         auto made = std::make_shared<std::promise<std::shared_ptr<AVURLAsset>>>();
         std::future<std::shared_ptr<AVURLAsset>> result = made->get_future();
         if (DispatchMainQueue().Async(
-                [self = m_Self, made, url]
+                [self = m_Self, made = std::move(made), url]
                 {
                     AVFoundationMediaLoader* loader = *self;
                     made->set_value(loader != nullptr && !loader->IsTerminated() ? std::make_shared<AVURLAsset>(url)
                                                                                  : nullptr);
                 }))
-            asset = result.get();
+        {
+            try
+            {
+                asset = result.get();
+            }
+            catch (const std::future_error&)
+            {
+            }
+        }
     }
     if (asset == nullptr)
         return false;

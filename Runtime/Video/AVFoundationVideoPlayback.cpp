@@ -142,7 +142,10 @@ bool AVFoundationVideoPlayback::PushAudioSamples(uint16_t track, const float* sa
 {
     if (track >= m_AudioTracks.size())
         return false;
-    const VideoAudioTrack& entry = m_AudioTracks[track];
+    VideoAudioTrack& entry = m_AudioTracks[track];
+    // A destroyed source has freed its ring along with itself.
+    if (entry.sampleProvider != nullptr && !entry.audioSource.IsNull() && entry.audioSource.Dereference() == nullptr)
+        entry.sampleProvider = nullptr;
     if (entry.sampleProvider == nullptr || entry.sampleProvider->removed)
         return false;
     const uint32_t count = entry.channelCount * frames;

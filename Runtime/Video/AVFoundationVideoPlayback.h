@@ -2,7 +2,7 @@
 // The engine's side of one movie: makes the media loader with its record, registers the callbacks,
 // opens, copies the newest frame of the loader's video output into a texture once a frame, holds
 // the audio track table (which audio source each track plays through) and detaches the loader
-// before releasing it. Main thread only, except PushAudioSamples (the audio taps' thread).
+// before releasing it. Main thread only (the taps push as the media clock advances there).
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/PPtr.h"

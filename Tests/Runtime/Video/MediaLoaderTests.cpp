@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -279,6 +281,73 @@ TEST_F(MediaLoaderTest, SeeksStepsAndTheEndReachTheOwnerOnTheMainQueueUntilItDet
     loader.SeekTo(0.1, &Callbacks::Seek, &calls);
     loop.Settle();
     EXPECT_EQ(calls.seeks, 1);
+}
+
+// The rate scales the media clock; a rate too large for the clock's step ends the movie instead of
+// wrapping the time.
+TEST_F(MediaLoaderTest, TheRateScalesTheMediaClockAndAnyHugeRateEndsTheMovieOnce)
+{
+    const std::string path = WriteFile(folder, "rates.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    struct Case
+    {
+        float rate;
+        double after; // seconds of movie after 0.1 s of clock
+        int ends;
+    };
+    for (const Case& c : {Case{0.5f, 0.05, 0}, Case{2.0f, 0.2, 0}, Case{1e20f, 0.5, 1}, Case{1e30f, 0.5, 1},
+                          Case{std::numeric_limits<float>::infinity(), 0.5, 1}})
+    {
+        SCOPED_TRACE(c.rate);
+        Callbacks seen;
+        AVFoundationMediaLoader loader(&priv, false);
+        seen.Register(loader);
+        ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
+        ASSERT_TRUE(loop.RunUntil([&] { return seen.ready == 1; }));
+        loader.SetPlaybackRate(c.rate);
+        loader.Play();
+        AVPlayer::AdvanceMediaClock(0.1);
+        loop.Settle();
+        EXPECT_NEAR(loader.GetCurrentTime(), c.after, 1e-6);
+        EXPECT_EQ(seen.ends, c.ends);
+    }
+}
+
+// A seek lands inside the movie whatever the script asks, even times no media time can count.
+TEST_F(MediaLoaderTest, ASeekAnywhereLandsInsideTheMovie)
+{
+    const std::string path = WriteFile(folder, "seeks.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    AVFoundationMediaLoader loader(&priv, false);
+    calls.Register(loader);
+    ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
+    ASSERT_TRUE(loop.RunUntil([&] { return calls.ready == 1; }));
+    struct Case
+    {
+        double seconds, landed;
+    };
+    for (const Case& c : {Case{0.2, 0.2}, Case{7.0, 0.5}, Case{1e12, 0.5}, Case{1e300, 0.5},
+                          Case{std::numeric_limits<double>::infinity(), 0.5}, Case{-3.0, 0.0}, Case{-1e300, 0.0}})
+    {
+        SCOPED_TRACE(c.seconds);
+        loader.SeekTo(0.3, nullptr, nullptr);
+        loader.SeekTo(c.seconds, nullptr, nullptr);
+        EXPECT_NEAR(loader.GetCurrentTime(), c.landed, 1e-9);
+    }
+}
+
+// Opened off the main thread, the asset is made by a main-queue task; a queue dropped before it runs
+// fails the open instead of leaving the opener with a broken promise.
+TEST_F(MediaLoaderTest, AnOpenOffTheMainThreadFailsWhenTheMainQueueDropsItsTask)
+{
+    const std::string path = WriteFile(folder, "offmain.mp4", WriteMovieFile(Movie(8, 8, 2)));
+    AVFoundationMediaLoader loader(&priv, false);
+    bool opened = true;
+    std::thread opener([&] { opened = loader.Open("file://" + path); });
+    pollfd wake{loop.tasks.GetWakeDescriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&wake, 1, 10000), 1) << "the opener posts its task";
+    EXPECT_EQ(loop.tasks.DiscardPending(), 1u);
+    opener.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(loader.GetAsset(), nullptr);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "Platform/Dispatch/MainThreadTaskQueue.h"
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Video/AVFoundationVideoPlayback.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -186,6 +187,24 @@ TEST_F(VideoAudioTest, ATappedTrackFeedsItsAudioSourceUntilTheOutputStops)
     loader.StopOutput();
     AVPlayer::AdvanceMediaClock(0.1);
     EXPECT_EQ(ring->writePosition.load(), written) << "stopped taps push nothing";
+}
+
+// The source frees its ring when it is destroyed: the taps then push nowhere instead of into the
+// freed ring.
+TEST_F(VideoAudioTest, ATappedTrackWhoseSourceIsDestroyedPushesNothing)
+{
+    AudioSource* source = MakeSource(nullptr);
+    AVFoundationVideoPlayback owner;
+    owner.SetAudioTrackTarget(0, source);
+    ASSERT_TRUE(OpenAndWait(owner)) << owner.GetLastError().c_str();
+    ASSERT_NE(owner.GetAudioTracks()[0].sampleProvider, nullptr);
+    owner.GetLoader().Play();
+    AVPlayer::AdvanceMediaClock(0.1);
+    DestroyObjectChecked(source, false);
+    EXPECT_FALSE(owner.HasAudioTrackOutput(0));
+    EXPECT_FALSE(owner.PushAudioSamples(0, std::vector<float>(16, 0.5f).data(), 8));
+    AVPlayer::AdvanceMediaClock(0.1);
+    EXPECT_EQ(owner.GetAudioTracks()[0].sampleProvider, nullptr) << "the freed ring is forgotten";
 }
 
 // Six channels (24-byte frames) in a power-of-two ring: through the tap, past the ring's end
