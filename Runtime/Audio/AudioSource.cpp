@@ -959,6 +959,17 @@ AudioVideoOutput* AudioSource::CreateVideoOutput(int channels, int sampleRate)
     return output;
 }
 
+void AudioSource::DestroyVideoOutput(AudioVideoOutput* output)
+{
+    for (SoundListNode<AudioVideoOutput>* node = m_VideoOutputs.First(); node != nullptr;
+         node = m_VideoOutputs.After(*node))
+        if (node->GetData() == output)
+        {
+            ReleaseVideoOutput(*output);
+            return;
+        }
+}
+
 void AudioSource::ReleaseVideoOutput(AudioVideoOutput& output)
 {
     if (SoundChannelInstance* channel = output.channel.Get())

@@ -98,6 +98,10 @@ class AudioSource : public AudioBehaviour
     void UpdateSpatializerActivity(bool force);
     // Null when the format is refused or the kit cannot play the unit.
     AudioVideoOutput* CreateVideoOutput(int channels, int sampleRate);
+    // Frees an output CreateVideoOutput made on this source (a movie's track let go before the
+    // source goes); any other pointer is left alone.
+    void DestroyVideoOutput(AudioVideoOutput* output);
+    bool HasVideoOutputs() const { return !m_VideoOutputs.Empty(); }
 
     void SetDopplerLevel(float level);
     void SetPitch(float pitch);

@@ -22,6 +22,8 @@ AVFoundationVideoPlayback::AVFoundationVideoPlayback(bool hasSplitAlpha)
 AVFoundationVideoPlayback::~AVFoundationVideoPlayback()
 {
     m_Loader->StopOutput();
+    for (VideoAudioTrack& entry : m_AudioTracks)
+        ReleaseTrackOutput(entry);
     TARVO_DELETE(m_Loader, kMemVideo);
     if (m_Texture != nullptr)
         DestroySingleObject(m_Texture);
@@ -31,8 +33,20 @@ void AVFoundationVideoPlayback::SetAudioTrackTarget(uint16_t track, AudioSource*
 {
     if (track >= m_AudioTracks.size())
         m_AudioTracks.resize_initialized(static_cast<size_t>(track) + 1);
-    m_AudioTracks[track].audioSource = PPtr<AudioSource>(source);
-    m_AudioTracks[track].enabled = enabled;
+    VideoAudioTrack& entry = m_AudioTracks[track];
+    if (entry.audioSource != PPtr<AudioSource>(source))
+        ReleaseTrackOutput(entry);
+    entry.audioSource = PPtr<AudioSource>(source);
+    entry.enabled = enabled;
+}
+
+// The track's ring goes back to its source (which frees what is left of it when it goes itself).
+void AVFoundationVideoPlayback::ReleaseTrackOutput(VideoAudioTrack& entry)
+{
+    if (entry.sampleProvider != nullptr)
+        if (AudioSource* source = entry.audioSource.Dereference())
+            source->DestroyVideoOutput(entry.sampleProvider);
+    entry.sampleProvider = nullptr;
 }
 
 void AVFoundationVideoPlayback::SetSampleProviderForTests(uint16_t track, AudioVideoOutput* ring, uint16_t channels)
@@ -133,6 +147,7 @@ bool AVFoundationVideoPlayback::SetAudioTrackFormat(uint16_t track, uint16_t cha
         return true;
     VideoAudioTrack& entry = m_AudioTracks[track];
     entry.channelCount = channels;
+    ReleaseTrackOutput(entry);
     if (AudioSource* source = entry.audioSource.Dereference())
         entry.sampleProvider = source->CreateVideoOutput(channels, static_cast<int>(sampleRate));
     return true;

@@ -58,6 +58,7 @@ class AVFoundationVideoPlayback
 
   private:
     void RegisterCallbacks();
+    void ReleaseTrackOutput(VideoAudioTrack& entry);
     static void OnError(void* target, const core::string& message);
     static void OnReady(void* target);
     static void OnReachedEnd(void* target);

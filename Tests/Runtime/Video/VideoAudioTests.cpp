@@ -207,6 +207,30 @@ TEST_F(VideoAudioTest, ATappedTrackWhoseSourceIsDestroyedPushesNothing)
     EXPECT_EQ(owner.GetAudioTracks()[0].sampleProvider, nullptr) << "the freed ring is forgotten";
 }
 
+// A track's ring goes back to its living source when the owner lets the track go: on a new format,
+// a new target and the owner's end (before, each stayed on the source until the source went).
+TEST_F(VideoAudioTest, ATrackLetGoGivesItsRingBackToItsLivingSource)
+{
+    AudioSource* source = MakeSource(nullptr);
+    AudioSource* other = MakeSource(nullptr);
+    {
+        AVFoundationVideoPlayback owner;
+        owner.SetAudioTrackTarget(0, source);
+        ASSERT_TRUE(OpenAndWait(owner)) << owner.GetLastError().c_str();
+        ASSERT_NE(owner.GetAudioTracks()[0].sampleProvider, nullptr);
+        ASSERT_TRUE(owner.SetAudioTrackFormat(0, 2, 44100));
+        ASSERT_TRUE(source->HasVideoOutputs());
+        owner.SetAudioTrackTarget(0, other);
+        EXPECT_FALSE(source->HasVideoOutputs()) << "both rings the first source made are freed";
+        EXPECT_EQ(owner.GetAudioTracks()[0].sampleProvider, nullptr);
+        ASSERT_TRUE(owner.SetAudioTrackFormat(0, 2, 44100));
+        EXPECT_TRUE(other->HasVideoOutputs());
+    }
+    EXPECT_FALSE(other->HasVideoOutputs()) << "the owner's end frees its ring";
+    DestroyObjectChecked(source, false);
+    DestroyObjectChecked(other, false);
+}
+
 // Six channels (24-byte frames) in a power-of-two ring: through the tap, past the ring's end
 // several times, every frame read back holds its channels in order.
 TEST_F(VideoAudioTest, ASixChannelTrackStaysInStepThroughItsRing)
