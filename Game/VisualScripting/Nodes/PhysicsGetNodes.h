@@ -4,8 +4,9 @@
 // record's fields, collisions between two objects' colliders switched off or on (nothing happens
 // when either lacks a live collider), and between two layers. The 3D layer node passes its values
 // unchanged (the physics manager refuses a layer outside 0..31 with one error); the 2D node skips
-// equal values and passes 1 shifted by each value's low five bits. A null target (or object A or
-// B) raises NullReferenceException.
+// equal values and passes 1 shifted by each value's low five bits. The two body nodes raise
+// NullReferenceException on a null target, Ignore Collision on a null A, or a null B once A has a
+// live collider.
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/MathTypes.h"

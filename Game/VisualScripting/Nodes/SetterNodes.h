@@ -75,27 +75,24 @@ class SetBoolNode final : public OutNode
         Class() = default;                                                                                             \
         void In(__VA_ARGS__);                                                                                          \
     };
-#define GAME_SETTER_NODE GAME_OUT_NODE
 // Value's red, green and blue with Alpha clamped to 0..1 (0..255 divided by 255 in 8-bit mode).
-GAME_SETTER_NODE(SetColorAlphaNode, TarvoEngine::Color value, float alpha, bool use8BitRange,
-                 TarvoEngine::Color& target)
+GAME_OUT_NODE(SetColorAlphaNode, TarvoEngine::Color value, float alpha, bool use8BitRange, TarvoEngine::Color& target)
 // Every channel clamped and scaled as Set Color Alpha's alpha.
-GAME_SETTER_NODE(SetComponentsColorNode, float red, float green, float blue, float alpha, bool use8BitRange,
-                 TarvoEngine::Color& target)
-GAME_SETTER_NODE(SetComponentsQuaternionNode, float x, float y, float z, float w,
-                 TarvoEngine::Quaternion& outputQuaternion)
-GAME_SETTER_NODE(SetComponentsRectNode, float left, float top, float width, float height, TarvoEngine::Rect& outputRect)
-GAME_SETTER_NODE(SetComponentsVector2Node, float x, float y, TarvoEngine::Vector2& outputVector2)
-GAME_SETTER_NODE(SetComponentsVector3Node, float x, float y, float z, TarvoEngine::Vector3& outputVector3)
-GAME_SETTER_NODE(SetComponentsVector4Node, float x, float y, float z, float w, TarvoEngine::Vector4& outputVector4)
+GAME_OUT_NODE(SetComponentsColorNode, float red, float green, float blue, float alpha, bool use8BitRange,
+              TarvoEngine::Color& target)
+GAME_OUT_NODE(SetComponentsQuaternionNode, float x, float y, float z, float w,
+              TarvoEngine::Quaternion& outputQuaternion)
+GAME_OUT_NODE(SetComponentsRectNode, float left, float top, float width, float height, TarvoEngine::Rect& outputRect)
+GAME_OUT_NODE(SetComponentsVector2Node, float x, float y, TarvoEngine::Vector2& outputVector2)
+GAME_OUT_NODE(SetComponentsVector3Node, float x, float y, float z, TarvoEngine::Vector3& outputVector3)
+GAME_OUT_NODE(SetComponentsVector4Node, float x, float y, float z, float w, TarvoEngine::Vector4& outputVector4)
 // The bitwise OR of every constraint flag (the engine's rigid-body constraint values).
-GAME_SETTER_NODE(SetConstraintNode, qv::Ref<qv::Array<int32_t>> value, int32_t& target)
+GAME_OUT_NODE(SetConstraintNode, qv::Ref<qv::Array<int32_t>> value, int32_t& target)
 // A boxed contact point is copied; any other type logs an error and writes the zero contact.
-GAME_SETTER_NODE(SetContactPointNode, qv::Ref<System::Object> value, TarvoEngine::ContactPoint& target)
+GAME_OUT_NODE(SetContactPointNode, qv::Ref<System::Object> value, TarvoEngine::ContactPoint& target)
 // Lower case wins over upper case; then trimming. No flag copies Value itself (null included).
-GAME_SETTER_NODE(SetStringNode, qv::Ref<System::String> value, bool toUpperCase, bool toLowerCase, bool trimWhitespace,
-                 qv::Ref<System::String>& target)
-#undef GAME_SETTER_NODE
+GAME_OUT_NODE(SetStringNode, qv::Ref<System::String> value, bool toUpperCase, bool toLowerCase, bool trimWhitespace,
+              qv::Ref<System::String>& target)
 
 class ToggleBoolNode final : public OutNode
 {

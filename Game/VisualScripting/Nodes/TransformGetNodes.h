@@ -3,10 +3,11 @@
 // positions, rotations, scales, direction vectors and world-to-local matrix, an object's siblings
 // by name or tag, an element of an object list, a light's intensity, a renderer's shadow mode, a
 // 2D texture's properties and the nine layout values of a rectangle transform. "Live" is the
-// engine's comparison (a destroyed object is missing). A null transform-typed target, a sibling
-// search on an object without a parent, and a rectangle node on an object without a
-// RectTransform raise NullReferenceException; the other missing targets give neutral outputs,
-// with the warnings below (GraphRuntime::Log level 1) where the node reports them.
+// engine's comparison (a destroyed object is missing). A null target of Get Parent, Get Root, Get
+// Shadow Casting Mode or a transform-typed node, a sibling search on an object without a parent,
+// and a rectangle node on an object without a RectTransform raise NullReferenceException; the
+// other missing targets give neutral outputs, with the warnings below (GraphRuntime::Log level 1)
+// where the node reports them.
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Renderer.h"

@@ -11,6 +11,7 @@
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/Input/InputManager.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/AudioTestSupport.h"
@@ -233,18 +234,17 @@ TEST_F(EngineQueryNodesTest, GetPressedKeyCodeReportsTheLowestHeldKeyAndStopsThe
             ASSERT_LT(s_Asked[i - 1], s_Asked[i]) << c.name << ": the walk ascends";
         EXPECT_EQ(s_Asked.back(), c.code != 0 ? c.code : 569) << c.name << ": it stops at the first held key";
     }
-    // Every code the input manager names is a value of the enumeration: the walk asks for each.
+    // The codes the input manager names, and only they, are values of the enumeration: the walk asks
+    // for each once.
     s_Held.clear();
     s_Asked.clear();
     KeyCode code = KeyCode::F1;
     qv::Ref<String> name;
     node->In(code, name);
     const std::set<int32_t> asked(s_Asked.begin(), s_Asked.end());
-    for (int32_t key : {8,   9,   12,  13,  19,  27,  32,  33,  36,  38,  64,  91,  96,  97,  122, 127,
-                        160, 255, 256, 272, 273, 281, 282, 296, 300, 322, 323, 329, 330, 349, 350, 569})
-        EXPECT_EQ(asked.count(key), 1u) << key;
-    for (int32_t key : {37, 65, 90, 128, 297, 570})
-        EXPECT_EQ(asked.count(key), 0u) << key << " names no key";
+    EXPECT_EQ(asked.size(), s_Asked.size()) << "each code asked once";
+    for (int32_t key = -1; key <= InputManager::kKeyCount; ++key)
+        EXPECT_EQ(asked.count(key), *KeyCodeToString(key) != 0 ? 1u : 0u) << key << " '" << KeyCodeToString(key) << "'";
 }
 
 TEST_F(EngineQueryNodesTest, TheTimeNodesReadTheTimeManager)
