@@ -475,13 +475,12 @@ int ComputeShader::PrepareDispatch(int kernel)
     return 1;
 }
 
-int ComputeShader::Finish(int kernel)
+void ComputeShader::Finish(int kernel)
 {
     const Kernel& k = m_Kernels[static_cast<size_t>(kernel)];
     for (int i = 0; i < m_ConstantBufferCount; ++i)
         if (k.constantBufferSlots[i] >= 0)
             m_DirtyConstantBuffers &= ~(1u << i);
-    return 1;
 }
 
 int ComputeShader::Dispatch(int kernel, int x, int y, int z)

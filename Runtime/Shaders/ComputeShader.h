@@ -153,7 +153,8 @@ class ComputeShader : public NamedObject
     bool ValidateKernel(const ComputeShaderKernelDesc& desc) const;
     bool ValidateConstantBuffers(ComputeShaderVariant& variant);
     ComputeShaderVariant* CurrentVariant();
-    int Finish(int kernel);
+    // Cleans the dirty bits of the constant buffers the kernel uses.
+    void Finish(int kernel);
 
     std::vector<ComputeShaderVariant> m_Variants;
     std::vector<Kernel> m_Kernels;

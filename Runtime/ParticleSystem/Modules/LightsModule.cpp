@@ -48,7 +48,8 @@ float CurveRandom(const MinMaxCurve& curve, uint32_t seed, uint32_t offset)
     return ReadsRandom(curve) ? SingleRandom(seed, offset) : 0.0f;
 }
 
-// The template settings every step writes again (a reused node may come from an older template).
+// The template settings a node takes when the template record changed (a reused node may come
+// from an older template). The area range is not among them: the colour terms derive it.
 void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
 {
     to.m_Type = from.m_Type;
@@ -65,7 +66,6 @@ void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
     to.m_Lightmapping = from.m_Lightmapping;
     to.m_BakingOutput = from.m_BakingOutput;
     to.m_AreaSize = from.m_AreaSize;
-    to.areaRange = from.areaRange;
 }
 
 // The colour and intensity terms of the last particle colour and intensity draw: lit particles
@@ -233,7 +233,6 @@ void LightsModule::Release()
     for (ParticleLightNode* node : m_PooledLights)
         node->Release();
     m_PooledLights.clear_dealloc();
-    m_NodeCount = 0;
 }
 
 ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
@@ -255,7 +254,6 @@ ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
             return node;
         }
     }
-    ++m_NodeCount;
     ParticleLightNode* node = TARVO_NEW(ParticleLightNode, kMemRenderer)(*m_TemplateLightData);
     m_PooledLights.push_back(node);
     walk = m_PooledLights.size();

@@ -87,7 +87,7 @@ class LightsModule : public ParticleSystemModule
         for (size_t i = m_ActiveLights.size(); i-- > 0;)
             f(*m_ActiveLights[i]);
     }
-    size_t GetNodeCount() const { return m_NodeCount; }
+    size_t GetNodeCount() const { return m_PooledLights.size(); }
 
   private:
     ParticleLightNode* TakeFreeNode(size_t& walk);
@@ -100,7 +100,6 @@ class LightsModule : public ParticleSystemModule
     bool m_WarnedBadTemplate = false;
     bool m_LinearIntensity = false;
     int m_ColorSpace = -1;
-    size_t m_NodeCount = 0;
     // Raised whenever the template record changes; a record stays unchanged while it is held
     // (the Light copies one it shares before writing), so a node of the current stamp already
     // has the template's settings.

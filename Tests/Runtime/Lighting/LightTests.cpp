@@ -385,6 +385,38 @@ TEST_F(LightTest, ATransformChangeMovesAListedLightsMatrices)
     EXPECT_EQ(d.worldToLight.MultiplyPoint3(Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
+// Particle lights and render snapshots keep a record they took as it was: moving the light, or
+// listing it again, gives the light a copy of its own.
+TEST_F(LightTest, MovingOrListingALightLeavesARecordAHolderTookWhereItWas)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(Light&);
+    } cases[] = {
+        {"moved", [](Light& l) { l.GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(4.0f, 5.0f, 6.0f)); }},
+        {"listed again",
+         [](Light& l)
+         {
+             l.GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(4.0f, 5.0f, 6.0f));
+             l.SetEnabled(false);
+             l.SetEnabled(true);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        Light* light = NewLight();
+        light->GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        SharedLightData* held = light->AcquireLightData();
+        c.change(*light);
+        EXPECT_EQ(held->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f)) << c.name;
+        EXPECT_EQ(held->worldToLight.MultiplyPoint3(Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(0.0f, 0.0f, 0.0f)) << c.name;
+        EXPECT_EQ(held->shaderRecord.position, Vector4f(1.0f, 2.0f, 3.0f, 1.0f)) << c.name;
+        EXPECT_EQ(light->GetLightData().GetPosition(), Vector3f(4.0f, 5.0f, 6.0f)) << c.name;
+        held->Release();
+    }
+}
+
 TEST_F(LightTest, RenderabilityBakeUsageAndTheMostImportantLight)
 {
     SharedLightData d;
