@@ -16,14 +16,24 @@ Object* ProduceProceduralTexture(MemLabel label, ObjectCreationMode)
     return new (TarvoObjectAllocate(sizeof(ProceduralTexture), 16, label)) ProceduralTexture(label);
 }
 
+// A renderer's own copy of a material that is exactly a procedural one generates its own textures.
+Material* MakeProceduralInstance(const Material& shared)
+{
+    if (shared.GetTypeRecord() != TypeOf<ProceduralMaterial>())
+        return nullptr;
+    return ProceduralMaterial::Clone(static_cast<const ProceduralMaterial&>(shared));
+}
+
 // The system (and its worker) lives from the module's start-up to its shut-down.
 void StartProceduralModule(ModuleRegistry&)
 {
     CreateSubstanceSystem(true);
+    Material::SetInstanceMaker(&MakeProceduralInstance);
 }
 
 void StopProceduralModule(ModuleRegistry&)
 {
+    Material::SetInstanceMaker(nullptr);
     DestroySubstanceSystem();
 }
 } // namespace

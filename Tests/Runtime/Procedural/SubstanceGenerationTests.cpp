@@ -6,6 +6,7 @@
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Procedural/ProceduralTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -481,5 +482,100 @@ TEST_F(ProceduralTest, StoredPixelsAreReadBackOnlyFromRAWOutputsOfReadableMateri
         EXPECT_EQ(0, off);
     }
     texture->m_OwnerID = owner;
+}
+} // namespace
+
+namespace
+{
+using namespace proceduraltest;
+
+// A clone shows its source's textures until its first rebuild, which gives it textures of its own
+// (renamed, pointing its properties away from the source's at their first upload) generated from
+// its own inputs, the source's left as they were; 'BakeAndDiscard' while playing keeps the source's.
+TEST_F(ProceduralTest, AClonesFirstRebuildGivesItOwnTexturesGeneratedFromItsOwnInputs)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t behaviour;
+        bool playing;
+        bool ownTextures;
+        bool generated; // the clone's textures (the source's too when generated at load)
+    };
+    const Case cases[] = {
+        {"generated at load", 1, false, true, true},
+        {"generated at load, playing", 1, true, true, true},
+        {"on demand, playing", 0, true, true, true},
+        {"baked and discarded, not playing", 3, false, true, false},
+        {"baked and discarded, playing", 3, true, false, false},
+    };
+    System();
+    const substance::Package package = TestPackage(4, 4);
+    SubstanceArchive* archive = NewArchive(package);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProceduralMaterial* source = NewMaterial(archive, package, "Tiles", kProceduralFixedSizeAndSeed, c.behaviour);
+        Drain();
+        source->m_Hash.bytes[0] = 0x5A;
+        std::vector<ProceduralTexture*> originals = {Output(source, 0), Output(source, 1)};
+        const size_t sourceUploads = UploadCount(originals[0]);
+
+        ScopedGlobal<bool> playing(&SetGamePlaying, c.playing, IsGamePlaying());
+        ProceduralMaterial* clone = ProceduralMaterial::Clone(*source);
+        ASSERT_NE(nullptr, clone);
+        m_Objects.push_back(clone);
+        EXPECT_EQ(source->m_Textures, clone->m_Textures) << "the source's until the first rebuild";
+        EXPECT_EQ(kProceduralCloneSetup | kProceduralKeepLinkedData,
+                  clone->m_Flags & (kProceduralCloneSetup | kProceduralKeepLinkedData | kProceduralFixedSizeAndSeed));
+        EXPECT_EQ(0x5A, clone->m_Hash.bytes[0]) << "the same cache folder";
+        EXPECT_EQ(source->m_Package, clone->m_Package);
+        EXPECT_EQ(nullptr, clone->m_Link);
+        EXPECT_EQ(source->GetInstanceID(), originals[0]->m_OwnerID);
+
+        const float from[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        clone->SetInputValue("from", from);
+        clone->RebuildTextures();
+        EXPECT_EQ(0u, clone->m_Flags & kProceduralCloneSetup);
+        for (size_t i = 0; i < clone->m_Textures.size() && c.ownTextures; ++i)
+            if (ProceduralTexture* texture = Output(clone, i))
+                m_Objects.push_back(texture);
+        Drain();
+        if (!c.ownTextures)
+        {
+            EXPECT_EQ(source->m_Textures, clone->m_Textures);
+            continue;
+        }
+        for (size_t i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            ProceduralTexture* texture = Output(clone, i);
+            ASSERT_NE(nullptr, texture);
+            EXPECT_NE(originals[i], texture);
+            EXPECT_EQ(clone->GetInstanceID(), texture->m_OwnerID);
+            EXPECT_EQ(clone->GetInstanceID(), texture->m_SubstanceMaterial.GetInstanceID());
+            EXPECT_EQ(std::string(originals[i]->GetName()) + " (Clone)", texture->GetName());
+            EXPECT_EQ(originals[i]->GetTextureID().m_ID, texture->m_PropertyTextureID);
+            EXPECT_EQ(originals[i]->GetPackageUID(), texture->GetPackageUID());
+            EXPECT_EQ(source->GetInstanceID(), originals[i]->m_OwnerID) << "the source keeps its textures";
+            EXPECT_EQ(originals[i]->GetInstanceID(), source->m_Textures[i].GetInstanceID());
+            if (!c.generated)
+            {
+                EXPECT_EQ(kProceduralUploadPlaceholder, texture->m_UploadState);
+                continue;
+            }
+            EXPECT_EQ(kProceduralUploadGenerated, texture->m_UploadState);
+            EXPECT_EQ(0, texture->m_TextureFlags & kProceduralTextureRedirect) << "redirected at its upload";
+            const TextureUploadCall* upload = LastUpload(texture);
+            ASSERT_NE(nullptr, upload);
+            EXPECT_EQ(0, CountOff(upload->bytes, ExpectedLevel0(*clone, texture->GetPackageUID())));
+        }
+        EXPECT_EQ(sourceUploads, UploadCount(originals[0])) << "the source is not regenerated";
+        if (c.behaviour == 1)
+        {
+            EXPECT_EQ(0, CountOff(LastUpload(originals[0])->bytes, ExpectedLevel0(*source, kGradientUID)));
+        }
+        EXPECT_NE(0, CountOff(ExpectedLevel0(*clone, kGradientUID), ExpectedLevel0(*source, kGradientUID)));
+    }
 }
 } // namespace
