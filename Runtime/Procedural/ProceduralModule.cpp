@@ -16,19 +16,11 @@ Object* ProduceProceduralTexture(MemLabel label, ObjectCreationMode)
     return new (TarvoObjectAllocate(sizeof(ProceduralTexture), 16, label)) ProceduralTexture(label);
 }
 
-// A renderer's own copy of a material that is exactly a procedural one generates its own textures.
-Material* MakeProceduralInstance(const Material& shared)
-{
-    if (shared.GetTypeRecord() != TypeOf<ProceduralMaterial>())
-        return nullptr;
-    return ProceduralMaterial::Clone(static_cast<const ProceduralMaterial&>(shared));
-}
-
 // The system (and its worker) lives from the module's start-up to its shut-down.
 void StartProceduralModule(ModuleRegistry&)
 {
     CreateSubstanceSystem(true);
-    Material::SetInstanceMaker(&MakeProceduralInstance);
+    Material::SetInstanceMaker(&MakeProceduralMaterialInstance);
 }
 
 void StopProceduralModule(ModuleRegistry&)
@@ -37,6 +29,13 @@ void StopProceduralModule(ModuleRegistry&)
     DestroySubstanceSystem();
 }
 } // namespace
+
+Material* MakeProceduralMaterialInstance(const Material& shared)
+{
+    if (shared.GetTypeRecord() != TypeOf<ProceduralMaterial>())
+        return nullptr;
+    return ProceduralMaterial::Clone(static_cast<const ProceduralMaterial&>(shared));
+}
 
 void RegisterProceduralModule()
 {

@@ -269,10 +269,11 @@ void ProceduralTexture::RedirectMaterialProperties()
     auto* owner = dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(m_OwnerID));
     if (owner == nullptr)
         return;
-    owner->EnsurePropertiesBuilt();
+    if (owner->GetSharedData() == nullptr || !owner->GetSharedData()->IsBuilt())
+        owner->EnsurePropertiesBuilt();
     owner->UnshareData();
     SharedMaterialData* data = owner->GetSharedData();
-    if (data == nullptr)
+    if (data == nullptr || !data->IsBuilt())
         return;
     // The names first: setting a texture may rebuild the sheet.
     std::vector<int32_t> names;

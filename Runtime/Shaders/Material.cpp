@@ -263,6 +263,11 @@ void Material::SetInstanceMaker(InstanceMaker maker)
     s_InstanceMaker = maker;
 }
 
+Material::InstanceMaker Material::GetInstanceMaker()
+{
+    return s_InstanceMaker;
+}
+
 Material* Material::GetInstanceForRenderer(Material* shared, int32_t rendererInstanceID, bool quiet)
 {
     if (shared == nullptr)

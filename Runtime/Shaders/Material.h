@@ -93,6 +93,7 @@ class Material : public NamedObject
     // Makes the instance of a material of a derived class that clones itself (null: a plain copy).
     typedef Material* (*InstanceMaker)(const Material& shared);
     static void SetInstanceMaker(InstanceMaker maker);
+    static InstanceMaker GetInstanceMaker();
     void CopySettingsFrom(Material& source);
     void CopyPropertiesFromMaterial(Material& source);
 

@@ -4,10 +4,12 @@
 // bad packages, sizes and baked data failing with one error each, and stored pixels read back.
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Procedural/ProceduralModule.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Procedural/ProceduralTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -577,5 +579,79 @@ TEST_F(ProceduralTest, AClonesFirstRebuildGivesItOwnTexturesGeneratedFromItsOwnI
         }
         EXPECT_NE(0, CountOff(ExpectedLevel0(*clone, kGradientUID), ExpectedLevel0(*source, kGradientUID)));
     }
+}
+} // namespace
+
+namespace
+{
+using namespace proceduraltest;
+
+// A renderer's own copy of a procedural material over a shader that reads its outputs: the copy is
+// a clone whose properties move to its own textures at their first upload; the source's stay.
+TEST_F(ProceduralTest, ARenderersCopyIsACloneWhosePropertiesFollowItsOwnTextures)
+{
+    ScopedGraphicsCapsCopy caps;
+    ScopedGlobal<GlslGpuProgramFactory> factory(&SetGlslGpuProgramFactory, &MakeFakeGlslProgram,
+                                                GetGlslGpuProgramFactory());
+    ScopedGlobal<int> blobRenderer(&SetShaderBlobRenderer, kGfxRendererOpenGLES3, GetShaderBlobRenderer());
+    ScopedGlobal<Material::InstanceMaker> maker(&Material::SetInstanceMaker, &MakeProceduralMaterialInstance,
+                                                Material::GetInstanceMaker());
+    GetGraphicsCaps().supportedGpuProgramTypes[0] = 4;
+    GetGraphicsCaps().supportedGpuProgramTypeCount = 1;
+    GetGraphicsCaps().maxTextureUnits = 16;
+    GetGraphicsCaps().activeTier = 0;
+    TestShaderBuilder builder("Test/Procedural");
+    builder.Parsed().m_PropInfo.m_Props = {MakeShaderProperty("_MainTex", kSerializedPropTexture),
+                                           MakeShaderProperty("_Noise", kSerializedPropTexture),
+                                           MakeShaderProperty("_Detail", kSerializedPropTexture)};
+    SerializedPass pass = MakeTestPass("P", nullptr);
+    builder.AddProgramPair(pass, kGood);
+    builder.AddSubShader({pass});
+    Shader* shader = LoadShaderFromBytes(builder.Bytes());
+    ASSERT_NE(nullptr, shader);
+
+    System();
+    const substance::Package package = TestPackage(3, 3);
+    ProceduralMaterial* source = NewMaterial(NewArchive(package), package);
+    Drain();
+    source->SetShader(shader);
+    ProceduralTexture* originals[2] = {Output(source, 0), Output(source, 1)};
+    const int32_t names[3] = {PropID("_MainTex"), PropID("_Noise"), PropID("_Detail")};
+    for (int i = 0; i < 3; ++i)
+    {
+        TextureReferenceRecord record;
+        GetTextureReference(*originals[i % 2], record); // the gradient read twice
+        source->SetTexture(names[i], originals[i % 2]->GetInstanceID(), &record);
+    }
+    auto textureID = [&](Material* material, int i)
+    {
+        const ShaderPropertySheet& sheet = material->GetSharedData()->properties;
+        return sheet.GetTextureValue(sheet.FindProperty(names[i], kShaderPropTexture)).textureID;
+    };
+
+    Material* copy = Material::GetInstanceForRenderer(source, 777, true);
+    auto* clone = dynamic_cast<ProceduralMaterial*>(copy);
+    ASSERT_NE(nullptr, clone);
+    m_Objects.push_back(clone);
+    EXPECT_STREQ("Tiles (Instance)", clone->GetName());
+    EXPECT_EQ(originals[0]->GetTextureID().m_ID, textureID(clone, 0)) << "the source's until generated";
+    clone->RebuildTextures();
+    for (size_t i = 0; i < 2; ++i)
+        m_Objects.push_back(Output(clone, i));
+    Drain();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ProceduralTexture* own = Output(clone, size_t(i % 2));
+        EXPECT_EQ(own->GetTextureID().m_ID, textureID(clone, i));
+        EXPECT_EQ(own->GetInstanceID(), clone->GetTextureInstanceID(names[i]));
+        EXPECT_EQ(originals[i % 2]->GetTextureID().m_ID, textureID(source, i));
+        EXPECT_EQ(originals[i % 2]->GetInstanceID(), source->GetTextureInstanceID(names[i]));
+    }
+    for (Object* object : m_Objects)
+        DestroySingleObject(object);
+    m_Objects.clear();
+    DestroySingleObject(shader);
+    ReleaseDefaultRuntime();
 }
 } // namespace
