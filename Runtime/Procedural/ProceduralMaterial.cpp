@@ -211,8 +211,68 @@ void ProceduralMaterial::ResolveTextures()
     }
 }
 
+ProceduralMaterial* ProceduralMaterial::Clone(const ProceduralMaterial& source)
+{
+    auto* clone = static_cast<ProceduralMaterial*>(
+        Object::Produce(TypeOf<ProceduralMaterial>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clone == nullptr)
+        return nullptr;
+    clone->ResetDefaults();
+    clone->Material::OnAfterLoad(4); // an empty material: nothing to resolve or queue yet
+    clone->m_SubstancePackage = source.m_SubstancePackage;
+    clone->m_PrototypeName = source.m_PrototypeName;
+    clone->m_Width = source.m_Width;
+    clone->m_Height = source.m_Height;
+    clone->m_GenerateMipmaps = source.m_GenerateMipmaps;
+    clone->m_Textures = source.m_Textures;
+    clone->m_AnimationUpdateRate = source.m_AnimationUpdateRate;
+    clone->m_Inputs = source.m_Inputs;
+    clone->m_LoadingBehavior = source.m_LoadingBehavior;
+    clone->m_Hash = source.m_Hash;
+    // Its own link: one built with the source's fixed size and seed would tie them together.
+    clone->m_Flags =
+        (source.m_Flags & ~uint32_t(kProceduralFixedSizeAndSeed)) | kProceduralCloneSetup | kProceduralKeepLinkedData;
+    clone->SetPackage(source.m_Package);
+    if ((source.m_Flags & kProceduralFrozen) == 0)
+        clone->ResolveTextures();
+    return clone;
+}
+
+void ProceduralMaterial::SetupClone(bool renameOutputs)
+{
+    m_Flags &= ~uint32_t(kProceduralCloneSetup);
+    if (IsGamePlaying() && m_LoadingBehavior == 3)
+        return;
+    for (PPtr<ProceduralTexture>& entry : m_Textures)
+    {
+        ProceduralTexture* source = entry.Dereference();
+        ProceduralTexture* texture = source != nullptr ? ProceduralTexture::CreateClone(*source, this) : nullptr;
+        entry.SetInstanceID(texture != nullptr ? texture->GetInstanceID() : 0);
+        if (texture != nullptr && renameOutputs)
+        {
+            core::string name = texture->GetName();
+            name += " (Clone)";
+            texture->SetName(name.c_str());
+        }
+    }
+    for (SubstanceInput& input : m_Inputs)
+        input.flags |= kSubstanceInputChanged;
+    m_Flags |= kProceduralAllDirty;
+    ResolveTextures();
+    if (m_LoadingBehavior == 0 || m_LoadingBehavior == 5)
+        m_Flags |= kProceduralGenerateWhilePlaying;
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (system != nullptr && !system->RequestPack(*this))
+        ++m_PendingRequests;
+}
+
 void ProceduralMaterial::RebuildTextures()
 {
+    if ((m_Flags & kProceduralCloneSetup) != 0)
+    {
+        SetupClone(true);
+        return;
+    }
     if (IsGamePlaying() && m_LoadingBehavior == 3)
         return;
     SubstanceSystem* system = GetSubstanceSystem();

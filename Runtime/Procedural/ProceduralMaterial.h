@@ -21,6 +21,7 @@ enum ProceduralMaterialFlags : uint32_t
 {
     kProceduralOldLoadingBehavior = 0x1,    // the loading behaviour's place before it had a field
     kProceduralAnimated = 0x4,              // kept in the system's animated list
+    kProceduralCloneSetup = 0x8,            // a clone still using its source's output textures
     kProceduralFixedSizeAndSeed = 0x20,     // "$outputsize" and "$randomseed" are built into the link
     kProceduralGenerateWhilePlaying = 0x40, // generate although the loading behaviour does not
     kProceduralKeepLinkedData = 0x80,       // the linked package is saved in the archive and reused
@@ -57,8 +58,15 @@ class ProceduralMaterial : public Material
     // Finds the package and the output textures and fills the output list from them; a material
     // without textures, with a missing one, or without its package (unless behaviour 3) fails.
     void ResolveTextures();
-    // Asks for a generation of the outputs (nothing while playing under behaviour 3).
+    // Asks for a generation of the outputs (nothing while playing under behaviour 3); a clone's
+    // first call makes its own output textures instead.
     void RebuildTextures();
+    // A material with the source's package, inputs, size and cache folder, showing the source's
+    // textures until its first rebuild gives it its own.
+    static ProceduralMaterial* Clone(const ProceduralMaterial& source);
+    // Replaces the source's textures by new ones of this material (renamed " (Clone)" when asked)
+    // and asks for everything to be generated into them; behaviour 3 while playing keeps them.
+    void SetupClone(bool renameOutputs);
     // Lets go of the link: the next request links the package again, every output recomputed.
     void ReleaseLink();
     // Sets "$time" and regenerates when `time` is past the last update by the update rate, or

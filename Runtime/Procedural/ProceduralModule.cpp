@@ -20,13 +20,22 @@ Object* ProduceProceduralTexture(MemLabel label, ObjectCreationMode)
 void StartProceduralModule(ModuleRegistry&)
 {
     CreateSubstanceSystem(true);
+    Material::SetInstanceMaker(&MakeProceduralMaterialInstance);
 }
 
 void StopProceduralModule(ModuleRegistry&)
 {
+    Material::SetInstanceMaker(nullptr);
     DestroySubstanceSystem();
 }
 } // namespace
+
+Material* MakeProceduralMaterialInstance(const Material& shared)
+{
+    if (shared.GetTypeRecord() != TypeOf<ProceduralMaterial>())
+        return nullptr;
+    return ProceduralMaterial::Clone(static_cast<const ProceduralMaterial&>(shared));
+}
 
 void RegisterProceduralModule()
 {

@@ -235,9 +235,56 @@ void ProceduralTexture::UploadGenerated(const SubstanceTextureResult& result)
         m_BakedData.assign(pixels, pixels + level0);
         m_BakedParameters = {width, height, mips, kTexFormatRGBA32};
     }
+    if ((m_TextureFlags & kProceduralTextureRedirect) != 0)
+        RedirectMaterialProperties();
     ApplyTextureSettings(m_TextureSettings, device, m_TexID, kTexDim2D, mips != 1, GetActiveTextureColorSpace(),
                          GetShadowSamplingMode(), !(IsPowerOfTwoTextureSize(width) && IsPowerOfTwoTextureSize(height)));
     m_UploadState = kProceduralUploadGenerated;
+}
+
+ProceduralTexture* ProceduralTexture::CreateClone(const ProceduralTexture& source, ProceduralMaterial* owner)
+{
+    auto* clone = static_cast<ProceduralTexture*>(
+        Object::Produce(TypeOf<ProceduralTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clone == nullptr)
+        return nullptr;
+    clone->ResetDefaults();
+    clone->OnAfterLoad(4);
+    const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    clone->m_SubstanceMaterial.SetInstanceID(ownerID);
+    clone->m_OwnerID = ownerID;
+    clone->SetOutputInfo(source.GetOutputInfo());
+    clone->m_Format = source.m_Format;
+    clone->m_PropertyTextureID = source.GetTextureID().m_ID;
+    clone->SetName(source.GetName());
+    clone->m_TextureFlags = (clone->m_TextureFlags & ~0xC) | kProceduralTextureRedirect;
+    clone->SetUsageMode(source.GetUsageMode());
+    clone->SetStoredColorSpace(source.GetStoredColorSpace());
+    return clone;
+}
+
+void ProceduralTexture::RedirectMaterialProperties()
+{
+    m_TextureFlags &= ~kProceduralTextureRedirect;
+    auto* owner = dynamic_cast<ProceduralMaterial*>(InstanceIDToObjectNoLoad(m_OwnerID));
+    if (owner == nullptr)
+        return;
+    if (owner->GetSharedData() == nullptr || !owner->GetSharedData()->IsBuilt())
+        owner->EnsurePropertiesBuilt();
+    owner->UnshareData();
+    SharedMaterialData* data = owner->GetSharedData();
+    if (data == nullptr || !data->IsBuilt())
+        return;
+    // The names first: setting a texture may rebuild the sheet.
+    std::vector<int32_t> names;
+    const ShaderPropertySheet& sheet = data->properties;
+    for (int i = 0; i < sheet.GetCount(kShaderPropTexture); ++i)
+        if (sheet.GetTextureValue(i).textureID == m_PropertyTextureID)
+            names.push_back(sheet.GetName(kShaderPropTexture, i));
+    TextureReferenceRecord record;
+    GetTextureReference(*this, record);
+    for (int32_t name : names)
+        owner->SetTexture(name, GetInstanceID(), &record);
 }
 
 void ProceduralTexture::UploadBaked()

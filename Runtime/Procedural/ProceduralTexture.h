@@ -62,6 +62,11 @@ class ProceduralTexture : public Texture
     // One opaque red texel.
     void UploadPlaceholder();
     void ReleaseDeviceTexture();
+    // A texture of `owner` (may be null) for the output `source` stands for, holding the
+    // placeholder until it is generated; the owner's properties are moved to it at that upload.
+    static ProceduralTexture* CreateClone(const ProceduralTexture& source, ProceduralMaterial* owner);
+    // Points the owner's texture properties that hold the property texture ID at this texture.
+    void RedirectMaterialProperties();
     // Level 0 of the stored RGBA32 or ARGB32 pixels into `destination` (m_BakedParameters' width x
     // height, RGBA32): a RAW output of a readable (or no longer existing) material only, else a
     // warning naming the material and false.
@@ -96,8 +101,9 @@ class ProceduralTexture : public Texture
     TextureParameters m_TextureParameters;
 
     // Not stored.
-    int32_t m_OwnerID = 0;      // the material generating this texture
-    int32_t m_TextureFlags = 0; // 0x2: a device texture exists
+    int32_t m_OwnerID = 0;           // the material generating this texture
+    int32_t m_TextureFlags = 0;      // 0x2: a device texture exists; 0x4: properties still hold the source's
+    int32_t m_PropertyTextureID = 0; // the texture ID the owner's properties hold for this output
     int32_t m_LinkedUIDBeforeShuffle = 0;
     int32_t m_UploadState = 0; // 0 none, 1 placeholder, 3 baked, 4 generated
     bool m_ContentValid = false;
@@ -111,6 +117,7 @@ enum ProceduralTextureUploadState : int32_t
     kProceduralUploadGenerated = 4,
 };
 constexpr int32_t kProceduralTextureOnDevice = 0x2;
+constexpr int32_t kProceduralTextureRedirect = 0x4;
 
 // The engine format an output's `Format` (0..3) selects.
 int ProceduralEngineFormat(int32_t format);

@@ -253,6 +253,21 @@ void Material::CopyPropertiesFromMaterial(Material& source)
     m_SharedData->flags |= SharedMaterialData::kStateDirty;
 }
 
+namespace
+{
+Material::InstanceMaker s_InstanceMaker = nullptr;
+} // namespace
+
+void Material::SetInstanceMaker(InstanceMaker maker)
+{
+    s_InstanceMaker = maker;
+}
+
+Material::InstanceMaker Material::GetInstanceMaker()
+{
+    return s_InstanceMaker;
+}
+
 Material* Material::GetInstanceForRenderer(Material* shared, int32_t rendererInstanceID, bool quiet)
 {
     if (shared == nullptr)
@@ -266,12 +281,15 @@ Material* Material::GetInstanceForRenderer(Material* shared, int32_t rendererIns
                    "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                    0, "", __LINE__, kLogModeError, rendererInstanceID);
     shared->EnsureBuiltForUse();
-    Material* copy =
-        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* copy = s_InstanceMaker != nullptr ? s_InstanceMaker(*shared) : nullptr;
     if (copy == nullptr)
-        return nullptr;
-    copy->ResetDefaults();
-    copy->OnAfterLoad(4);
+    {
+        copy = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (copy == nullptr)
+            return nullptr;
+        copy->ResetDefaults();
+        copy->OnAfterLoad(4);
+    }
     core::string name = shared->GetName();
     name += " (Instance)";
     copy->SetName(name.c_str());

@@ -90,6 +90,10 @@ class Material : public NamedObject
     // The per-renderer copy behind a renderer's material (null: the "Standard" material). A
     // material the renderer already owns is answered as it is.
     static Material* GetInstanceForRenderer(Material* shared, int32_t rendererInstanceID, bool quiet);
+    // Makes the instance of a material of a derived class that clones itself (null: a plain copy).
+    typedef Material* (*InstanceMaker)(const Material& shared);
+    static void SetInstanceMaker(InstanceMaker maker);
+    static InstanceMaker GetInstanceMaker();
     void CopySettingsFrom(Material& source);
     void CopyPropertiesFromMaterial(Material& source);
 

@@ -4,9 +4,12 @@
 // bad packages, sizes and baked data failing with one error each, and stored pixels read back.
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Procedural/ProceduralModule.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Procedural/ProceduralTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -481,5 +484,174 @@ TEST_F(ProceduralTest, StoredPixelsAreReadBackOnlyFromRAWOutputsOfReadableMateri
         EXPECT_EQ(0, off);
     }
     texture->m_OwnerID = owner;
+}
+} // namespace
+
+namespace
+{
+using namespace proceduraltest;
+
+// A clone shows its source's textures until its first rebuild, which gives it textures of its own
+// (renamed, pointing its properties away from the source's at their first upload) generated from
+// its own inputs, the source's left as they were; 'BakeAndDiscard' while playing keeps the source's.
+TEST_F(ProceduralTest, AClonesFirstRebuildGivesItOwnTexturesGeneratedFromItsOwnInputs)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t behaviour;
+        bool playing;
+        bool ownTextures;
+        bool generated; // the clone's textures (the source's too when generated at load)
+    };
+    const Case cases[] = {
+        {"generated at load", 1, false, true, true},
+        {"generated at load, playing", 1, true, true, true},
+        {"on demand, playing", 0, true, true, true},
+        {"baked and discarded, not playing", 3, false, true, false},
+        {"baked and discarded, playing", 3, true, false, false},
+    };
+    System();
+    const substance::Package package = TestPackage(4, 4);
+    SubstanceArchive* archive = NewArchive(package);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProceduralMaterial* source = NewMaterial(archive, package, "Tiles", kProceduralFixedSizeAndSeed, c.behaviour);
+        Drain();
+        source->m_Hash.bytes[0] = 0x5A;
+        std::vector<ProceduralTexture*> originals = {Output(source, 0), Output(source, 1)};
+        const size_t sourceUploads = UploadCount(originals[0]);
+
+        ScopedGlobal<bool> playing(&SetGamePlaying, c.playing, IsGamePlaying());
+        ProceduralMaterial* clone = ProceduralMaterial::Clone(*source);
+        ASSERT_NE(nullptr, clone);
+        m_Objects.push_back(clone);
+        EXPECT_EQ(source->m_Textures, clone->m_Textures) << "the source's until the first rebuild";
+        EXPECT_EQ(kProceduralCloneSetup | kProceduralKeepLinkedData,
+                  clone->m_Flags & (kProceduralCloneSetup | kProceduralKeepLinkedData | kProceduralFixedSizeAndSeed));
+        EXPECT_EQ(0x5A, clone->m_Hash.bytes[0]) << "the same cache folder";
+        EXPECT_EQ(source->m_Package, clone->m_Package);
+        EXPECT_EQ(nullptr, clone->m_Link);
+        EXPECT_EQ(source->GetInstanceID(), originals[0]->m_OwnerID);
+
+        const float from[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        clone->SetInputValue("from", from);
+        clone->RebuildTextures();
+        EXPECT_EQ(0u, clone->m_Flags & kProceduralCloneSetup);
+        for (size_t i = 0; i < clone->m_Textures.size() && c.ownTextures; ++i)
+            if (ProceduralTexture* texture = Output(clone, i))
+                m_Objects.push_back(texture);
+        Drain();
+        if (!c.ownTextures)
+        {
+            EXPECT_EQ(source->m_Textures, clone->m_Textures);
+            continue;
+        }
+        for (size_t i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            ProceduralTexture* texture = Output(clone, i);
+            ASSERT_NE(nullptr, texture);
+            EXPECT_NE(originals[i], texture);
+            EXPECT_EQ(clone->GetInstanceID(), texture->m_OwnerID);
+            EXPECT_EQ(clone->GetInstanceID(), texture->m_SubstanceMaterial.GetInstanceID());
+            EXPECT_EQ(std::string(originals[i]->GetName()) + " (Clone)", texture->GetName());
+            EXPECT_EQ(originals[i]->GetTextureID().m_ID, texture->m_PropertyTextureID);
+            EXPECT_EQ(originals[i]->GetPackageUID(), texture->GetPackageUID());
+            EXPECT_EQ(source->GetInstanceID(), originals[i]->m_OwnerID) << "the source keeps its textures";
+            EXPECT_EQ(originals[i]->GetInstanceID(), source->m_Textures[i].GetInstanceID());
+            if (!c.generated)
+            {
+                EXPECT_EQ(kProceduralUploadPlaceholder, texture->m_UploadState);
+                continue;
+            }
+            EXPECT_EQ(kProceduralUploadGenerated, texture->m_UploadState);
+            EXPECT_EQ(0, texture->m_TextureFlags & kProceduralTextureRedirect) << "redirected at its upload";
+            const TextureUploadCall* upload = LastUpload(texture);
+            ASSERT_NE(nullptr, upload);
+            EXPECT_EQ(0, CountOff(upload->bytes, ExpectedLevel0(*clone, texture->GetPackageUID())));
+        }
+        EXPECT_EQ(sourceUploads, UploadCount(originals[0])) << "the source is not regenerated";
+        if (c.behaviour == 1)
+        {
+            EXPECT_EQ(0, CountOff(LastUpload(originals[0])->bytes, ExpectedLevel0(*source, kGradientUID)));
+        }
+        EXPECT_NE(0, CountOff(ExpectedLevel0(*clone, kGradientUID), ExpectedLevel0(*source, kGradientUID)));
+    }
+}
+} // namespace
+
+namespace
+{
+using namespace proceduraltest;
+
+// A renderer's own copy of a procedural material over a shader that reads its outputs: the copy is
+// a clone whose properties move to its own textures at their first upload; the source's stay.
+TEST_F(ProceduralTest, ARenderersCopyIsACloneWhosePropertiesFollowItsOwnTextures)
+{
+    ScopedGraphicsCapsCopy caps;
+    ScopedGlobal<GlslGpuProgramFactory> factory(&SetGlslGpuProgramFactory, &MakeFakeGlslProgram,
+                                                GetGlslGpuProgramFactory());
+    ScopedGlobal<int> blobRenderer(&SetShaderBlobRenderer, kGfxRendererOpenGLES3, GetShaderBlobRenderer());
+    ScopedGlobal<Material::InstanceMaker> maker(&Material::SetInstanceMaker, &MakeProceduralMaterialInstance,
+                                                Material::GetInstanceMaker());
+    GetGraphicsCaps().supportedGpuProgramTypes[0] = 4;
+    GetGraphicsCaps().supportedGpuProgramTypeCount = 1;
+    GetGraphicsCaps().maxTextureUnits = 16;
+    GetGraphicsCaps().activeTier = 0;
+    TestShaderBuilder builder("Test/Procedural");
+    builder.Parsed().m_PropInfo.m_Props = {MakeShaderProperty("_MainTex", kSerializedPropTexture),
+                                           MakeShaderProperty("_Noise", kSerializedPropTexture),
+                                           MakeShaderProperty("_Detail", kSerializedPropTexture)};
+    SerializedPass pass = MakeTestPass("P", nullptr);
+    builder.AddProgramPair(pass, kGood);
+    builder.AddSubShader({pass});
+    Shader* shader = LoadShaderFromBytes(builder.Bytes());
+    ASSERT_NE(nullptr, shader);
+
+    System();
+    const substance::Package package = TestPackage(3, 3);
+    ProceduralMaterial* source = NewMaterial(NewArchive(package), package);
+    Drain();
+    source->SetShader(shader);
+    ProceduralTexture* originals[2] = {Output(source, 0), Output(source, 1)};
+    const int32_t names[3] = {PropID("_MainTex"), PropID("_Noise"), PropID("_Detail")};
+    for (int i = 0; i < 3; ++i)
+    {
+        TextureReferenceRecord record;
+        GetTextureReference(*originals[i % 2], record); // the gradient read twice
+        source->SetTexture(names[i], originals[i % 2]->GetInstanceID(), &record);
+    }
+    auto textureID = [&](Material* material, int i)
+    {
+        const ShaderPropertySheet& sheet = material->GetSharedData()->properties;
+        return sheet.GetTextureValue(sheet.FindProperty(names[i], kShaderPropTexture)).textureID;
+    };
+
+    Material* copy = Material::GetInstanceForRenderer(source, 777, true);
+    auto* clone = dynamic_cast<ProceduralMaterial*>(copy);
+    ASSERT_NE(nullptr, clone);
+    m_Objects.push_back(clone);
+    EXPECT_STREQ("Tiles (Instance)", clone->GetName());
+    EXPECT_EQ(originals[0]->GetTextureID().m_ID, textureID(clone, 0)) << "the source's until generated";
+    clone->RebuildTextures();
+    for (size_t i = 0; i < 2; ++i)
+        m_Objects.push_back(Output(clone, i));
+    Drain();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ProceduralTexture* own = Output(clone, size_t(i % 2));
+        EXPECT_EQ(own->GetTextureID().m_ID, textureID(clone, i));
+        EXPECT_EQ(own->GetInstanceID(), clone->GetTextureInstanceID(names[i]));
+        EXPECT_EQ(originals[i % 2]->GetTextureID().m_ID, textureID(source, i));
+        EXPECT_EQ(originals[i % 2]->GetInstanceID(), source->GetTextureInstanceID(names[i]));
+    }
+    for (Object* object : m_Objects)
+        DestroySingleObject(object);
+    m_Objects.clear();
+    DestroySingleObject(shader);
+    ReleaseDefaultRuntime();
 }
 } // namespace
