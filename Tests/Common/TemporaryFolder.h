@@ -36,6 +36,19 @@ class TemporaryFolder
     // Empty when the folder could not be made.
     const std::string& Path() const { return m_Path; }
     std::string Path(std::string_view relative) const { return m_Path + "/" + std::string(relative); }
+    // Writes `bytes` to the file `relative` names (a failure fails the test); answers its path.
+    template <typename Bytes> std::string Write(std::string_view relative, const Bytes& bytes) const
+    {
+        const std::string path = Path(relative);
+        FILE* out = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(out, nullptr) << path;
+        if (out != nullptr)
+        {
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size()) << path;
+            std::fclose(out);
+        }
+        return path;
+    }
 
   private:
     std::string m_Path;

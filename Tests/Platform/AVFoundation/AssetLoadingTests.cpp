@@ -25,19 +25,6 @@ MovieContents Frames(int count)
     return contents;
 }
 
-std::string WriteFile(const TemporaryFolder& folder, const char* name, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = folder.Path(name);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    if (out != nullptr)
-    {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
-    return path;
-}
-
 void LoadAndWait(AVURLAsset& asset, std::vector<std::string> keys)
 {
     std::promise<void> done;
@@ -85,7 +72,7 @@ class RegionDelegate final : public AVAssetResourceLoaderDelegate
 TEST(AVURLAsset, KeysLoadOnAWorkerAndTheVideoOutputHandsOutTheFrameAtATime)
 {
     TemporaryFolder folder;
-    const std::string path = WriteFile(folder, "clip.mov", WriteMovieFile(Frames(10)));
+    const std::string path = folder.Write("clip.mov", WriteMovieFile(Frames(10)));
     AVURLAsset asset("file://" + path);
     EXPECT_EQ(asset.StatusOfValue("tracks"), 0);
     LoadAndWait(asset, {"tracks", "playable", "duration", "lyrics"});
@@ -123,7 +110,7 @@ TEST(AVURLAsset, ACustomSchemeIsReadThroughTheResourceLoaderDelegate)
     std::vector<uint8_t> bundle(4096, 0x11);
     bundle.insert(bundle.end(), movie.begin(), movie.end());
     bundle.insert(bundle.end(), 777, 0x22);
-    const std::string path = WriteFile(folder, "bundle.bin", bundle);
+    const std::string path = folder.Write("bundle.bin", bundle);
     RegionDelegate delegate(path, 4096, movie.size(), 100);
     AVURLAsset asset("tarvovideo://" + path);
     asset.SetResourceLoaderDelegate(&delegate, &DispatchGlobalQueue());
@@ -142,7 +129,7 @@ TEST(AVURLAsset, ACustomSchemeIsReadThroughTheResourceLoaderDelegate)
 TEST(AVURLAsset, KeysFailWithAReasonForEveryUnreadableSource)
 {
     TemporaryFolder folder;
-    const std::string text = WriteFile(folder, "notes.txt", {'h', 'e', 'l', 'l', 'o'});
+    const std::string text = folder.Write("notes.txt", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
     RegionDelegate refusing(text, 0, 0, 100);
     struct Case
     {
@@ -206,7 +193,7 @@ class HeldQueue final : public DispatchQueue
 TEST(AVURLAsset, AResourceLoaderQueueThatNeverRunsEndsTheLoadAfterTheWaitLimit)
 {
     TemporaryFolder folder;
-    const std::string path = WriteFile(folder, "clip.mov", WriteMovieFile(Frames(2)));
+    const std::string path = folder.Write("clip.mov", WriteMovieFile(Frames(2)));
     RegionDelegate delegate(path, 0, 0, 1 << 20);
     HeldQueue queue;
     const double limit = AVURLAsset::ResourceLoaderWaitLimit();
@@ -243,7 +230,7 @@ TEST(AVURLAsset, AResourceLoaderQueueThatNeverRunsEndsTheLoadAfterTheWaitLimit)
 TEST(AVURLAsset, StressAssetsDestroyedWhileTheirKeysLoad)
 {
     TemporaryFolder folder;
-    const std::string path = WriteFile(folder, "clip.mov", WriteMovieFile(Frames(3)));
+    const std::string path = folder.Write("clip.mov", WriteMovieFile(Frames(3)));
     std::atomic<int> completed{0};
     for (int i = 0; i < 50; ++i)
     {
@@ -306,7 +293,7 @@ TEST(AudioProcessingTap, ATappedTrackHandsItsDecodedAudioToTheTapAsTheMediaClock
     contents.sampleRate = 8000;
     for (int f = 0; f < 8000; ++f)
         contents.audio.insert(contents.audio.end(), {static_cast<int16_t>(f), static_cast<int16_t>(-f)});
-    const std::string path = WriteFile(folder, "tone.mov", WriteMovieFile(contents));
+    const std::string path = folder.Write("tone.mov", WriteMovieFile(contents));
     AVURLAsset asset(path);
     LoadAndWait(asset, {"tracks"});
     ASSERT_EQ(asset.StatusOfValue("tracks"), 2) << asset.LoadError();

@@ -400,6 +400,11 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.iOS.RemoteNotification::get_soundName()", "TarvoEngine.iOS.RemoteNotification::get_userInfo()",
           "TarvoEngine.iOS.RemoteNotification::Destroy()"}},
         {"ComputeDispatch", {"PlayerCheck.ComputeDispatch::DispatchTexels(TarvoEngine.RenderTexture)"}},
+        {"ProceduralInputs",
+         {"PlayerCheck.ProceduralInputs::GetComputedOutputs()",
+          "PlayerCheck.ProceduralInputs::SetColour(System.String,System.String,System.Single,System.Single,System."
+          "Single,"
+          "System.Single)"}},
         {"MoviePlayback",
          {"PlayerCheck.MoviePlayback::Open(System.String,System.Int64,System.Int64,TarvoEngine.AudioSource)",
           "PlayerCheck.MoviePlayback::Update(System.Int32)", "PlayerCheck.MoviePlayback::GetTexture(System.Int32)",

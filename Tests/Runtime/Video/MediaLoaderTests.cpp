@@ -53,19 +53,6 @@ struct MainQueueScope
     }
 };
 
-std::string WriteFile(const TemporaryFolder& folder, const char* name, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = folder.Path(name);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    if (out != nullptr)
-    {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
-    return path;
-}
-
 // A movie of `frames` frames at 10 per second, each filled with its number, and `channels` of
 // audio at 8 kHz when asked.
 MovieContents Movie(uint32_t width, uint32_t height, int frames, uint32_t channels = 0)
@@ -113,7 +100,7 @@ class MediaLoaderTest : public ::testing::Test
 
 TEST_F(MediaLoaderTest, BeforeTheTracksAreReadyOnlyWishesAreKeptThenASplitAlphaMoviePlaysAtRateOne)
 {
-    const std::string path = WriteFile(folder, "split.mp4", WriteMovieFile(Movie(1024, 512, 2)));
+    const std::string path = folder.Write("split.mp4", WriteMovieFile(Movie(1024, 512, 2)));
     AVFoundationMediaLoader loader(&priv, true);
     calls.Register(loader);
     ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
@@ -191,7 +178,7 @@ TEST_F(MediaLoaderTest, BadMoviesFailWithOneErrorEach)
     const std::vector<uint8_t> good = WriteMovieFile(Movie(8, 8, 3));
     std::vector<uint8_t> bundle(1000, 0x11);
     bundle.insert(bundle.end(), good.begin(), good.end());
-    const std::string bundlePath = WriteFile(folder, "bundle.bin", bundle);
+    const std::string bundlePath = folder.Write("bundle.bin", bundle);
     std::vector<uint8_t> truncated(good.begin(), good.end() - 20); // the movie box comes last
     struct Case
     {
@@ -217,7 +204,7 @@ TEST_F(MediaLoaderTest, BadMoviesFailWithOneErrorEach)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name[0] != 0 ? c.name : "region");
-        const std::string path = c.name[0] != 0 ? WriteFile(folder, c.name, c.bytes) : bundlePath;
+        const std::string path = c.name[0] != 0 ? folder.Write(c.name, c.bytes) : bundlePath;
         Callbacks seen;
         AVFoundationMediaLoader loader(&priv, false);
         seen.Register(loader);
@@ -249,7 +236,7 @@ TEST_F(MediaLoaderTest, BadMoviesFailWithOneErrorEach)
 
 TEST_F(MediaLoaderTest, SeeksStepsAndTheEndReachTheOwnerOnTheMainQueueUntilItDetaches)
 {
-    const std::string path = WriteFile(folder, "movie.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    const std::string path = folder.Write("movie.mp4", WriteMovieFile(Movie(8, 8, 5)));
     AVFoundationMediaLoader loader(&priv, false);
     calls.Register(loader);
     ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
@@ -287,7 +274,7 @@ TEST_F(MediaLoaderTest, SeeksStepsAndTheEndReachTheOwnerOnTheMainQueueUntilItDet
 // wrapping the time.
 TEST_F(MediaLoaderTest, TheRateScalesTheMediaClockAndAnyHugeRateEndsTheMovieOnce)
 {
-    const std::string path = WriteFile(folder, "rates.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    const std::string path = folder.Write("rates.mp4", WriteMovieFile(Movie(8, 8, 5)));
     struct Case
     {
         float rate;
@@ -315,7 +302,7 @@ TEST_F(MediaLoaderTest, TheRateScalesTheMediaClockAndAnyHugeRateEndsTheMovieOnce
 // A seek lands inside the movie whatever the script asks, even times no media time can count.
 TEST_F(MediaLoaderTest, ASeekAnywhereLandsInsideTheMovie)
 {
-    const std::string path = WriteFile(folder, "seeks.mp4", WriteMovieFile(Movie(8, 8, 5)));
+    const std::string path = folder.Write("seeks.mp4", WriteMovieFile(Movie(8, 8, 5)));
     AVFoundationMediaLoader loader(&priv, false);
     calls.Register(loader);
     ASSERT_TRUE(loader.OpenWithURL(path.c_str()));
@@ -338,7 +325,7 @@ TEST_F(MediaLoaderTest, ASeekAnywhereLandsInsideTheMovie)
 // fails the open instead of leaving the opener with a broken promise.
 TEST_F(MediaLoaderTest, AnOpenOffTheMainThreadFailsWhenTheMainQueueDropsItsTask)
 {
-    const std::string path = WriteFile(folder, "offmain.mp4", WriteMovieFile(Movie(8, 8, 2)));
+    const std::string path = folder.Write("offmain.mp4", WriteMovieFile(Movie(8, 8, 2)));
     AVFoundationMediaLoader loader(&priv, false);
     bool opened = true;
     std::thread opener([&] { opened = loader.Open("file://" + path); });
@@ -361,7 +348,7 @@ TEST_F(MediaLoaderTest, StressLoadersClosedWhileTheirBytesAreServed)
     const std::vector<uint8_t> movie = WriteMovieFile(Movie(16, 16, 4, 2));
     std::vector<uint8_t> bundle(4096, 0x33);
     bundle.insert(bundle.end(), movie.begin(), movie.end());
-    const std::string path = WriteFile(folder, "bundle.bin", bundle);
+    const std::string path = folder.Write("bundle.bin", bundle);
     int readyCount = 0;
     for (int round = 0; round < 60; ++round)
     {

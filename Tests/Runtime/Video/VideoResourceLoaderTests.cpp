@@ -15,26 +15,13 @@
 
 namespace
 {
-std::string WriteBundle(const TemporaryFolder& folder, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = folder.Path("bundle.bin");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    if (out != nullptr)
-    {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
-    return path;
-}
-
 TEST(VideoResourceLoader, ARequestIsServedInPoolBuffersAtMostEightMebibytesPerCall)
 {
     TemporaryFolder folder;
     std::vector<uint8_t> bytes((uint64_t(21) << 20) + 4096);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i ^ (i >> 11));
-    const std::string path = WriteBundle(folder, bytes);
+    const std::string path = folder.Write("bundle.bin", bytes);
     VideoDataFileProvider provider;
     ASSERT_TRUE(provider.Init(path.c_str(), 4096, 0));
     std::atomic<bool> tracksReady{false};
@@ -95,7 +82,7 @@ TEST(VideoResourceLoader, AMovieInsideALargerFileLoadsAndDecodesThroughTheScheme
     std::vector<uint8_t> bytes(3000, 0x5A);
     bytes.insert(bytes.end(), movie.begin(), movie.end());
     bytes.insert(bytes.end(), 1234, 0xA5);
-    const std::string path = WriteBundle(folder, bytes);
+    const std::string path = folder.Write("bundle.bin", bytes);
     VideoDataFileProvider provider;
     ASSERT_TRUE(provider.Init(path.c_str(), 3000, movie.size()));
     std::atomic<bool> tracksReady{false};
