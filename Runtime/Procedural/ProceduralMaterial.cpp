@@ -194,6 +194,20 @@ void ProceduralMaterial::ResolveTextures()
             return;
         }
     }
+    size_t image = 0;
+    for (SubstanceInput& input : m_Inputs)
+    {
+        if (input.internalType != int32_t(kSubstanceInputImage))
+            continue;
+        if (input.value.texture.Dereference() == nullptr)
+            input.value.texture.SetInstanceID(0);
+        const int32_t textureID = input.value.texture.GetInstanceID();
+        if (image < m_ImageInputs.size())
+            m_ImageInputs[image].textureID = textureID;
+        else
+            m_ImageInputs.emplace_back(textureID);
+        ++image;
+    }
     m_Outputs.resize(m_Textures.size());
     for (size_t i = 0; i < m_Textures.size(); ++i)
     {
@@ -284,6 +298,9 @@ void ProceduralMaterial::RebuildTextures()
 
 void ProceduralMaterial::ReleaseLink()
 {
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (system != nullptr && m_Link != nullptr)
+        system->RemoveLinkUser(m_Link->handle, GetInstanceID());
     SetLink(nullptr);
     SetPackage(nullptr);
     for (SubstanceInput& input : m_Inputs)
@@ -383,11 +400,15 @@ void ProceduralMaterial::SetData(const ProceduralMaterialData& record)
         values[i] = m_Inputs[i].value;
     m_Flags = record.flags;
     SetLink(record.link);
+    // The handle's users are the materials whose image inputs its release frees.
+    if (SubstanceSystem* system = GetSubstanceSystem(); system != nullptr && m_Link != nullptr)
+        system->AddLinkUser(m_Link->handle, GetInstanceID());
     SetPackage(record.package);
     m_PrototypeName = record.prototypeName;
     m_LoadingBehavior = record.loadingBehavior;
     m_Hash = record.hash;
     m_Inputs = record.inputs;
+    m_ImageInputs = record.imageInputs;
     for (size_t i = 0; i < values.size() && i < m_Inputs.size(); ++i)
         m_Inputs[i].value = values[i];
     m_Outputs = record.outputs;

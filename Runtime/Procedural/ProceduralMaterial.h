@@ -3,6 +3,7 @@
 // package (a SubstanceArchive), generated from its inputs. This holds its stored form; Material
 // version 6 is the object's version.
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralOutputInfo.h"
 #include "Runtime/Procedural/SubstanceInput.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
@@ -94,6 +95,7 @@ class ProceduralMaterial : public Material
     core::string m_PrototypeName;
     uint32_t m_Flags = 0;
     std::vector<SubstanceInput> m_Inputs;
+    std::vector<SubstanceImageInput> m_ImageInputs; // one per input of kit type 5, in input order
     SerializedHash128 m_Hash;
     int32_t m_LoadingBehavior = 1;
     int32_t m_AnimationUpdateRate = 42;

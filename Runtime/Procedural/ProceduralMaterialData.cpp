@@ -6,6 +6,7 @@
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
 
+#include <cstring>
 #include <new>
 
 SubstanceLink* CreateSubstanceLink()
@@ -27,7 +28,10 @@ void ReleaseSubstanceLink(SubstanceLink* link)
         return;
     SubstanceSystem* system = GetSubstanceSystem();
     if (system != nullptr)
+    {
         system->ForgetLink(link);
+        system->ForgetLinkUsers(link->handle);
+    }
     if (link->handle != nullptr)
     {
         if (system != nullptr)
@@ -50,6 +54,22 @@ void SetSubstanceLinkData(SubstanceLink& link, SharedBinaryData* data)
     link.linkedData = data;
 }
 
+SubstanceImageInput& SubstanceImageInput::operator=(const SubstanceImageInput& other)
+{
+    if (this == &other)
+        return *this;
+    textureID = other.textureID;
+    std::memcpy(descriptor, other.descriptor, sizeof(descriptor));
+    ReleasePixels();
+    return *this;
+}
+
+void SubstanceImageInput::ReleasePixels()
+{
+    pixels.reset();
+    second.reset();
+}
+
 ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMaterialData& other)
 {
     if (this == &other)
@@ -64,6 +84,7 @@ ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMateri
     SetPackage(other.package);
     prototypeName = other.prototypeName;
     inputs = other.inputs;
+    imageInputs = other.imageInputs;
     outputs = other.outputs;
     hash = other.hash;
     return *this;
@@ -119,6 +140,7 @@ void ProceduralMaterialData::CopyFromMaterial(const ProceduralMaterial& material
     SetPackage(material.m_Package);
     prototypeName = material.m_PrototypeName;
     inputs = material.m_Inputs;
+    imageInputs = material.m_ImageInputs;
     outputs = material.m_Outputs;
     hash = material.m_Hash;
     for (size_t i = 0; i < outputs.size(); ++i)

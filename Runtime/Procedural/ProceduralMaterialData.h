@@ -2,12 +2,14 @@
 // What the worker needs of a material, copied on the main thread (the worker never touches the
 // object), and the link that materials linked together share.
 #include "Platform/Substance/SubstanceKit.h"
+#include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Procedural/ProceduralOutputInfo.h"
 #include "Runtime/Procedural/SubstanceInput.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ProceduralMaterial;
@@ -36,6 +38,22 @@ void ReplaceSubstancePackage(SubstancePackage*& slot, SubstancePackage* value);
 // Takes a reference on `data` and releases the link's old one.
 void SetSubstanceLinkData(SubstanceLink& link, SharedBinaryData* data);
 
+// One per input of kit type 5, in input order: the texture it reads and, once read, its pixels.
+// A copy takes the texture and the descriptor but not the pixels (the copy reads them again).
+struct SubstanceImageInput
+{
+    SubstanceImageInput() = default;
+    explicit SubstanceImageInput(int32_t texture) : textureID(texture) {}
+    SubstanceImageInput(const SubstanceImageInput& other) { *this = other; }
+    SubstanceImageInput& operator=(const SubstanceImageInput& other);
+    void ReleasePixels();
+
+    int32_t textureID = 0;
+    unsigned char descriptor[32] = {};
+    std::unique_ptr<ImageBuffer> pixels;
+    std::unique_ptr<ImageBuffer> second;
+};
+
 struct ProceduralMaterialData
 {
     ProceduralMaterialData() = default;
@@ -54,6 +72,7 @@ struct ProceduralMaterialData
     SubstancePackage* package = nullptr; // the archive's record: the unlinked package bytes
     core::string prototypeName;
     std::vector<SubstanceInput> inputs;
+    std::vector<SubstanceImageInput> imageInputs;
     std::vector<ProceduralOutputInfo> outputs; // one per output texture, in order
     SerializedHash128 hash;
 

@@ -6,6 +6,9 @@
 #include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Images/ImageBlit.h"
+#include "Runtime/Images/ImageBuffer.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/ProceduralTextureReload.h"
 
 #include <algorithm>
@@ -179,12 +183,7 @@ SubstanceSystem::SubstanceSystem(bool startWorker)
 
 SubstanceSystem::~SubstanceSystem()
 {
-    if (m_WorkerStarted)
-    {
-        __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
-        SignalDispatchSemaphore(&m_WorkPosted);
-        m_Worker.WaitForExit(false);
-    }
+    Shutdown();
     for (auto& [materialID, outputs] : m_ReadyOutputs)
         for (ReadyOutput& output : outputs)
             FreeResult(output.result);
@@ -200,6 +199,122 @@ SubstanceSystem::~SubstanceSystem()
         substanceContextRelease(m_Engine);
     DestroyDispatchSemaphore(&m_WorkPosted);
     DestroyDispatchSemaphore(&m_LockReleased);
+}
+
+void SubstanceSystem::Shutdown()
+{
+    // A worker waiting for an image input is woken too: nobody answers it any more.
+    __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
+    SignalDispatchSemaphore(&m_LockReleased);
+    if (m_WorkerStarted)
+    {
+        SignalDispatchSemaphore(&m_WorkPosted);
+        m_Worker.WaitForExit(false);
+        m_WorkerStarted = false;
+    }
+}
+
+bool SubstanceSystem::RequestImageInput(int32_t materialID, int32_t textureID, ImageBuffer& destination)
+{
+    m_ImageMaterialID = materialID;
+    m_ImageTextureID = textureID;
+    m_ImageDestination = &destination;
+    __atomic_store_n(&m_ImageAnswered, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&m_ImageRequested, 1, __ATOMIC_SEQ_CST);
+    // Batches run on the main thread (no worker) answer their own request.
+    if (IsMainThread())
+        ServiceImageInputRequest();
+    // Lock-released also wakes result-lock waiters, and theirs may wake this one: every wake
+    // re-checks its own condition.
+    while (__atomic_load_n(&m_ImageAnswered, __ATOMIC_SEQ_CST) == 0)
+    {
+        // Going down: take the request back unless the main thread is answering it already.
+        if (__atomic_load_n(&m_Quit, __ATOMIC_SEQ_CST) && CompareAndSwap(&m_ImageRequested, 1, 0))
+            return false;
+        TimedWaitDispatchSemaphore(&m_LockReleased, 0.001);
+    }
+    return true;
+}
+
+void SubstanceSystem::ServiceImageInputRequest()
+{
+    if (!CompareAndSwap(&m_ImageRequested, 1, 0))
+        return;
+    ImageBuffer& destination = *m_ImageDestination;
+    const ProceduralMaterial* material = FindMaterial(m_ImageMaterialID);
+    const char* materialName = material != nullptr ? material->GetName() : "";
+    auto* texture = dynamic_cast<Texture2D*>(LoadObjectByInstanceID(m_ImageTextureID));
+    bool extracted = false;
+    if (texture != nullptr)
+    {
+        // Checked here so that the one message names the material (extraction would log its own).
+        if (texture->GetCPUImage() == nullptr)
+            ErrorFormatObject(texture->GetInstanceID(),
+                              "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
+                              materialName);
+        else
+        {
+            if (destination.GetImageData() == nullptr)
+                destination.Reallocate(texture->GetDataWidth(), texture->GetDataHeight(), kTexFormatRGBA32, true);
+            extracted = texture->ExtractImage(destination, 2, true, 0);
+            if (!extracted)
+                ErrorFormatObject(texture->GetInstanceID(),
+                                  "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you "
+                                  "should switch it to RAW, then reimport the material",
+                                  materialName);
+        }
+    }
+    if (extracted)
+    {
+        if (texture->GetUsageMode() == 3)
+            UnpackNormalMapImage(destination);
+        FlipImageY(destination);
+    }
+    else
+    {
+        if (destination.GetImageData() == nullptr)
+            destination.Reallocate(1, 1, kTexFormatRGBA32, true);
+        ClearImage(destination, ColorRGBAf(1, 0, 0, 1).ToColorRGBA32(), kClearImageColor | kClearImageAlpha);
+    }
+    __atomic_store_n(&m_ImageAnswered, 1, __ATOMIC_SEQ_CST);
+    SignalDispatchSemaphore(&m_LockReleased);
+}
+
+void SubstanceSystem::ReleaseImageInputs(SubstanceHandle* handle)
+{
+    for (int32_t materialID : GetLinkUsers(handle))
+        if (ProceduralMaterial* material = FindMaterial(materialID))
+            for (SubstanceImageInput& image : material->m_ImageInputs)
+                image.ReleasePixels();
+}
+
+void SubstanceSystem::AddLinkUser(SubstanceHandle* handle, int32_t materialID)
+{
+    if (handle == nullptr)
+        return;
+    Mutex::AutoLock lock(m_LinkUsersMutex);
+    m_LinkUsers[handle].insert(materialID);
+}
+
+void SubstanceSystem::RemoveLinkUser(SubstanceHandle* handle, int32_t materialID)
+{
+    Mutex::AutoLock lock(m_LinkUsersMutex);
+    const auto users = m_LinkUsers.find(handle);
+    if (users != m_LinkUsers.end())
+        users->second.erase(materialID);
+}
+
+void SubstanceSystem::ForgetLinkUsers(SubstanceHandle* handle)
+{
+    Mutex::AutoLock lock(m_LinkUsersMutex);
+    m_LinkUsers.erase(handle);
+}
+
+std::set<int32_t> SubstanceSystem::GetLinkUsers(SubstanceHandle* handle)
+{
+    Mutex::AutoLock lock(m_LinkUsersMutex);
+    const auto users = m_LinkUsers.find(handle);
+    return users != m_LinkUsers.end() ? users->second : std::set<int32_t>();
 }
 
 void SubstanceSystem::DestroyCommandRecords(SubstanceCommandQueue& queue)
@@ -364,6 +479,7 @@ void SubstanceSystem::Update(bool waiting)
         ReleaseResultLock();
     }
     HandOverRequests();
+    ServiceImageInputRequest();
     if (!m_WaitingForCompletion && !waiting && !m_Animated.empty() && IsGamePlaying())
         UpdateAnimated();
     if (m_WorkerStarted && IsFrameLockedWork())
@@ -397,8 +513,12 @@ void SubstanceSystem::CompleteFrameLockedWork()
     // finished before its uploads. A fence goes to the worker without being waited for here.
     for (int round = 0; round < 4; ++round)
     {
+        // The worker may be waiting for an image input meanwhile: answer it, or neither moves.
         while (__atomic_load_n(&m_WorkerBusy, __ATOMIC_SEQ_CST) > 0)
+        {
+            ServiceImageInputRequest();
             SleepSeconds(0.0001);
+        }
         TakeResultLock();
         ProcessCommands(m_Results);
         ReleaseResultLock();
@@ -530,6 +650,7 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, QueueMode mod
     {
         if (mode == kQueueRelease)
         {
+            ReleaseImageInputs(material.m_Link->handle);
             if (FindQueuedRecord(kSubstanceCommandReleaseBudget, 0, material.m_Link) == nullptr)
                 PushRecord(kSubstanceCommandReleaseBudget, material);
             return;

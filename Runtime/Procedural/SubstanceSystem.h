@@ -6,6 +6,7 @@
 // every outside entry point does nothing without one.
 #include "Platform/Substance/SubstanceKit.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Procedural/ProceduralCache.h"
@@ -17,6 +18,7 @@
 #include <set>
 #include <vector>
 
+class ImageBuffer;
 class ProceduralMaterial;
 struct ProceduralMaterialData;
 struct SubstanceLink;
@@ -146,6 +148,22 @@ class SubstanceSystem
     // The kits' allocation callback: the labelled path that returns null on failure, with an error.
     static void* OnMalloc(size_t size, size_t alignment);
 
+    // Stops the worker (joined) and wakes a thread waiting for an image input, which then gives up.
+    void Shutdown();
+    // Worker: asks the main thread for the pixels of texture `textureID` (as RGBA32 at the texture's
+    // size) for material `materialID`, and blocks until its update answers; an unreadable texture
+    // answers opaque red. False, with `destination` untouched, when the system goes down first.
+    bool RequestImageInput(int32_t materialID, int32_t textureID, ImageBuffer& destination);
+    // Main thread, every update: answers a pending image-input request.
+    void ServiceImageInputRequest();
+    // Frees the image-input pixels of every material that uses the handle.
+    void ReleaseImageInputs(SubstanceHandle* handle);
+    // The materials that use an engine handle (any thread).
+    void AddLinkUser(SubstanceHandle* handle, int32_t materialID);
+    void RemoveLinkUser(SubstanceHandle* handle, int32_t materialID);
+    void ForgetLinkUsers(SubstanceHandle* handle);
+    std::set<int32_t> GetLinkUsers(SubstanceHandle* handle);
+
     // Runs one handed-over batch on the calling thread; false when none was handed over.
     bool RunWorkerBatch();
 
@@ -212,6 +230,15 @@ class SubstanceSystem
     SubstanceCommandQueue m_WorkerQueue;
     SubstanceCommandQueue m_Results;
     std::map<int32_t, std::vector<ReadyOutput>> m_ReadyOutputs; // main thread
+    // The image-input request: written by the worker before the flag goes to 1, read by the main
+    // thread after it takes the flag back to 0; `m_ImageAnswered` says the pixels are in.
+    int32_t m_ImageMaterialID = 0;
+    int32_t m_ImageTextureID = 0;
+    ImageBuffer* m_ImageDestination = nullptr;
+    int32_t m_ImageRequested = 0;
+    int32_t m_ImageAnswered = 0;
+    Mutex m_LinkUsersMutex;
+    std::map<SubstanceHandle*, std::set<int32_t>> m_LinkUsers;
     Thread m_Worker;
     bool m_WorkerStarted = false;
 };
