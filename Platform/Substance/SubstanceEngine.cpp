@@ -22,6 +22,12 @@ struct SubstanceHandle
     std::vector<uint32_t> queryable; // indices into data.inputs of the non-constant inputs
     std::vector<uint32_t> pending;   // outputs to compute, in push order, no repeats
     std::vector<float> defaults;     // the queryable inputs' values as linked, 4 a input
+    struct Image
+    {
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> pixels; // tight RGBA8 rows
+    };
+    std::vector<std::pair<uint32_t, Image>> images; // by input UID: the last pushed image
 
     const LinkedInput* Input(uint32_t uid) const
     {
@@ -67,9 +73,39 @@ struct SubstanceHandle
         Colour(r.colourB, 1.0f, p.colourB);
         p.cells = Float(r.cells, 0, 4.0f);
         p.seed = Integer(r.seed, 0, 0);
+        if (r.recipe == Recipe::kImage)
+            for (const auto& [uid, image] : images)
+                if (uid == r.colourA && !image.pixels.empty())
+                {
+                    p.image = image.pixels.data();
+                    p.imageWidth = image.width;
+                    p.imageHeight = image.height;
+                    p.imageRowBytes = image.width * 4;
+                }
         return p;
     }
     int Compute(const LinkedOutput& output);
+    int SetImage(uint32_t uid, const SubstanceImageInputDesc& desc)
+    {
+        if (desc.format != 0 || desc.width == 0 || desc.height == 0 || desc.width > (1u << kMaxLog2Size) ||
+            desc.height > (1u << kMaxLog2Size) || desc.pixels == nullptr || desc.rowBytes < desc.width * 4)
+            return kSubstanceInvalidArgument;
+        Image image;
+        image.width = desc.width;
+        image.height = desc.height;
+        image.pixels.resize(size_t(desc.width) * desc.height * 4);
+        for (uint32_t y = 0; y < desc.height; ++y)
+            std::memcpy(&image.pixels[size_t(y) * desc.width * 4],
+                        static_cast<const uint8_t*>(desc.pixels) + size_t(y) * desc.rowBytes, size_t(desc.width) * 4);
+        for (auto& [held, old] : images)
+            if (held == uid)
+            {
+                old = std::move(image);
+                return kSubstanceOK;
+            }
+        images.emplace_back(uid, std::move(image));
+        return kSubstanceOK;
+    }
 };
 
 namespace
@@ -255,7 +291,9 @@ int substanceHandlePushSetInput(SubstanceHandle* handle, uint32_t flags, uint32_
         return kSubstanceOK;
     if (value == nullptr)
         return kSubstanceInvalidArgument;
-    // Images, strings and fonts are taken and unused: no recipe reads them.
+    if (type == kSubstanceInputImage)
+        return handle->SetImage(input.uid, *static_cast<const SubstanceImageInputDesc*>(value));
+    // Strings and fonts are taken and unused: no recipe reads them.
     std::memcpy(input.value, value, size_t(SubstanceInputComponents(type)) * 4);
     return kSubstanceOK;
 }

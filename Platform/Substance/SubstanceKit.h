@@ -134,6 +134,18 @@ struct SubstanceInputDesc
     const void* defaultValue; // the kit type's components, floats or int32
 };
 
+// The value of an image input (kit type 5): RGBA8 rows, top first. The push copies the pixels.
+struct SubstanceImageInputDesc
+{
+    uint32_t width;
+    uint32_t height;
+    uint32_t rowBytes;
+    uint32_t format; // 0: RGBA8
+    const void* pixels;
+    uint64_t reserved;
+};
+static_assert(sizeof(SubstanceImageInputDesc) == 32);
+
 constexpr uint32_t kSubstanceHint = 0x800;
 constexpr uint32_t kSubstanceOutputsPush = 2;
 // The hardware-resource record: bytes 4-35 one byte per processor (9 use, 1 leave), the memory
@@ -147,7 +159,8 @@ int substanceHandleInit(SubstanceHandle** handle, SubstanceContext* context, con
                         void* userData);
 int substanceHandleRelease(SubstanceHandle* handle);
 int substanceHandleGetInputDesc(SubstanceHandle* handle, uint32_t index, SubstanceInputDesc* desc);
-// Flags 0: `value` holds the type's components; flags 0x800: a hint, no value.
+// Flags 0: `value` holds the type's components (an image input: a SubstanceImageInputDesc);
+// flags 0x800: a hint, no value.
 int substanceHandlePushSetInput(SubstanceHandle* handle, uint32_t flags, uint32_t index, uint32_t type,
                                 const void* value);
 // Flags 2 selects outputs to compute; 2 | 0x800 hints them.
@@ -169,6 +182,7 @@ enum class Recipe : uint32_t
     kConstant = 0, // colour A
     kGradient = 1, // A at the left edge to B at the right, by texel centre
     kNoise = 2,    // value noise between A and B: `cells` lattice cells across, seeded
+    kImage = 3,    // the image input that colour A names, sampled at the nearest texel
 };
 
 struct PackageInput
@@ -187,7 +201,7 @@ struct PackageOutput
     uint8_t log2Width = 8, log2Height = 8;
     std::string name;
     // Input UIDs: colour A and B (float4), cells (float), seed (int); 0 for none (A and B default
-    // to black and white, cells to 4, seed to 0).
+    // to black and white, cells to 4, seed to 0). The image recipe's colour A is an image input.
     uint32_t colourA = 0, colourB = 0, cells = 0, seed = 0;
 };
 
@@ -208,6 +222,9 @@ struct RecipeParameters
     float colourB[4] = {1, 1, 1, 1};
     float cells = 4.0f;
     int32_t seed = 0;
+    // The image recipe's pixels (RGBA8 rows, top first); none: every texel (0, 0, 0, 0).
+    const uint8_t* image = nullptr;
+    uint32_t imageWidth = 0, imageHeight = 0, imageRowBytes = 0;
 };
 // Row y of level 0 of a recipe at width x height, by the formulas of the README: 4 floats a texel
 // (0..1 for colours in 0..1) into `rgba`.

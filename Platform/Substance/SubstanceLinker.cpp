@@ -104,7 +104,7 @@ bool ReadLinkedData(const void* bytes, size_t size, LinkedData& data)
     {
         LinkedRecipe recipe;
         uint32_t kind = 0;
-        if (!r.U32(recipe.uid) || !r.U32(kind) || kind > uint32_t(Recipe::kNoise) || !r.U8(recipe.log2Width) ||
+        if (!r.U32(recipe.uid) || !r.U32(kind) || kind > uint32_t(Recipe::kImage) || !r.U8(recipe.log2Width) ||
             !r.U8(recipe.log2Height) || !r.U32(recipe.sizeInput) || !r.U32(recipe.colourA) || !r.U32(recipe.colourB) ||
             !r.U32(recipe.cells) || !r.U32(recipe.seed))
             return false;

@@ -141,7 +141,7 @@ bool ReadPackage(const void* bytes, size_t size, Package& package, std::string* 
             !r.U8(output.log2Height) || !r.Name(output.name) || !r.U32(output.colourA) || !r.U32(output.colourB) ||
             !r.U32(output.cells) || !r.U32(output.seed))
             return fail("truncated package output");
-        if (recipe > uint32_t(Recipe::kNoise))
+        if (recipe > uint32_t(Recipe::kImage))
             return fail("unknown recipe of an output");
         output.recipe = Recipe(recipe);
         if (output.log2Width > kMaxLog2Size || output.log2Height > kMaxLog2Size)
@@ -149,7 +149,11 @@ bool ReadPackage(const void* bytes, size_t size, Package& package, std::string* 
         if (output.uid == 0 || !uids.insert(output.uid).second)
             return fail("zero or repeated UID");
         // A colour is a float4, or a float giving the grey (v, v, v, 1).
-        if (!(ParameterFits(package, output.colourA, kSubstanceInputFloat4) ||
+        // The image recipe reads the image input that colour A names (and must name).
+        const bool image = output.recipe == Recipe::kImage;
+        if (image && (output.colourA == 0 || !ParameterFits(package, output.colourA, kSubstanceInputImage)))
+            return fail("image recipe names no image input");
+        if (!(image || ParameterFits(package, output.colourA, kSubstanceInputFloat4) ||
               ParameterFits(package, output.colourA, kSubstanceInputFloat)) ||
             !(ParameterFits(package, output.colourB, kSubstanceInputFloat4) ||
               ParameterFits(package, output.colourB, kSubstanceInputFloat)) ||
@@ -184,6 +188,22 @@ void EvaluateRecipeRow(const RecipeParameters& p, uint32_t width, uint32_t heigh
     case Recipe::kGradient:
         for (uint32_t x = 0; x < width; ++x)
             put(rgba + 4 * x, (float(x) + 0.5f) / float(width));
+        break;
+    case Recipe::kImage:
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            float* texel = rgba + 4 * x;
+            if (p.image == nullptr || p.imageWidth == 0 || p.imageHeight == 0)
+            {
+                std::fill(texel, texel + 4, 0.0f);
+                continue;
+            }
+            const uint32_t ix = uint32_t(uint64_t(x) * p.imageWidth / width);
+            const uint32_t iy = uint32_t(uint64_t(y) * p.imageHeight / height);
+            const uint8_t* source = p.image + size_t(iy) * p.imageRowBytes + size_t(ix) * 4;
+            for (int c = 0; c < 4; ++c)
+                texel[c] = float(source[c]) / 255.0f;
+        }
         break;
     case Recipe::kNoise:
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -243,7 +245,7 @@ void SubstanceSystem::ServiceImageInputRequest()
     ImageBuffer& destination = *m_ImageDestination;
     const ProceduralMaterial* material = FindMaterial(m_ImageMaterialID);
     const char* materialName = material != nullptr ? material->GetName() : "";
-    auto* texture = dynamic_cast<Texture2D*>(LoadObjectByInstanceID(m_ImageTextureID));
+    auto* texture = dynamic_cast<Texture2D*>(DereferencePPtr(m_ImageTextureID));
     bool extracted = false;
     if (texture != nullptr)
     {
@@ -815,8 +817,12 @@ void SubstanceSystem::PostError(const ProceduralMaterialData& record, const char
 void SubstanceSystem::ApplyInputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changedSet)
 {
     SubstanceHandle* handle = record.link->handle;
+    size_t images = 0; // image inputs seen so far
     for (SubstanceInput& input : record.inputs)
     {
+        const size_t image = images;
+        if (input.internalType == int32_t(kSubstanceInputImage))
+            ++images;
         const bool fixed = (record.flags & kProceduralFixedSizeAndSeed) != 0 && input.IsFixedForLink();
         bool changed = false;
         if ((input.flags & kSubstanceInputChanged) != 0)
@@ -862,7 +868,12 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& record, bool& any, int
                 code = substanceHandlePushSetInput(handle, 0, input.internalIndex, uint32_t(type), values);
             }
             else if (type == int32_t(kSubstanceInputImage))
-                PostError(record, "Failed to apply substance input image", 0); // no image inputs here
+            {
+                if (image < record.imageInputs.size())
+                    code = PushImageInput(record, record.imageInputs[image], input.internalIndex);
+                else
+                    PostError(record, "Failed to apply substance input image", 0);
+            }
             else
                 PostError(record, "Unsupported substance input type", 0);
             if (code != 0)
@@ -870,6 +881,30 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& record, bool& any, int
         }
         changedSet.insert(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end());
     }
+}
+
+int SubstanceSystem::PushImageInput(ProceduralMaterialData& record, SubstanceImageInput& image, uint32_t index)
+{
+    // The pixels come from the main thread, which owns the texture; a copy of a record reads them
+    // again.
+    if (image.pixels == nullptr)
+    {
+        image.pixels.reset(new (std::nothrow) ImageBuffer());
+        if (image.pixels == nullptr)
+            return kSubstanceNoMemory;
+        if (!RequestImageInput(record.materialID, image.textureID, *image.pixels))
+        {
+            image.pixels.reset(); // going down: nothing to compute for
+            return kSubstanceOK;
+        }
+    }
+    SubstanceImageInputDesc desc = {};
+    desc.width = uint32_t(image.pixels->GetWidth());
+    desc.height = uint32_t(image.pixels->GetHeight());
+    desc.rowBytes = uint32_t(image.pixels->GetRowBytes());
+    desc.pixels = image.pixels->GetImageData();
+    std::memcpy(image.descriptor, &desc, sizeof(desc));
+    return substanceHandlePushSetInput(record.link->handle, 0, index, kSubstanceInputImage, &desc);
 }
 
 void SubstanceSystem::SelectOutputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changed,

@@ -21,6 +21,7 @@
 class ImageBuffer;
 class ProceduralMaterial;
 struct ProceduralMaterialData;
+struct SubstanceImageInput;
 struct SubstanceLink;
 
 constexpr int kSubstanceMaxUploadsPerUpdate = 40;
@@ -154,6 +155,7 @@ class SubstanceSystem
     // size) for material `materialID`, and blocks until its update answers; an unreadable texture
     // answers opaque red. False, with `destination` untouched, when the system goes down first.
     bool RequestImageInput(int32_t materialID, int32_t textureID, ImageBuffer& destination);
+    bool HasImageInputRequest() const { return __atomic_load_n(&m_ImageRequested, __ATOMIC_SEQ_CST) != 0; }
     // Main thread, every update: answers a pending image-input request.
     void ServiceImageInputRequest();
     // Frees the image-input pixels of every material that uses the handle.
@@ -192,6 +194,8 @@ class SubstanceSystem
     bool GenerateRecord(ProceduralMaterialData& record);
     // The worker's generation steps over the record's engine handle (pass 0 values, 1 hints).
     void ApplyInputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changed);
+    // Reads an image input's pixels (asking the main thread the first time) and pushes them.
+    int PushImageInput(ProceduralMaterialData& record, SubstanceImageInput& image, uint32_t index);
     void SelectOutputs(ProceduralMaterialData& record, bool& any, int pass, std::set<uint32_t>& changed,
                        const std::set<uint32_t>& cached);
     void PostError(const ProceduralMaterialData& record, const char* message, int code);
