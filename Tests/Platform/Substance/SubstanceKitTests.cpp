@@ -177,7 +177,9 @@ TEST(SubstancePackage, EveryDamageIsRefusedWithItsReason)
         {"repeated UID", [](Package& p) { p.outputs[1].uid = kColourA; }, "repeated UID"},
         {"zero UID", [](Package& p) { p.inputs[1].uid = 0; }, "zero or repeated UID"},
         {"no outputs", [](Package& p) { p.outputs.clear(); }, "no or too many outputs"},
-        {"unknown recipe", [](Package& p) { p.outputs[0].recipe = Recipe(3); }, "unknown recipe"},
+        {"unknown recipe", [](Package& p) { p.outputs[0].recipe = Recipe(4); }, "unknown recipe"},
+        {"image recipe reading a colour", [](Package& p) { p.outputs[0].recipe = Recipe::kImage; },
+         "image recipe names no image input"},
         {"huge size", [](Package& p) { p.outputs[0].log2Width = 31; }, "beyond 4096"},
         {"colour names an int", [](Package& p) { p.outputs[0].colourA = kSeed; }, "kit type"},
         {"missing parameter", [](Package& p) { p.outputs[1].seed = 99; }, "names no input"},
@@ -557,5 +559,54 @@ TEST_F(SubstanceKitTest, UIDsHandedOutAfterTheTopOfTheRangeAreNonZeroAndNew)
         EXPECT_EQ(0, std::count(taken.begin(), taken.end(), created)) << created;
         taken.push_back(created);
     }
+}
+
+TEST_F(SubstanceKitTest, AnImageRecipeShowsTheLastPushedImageAtItsNearestTexelAndBadImagesAreRefused)
+{
+    Package package;
+    package.inputs = {{30, kSubstanceInputImage, "picture", {0, 0, 0, 0}}};
+    PackageOutput output;
+    output.uid = 31;
+    output.recipe = Recipe::kImage;
+    output.name = "picture";
+    output.log2Width = 2; // 4 x 2 from a 2 x 2 image (row stride 12): each texel twice across
+    output.log2Height = 1;
+    output.colourA = 30;
+    package.outputs = {output};
+    Push(package);
+    LinkAndInit({31});
+    const uint32_t index = Inputs().at(30).first;
+
+    ASSERT_EQ(0, Compute({31}));
+    ASSERT_EQ(1u, g_Images.size());
+    EXPECT_EQ(std::vector<uint8_t>(4 * 2 * 4, 0), std::vector<uint8_t>(g_Images[0].bytes.begin(),
+                                                                        g_Images[0].bytes.begin() + 32))
+        << "no image pushed: transparent black";
+
+    uint8_t pixels[2 * 12] = {1, 2, 3, 4, 5, 6, 7, 8, 99, 99, 99, 99, 9, 10, 11, 12, 13, 14, 15, 16, 99, 99, 99, 99};
+    struct BadCase
+    {
+        const char* what;
+        SubstanceImageInputDesc desc;
+    };
+    const BadCase bad[] = {
+        {"format", {2, 2, 12, 1, pixels, 0}},
+        {"zero width", {0, 2, 12, 0, pixels, 0}},
+        {"too wide", {8192, 2, 8192 * 4, 0, pixels, 0}},
+        {"short rows", {2, 2, 7, 0, pixels, 0}},
+        {"no pixels", {2, 2, 12, 0, nullptr, 0}},
+    };
+    for (const BadCase& c : bad)
+        EXPECT_EQ(kSubstanceInvalidArgument, substanceHandlePushSetInput(m_Engine, 0, index, kSubstanceInputImage, &c.desc))
+            << c.what;
+    const SubstanceImageInputDesc good = {2, 2, 12, 0, pixels, 0};
+    ASSERT_EQ(0, substanceHandlePushSetInput(m_Engine, 0, index, kSubstanceInputImage, &good));
+    pixels[0] = 77; // the push copied the pixels
+    g_Images.clear();
+    ASSERT_EQ(0, Compute({31}));
+    ASSERT_EQ(1u, g_Images.size());
+    const std::vector<uint8_t> expected = {1, 2,  3,  4,  1, 2,  3,  4,  5,  6,  7,  8,  5,  6,  7,  8,
+                                           9, 10, 11, 12, 9, 10, 11, 12, 13, 14, 15, 16, 13, 14, 15, 16};
+    EXPECT_EQ(expected, std::vector<uint8_t>(g_Images[0].bytes.begin(), g_Images[0].bytes.begin() + 32));
 }
 } // namespace
