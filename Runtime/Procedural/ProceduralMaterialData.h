@@ -2,8 +2,8 @@
 // What the worker needs of a material, copied on the main thread (the worker never touches the
 // object), and the link that materials linked together share.
 #include "Platform/Substance/SubstanceKit.h"
-#include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Procedural/ProceduralOutputInfo.h"
 #include "Runtime/Procedural/SubstanceInput.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"

@@ -17,8 +17,8 @@
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceLinking.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/ProceduralTextureReload.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cstring>

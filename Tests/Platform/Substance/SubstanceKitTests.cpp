@@ -579,8 +579,8 @@ TEST_F(SubstanceKitTest, AnImageRecipeShowsTheLastPushedImageAtItsNearestTexelAn
 
     ASSERT_EQ(0, Compute({31}));
     ASSERT_EQ(1u, g_Images.size());
-    EXPECT_EQ(std::vector<uint8_t>(4 * 2 * 4, 0), std::vector<uint8_t>(g_Images[0].bytes.begin(),
-                                                                        g_Images[0].bytes.begin() + 32))
+    EXPECT_EQ(std::vector<uint8_t>(4 * 2 * 4, 0),
+              std::vector<uint8_t>(g_Images[0].bytes.begin(), g_Images[0].bytes.begin() + 32))
         << "no image pushed: transparent black";
 
     uint8_t pixels[2 * 12] = {1, 2, 3, 4, 5, 6, 7, 8, 99, 99, 99, 99, 9, 10, 11, 12, 13, 14, 15, 16, 99, 99, 99, 99};
@@ -597,7 +597,8 @@ TEST_F(SubstanceKitTest, AnImageRecipeShowsTheLastPushedImageAtItsNearestTexelAn
         {"no pixels", {2, 2, 12, 0, nullptr, 0}},
     };
     for (const BadCase& c : bad)
-        EXPECT_EQ(kSubstanceInvalidArgument, substanceHandlePushSetInput(m_Engine, 0, index, kSubstanceInputImage, &c.desc))
+        EXPECT_EQ(kSubstanceInvalidArgument,
+                  substanceHandlePushSetInput(m_Engine, 0, index, kSubstanceInputImage, &c.desc))
             << c.what;
     const SubstanceImageInputDesc good = {2, 2, 12, 0, pixels, 0};
     ASSERT_EQ(0, substanceHandlePushSetInput(m_Engine, 0, index, kSubstanceInputImage, &good));
