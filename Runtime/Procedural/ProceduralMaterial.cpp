@@ -7,6 +7,7 @@
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <climits>
