@@ -696,6 +696,8 @@ void SubstanceSystem::PackPending()
     PackSubstances(m_PackList, m_Engine, this);
     const bool playing = IsGamePlaying();
     bool generationRequested = false;
+    // Read before posting: a posted record is the main thread's, which may already have freed it.
+    const int32_t lastMaterialID = m_PackList.back()->materialID;
     for (ProceduralMaterialData* record : m_PackList)
     {
         const bool waits = record->loadingBehavior == 0 || record->loadingBehavior == 5;
@@ -723,7 +725,7 @@ void SubstanceSystem::PackPending()
     {
         SubstanceCommand release;
         release.type = kSubstanceCommandQueueRelease;
-        release.block.materialID = m_PackList.back()->materialID;
+        release.block.materialID = lastMaterialID;
         PostResult(release, true);
     }
     m_PackList.clear();
