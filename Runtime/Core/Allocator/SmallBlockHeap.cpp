@@ -60,14 +60,21 @@ int g_SpanLock = 0;
 int g_ThreadLock = 0;
 pthread_key_t g_ExitKey;
 
-// floor(n / k) == (n * kMagic[k]) >> 32 for every n below 2^16.
+// floor(n / k) == (n * kMagic.value[k]) >> 32 for every n below 2^16.
 constexpr uint64_t Magic(uint32_t k)
 {
     return k < 2 ? 0 : ((uint64_t(1) << 32) + k - 1) / k;
 }
-constexpr uint64_t kMagic[SmallBlockHeap::kClassCount + 2] = {
-    Magic(0), Magic(1),  Magic(2),  Magic(3),  Magic(4),  Magic(5),  Magic(6),  Magic(7),  Magic(8),
-    Magic(9), Magic(10), Magic(11), Magic(12), Magic(13), Magic(14), Magic(15), Magic(16), Magic(17)};
+constexpr auto kMagic = []
+{
+    struct Table
+    {
+        uint64_t value[SmallBlockHeap::kClassCount + 2];
+    } table{};
+    for (uint32_t k = 0; k < SmallBlockHeap::kClassCount + 2; ++k)
+        table.value[k] = Magic(k);
+    return table;
+}();
 
 void Lock(int& lock)
 {
@@ -184,7 +191,7 @@ bool IsBlockStart(uintptr_t offset, int cls)
         return false;
     const uint32_t n = (inSpan - static_cast<uint32_t>(kSlotPrefix)) >> 4;
     const uint32_t k = static_cast<uint32_t>(cls) + 2;
-    const uint32_t q = static_cast<uint32_t>((n * kMagic[k]) >> 32);
+    const uint32_t q = static_cast<uint32_t>((n * kMagic.value[k]) >> 32);
     return q * k == n && (q + 1) * k * 16 <= kSpanSize;
 }
 

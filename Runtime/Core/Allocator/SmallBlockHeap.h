@@ -1,5 +1,5 @@
 #pragma once
-// Size-class heap for blocks of 1-256 bytes, carved from 1 MB spans of one address range that the
+// Size-class heap for blocks of 1-384 bytes, carved from 1 MB spans of one address range that the
 // process reserves once. Ownership is a range check plus a span-table read (no lock, no per-block
 // record); a span is recorded only when a heap takes it. Each thread keeps a small cache of free
 // blocks per heap and size class, so the common allocation and free touch no shared line; the
@@ -14,8 +14,10 @@
 class SmallBlockHeap
 {
   public:
-    static constexpr size_t kMaxSize = 256;
-    static constexpr int kClassCount = 16;
+    // Classes every 16 bytes; the limit lies above the engine's common per-object records (a
+    // material and its shared data are ~300 bytes each and are made per draw in some scenes).
+    static constexpr int kClassCount = 24;
+    static constexpr size_t kMaxSize = kClassCount * 16;
     static constexpr int kMaxHeaps = 32;
 
     SmallBlockHeap();

@@ -1,5 +1,5 @@
 #pragma once
-// General-purpose allocator. Blocks of up to 256 bytes with 16-byte alignment come from a
+// General-purpose allocator. Blocks of up to 384 bytes with 16-byte alignment come from a
 // size-class heap whose spans answer ownership by address; larger or more aligned blocks are
 // system-heap blocks, recorded in a pointer registry. Both kinds carry the 8-byte header, and
 // ownership questions never touch foreign memory.

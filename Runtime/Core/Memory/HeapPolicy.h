@@ -4,7 +4,7 @@
 // would measure another program).
 #include <malloc.h>
 
-// Large blocks (the engine's arrays and tables above the small-block heap's 256 bytes) come from
+// Large blocks (the engine's arrays and tables above the small-block heap's 384 bytes) come from
 // the C library. By default it unmaps blocks from 128 KB up when they are freed and trims the
 // heap top beyond 128 KB, so the next scene load faults the same pages in again (about 1,700
 // faults of ~20 us for 10 MB). Kept instead: blocks up to 32 MB stay in the heap, the top is

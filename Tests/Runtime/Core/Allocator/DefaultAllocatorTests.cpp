@@ -1,5 +1,6 @@
 #include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/PointerRegistry.h"
+#include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 #include "Tests/Common/AllocatorTestSupport.h"
 
@@ -73,13 +74,13 @@ TEST(TarvoDefaultAllocator, CountersFollowTheLiveBlocks)
 {
     TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
     void* a = allocator.Allocate(100, 16);
-    void* b = allocator.Allocate(300, 16);
+    void* b = allocator.Allocate(1000, 16);
     EXPECT_EQ(allocator.GetAllocationCount(), 2);
-    EXPECT_EQ(allocator.GetUsedBytes(), 400u);
-    EXPECT_EQ(allocator.GetReservedBytes(), 400u + 2 * 23);
+    EXPECT_EQ(allocator.GetUsedBytes(), 1100u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 1100u + 2 * 23);
     allocator.Deallocate(b);
     EXPECT_EQ(allocator.GetUsedBytes(), 100u);
-    EXPECT_EQ(allocator.GetPeakUsedBytes(), 400u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 1100u);
     allocator.Deallocate(a);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
@@ -214,7 +215,7 @@ TEST(TarvoDefaultAllocator, ConcurrentReallocationKeepsEveryBlockRegisteredOnce)
                 std::vector<Held> held;
                 for (int step = 0; step < 3000; ++step)
                 {
-                    const size_t size = 257 + random() % 20000;
+                    const size_t size = SmallBlockHeap::kMaxSize + 1 + random() % 20000;
                     if (held.size() < 8 || random() % 4 == 0)
                     {
                         char* block = static_cast<char*>(allocator.Allocate(size, 16));

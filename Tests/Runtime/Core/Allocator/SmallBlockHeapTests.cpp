@@ -58,6 +58,41 @@ TEST(SmallBlockHeap, OwnershipIsExactForEverySize)
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
 }
 
+// The heap serves every size up to its limit at alignment 16, directly and through a heap-backed
+// label; a larger or more aligned block is a registered system-heap block.
+TEST(SmallBlockHeap, TheLimitSplitsTheTwoPaths)
+{
+    GetMemoryManager().InitializeMainThread();
+    DefaultAllocator allocator("TEST");
+    struct Case
+    {
+        size_t size;
+        int alignment;
+        bool small;
+    };
+    const Case cases[] = {{288, 16, true},
+                          {296, 16, true},
+                          {SmallBlockHeap::kMaxSize, 16, true},
+                          {SmallBlockHeap::kMaxSize + 1, 16, false},
+                          {296, 32, false}};
+    for (const Case& c : cases)
+    {
+        void* direct = allocator.Allocate(c.size, c.alignment);
+        void* labelled =
+            MallocWithLabel(c.size, static_cast<size_t>(c.alignment), kMemDefault, kAllocateOptionNone, "", __LINE__);
+        ASSERT_NE(direct, nullptr);
+        ASSERT_NE(labelled, nullptr);
+        EXPECT_EQ(SmallBlockHeap::InRange(direct), c.small) << c.size << " / " << c.alignment;
+        EXPECT_EQ(SmallBlockHeap::InRange(labelled), c.small) << c.size << " / " << c.alignment;
+        EXPECT_TRUE(allocator.Contains(direct));
+        EXPECT_EQ(allocator.GetBlockSize(direct), c.size);
+        EXPECT_EQ(allocator.GetUsedBytes(), c.size);
+        allocator.Deallocate(direct);
+        FreeWithLabel(labelled, kMemDefault);
+        EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    }
+}
+
 // Reallocation inside a class keeps the block; across classes or to the system-heap path it
 // moves the contents.
 TEST(SmallBlockHeap, ReallocationStaysInPlaceWithinAClass)

@@ -178,8 +178,9 @@ TEST(MemoryManager, TemporaryLabelsFreeBlocksOfEveryOwner)
         MemLabel label;
         size_t size;
     };
-    const Source sources[] = {{kMemDefault, 300},   {kMemDefault, 5000},     {kMemBaseObject, 300}, {kMemTexture, 1000},
-                              {kMemNewDelete, 300}, {kMemTempJobAlloc, 300}, {kMemTempJobAlloc, 40}};
+    const Source sources[] = {{kMemDefault, 1000},   {kMemDefault, 5000},   {kMemBaseObject, 1000},
+                              {kMemTexture, 1000},   {kMemNewDelete, 1000}, {kMemTempJobAlloc, 1000},
+                              {kMemTempJobAlloc, 40}};
     for (MemLabel freeLabel : {kMemTempLabels, kMemTempJobAlloc, kMemTempOverflow})
     {
         for (const Source& source : sources)
