@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ TEST(KinetraAllocator, BlocksStayUnderTheirOwnLabel)
     {
         KinetraAllocator byA(a), byB(b);
         void* p = byA.Allocate(1000, 64);
-        void* q = byB.Allocate(320, 16);
+        void* q = byB.Allocate(SmallBlockHeap::kMaxSize + 64, 16);
         void* r = byA.Allocate(800, 4);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
         EXPECT_EQ(first.Live(), 2u);
