@@ -4,6 +4,7 @@
 #include "Game/VisualScripting/Nodes/AdditionNodes.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cstdio>
 #include <functional>
@@ -43,11 +44,6 @@ std::string SumText(std::initializer_list<double> values)
 class AdditionNodesTest : public GameFixture
 {
   protected:
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
-    }
 };
 
 TEST_F(AdditionNodesTest, SumsWrapRoundAndCombineAsTheGraphsExpect)

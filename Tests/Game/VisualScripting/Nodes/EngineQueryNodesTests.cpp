@@ -18,6 +18,7 @@
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysics2DScope.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
 
@@ -33,12 +34,6 @@ namespace
 {
 using System::String;
 using TarvoEngine::KeyCode;
-
-template <class Act> std::string FailureOf(Act act)
-{
-    qv::Ref<System::Exception> e = qv::Catch(act);
-    return e.IsNull() ? "" : e->GetClass()->name;
-}
 
 std::vector<std::string> Names(const qv::Ref<qv::Array<qv::Ref<String>>>& list)
 {

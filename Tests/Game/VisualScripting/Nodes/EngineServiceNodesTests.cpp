@@ -26,6 +26,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/ScopedResourceManager.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 #include <algorithm>
@@ -49,11 +50,6 @@ class EngineServiceNodesTest : public GameFixture
         for (const auto& go : list)
             a->Data()[i++] = go;
         return a;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     static size_t Count(const char* call) { return size_t(std::count(Calls().begin(), Calls().end(), call)); }
 };

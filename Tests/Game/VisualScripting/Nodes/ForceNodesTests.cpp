@@ -10,6 +10,7 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <functional>
@@ -58,11 +59,6 @@ class ForceNodesTest : public GameFixture
         const Vector3 v = body->get_velocity();
         body->set_velocity(Vector3{0, 0, 0});
         return v;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     static size_t Warnings(const std::string& text)
     {

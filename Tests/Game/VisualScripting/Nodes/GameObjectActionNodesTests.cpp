@@ -13,6 +13,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <limits>
@@ -54,11 +55,6 @@ bool NearVector(Vector3 a, Vector3 b)
 class ObjectActionNodesTest : public AnimationFixture
 {
   protected:
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
-    }
     // parent -> child, returned as the parent.
     qv::Ref<TarvoEngine::GameObject> WithChild(const char* name, const char* childName)
     {

@@ -14,6 +14,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -41,11 +42,6 @@ class GameObjectNodesTest : public GameFixture
         for (const auto& go : list)
             a->Data()[i++] = go;
         return a;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     qv::Ref<TarvoEngine::GameObject> Child(qv::Ref<TarvoEngine::GameObject> parent, const char* name)
     {

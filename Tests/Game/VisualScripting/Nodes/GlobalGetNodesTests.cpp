@@ -15,6 +15,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cstdint>
 #include <limits>
@@ -57,11 +58,6 @@ System::DateTime FixedClock()
 class GlobalGetNodesTest : public GameFixture
 {
   protected:
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
-    }
     static std::string Text(const qv::Ref<String>& s) { return s.IsNull() ? "<null>" : System::Utf8OrEmpty(s); }
 };
 

@@ -8,6 +8,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <limits>
@@ -39,11 +40,6 @@ class InterpolationNodesTest : public GameFixture
             EXPECT_TRUE(node->Update(out));
         }
         return out;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
 };
 

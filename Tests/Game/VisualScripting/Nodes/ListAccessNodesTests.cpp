@@ -15,6 +15,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cstring>
 #include <functional>
@@ -49,11 +50,6 @@ class ListAccessNodesTest : public GameFixture
         Object* native = Object::Produce(::TypeOf<Native>(), 0, kMemBaseObject, kCreateObjectDefault);
         m_Natives.push_back(native);
         return qv::AsObject<Managed>(GetOrCreateScriptingWrapper(native));
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     static size_t Errors(const char* text)
     {

@@ -4,6 +4,7 @@
 #include "Platform/Qorvex/Array.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -23,12 +24,6 @@ template <class T> qv::Ref<qv::Array<T>> ListOf(std::initializer_list<T> values)
 template <class T> std::vector<T> Contents(const qv::Ref<qv::Array<T>>& list)
 {
     return list.IsNull() ? std::vector<T>{} : std::vector<T>(list->Data(), list->Data() + list->Length());
-}
-// The class name of what act raised, "" when nothing.
-template <class Act> std::string FailureOf(Act act)
-{
-    qv::Ref<System::Exception> e = qv::Catch(act);
-    return e.IsNull() ? "" : e->GetClass()->name;
 }
 // A list member's friendly name "<family> (<word>)" and its path "Actions/Variables/Lists/<word>".
 inline void ExpectListMemberNames(const qv::TypeInfo& type, const std::string& family, const std::string& word)

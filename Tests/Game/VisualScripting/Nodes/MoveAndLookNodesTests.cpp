@@ -9,6 +9,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
@@ -39,11 +40,6 @@ class MoveAndLookNodesTest : public GameFixture
         for (const auto& go : list)
             a->Data()[i++] = go;
         return a;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     static size_t Finished() { return size_t(std::count(Calls().begin(), Calls().end(), "Finished")); }
     qv::Ref<TarvoEngine::GameObject> At(const char* name, Vector3 p)

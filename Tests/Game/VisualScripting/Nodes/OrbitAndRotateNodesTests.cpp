@@ -7,6 +7,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <limits>
@@ -30,11 +31,6 @@ class OrbitAndRotateNodesTest : public GameFixture
         for (const auto& go : list)
             a->Data()[i++] = go;
         return a;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     qv::Ref<TarvoEngine::GameObject> At(const char* name, Vector3 p)
     {

@@ -11,6 +11,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysics2DScope.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
 
@@ -27,12 +28,6 @@ namespace
 using TarvoEngine::GameObject;
 using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
-
-template <class Act> std::string FailureOf(Act act)
-{
-    qv::Ref<System::Exception> e = qv::Catch(act);
-    return e.IsNull() ? "" : e->GetClass()->name;
-}
 
 class PhysicsGetNodesTest : public GameFixture
 {

@@ -11,6 +11,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cstdio>
 #include <optional>
@@ -67,11 +68,6 @@ class PreferenceNodesTest : public GameFixture
         for (const std::string& line : WarningLines())
             n += line.find(text) != std::string::npos;
         return n;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
 
   private:

@@ -10,6 +10,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/Graphs/RandomValuesGraph.graph.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <functional>
@@ -58,11 +59,6 @@ class RandomValueNodesTest : public GameFixture
         for (const std::string& line : WarningLines())
             n += line.find(text) != std::string::npos;
         return n;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
 };
 

@@ -22,6 +22,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/Graphs/MoveRayGraph.graph.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysics2DScope.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
@@ -93,11 +94,6 @@ class RaycastNodesTest : public GameFixture
         go->set_layer(layer);
         go->AddComponent<TarvoEngine::BoxCollider>();
         return go;
-    }
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
     }
     template <class Node> static void Links(const qv::Ref<Node>& node, Cast& c)
     {

@@ -16,6 +16,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/NodeMetadataSupport.h"
+#include "Tests/Game/VisualScripting/Nodes/NodeFailure.h"
 
 #include <cmath>
 #include <cstdint>
@@ -62,11 +63,6 @@ class TransformGetNodesTest : public GameFixture
     ScopedGlobal<GfxDevice*> m_DeviceScope{&SetGfxDevice, &m_Device, GetGfxDevicePtr()};
     ScopedGlobal<GfxDevice*> m_RealDeviceScope{&SetRealGfxDevice, &m_Device, nullptr};
 
-    template <class Act> static std::string FailureOf(Act act)
-    {
-        qv::Ref<System::Exception> e = qv::Catch(act);
-        return e.IsNull() ? "" : e->GetClass()->name;
-    }
     qv::Ref<TarvoEngine::GameObject> Child(qv::Ref<TarvoEngine::GameObject> parent, const char* name)
     {
         qv::Ref<TarvoEngine::GameObject> go = Make(name);
