@@ -255,13 +255,10 @@ bool GfxDeviceMetal::ReadIndirectArguments(ComputeBufferID buffer, uint32_t offs
             BindComputeBuffer(entry.first, entry.second);
     }
     const MetalScratchAllocation& storage = found->second->GetStorage();
-    const uint64_t at = uint64_t(found->second->GetDataOffset()) + offset;
-    if (storage.contents == nullptr || at + 12 > storage.size)
-    {
-        ErrorString("Metal: indirect arguments outside their buffer; nothing drawn or dispatched");
+    size_t at = 0;
+    if (!found->second->IndirectArgumentsAt(offset, 12, at) || storage.contents == nullptr)
         return false;
-    }
-    std::memcpy(arguments, storage.contents + storage.offset + at, 12);
+    std::memcpy(arguments, storage.contents + at, 12);
     return true;
 }
 
@@ -277,12 +274,13 @@ bool GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle* handle
         auto found = m_ComputeBuffers.find(argumentsBufferID);
         if (found == m_ComputeBuffers.end())
             return false;
+        size_t at = 0;
+        if (!found->second->IndirectArgumentsAt(offset, 12, at))
+            return false;
         found->second->MarkUsed();
-        const MetalScratchAllocation& storage = found->second->GetStorage();
         m_ComputeEncoder->setComputePipelineState(program->pipeline);
-        m_ComputeEncoder->dispatchThreadgroupsWithIndirectBuffer(
-            storage.buffer, storage.offset + static_cast<size_t>(found->second->GetDataOffset()) + offset,
-            threadsPerThreadgroup);
+        m_ComputeEncoder->dispatchThreadgroupsWithIndirectBuffer(found->second->GetStorage().buffer, at,
+                                                                 threadsPerThreadgroup);
     }
     else
     {

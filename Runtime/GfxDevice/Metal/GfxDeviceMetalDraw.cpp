@@ -448,7 +448,9 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argu
     uint32_t arguments[3] = {0, 0, 0};
     const bool indirect = GetGraphicsCaps().metalHasIndirectArguments;
     // Without indirect draws the arguments are read now, after the GPU work that wrote them.
-    if (!indirect && !ReadIndirectArguments(argumentsBufferID, offset, arguments))
+    size_t at = 0;
+    if (indirect ? !found->second->IndirectArgumentsAt(offset, 16, at)
+                 : !ReadIndirectArguments(argumentsBufferID, offset, arguments))
         return;
     int firstIndex = 0;
     bool readsMissing = false;
@@ -457,10 +459,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argu
     if (indirect)
     {
         found->second->MarkUsed();
-        const MetalScratchAllocation& storage = found->second->GetStorage();
-        m_Command.renderEncoder->drawPrimitives(MetalPrimitive(topology), storage.buffer,
-                                                storage.offset + static_cast<size_t>(found->second->GetDataOffset()) +
-                                                    offset);
+        m_Command.renderEncoder->drawPrimitives(MetalPrimitive(topology), found->second->GetStorage().buffer, at);
         return;
     }
     // Vertex count, instance count, first vertex.
@@ -478,7 +477,10 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* cons
         return;
     uint32_t arguments[3] = {0, 0, 0};
     const bool indirect = GetGraphicsCaps().metalHasIndirectArguments;
-    if (!indirect && !ReadIndirectArguments(argumentsBufferID, offset, arguments))
+    // Indexed arguments are five words, the others four.
+    size_t at = 0;
+    if (indirect ? !found->second->IndirectArgumentsAt(offset, indexBuffer != nullptr ? 20 : 16, at)
+                 : !ReadIndirectArguments(argumentsBufferID, offset, arguments))
         return;
     int firstIndex = 0;
     bool readsMissing = false;
@@ -502,7 +504,6 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* cons
     {
         found->second->MarkUsed();
         const MetalScratchAllocation& storage = found->second->GetStorage();
-        const size_t at = storage.offset + static_cast<size_t>(found->second->GetDataOffset()) + offset;
         if (indices != nullptr)
             encoder.drawIndexedPrimitives(MetalPrimitive(topology), kMTLIndexTypeUInt16, indices->GetStorage().buffer,
                                           indices->GetStorage().offset, storage.buffer, at);

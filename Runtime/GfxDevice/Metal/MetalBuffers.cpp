@@ -372,3 +372,15 @@ ComputeBufferMetal::ComputeBufferMetal(MTLDevice& device, ComputeBufferID id, si
     if (m_Storage.contents != nullptr)
         std::memset(m_Storage.contents + m_Storage.offset, 0, m_Storage.size);
 }
+
+bool ComputeBufferMetal::IndirectArgumentsAt(uint32_t offset, size_t bytes, size_t& at) const
+{
+    const uint64_t inData = uint64_t(m_DataOffset) + offset;
+    if (m_Storage.buffer == nullptr || inData + bytes > m_Storage.size)
+    {
+        ErrorString("Metal: indirect arguments outside their buffer; nothing drawn or dispatched");
+        return false;
+    }
+    at = m_Storage.offset + static_cast<size_t>(inData);
+    return true;
+}

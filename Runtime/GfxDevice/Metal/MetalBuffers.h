@@ -140,6 +140,9 @@ class ComputeBufferMetal : public BufferMetal
     ComputeBufferMetal(MTLDevice& device, ComputeBufferID id, size_t bytes, uint32_t flags);
     int32_t GetDataOffset() const { return m_DataOffset; }
     bool HasCounter() const { return m_HasCounter; }
+    // Where `bytes` of indirect arguments at `offset` into the data start in the storage's buffer;
+    // false, with one error, when they do not fit (the call then draws or dispatches nothing).
+    bool IndirectArgumentsAt(uint32_t offset, size_t bytes, size_t& at) const;
 
   private:
     int32_t m_DataOffset = 4;

@@ -169,6 +169,39 @@ TEST_F(MetalDeviceTest, IndirectDispatchesTakeTheArgumentsTheGPUWrote)
     D().DestroyComputeProgram(fill);
 }
 
+TEST_F(MetalDeviceTest, AnIndirectDispatchWhoseArgumentsPassTheirBufferDispatchesNothingAndSaysSo)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::vector<uint8_t> fillBlob = ComputeBlob(kKernel, 8, 1, 1);
+    ComputeProgramHandle* fill = D().CreateComputeProgram(fillBlob.data(), fillBlob.size());
+    ASSERT_NE(nullptr, fill);
+    for (bool indirect : {true, false})
+    {
+        GetGraphicsCaps().metalHasIndirectArguments = indirect;
+        D().CreateComputeBuffer(62, 3, 4, 0);
+        D().CreateComputeBuffer(63, 16, 4, 0);
+        const uint32_t groups[3] = {1, 1, 1};
+        D().SetComputeBufferData(62, groups, sizeof(groups));
+        D().BeginFrame();
+        const ComputeBufferID target[] = {63};
+        D().SetComputeProgram(fill);
+        D().UpdateComputeResources(0, nullptr, 1, target);
+        {
+            ConsoleCapture log;
+            EXPECT_FALSE(D().DispatchComputeProgramIndirect(fill, 62, 1u << 20)) << indirect;
+            EXPECT_EQ(1u, log.Count("indirect arguments outside their buffer")) << indirect;
+        }
+        std::vector<uint32_t> read(16, 0xFFFFFFFF);
+        D().GetComputeBufferData(63, read.data(), read.size() * 4);
+        EXPECT_EQ(std::vector<uint32_t>(16, 0), read) << indirect;
+        D().DestroyComputeBuffer(62);
+        D().DestroyComputeBuffer(63);
+        D().PresentFrame();
+    }
+    GetGraphicsCaps().metalHasIndirectArguments = true;
+    D().DestroyComputeProgram(fill);
+}
+
 TEST_F(MetalDeviceTest, CountersAreSetAndCopiedIntoAnotherBuffer)
 {
     ASSERT_NE(nullptr, MakeDevice());

@@ -272,8 +272,9 @@ TEST_F(MetalDrawTest, IndirectAndProceduralDrawsTakeTheirArguments)
 {
     ASSERT_NE(nullptr, MakeDevice());
     Ready();
-    D().CreateComputeBuffer(70, 4, 4, 0);
-    const uint32_t arguments[4] = {0, 6, 2, 0}; // at offset 4: vertex count 6, 2 instances, first 0
+    D().CreateComputeBuffer(70, 5, 4, 0);
+    // At offset 4 the four words of a draw: vertex count 6, 2 instances, first vertex 0, first instance 0.
+    const uint32_t arguments[5] = {0, 6, 2, 0, 0};
     D().SetComputeBufferData(70, arguments, sizeof(arguments));
     GfxBuffer* streams[1] = {m_Vertices};
     for (bool indirect : {true, false})
@@ -297,6 +298,18 @@ TEST_F(MetalDrawTest, IndirectAndProceduralDrawsTakeTheirArguments)
             EXPECT_EQ(6u, r.lastCount);
             EXPECT_EQ(2u, r.lastInstances);
         }
+    }
+    // Arguments past their buffer draw nothing, on either path, with one error each.
+    for (bool indirect : {true, false})
+    {
+        GetGraphicsCaps().metalHasIndirectArguments = indirect;
+        const int before = Encoder().callCount("drawPrimitivesIndirect") + Encoder().callCount("drawPrimitives");
+        ConsoleCapture log;
+        D().DrawBuffersIndirect(nullptr, streams, 1, m_Declaration, 1, kPrimitiveTriangles, 70, 1u << 20);
+        D().DrawNullGeometryIndirect(kPrimitiveTriangles, 70, 1u << 20);
+        EXPECT_EQ(before, Encoder().callCount("drawPrimitivesIndirect") + Encoder().callCount("drawPrimitives"))
+            << indirect;
+        EXPECT_EQ(2u, log.Count("indirect arguments outside their buffer")) << indirect;
     }
     GetGraphicsCaps().metalHasIndirectArguments = true;
     GfxBufferDesc desc;
