@@ -416,6 +416,10 @@ class Checker
             Fail("'" + Peek().text + "' is not in the subset");
         Type();
         const std::string name = Name();
+        // Functions are found by name alone: a second one would be run for the first's callers.
+        if (m_Functions.count(name) != 0)
+            throw SubsetError{m_T[m_At - 1].line,
+                              "function '" + name + "' is defined twice (overloads are not in the subset)"};
         Expect("(");
         m_Scopes.assign(1, {});
         KernelFunction function;

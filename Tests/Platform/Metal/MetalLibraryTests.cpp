@@ -132,6 +132,9 @@ TEST(MetalLibrary, WhatLeavesTheSubsetIsAnErrorWithItsLineAndText)
         {"fragment float4 f()\n{\n    return float4(1) @ 2;\n}\n", 3, "character '@'"},
         {"constexpr sampler s(filter::cubic);\n", 1, "sampler setting 'filter::cubic'"},
         {"constexpr float k = 1;\n", 1, "only constexpr samplers"},
+        {"float h(float x)\n{\n    return x;\n}\nfloat h(float x, float y)\n{\n    return y;\n}\n", 5,
+         "function 'h' is defined twice"},
+        {"kernel void k()\n{\n}\nkernel void k()\n{\n}\n", 4, "function 'k' is defined twice"},
     };
     for (const auto& row : rows)
     {
