@@ -425,9 +425,16 @@ void FillTableList(StateMachineTransitionTable& table, const OffsetPtr<OffsetPtr
     {
         const TransitionConstant& t = *list[i];
         StateMachineTransitionTable::Transition& out = table.m_Transitions[transition];
-        out = {t.m_DestinationState,   t.m_ExitTime,         condition,       t.m_ConditionConstantCount,
-               t.m_TransitionDuration, t.m_TransitionOffset, t.m_HasExitTime, t.m_CanTransitionToSelf,
-               t.m_HasFixedDuration};
+        out = {t.m_DestinationState,
+               t.m_ExitTime,
+               condition,
+               t.m_ConditionConstantCount,
+               t.m_TransitionDuration,
+               t.m_TransitionOffset,
+               t.m_HasExitTime,
+               t.m_CanTransitionToSelf,
+               t.m_HasFixedDuration,
+               {}};
         for (uint32_t c = 0; c < t.m_ConditionConstantCount; ++c, ++condition)
         {
             const ConditionConstant& from = *t.m_ConditionConstantArray[c];
@@ -437,6 +444,8 @@ void FillTableList(StateMachineTransitionTable& table, const OffsetPtr<OffsetPtr
             if (found >= 0)
                 DeriveCondition(from.m_ConditionMode, table.m_Parameters->m_ValueArray[found], from.m_EventThreshold,
                                 to);
+            if (c == 0)
+                out.m_Condition = to;
         }
     }
 }
@@ -457,11 +466,11 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
         transitions += state.m_TransitionConstantCount;
         conditions += CountListConditions(state.m_TransitionConstantArray, state.m_TransitionConstantCount);
     }
-    // One block: the record, the transitions, the conditions, then the list starts.
+    // One block: the record, the transitions, the list entries, then the conditions.
     const size_t transitionsAt = (sizeof(Table) + 15) & ~size_t(15);
-    const size_t conditionsAt = transitionsAt + sizeof(Table::Transition) * transitions;
-    const size_t startsAt = conditionsAt + sizeof(Table::Condition) * conditions;
-    char* block = static_cast<char*>(allocator.Allocate(startsAt + sizeof(uint32_t) * (size_t(states) + 2), 16));
+    const size_t listsAt = transitionsAt + sizeof(Table::Transition) * transitions;
+    const size_t conditionsAt = listsAt + sizeof(Table::ListEntry) * (size_t(states) + 1);
+    char* block = static_cast<char*>(allocator.Allocate(conditionsAt + sizeof(Table::Condition) * conditions, 16));
     if (block == nullptr)
         return nullptr;
     Table* table = new (block) Table();
@@ -469,18 +478,22 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
     table->m_Parameters = parameters;
     table->m_Transitions = reinterpret_cast<Table::Transition*>(block + transitionsAt);
     table->m_Conditions = reinterpret_cast<Table::Condition*>(block + conditionsAt);
-    table->m_ListStart = reinterpret_cast<uint32_t*>(block + startsAt);
+    table->m_Lists = reinterpret_cast<Table::ListEntry*>(block + listsAt);
     uint32_t transition = 0, condition = 0;
-    table->m_ListStart[0] = 0;
-    FillTableList(*table, constant.m_AnyStateTransitionConstantArray, constant.m_AnyStateTransitionConstantCount,
-                  transition, condition);
-    for (uint32_t i = 0; i < states; ++i)
+    for (uint32_t i = 0; i <= states; ++i)
     {
-        table->m_ListStart[i + 1] = transition;
-        const StateConstant& state = *constant.m_StateConstantArray[i];
-        FillTableList(*table, state.m_TransitionConstantArray, state.m_TransitionConstantCount, transition, condition);
+        const OffsetPtr<OffsetPtr<TransitionConstant>>& list =
+            i == 0 ? constant.m_AnyStateTransitionConstantArray
+                   : constant.m_StateConstantArray[i - 1]->m_TransitionConstantArray;
+        const uint32_t count = i == 0 ? constant.m_AnyStateTransitionConstantCount
+                                      : constant.m_StateConstantArray[i - 1]->m_TransitionConstantCount;
+        Table::ListEntry* entry = new (table->m_Lists + i) Table::ListEntry();
+        entry->m_Begin = transition;
+        entry->m_Count = count;
+        FillTableList(*table, list, count, transition, condition);
+        if (count != 0)
+            entry->m_First = table->m_Transitions[entry->m_Begin];
     }
-    table->m_ListStart[states + 1] = transition;
     return table;
 }
 
@@ -782,37 +795,69 @@ namespace
     return true;
 }
 
+// floor(x), exact for every float: a positive value below 2^23 truncates to it in two conversions,
+// where the library form took a dozen instructions.
+[[gnu::always_inline]] inline float FloorOf(float x)
+{
+    return x > 0.0f && x < 8388608.0f ? float(int32_t(x)) : std::floor(x);
+}
+
+// A frame's step from a normalised time `previous` to `current`, against which exit points are
+// tested. An exit point at or below 1 recurs each cycle: it is tested in the cycles of both times,
+// found once for all the transitions tested in the frame.
+struct ExitWindow
+{
+    float current = 0.0f;
+    float previous = 0.0f;
+    float p = 0.0f, c = 0.0f; // the cycles of previous and current, once `cycles` is set
+    bool cycles = false;
+
+    ExitWindow(float currentTime, float previousTime) : current(currentTime), previous(previousTime) {}
+
+    // True when the step crosses `e`, with the normalised time past it.
+    [[gnu::always_inline]] bool Crosses(float e, float& overshoot)
+    {
+        if (e > 1.0f)
+        {
+            if (!(previous < e && e <= current))
+                return false;
+            overshoot = current - e;
+            return true;
+        }
+        if (!cycles)
+        {
+            p = FloorOf(previous);
+            // Less than one cycle past p, current is in p's cycle (rounding never brings a
+            // difference of 1 or more below 1); before p, no exit point lies in the second window.
+            c = current - p < 1.0f ? p : FloorOf(current);
+            cycles = true;
+        }
+        if (previous - p < e && e <= current - p)
+        {
+            overshoot = current - p - e;
+            return true;
+        }
+        if (p != c && previous - c < e && e <= current - c)
+        {
+            overshoot = current - c - e;
+            return true;
+        }
+        return false;
+    }
+};
+
 // A transition's exit time and conditions: `conditionsHold` runs only when the exit point (if any)
 // was crossed and there are conditions.
 template <typename ConditionsHoldFn>
 [[gnu::always_inline]] inline TransitionCheck CheckExitAndConditions(bool hasExitTime, float e, uint32_t conditionCount,
-                                                                     float currentTime, float previousTime,
+                                                                     ExitWindow& window,
                                                                      const ConditionsHoldFn& conditionsHold)
 {
     TransitionCheck result;
     result.m_Pass = conditionCount != 0;
     if (hasExitTime)
     {
-        result.m_Pass = false;
-        if (e <= 1.0f)
-        {
-            const float p = std::floor(previousTime), c = std::floor(currentTime);
-            if (previousTime - p < e && e <= currentTime - p)
-            {
-                result.m_Pass = true;
-                result.m_Overshoot = currentTime - p - e;
-            }
-            else if (p != c && previousTime - c < e && e <= currentTime - c)
-            {
-                result.m_Pass = true;
-                result.m_Overshoot = currentTime - c - e;
-            }
-        }
-        else if (previousTime < e && e <= currentTime)
-        {
-            result.m_Pass = true;
-            result.m_Overshoot = currentTime - e;
-        }
+        result.m_Pass = window.Crosses(e, result.m_Overshoot);
         if (!result.m_Pass || conditionCount == 0)
             return result;
     }
@@ -824,16 +869,14 @@ template <typename ConditionsHoldFn>
 
 [[gnu::always_inline]] inline TransitionCheck CheckTransition(const TransitionConstant& transition,
                                                               const ValueArrayConstant* parameters,
-                                                              const ValueArray& values, float currentTime,
-                                                              float previousTime)
+                                                              const ValueArray& values, ExitWindow& window)
 {
-    return CheckExitAndConditions(transition.m_HasExitTime, transition.m_ExitTime, transition.m_ConditionConstantCount,
-                                  currentTime, previousTime,
-                                  [&]
-                                  {
-                                      return ConditionsHold(transition.m_ConditionConstantArray,
-                                                            transition.m_ConditionConstantCount, parameters, values);
-                                  });
+    return CheckExitAndConditions(
+        transition.m_HasExitTime, transition.m_ExitTime, transition.m_ConditionConstantCount,
+        window, [&]() __attribute__((always_inline)) {
+            return ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount, parameters,
+                                  values);
+        });
 }
 
 [[gnu::always_inline]] inline bool TableConditionHolds(const StateMachineTransitionTable::Condition& c,
@@ -889,9 +932,9 @@ struct ConstantList
     }
     uint32_t Destination(uint32_t i) const { return list[i]->m_DestinationState; }
     bool CanTransitionToSelf(uint32_t i) const { return list[i]->m_CanTransitionToSelf; }
-    TransitionCheck Check(uint32_t i, const ValueArray& values, float currentTime, float previousTime) const
+    TransitionCheck Check(uint32_t i, const ValueArray& values, ExitWindow& window) const
     {
-        return CheckTransition(*list[i], parameters, values, currentTime, previousTime);
+        return CheckTransition(*list[i], parameters, values, window);
     }
     void Consume(uint32_t i, bool* consumed) const
     {
@@ -899,35 +942,51 @@ struct ConstantList
     }
 };
 
+// `first` is the list's first transition, where the search reads it (the list's own or its entry's
+// copy); the others are read from `list`.
 struct TableList
 {
+    const StateMachineTransitionTable::Transition* first;
     const StateMachineTransitionTable::Transition* list;
     const StateMachineTransitionTable::Condition* conditions;
 
-    const StateMachineTransitionTable::Transition& Start(uint32_t i) const { return list[i]; }
-    uint32_t Destination(uint32_t i) const { return list[i].m_Destination; }
-    bool CanTransitionToSelf(uint32_t i) const { return list[i].m_CanTransitionToSelf; }
-    [[gnu::always_inline]] TransitionCheck Check(uint32_t i, const ValueArray& values, float currentTime,
-                                                 float previousTime) const
+    TableList(const StateMachineTransitionTable::Transition* l, const StateMachineTransitionTable::Condition* c)
+        : first(l), list(l), conditions(c)
     {
-        const StateMachineTransitionTable::Transition& t = list[i];
-        return CheckExitAndConditions(t.m_HasExitTime, t.m_ExitTime, t.m_ConditionCount, currentTime, previousTime,
-                                      [&]
-                                      {
-                                          const StateMachineTransitionTable::Condition* c =
-                                              conditions + t.m_FirstCondition;
-                                          for (uint32_t k = 0; k < t.m_ConditionCount; ++k)
-                                              if (!TableConditionHolds(c[k], values))
-                                                  return false;
-                                          return true;
-                                      });
+    }
+    TableList(const StateMachineTransitionTable& table, int32_t source)
+        : first(&table.m_Lists[source + 1].m_First), list(table.List(source)), conditions(table.m_Conditions)
+    {
+    }
+
+    [[gnu::always_inline]] const StateMachineTransitionTable::Transition& At(uint32_t i) const
+    {
+        return i == 0 ? *first : list[i];
+    }
+    const StateMachineTransitionTable::Transition& Start(uint32_t i) const { return At(i); }
+    uint32_t Destination(uint32_t i) const { return At(i).m_Destination; }
+    bool CanTransitionToSelf(uint32_t i) const { return At(i).m_CanTransitionToSelf; }
+    [[gnu::always_inline]] TransitionCheck Check(uint32_t i, const ValueArray& values, ExitWindow& window) const
+    {
+        const StateMachineTransitionTable::Transition& t = At(i);
+        return CheckExitAndConditions(
+            t.m_HasExitTime, t.m_ExitTime, t.m_ConditionCount, window, [&]() __attribute__((always_inline)) {
+                if (!TableConditionHolds(t.m_Condition, values))
+                    return false;
+                const StateMachineTransitionTable::Condition* c = conditions + t.m_FirstCondition;
+                for (uint32_t k = 1; k < t.m_ConditionCount; ++k)
+                    if (!TableConditionHolds(c[k], values))
+                        return false;
+                return true;
+            });
     }
     void Consume(uint32_t i, bool* consumed) const
     {
         if (consumed == nullptr)
             return;
-        const StateMachineTransitionTable::Condition* c = conditions + list[i].m_FirstCondition;
-        for (uint32_t k = 0; k < list[i].m_ConditionCount; ++k)
+        const StateMachineTransitionTable::Transition& t = At(i);
+        const StateMachineTransitionTable::Condition* c = conditions + t.m_FirstCondition;
+        for (uint32_t k = 0; k < t.m_ConditionCount; ++k)
             if (c[k].m_Trigger >= 0)
                 consumed[c[k].m_Trigger] = true;
     }
@@ -943,7 +1002,8 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
 TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transition, const ValueArrayConstant* parameters,
                                              const ValueArray& values, float currentTime, float previousTime)
 {
-    return CheckTransition(transition, parameters, values, currentTime, previousTime);
+    ExitWindow window(currentTime, previousTime);
+    return CheckTransition(transition, parameters, values, window);
 }
 
 void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
@@ -1047,9 +1107,9 @@ namespace
 // take its bytes from.
 template <typename List>
 [[gnu::always_inline]] inline bool
-TakeFirstPassing(const List& list, uint32_t count, float currentTime, float previousTime,
-                 const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                 StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source, TransitionCheck& last)
+TakeFirstPassing(const List& list, uint32_t count, ExitWindow& window, const StateMachineConstant& constant,
+                 const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                 const StateMachineScratch& scratch, int32_t source, TransitionCheck& last)
 {
     last = TransitionCheck();
     if (input.m_Values == nullptr)
@@ -1057,14 +1117,14 @@ TakeFirstPassing(const List& list, uint32_t count, float currentTime, float prev
     const ValueArray& values = *input.m_Values;
     for (uint32_t i = 0; i < count; ++i)
     {
-        last = list.Check(i, values, currentTime, previousTime);
+        last = list.Check(i, values, window);
         if (!last.m_Pass)
             continue;
         const uint32_t destination = list.Destination(i);
         if (!list.CanTransitionToSelf(i) && !memory.m_InTransition && destination == memory.m_CurrentStateIndex)
             continue;
         list.Consume(i, scratch.m_TriggerConsumed);
-        StartTransition(list.Start(i), i, destination, currentTime, last, constant, input, output, memory, scratch,
+        StartTransition(list.Start(i), i, destination, window.current, last, constant, input, output, memory, scratch,
                         source);
         return true;
     }
@@ -1078,8 +1138,9 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
                                      StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source)
 {
     TransitionSearch search;
-    search.m_Taken = TakeFirstPassing(ConstantList{list, scratch.m_Parameters}, count, currentTime, previousTime,
-                                      constant, input, output, memory, scratch, source, search.m_LastCheck);
+    ExitWindow window(currentTime, previousTime);
+    search.m_Taken = TakeFirstPassing(ConstantList{list, scratch.m_Parameters}, count, window, constant, input, output,
+                                      memory, scratch, source, search.m_LastCheck);
     return search;
 }
 
@@ -1144,11 +1205,34 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     result.m_LastCheck.m_Pass = last.m_Pass;
     result.m_LastCheck.m_Overshoot = last.m_Overshoot;
 }
-} // namespace
 
-void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
-                       bool wasInTransition, TransitionSearch& result)
+// The usual frame, no transition in progress, searched with the machine's table: the any-state
+// list, then the current state's. Its own small function: within the general search it paid that
+// search's register saves and setup on every frame.
+[[gnu::noinline]] void SearchIdle(const StateMachineConstant& constant, const StateMachineInput& input,
+                                  StateMachineOutput& output, StateMachineMemory& memory,
+                                  const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
+                                  TransitionSearch& result)
+{
+    const StateMachineTransitionTable& table = *scratch.m_Transitions;
+    bool taken = false;
+    TransitionCheck last;
+    ExitWindow window(memory.m_CurrentStatePreviousTime, currentBefore);
+    taken = TakeFirstPassing(TableList(table, -1), table.Count(-1), window, constant, input, output, memory, scratch,
+                             -1, last);
+    // Not taken, nothing ran that could start a dynamic transition.
+    const uint32_t state = memory.m_CurrentStateIndex;
+    if (!taken && state < constant.m_StateConstantCount)
+        taken = TakeFirstPassing(TableList(table, int32_t(state)), table.Count(int32_t(state)), window, constant, input,
+                                 output, memory, scratch, int32_t(state), last);
+    WriteSearchResult(taken, wasInTransition, last, result);
+}
+
+// Every other frame: a transition in progress, or a search without a table.
+[[gnu::noinline]] void SearchAll(const StateMachineConstant& constant, const StateMachineInput& input,
+                                 StateMachineOutput& output, StateMachineMemory& memory,
+                                 const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
+                                 TransitionSearch& result)
 {
     result = TransitionSearch();
     if (memory.m_InDynamicTransition)
@@ -1158,20 +1242,6 @@ void SearchTransitions(const StateMachineConstant& constant, const StateMachineI
         table = nullptr;
     bool taken = false;
     TransitionCheck last;
-    // No transition in progress, the usual frame: the any-state list, then the current state's.
-    if (table != nullptr && memory.m_TransitionIndex < 0)
-    {
-        const float now = memory.m_CurrentStatePreviousTime;
-        taken = TakeFirstPassing(TableList{table->List(-1), table->m_Conditions}, table->Count(-1), now, currentBefore,
-                                 constant, input, output, memory, scratch, -1, last);
-        const uint32_t state = memory.m_CurrentStateIndex;
-        if (!taken && !memory.m_InDynamicTransition && state < constant.m_StateConstantCount)
-            taken = TakeFirstPassing(TableList{table->List(int32_t(state)), table->m_Conditions},
-                                     table->Count(int32_t(state)), now, currentBefore, constant, input, output, memory,
-                                     scratch, int32_t(state), last);
-        WriteSearchResult(taken, wasInTransition, last, result);
-        return;
-    }
     const TransitionConstant* current = GetCurrentTransition(constant, memory);
     int passCount = 2;
     int kind = 0, ownPass = -1;
@@ -1225,12 +1295,26 @@ void SearchTransitions(const StateMachineConstant& constant, const StateMachineI
         }
         if (ordered && pass == ownPass && kind != 2 && before < count)
             count = before;
-        taken = table != nullptr ? TakeFirstPassing(TableList{table->List(source), table->m_Conditions}, count, now,
-                                                    then, constant, input, output, memory, scratch, source, last)
-                                 : TakeFirstPassing(ConstantList{*list, scratch.m_Parameters}, count, now, then,
-                                                    constant, input, output, memory, scratch, source, last);
+        ExitWindow window(now, then);
+        taken = table != nullptr ? TakeFirstPassing(TableList(table->List(source), table->m_Conditions), count, window,
+                                                    constant, input, output, memory, scratch, source, last)
+                                 : TakeFirstPassing(ConstantList{*list, scratch.m_Parameters}, count, window, constant,
+                                                    input, output, memory, scratch, source, last);
     }
     WriteSearchResult(taken, wasInTransition, last, result);
+}
+} // namespace
+
+void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
+                       bool wasInTransition, TransitionSearch& result)
+{
+    const StateMachineTransitionTable* table = scratch.m_Transitions;
+    if (table != nullptr && memory.m_TransitionIndex < 0 && !memory.m_InDynamicTransition &&
+        table->m_Constant == &constant && table->m_Parameters == scratch.m_Parameters)
+        SearchIdle(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
+    else
+        SearchAll(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
 }
 
 bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,

@@ -298,18 +298,30 @@ struct StateMachineTransitionTable
         bool m_HasExitTime = false;
         bool m_CanTransitionToSelf = false;
         bool m_HasFixedDuration = false;
+        // A copy of the first condition: most transitions have at most one, and the search reads
+        // it with the transition instead of after it.
+        Condition m_Condition;
+    };
+
+    // A list's place among the transitions, with a copy of its first transition: a frame without a
+    // transition in progress reads the state's entry and, mostly, nothing else of the table.
+    struct ListEntry
+    {
+        uint32_t m_Begin = 0;
+        uint32_t m_Count = 0;
+        Transition m_First;
     };
 
     const StateMachineConstant* m_Constant = nullptr;
     const ValueArrayConstant* m_Parameters = nullptr;
-    // State count + 2 list starts: the any-state list at 0, state s's at s + 1; the last ends them.
-    uint32_t* m_ListStart = nullptr;
+    // State count + 1 lists: the any-state list at 0, state s's at s + 1.
+    ListEntry* m_Lists = nullptr;
     Transition* m_Transitions = nullptr;
     Condition* m_Conditions = nullptr;
 
     // The list of `source` (-1: the any-state list).
-    const Transition* List(int32_t source) const { return m_Transitions + m_ListStart[source + 1]; }
-    uint32_t Count(int32_t source) const { return m_ListStart[source + 2] - m_ListStart[source + 1]; }
+    const Transition* List(int32_t source) const { return m_Transitions + m_Lists[source + 1].m_Begin; }
+    uint32_t Count(int32_t source) const { return m_Lists[source + 1].m_Count; }
 };
 
 // Null when memory runs out. Built from a checked constant: indices are copied, not followed.

@@ -6,9 +6,11 @@
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 using namespace kinetra;
@@ -126,6 +128,50 @@ TEST(KinetraStateMachine, ExitTimesAreCrossedOncePerCycleOrOnceAboveOne)
     EXPECT_FALSE(EvaluateTransitionConditions(*onBool, p.constant.get(), *p.values, 0.1f, 0.0f).m_Pass);
     p.Bool(0) = true;
     EXPECT_TRUE(EvaluateTransitionConditions(*onBool, p.constant.get(), *p.values, 0.1f, 0.0f).m_Pass);
+}
+
+// The cycles of the two times are found without the library floor where it is safe: over negative,
+// signed-zero, near-integer, huge and non-finite times the result is the rule's, bit for bit.
+TEST(KinetraStateMachine, ExitTimesAtTheEdgesOfTheFloatRangeFollowTheCycleRule)
+{
+    Parameters p;
+    Builder b;
+    const auto rule = [](float e, float current, float previous)
+    {
+        TransitionCheck r;
+        if (e > 1.0f)
+        {
+            if (previous < e && e <= current)
+                r = {true, current - e};
+            return r;
+        }
+        const float pc = std::floor(previous), cc = std::floor(current);
+        if (previous - pc < e && e <= current - pc)
+            r = {true, current - pc - e};
+        else if (pc != cc && previous - cc < e && e <= current - cc)
+            r = {true, current - cc - e};
+        return r;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float times[] = {-2.5f, -1.0f, -0.25f,     -0.0f,      0.0f,        0.2f,   0.99999994f, 1.0f, 1.00000012f,
+                           2.7f,  3.25f, 8388607.5f, 8388608.0f, 16777216.0f, 3.0e9f, inf,         -inf, std::nanf("")};
+    int passes = 0;
+    for (const float e : {0.0f, 0.25f, 0.75f, 1.0f, 1.5f})
+    {
+        const TransitionConstant* t = b.Transition(0, {}, true, e);
+        for (const float previous : times)
+            for (const float current : times)
+            {
+                const TransitionCheck expected = rule(e, current, previous);
+                const TransitionCheck r =
+                    EvaluateTransitionConditions(*t, p.constant.get(), *p.values, current, previous);
+                passes += r.m_Pass ? 1 : 0;
+                EXPECT_EQ(r.m_Pass, expected.m_Pass) << e << " " << previous << " " << current;
+                EXPECT_EQ(std::bit_cast<uint32_t>(r.m_Overshoot), std::bit_cast<uint32_t>(expected.m_Overshoot))
+                    << e << " " << previous << " " << current;
+            }
+    }
+    EXPECT_GT(passes, 100) << "the cases cross exit points";
 }
 
 TEST(KinetraStateMachine, ConditionsByParameterTypeAndMode)
@@ -361,9 +407,10 @@ struct Frame
         memory->m_NextStateIndex = next;
         memory->m_NextStateDuration = 1.0f;
     }
-    TransitionSearch Search(const StateMachineConstant& m)
+    // `before`: the current state's normalised time before the frame.
+    TransitionSearch Search(const StateMachineConstant& m, float before = 0.1f)
     {
-        return SearchTransitions(m, input, output, *memory, scratch, 0.1f, memory->m_InTransition);
+        return SearchTransitions(m, input, output, *memory, scratch, before, memory->m_InTransition);
     }
 };
 
@@ -672,6 +719,7 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
         b.Transition(30000, {b.Condition(kConditionLess, 101, 0.0f)}), // through the selector
         b.Transition(2, {}, true, 0.75f),
         b.Transition(1, {b.Condition(kConditionIf, 102)}, true, 1.5f),
+        b.Transition(1, {b.Condition(kConditionIf, 104)}, true, 0.5f),
     };
     std::vector<TransitionConstant*> list0(std::begin(state0), std::end(state0));
     list0.insert(list0.begin() + 2, std::begin(interruptible), std::end(interruptible));
@@ -698,35 +746,36 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
         for (const int32_t integer : {-1, 3, 4})
             for (uint32_t bools = 0; bools < 8; ++bools)
                 for (const float now : {0.3f, 0.8f, 1.6f})
-                    for (int transition = -1; transition < 5; ++transition)
-                    {
-                        SearchOutcome outcomes[2];
-                        for (const bool withTable : {false, true})
+                    for (const float before : {0.1f, 0.9f}) // 0.9 to 1.6 crosses 0.5 in the second cycle
+                        for (int transition = -1; transition < 5; ++transition)
                         {
-                            Frame f(*m);
-                            ArrayPtr values = MakeArray(parameters.get());
-                            f.scratch.m_Parameters = parameters.get();
-                            f.input.m_Values = values.get();
-                            values->m_FloatValues.Get()[0] = number;
-                            values->m_IntValues.Get()[0] = integer;
-                            for (uint32_t i = 0; i < 3; ++i)
-                                values->m_BoolValues.Get()[i] = (bools >> i & 1u) != 0;
-                            f.memory->m_CurrentStatePreviousTime = now;
-                            f.memory->m_NextStatePreviousTime = now;
-                            if (transition >= 0) // in state 0's interruptible transition towards state 1
-                                f.InTransition(0, 2 + transition, 1);
-                            if (withTable)
-                                f.scratch.m_Transitions = table;
-                            const TransitionSearch s = f.Search(*m);
-                            f.scratch.m_Transitions = nullptr;
-                            outcomes[withTable] = SearchOutcome::Of(f, s);
+                            SearchOutcome outcomes[2];
+                            for (const bool withTable : {false, true})
+                            {
+                                Frame f(*m);
+                                ArrayPtr values = MakeArray(parameters.get());
+                                f.scratch.m_Parameters = parameters.get();
+                                f.input.m_Values = values.get();
+                                values->m_FloatValues.Get()[0] = number;
+                                values->m_IntValues.Get()[0] = integer;
+                                for (uint32_t i = 0; i < 3; ++i)
+                                    values->m_BoolValues.Get()[i] = (bools >> i & 1u) != 0;
+                                f.memory->m_CurrentStatePreviousTime = now;
+                                f.memory->m_NextStatePreviousTime = now;
+                                if (transition >= 0) // in state 0's interruptible transition towards state 1
+                                    f.InTransition(0, 2 + transition, 1);
+                                if (withTable)
+                                    f.scratch.m_Transitions = table;
+                                const TransitionSearch s = f.Search(*m, before);
+                                f.scratch.m_Transitions = nullptr;
+                                outcomes[withTable] = SearchOutcome::Of(f, s);
+                            }
+                            ++searches;
+                            taken += outcomes[0].taken ? 1 : 0;
+                            EXPECT_TRUE(outcomes[0] == outcomes[1])
+                                << "float " << number << ", int " << integer << ", bools " << bools << ", time "
+                                << before << " to " << now << ", in transition " << transition;
                         }
-                        ++searches;
-                        taken += outcomes[0].taken ? 1 : 0;
-                        EXPECT_TRUE(outcomes[0] == outcomes[1])
-                            << "float " << number << ", int " << integer << ", bools " << bools << ", time " << now
-                            << ", in transition " << transition;
-                    }
     EXPECT_GT(taken, searches / 4) << "the cases take transitions";
     EXPECT_LT(taken, searches) << "and pass some by";
 
