@@ -5,7 +5,8 @@
 // straight from the value arrays. The results are the *WithoutNotification setters' (stored,
 // marked and collected as pending only when a value changes), except that a rotation already of
 // unit length to float rounding is stored as given: dividing it by its length again would move it
-// by about one unit in the last place, and costs as much as the rest of the write.
+// by about one unit in the last place, and costs as much as the rest of the write; and a changed
+// scale's flags are left for their reader to classify (TransformHierarchy::ScaleFlags).
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -37,42 +38,9 @@ inline float4 NormalizeSafeRotationLanes(float4 q)
     return Select(float4(0.0f, 0.0f, 0.0f, 1.0f), q / Sqrt(s), CompareGreater(s, float4(1e-30f)));
 }
 
-// ClassifyScale of lanes x, y, z without its branches: the sign bits, which pairs of components lie
-// apart and which components lie off one pick the flags from a table. The same flags for every
-// input, NaN and signed zeros included (an all-one scale has no sign bits, no differences and no
-// distance to one).
-struct ScaleFlagsTable
-{
-    uint8_t flags[512];
-    constexpr ScaleFlagsTable() : flags{}
-    {
-        for (uint32_t i = 0; i < 512; ++i)
-        {
-            // 0x96 has the bits of the odd counts of negative components.
-            const bool mirrored = ((0x96u >> (i & 7)) & 1) != 0, apart = ((i >> 3) & 7) != 0, offOne = (i >> 6) != 0;
-            const uint32_t f = mirrored ? kScaleNonUniform | kScaleMirrored
-                               : apart  ? uint32_t(kScaleNonUniform)
-                               : offOne ? uint32_t(kScaleUniform)
-                                        : 0u;
-            flags[i] = static_cast<uint8_t>(f);
-        }
-    }
-};
-inline constexpr ScaleFlagsTable kScaleFlagsTable;
-
-inline uint32_t ClassifyScaleLanes(float4 s)
-{
-    const float4 eps(1e-4f);
-    const uint32_t negatives = LaneMask(s) & 7;
-    // x - y, y - z, z - x.
-    const uint32_t apart = LaneMask(CompareGreater(Abs(s - Swizzle<1, 2, 0, 3>(s)), eps)) & 7;
-    const uint32_t offOne = LaneMask(CompareGreater(Abs(s - float4(1.0f)), eps)) & 7;
-    return kScaleFlagsTable.flags[negatives | apart << 3 | offOne << 6];
-}
-
 // A node's values from lanes (x, y, z of a position or scale, x, y, z, w of a rotation; null
 // leaves a value as it is), any other rotation normalised as SetLocalRotation does; a changed
-// scale is classified into `scaleFlags`. Answers the change kinds in the low byte and the pending
+// scale marks `scaleFlags` unclassified. Answers the change kinds in the low byte and the pending
 // flags above.
 inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const float4* position, const float4* rotation,
                                 const float4* scale)
@@ -108,7 +76,7 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
         if ((LaneMask(CompareEqual(s, now)) & 7) != 7)
         {
             Select(now, s, xyz).Store(lanes + 8);
-            scaleFlags = ClassifyScaleLanes(s);
+            scaleFlags = kScaleUnclassified;
             changes |= kChangeAll | kTransformScaleChanged << 8;
         }
     }
