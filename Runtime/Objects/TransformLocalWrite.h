@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,8 +22,10 @@
 // a few units in the last place.
 inline bool IsUnitRotationLanes(float4 q)
 {
-    const float4 off = Abs(Dot4(q, q) - float4(1.0f));
-    return (LaneMask(CompareLessEqual(off, float4(4.8e-7f))) & 1) != 0;
+    // Dot4's lane 0, its last sum and the test in one lane: fewer instructions on every write.
+    const float4 sq = q * q;
+    const float4 pairs = sq + Swizzle<1, 0, 3, 2>(sq);
+    return std::fabs((pairs.Lane(0) + pairs.Lane(2)) - 1.0f) <= 4.8e-7f;
 }
 inline bool IsUnitRotation(const Quaternionf& q)
 {
