@@ -50,15 +50,14 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
 {
     static_assert(offsetof(TransformTRS, rotation) == 16 && offsetof(TransformTRS, scale) == 32);
     float* lanes = reinterpret_cast<float*>(&trs);
-    // The x, y and z lanes; a node's pad lanes keep what they hold.
-    const float4 xyz = CompareGreater(float4(1.0f, 1.0f, 1.0f, 0.0f), float4(0.0f));
+    // A node's pad lanes keep what they hold.
     uint32_t changes = 0;
     if (position != nullptr)
     {
         const float4 now = float4::Load(lanes);
         if ((LaneMask(CompareEqual(*position, now)) & 7) != 7)
         {
-            Select(now, *position, xyz).Store(lanes);
+            WithLane3(*position, now).Store(lanes);
             changes |= kChangePosition | kTransformPositionChanged << 8;
         }
     }
@@ -78,7 +77,7 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
         const float4 s = *scale, now = float4::Load(lanes + 8);
         if ((LaneMask(CompareEqual(s, now)) & 7) != 7)
         {
-            Select(now, s, xyz).Store(lanes + 8);
+            WithLane3(s, now).Store(lanes + 8);
             scaleFlags = kScaleUnclassified;
             changes |= kChangeAll | kTransformScaleChanged << 8;
         }
