@@ -405,10 +405,10 @@ void TransformHierarchy::FreeSubtreeNodes(uint32_t node)
 
 uint32_t TransformHierarchy::CombinedScaleFlags(uint32_t node) const
 {
-    uint32_t f = m_ScaleFlags[node];
+    uint32_t f = ScaleFlags(node);
     for (int32_t a = m_ParentIndices[node]; a != -1; a = m_ParentIndices[a])
     {
-        const uint32_t af = m_ScaleFlags[a];
+        const uint32_t af = ScaleFlags(a);
         f = ((f | af) & ~uint32_t(kScaleMirrored)) | ((f ^ af) & kScaleMirrored);
     }
     if ((f & kScaleNonUniform) != 0)

@@ -52,6 +52,9 @@ enum TransformScaleFlags : uint32_t
     kScaleUniform = 1, // uniform, not one
     kScaleNonUniform = 2,
     kScaleMirrored = 4, // odd number of negative components
+    // Stored instead of the flags by the animation output, which writes every bound scale each
+    // frame while few are ever asked about: the reader classifies the scale (ScaleFlags).
+    kScaleUnclassified = 0x80000000u,
 };
 
 // Inline: the animation output classifies every scale it writes.
@@ -140,6 +143,13 @@ struct TransformHierarchy
     // Scale classification
     uint32_t CalculateScaleFlags(uint32_t node) const { return ClassifyScale(m_LocalTRS[node].scale); }
     void UpdateScaleFlags(uint32_t node) { m_ScaleFlags[node] = CalculateScaleFlags(node); }
+    // The node's flags, classified here when the scale was written unclassified. Every reader of
+    // the flags reads them through this (copies of a node carry the mark with its scale).
+    uint32_t ScaleFlags(uint32_t node) const
+    {
+        const uint32_t f = m_ScaleFlags[node];
+        return f != kScaleUnclassified ? f : CalculateScaleFlags(node);
+    }
     uint32_t CombinedScaleFlags(uint32_t node) const;
 
     // Change bits

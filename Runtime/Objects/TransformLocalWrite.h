@@ -5,7 +5,8 @@
 // straight from the value arrays. The results are the *WithoutNotification setters' (stored,
 // marked and collected as pending only when a value changes), except that a rotation already of
 // unit length to float rounding is stored as given: dividing it by its length again would move it
-// by about one unit in the last place, and costs as much as the rest of the write.
+// by about one unit in the last place, and costs as much as the rest of the write; and a changed
+// scale's flags are left for their reader to classify (TransformHierarchy::ScaleFlags).
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +22,10 @@
 // a few units in the last place.
 inline bool IsUnitRotationLanes(float4 q)
 {
-    const float4 off = Abs(Dot4(q, q) - float4(1.0f));
-    return (LaneMask(CompareLessEqual(off, float4(4.8e-7f))) & 1) != 0;
+    // Dot4's lane 0, its last sum and the test in one lane: fewer instructions on every write.
+    const float4 sq = q * q;
+    const float4 pairs = sq + Swizzle<1, 0, 3, 2>(sq);
+    return std::fabs((pairs.Lane(0) + pairs.Lane(2)) - 1.0f) <= 4.8e-7f;
 }
 inline bool IsUnitRotation(const Quaternionf& q)
 {
@@ -37,57 +41,23 @@ inline float4 NormalizeSafeRotationLanes(float4 q)
     return Select(float4(0.0f, 0.0f, 0.0f, 1.0f), q / Sqrt(s), CompareGreater(s, float4(1e-30f)));
 }
 
-// ClassifyScale of lanes x, y, z without its branches: the sign bits, which pairs of components lie
-// apart and which components lie off one pick the flags from a table. The same flags for every
-// input, NaN and signed zeros included (an all-one scale has no sign bits, no differences and no
-// distance to one).
-struct ScaleFlagsTable
-{
-    uint8_t flags[512];
-    constexpr ScaleFlagsTable() : flags{}
-    {
-        for (uint32_t i = 0; i < 512; ++i)
-        {
-            // 0x96 has the bits of the odd counts of negative components.
-            const bool mirrored = ((0x96u >> (i & 7)) & 1) != 0, apart = ((i >> 3) & 7) != 0, offOne = (i >> 6) != 0;
-            const uint32_t f = mirrored ? kScaleNonUniform | kScaleMirrored
-                               : apart  ? uint32_t(kScaleNonUniform)
-                               : offOne ? uint32_t(kScaleUniform)
-                                        : 0u;
-            flags[i] = static_cast<uint8_t>(f);
-        }
-    }
-};
-inline constexpr ScaleFlagsTable kScaleFlagsTable;
-
-inline uint32_t ClassifyScaleLanes(float4 s)
-{
-    const float4 eps(1e-4f);
-    const uint32_t negatives = LaneMask(s) & 7;
-    // x - y, y - z, z - x.
-    const uint32_t apart = LaneMask(CompareGreater(Abs(s - Swizzle<1, 2, 0, 3>(s)), eps)) & 7;
-    const uint32_t offOne = LaneMask(CompareGreater(Abs(s - float4(1.0f)), eps)) & 7;
-    return kScaleFlagsTable.flags[negatives | apart << 3 | offOne << 6];
-}
-
 // A node's values from lanes (x, y, z of a position or scale, x, y, z, w of a rotation; null
 // leaves a value as it is), any other rotation normalised as SetLocalRotation does; a changed
-// scale is classified into `scaleFlags`. Answers the change kinds in the low byte and the pending
+// scale marks `scaleFlags` unclassified. Answers the change kinds in the low byte and the pending
 // flags above.
 inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const float4* position, const float4* rotation,
                                 const float4* scale)
 {
     static_assert(offsetof(TransformTRS, rotation) == 16 && offsetof(TransformTRS, scale) == 32);
     float* lanes = reinterpret_cast<float*>(&trs);
-    // The x, y and z lanes; a node's pad lanes keep what they hold.
-    const float4 xyz = CompareGreater(float4(1.0f, 1.0f, 1.0f, 0.0f), float4(0.0f));
+    // A node's pad lanes keep what they hold.
     uint32_t changes = 0;
     if (position != nullptr)
     {
         const float4 now = float4::Load(lanes);
         if ((LaneMask(CompareEqual(*position, now)) & 7) != 7)
         {
-            Select(now, *position, xyz).Store(lanes);
+            WithLane3(*position, now).Store(lanes);
             changes |= kChangePosition | kTransformPositionChanged << 8;
         }
     }
@@ -107,8 +77,8 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
         const float4 s = *scale, now = float4::Load(lanes + 8);
         if ((LaneMask(CompareEqual(s, now)) & 7) != 7)
         {
-            Select(now, s, xyz).Store(lanes + 8);
-            scaleFlags = ClassifyScaleLanes(s);
+            WithLane3(s, now).Store(lanes + 8);
+            scaleFlags = kScaleUnclassified;
             changes |= kChangeAll | kTransformScaleChanged << 8;
         }
     }

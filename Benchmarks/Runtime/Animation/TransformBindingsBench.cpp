@@ -3,8 +3,9 @@
 // through pre-resolved pointers into plain position, rotation and scale records. Frames alternate
 // between two value arrays so every store changes its target. The engine side writes each target's
 // node in its block (resolved ahead, and again only after structure changes), compares and stores
-// each value, checks the rotation's length (normalising one that is not unit), classifies a
-// changed scale and sets the change bits and the pending message flags; the peer only stores.
+// each value, checks the rotation's length (normalising one that is not unit), marks a changed
+// scale's flags for classifying when read and sets the change bits and the pending message
+// flags; the peer only stores.
 // Items are Animators. Figures: release preset,
 // `tools/run-benchmarks.sh build/release --full --filter TransformBindings`; the pair in
 // Benchmarks/peers.txt.

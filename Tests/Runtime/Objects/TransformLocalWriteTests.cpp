@@ -1,8 +1,8 @@
 // The animation output's batched silent write against the silent setters it stands for, and its
 // run form against the single write: twin trees, one written each way, end with the same node
 // values, scale flags, change bits and collected messages; a rotation already of unit length is
-// stored as given; the lane forms of the scale classification and normalisation match the scalar
-// ones bit for bit.
+// stored as given; the lane form of the normalisation matches the scalar one bit for bit; a scale
+// written unclassified reads as classified wherever its flags are read.
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformLocalWrite.h"
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
@@ -100,7 +100,7 @@ TEST_F(TransformLocalWrite, StoresMarksAndCollectsAsTheSilentSettersDo)
         ExpectNear(a.GetLocalRotation(), b.GetLocalRotation(), 1e-6f);
         EXPECT_EQ(a.GetLocalScale(), b.GetLocalScale()) << c.what;
         const TransformAccess ta = a.GetTransformAccess(), tb = b.GetTransformAccess();
-        EXPECT_EQ(ta.hierarchy->m_ScaleFlags[ta.index], tb.hierarchy->m_ScaleFlags[tb.index]) << c.what;
+        EXPECT_EQ(ta.hierarchy->ScaleFlags(ta.index), tb.hierarchy->m_ScaleFlags[tb.index]) << c.what;
         EXPECT_EQ(ta.hierarchy->m_PendingChangeFlags[ta.index], tb.hierarchy->m_PendingChangeFlags[tb.index]) << c.what;
         for (Transform* t : {batched.root, batched.inner, batched.leaf})
         {
@@ -152,38 +152,11 @@ std::string Lanes(const float* v, size_t n)
 }
 } // namespace
 
-// The lane forms stand for ClassifyScale and NormalizeSafeRotation: the same flags and the same
-// bits for every input, the unused fourth lane of a scale ignored.
-TEST(TransformLocalWriteLanes, ClassifyAndNormaliseAsTheScalarForms)
+// The lane form stands for NormalizeSafeRotation: the same bits for every input.
+TEST(TransformLocalWriteLanes, NormaliseAsTheScalarForm)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Vector3f scales[] = {
-        {1, 1, 1},
-        {2, 2, 2},
-        {1.00005f, 1, 1},
-        {1.0002f, 1, 1},
-        {1.0002f, 1.0002f, 1.0002f},
-        {1.00005f, 1.00005f, 1.00005f},
-        {1, 1.00009f, 0.99992f},
-        {-1, -1, -1},
-        {-1, -1, 1},
-        {-1, 1, 1},
-        {-0.0f, 1, 1},
-        {-0.0f, -0.0f, 1},
-        {0, 0, 0},
-        {nan, 1, 1},
-        {1, nan, nan},
-        {inf, inf, inf},
-        {-inf, 1, 1},
-        {3, 1, 1},
-        {1e-30f, 1e-30f, 1e-30f},
-    };
-    for (const Vector3f& s : scales)
-        for (float w : {0.0f, nan, -5.0f})
-            EXPECT_EQ(ClassifyScaleLanes(float4(s.x, s.y, s.z, w)), ClassifyScale(s))
-                << s.x << " " << s.y << " " << s.z << " w " << w;
-
     const Quaternionf rotations[] = {
         {0, 0, 0, 1},
         {0, 2, 0, 0},
@@ -209,6 +182,72 @@ TEST(TransformLocalWriteLanes, ClassifyAndNormaliseAsTheScalarForms)
         const Quaternionf want = NormalizeSafeRotation(q);
         EXPECT_TRUE(SameBits(got, &want.x, 4)) << Lanes(got, 4) << "against " << Lanes(&want.x, 4);
     }
+}
+
+// The write leaves scale flags unclassified for their readers: every scale, NaN and signed zeros
+// included (and whatever the unused fourth lane holds), reads as the setter's classification on
+// its node, combined with an ancestor's and a descendant's, and after the node moved to another
+// block and to a block of its own, as a twin written by the setter reads.
+TEST_F(TransformLocalWrite, ScalesWrittenUnclassifiedReadAsTheSetterClassifiedThem)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f scales[] = {
+        {1, 1, 1},
+        {2, 2, 2},
+        {1.00005f, 1, 1},
+        {1.0002f, 1, 1},
+        {1.0002f, 1.0002f, 1.0002f},
+        {1.00005f, 1.00005f, 1.00005f},
+        {1, 1.00009f, 0.99992f},
+        {-1, -1, -1},
+        {-1, -1, 1},
+        {-1, 1, 1},
+        {-0.0f, 1, 1},
+        {-0.0f, -0.0f, 1},
+        {0, 0, 0},
+        {nan, 1, 1},
+        {1, nan, nan},
+        {inf, inf, inf},
+        {-inf, 1, 1},
+        {3, 1, 1},
+        {1e-30f, 1e-30f, 1e-30f},
+    };
+    const auto expectSameFlags = [](const Twin& a, const Twin& b, const std::string& what)
+    {
+        for (Transform* t : {a.root, a.inner, a.leaf})
+        {
+            Transform* twin = t == a.root ? b.root : t == a.inner ? b.inner : b.leaf;
+            const TransformAccess ta = t->GetTransformAccess(), tb = twin->GetTransformAccess();
+            EXPECT_EQ(ta.hierarchy->ScaleFlags(ta.index), tb.hierarchy->m_ScaleFlags[tb.index]) << what;
+            EXPECT_EQ(t->GetCombinedScaleFlags(), twin->GetCombinedScaleFlags()) << what;
+        }
+    };
+    for (const Vector3f& s : scales)
+        for (float w : {0.0f, nan, -5.0f})
+        {
+            const std::string what =
+                std::to_string(s.x) + " " + std::to_string(s.y) + " " + std::to_string(s.z) + " w " + std::to_string(w);
+            Twin written(*this, "a"), set(*this, "b");
+            for (Twin* t : {&written, &set})
+                t->root->SetLocalScaleWithoutNotification(Vector3f(-1, 1, 1));
+            const float4 lanes(s.x, s.y, s.z, w);
+            const LocalValuesWrite record{written.inner->GetTransformAccess().index, -1, -1, 0};
+            WriteLocalValuesWithoutNotification(*written.root->GetHierarchy(), &record, 1,
+                                                LocalValueLanes{nullptr, 0, nullptr, 0, &lanes, 1});
+            set.inner->SetLocalScaleWithoutNotification(s);
+            EXPECT_EQ(set.inner->GetHierarchy()->m_ScaleFlags[set.inner->GetHierarchyIndex()], ClassifyScale(s));
+            expectSameFlags(written, set, what);
+
+            Twin elsewhere(*this, "c"), elsewhereToo(*this, "d");
+            EXPECT_TRUE(written.inner->SetParent(elsewhere.leaf, Transform::kLocalPositionStays));
+            EXPECT_TRUE(set.inner->SetParent(elsewhereToo.leaf, Transform::kLocalPositionStays));
+            ASSERT_EQ(written.inner->GetHierarchy(), elsewhere.root->GetHierarchy());
+            expectSameFlags(written, set, what + ", moved into another tree");
+            EXPECT_TRUE(written.inner->SetParent(nullptr, Transform::kLocalPositionStays));
+            EXPECT_TRUE(set.inner->SetParent(nullptr, Transform::kLocalPositionStays));
+            expectSameFlags(written, set, what + ", a root of its own");
+        }
 }
 
 // A run of writes from value arrays against the single write per record (itself tested against
@@ -286,7 +325,7 @@ TEST_F(TransformLocalWrite, ARunWritesAsTheSingleWritesDo)
             const float* x = reinterpret_cast<const float*>(&a.m_LocalTRS[i]);
             const float* y = reinterpret_cast<const float*>(&b.m_LocalTRS[j]);
             EXPECT_TRUE(SameBits(x, y, 12)) << c.what << ": " << Lanes(x, 12) << "against " << Lanes(y, 12);
-            EXPECT_EQ(a.m_ScaleFlags[i], b.m_ScaleFlags[j]) << c.what;
+            EXPECT_EQ(a.ScaleFlags(i), b.ScaleFlags(j)) << c.what;
             EXPECT_EQ(a.m_PendingChangeFlags[i], b.m_PendingChangeFlags[j]) << c.what;
         }
         for (Transform* t : {run.root, run.inner, run.leaf})
@@ -364,7 +403,7 @@ TEST_F(TransformLocalWrite, MatchesTheSettersBitForBitAtTheEdges)
         const float* x = reinterpret_cast<const float*>(&ta.hierarchy->m_LocalTRS[ta.index]);
         const float* y = reinterpret_cast<const float*>(&tb.hierarchy->m_LocalTRS[tb.index]);
         EXPECT_TRUE(SameBits(x, y, 12)) << c.what << ": " << Lanes(x, 12) << "against " << Lanes(y, 12);
-        EXPECT_EQ(ta.hierarchy->m_ScaleFlags[ta.index], tb.hierarchy->m_ScaleFlags[tb.index]) << c.what;
+        EXPECT_EQ(ta.hierarchy->ScaleFlags(ta.index), tb.hierarchy->m_ScaleFlags[tb.index]) << c.what;
         EXPECT_EQ(ta.hierarchy->m_PendingChangeFlags[ta.index], tb.hierarchy->m_PendingChangeFlags[tb.index]) << c.what;
         EXPECT_EQ(ta.hierarchy->m_SystemChanged[ta.index], tb.hierarchy->m_SystemChanged[tb.index]) << c.what;
         EXPECT_TRUE(TestEventLog().empty()) << c.what << ": both are silent";

@@ -374,6 +374,23 @@ template <int i0, int i1, int i2, int i3> inline float4 Swizzle(float4 a)
 #endif
 }
 
+// Two lanes of a, then two of b: (a[i0], a[i1], b[j0], b[j1]).
+template <int i0, int i1, int j0, int j1> inline float4 Shuffle(float4 a, float4 b)
+{
+    static_assert(i0 >= 0 && i0 < 4 && i1 >= 0 && i1 < 4 && j0 >= 0 && j0 < 4 && j1 >= 0 && j1 < 4);
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(j1, j0, i1, i0)));
+#else
+    return float4(a.l[i0], a.l[i1], b.l[j0], b.l[j1]);
+#endif
+}
+
+// Lanes 0 to 2 of a, lane 3 of b, bit for bit.
+inline float4 WithLane3(float4 a, float4 b)
+{
+    return Shuffle<0, 1, 0, 2>(a, Shuffle<2, 2, 3, 3>(a, b));
+}
+
 #if !TARVO_SIMD4_SSE2
 // All bits set in the lanes where holds(a lane, b lane).
 template <typename F> inline float4 CompareLanes(float4 a, float4 b, F holds)
