@@ -61,14 +61,6 @@ namespace
 {
 constexpr int kMinimumLightsPerJob = 16;
 
-// A spot or point light's bounding sphere for culling: a spot's reaches its cone's rim.
-Vector4f CullingSphereOf(const SharedLightData& light)
-{
-    const Vector3f p = light.GetPosition();
-    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
-    return Vector4f(p.x, p.y, p.z, radius);
-}
-
 struct LocalLight
 {
     SharedLightData* light;
@@ -194,6 +186,15 @@ void BuildDirectionalRecords(SharedLightData* const* lights, int count, ActiveLi
 
 namespace
 {
+// Clip-space x and y bounds cut to the screen's square.
+void ClampToClipSquare(MinMaxAABB& bounds)
+{
+    bounds.m_Min.x = std::fmax(bounds.m_Min.x, -1.0f);
+    bounds.m_Min.y = std::fmax(bounds.m_Min.y, -1.0f);
+    bounds.m_Max.x = std::fmin(bounds.m_Max.x, 1.0f);
+    bounds.m_Max.y = std::fmin(bounds.m_Max.y, 1.0f);
+}
+
 // The clip-space bounds of points none of which the plane clips, as clipping polygons of them
 // would give: false when a point projects to no finite place (the clipping path then decides).
 bool ProjectUnclippedPoints(const Vector3f* points, int count, const Plane& plane, const Matrix4x4f& m,
@@ -210,10 +211,49 @@ bool ProjectUnclippedPoints(const Vector3f* points, int count, const Plane& plan
             return false;
         bounds.Encapsulate(p);
     }
-    bounds.m_Min.x = std::fmax(bounds.m_Min.x, -1.0f);
-    bounds.m_Min.y = std::fmax(bounds.m_Min.y, -1.0f);
-    bounds.m_Max.x = std::fmin(bounds.m_Max.x, 1.0f);
-    bounds.m_Max.y = std::fmin(bounds.m_Max.y, 1.0f);
+    ClampToClipSquare(bounds);
+    return true;
+}
+
+// ProjectUnclippedPoints of the corners of the cube of centre c and half size r (corner i at
+// c + (i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r)), but only x and y: the products and partial
+// sums corners share are computed once, each in the order the per-point formulas take them, so
+// every value is the one they give.
+bool ProjectUnclippedCube(const Vector3f& c, float r, const Plane& plane, const Matrix4x4f& matrix, MinMaxAABB& bounds)
+{
+    const float x[2] = {c.x + -r, c.x + r}, y[2] = {c.y + -r, c.y + r}, z[2] = {c.z + -r, c.z + r};
+    // One coordinate of M * (corner, 1): rows a (x), b (y), w of the column-major matrix.
+    const auto row = [&](int k, float out[8])
+    {
+        const float* m = matrix.m_Data;
+        const float ax[2] = {m[k] * x[0], m[k] * x[1]}, ay[2] = {m[k + 4] * y[0], m[k + 4] * y[1]};
+        const float az[2] = {m[k + 8] * z[0], m[k + 8] * z[1]};
+        for (int i = 0; i < 8; ++i)
+            out[i] = ax[i & 1] + ay[(i >> 1) & 1] + az[(i >> 2) & 1] + m[k + 12];
+    };
+    const Vector3f& n = plane.normal;
+    const float nx[2] = {n.x * x[0], n.x * x[1]}, ny[2] = {n.y * y[0], n.y * y[1]};
+    const float nz[2] = {n.z * z[0], n.z * z[1]};
+    for (int i = 0; i < 8; ++i)
+        if (!(nx[i & 1] + ny[(i >> 1) & 1] + nz[(i >> 2) & 1] + plane.distance >= 0.0f))
+            return false;
+    float px[8], py[8], pw[8];
+    row(0, px);
+    row(1, py);
+    row(3, pw);
+    for (int i = 0; i < 8; ++i)
+    {
+        // PerspectiveMultiplyPoint3: a point of no w projects to the origin.
+        const bool divides = std::fabs(pw[i]) > 1e-7f;
+        const float u = divides ? px[i] / pw[i] : 0.0f, v = divides ? py[i] / pw[i] : 0.0f;
+        if (!(std::isfinite(u) && std::isfinite(v)))
+            return false;
+        bounds.m_Min.x = bounds.m_Min.x < u ? bounds.m_Min.x : u;
+        bounds.m_Min.y = bounds.m_Min.y < v ? bounds.m_Min.y : v;
+        bounds.m_Max.x = bounds.m_Max.x > u ? bounds.m_Max.x : u;
+        bounds.m_Max.y = bounds.m_Max.y > v ? bounds.m_Max.y : v;
+    }
+    ClampToClipSquare(bounds);
     return true;
 }
 
@@ -226,16 +266,16 @@ Plane ScreenRectClipPlane(const LightCullingSetup& setup, const SharedLightData&
 }
 } // namespace
 
-bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightData& light, Rectf& out)
+namespace
 {
-    out = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+// The clip-space bounds of a point light's cube or a spot light's pyramid (`pyramid`: its corners)
+// through clipping every face by the plane: for volumes the plane cuts.
+[[gnu::noinline]] void ClipVolumeBounds(const LightCullingSetup& setup, const SharedLightData& light,
+                                        const Vector3f* pyramid, const Plane& plane, MinMaxAABB& bounds)
+{
     Vector3f vertices[24];
     int counts[6];
     int polygons = 0;
-    const Plane plane = ScreenRectClipPlane(setup, light);
-    MinMaxAABB bounds;
-    bounds.Init();
-    bool projected = false;
     if (light.m_Type == kLightPoint)
     {
         const Vector3f c = light.GetPosition();
@@ -243,11 +283,9 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         Vector3f corner[8];
         for (int i = 0; i < 8; ++i)
             corner[i] = c + Vector3f(i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r);
-        // A cube wholly in front of the plane: its faces' clipped polygons are its corners.
-        projected = ProjectUnclippedPoints(corner, 8, plane, setup.worldToClip, bounds);
         static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (int f = 0; f < 6 && !projected; ++f)
+        for (int f = 0; f < 6; ++f)
         {
             for (int k = 0; k < 4; ++k)
                 vertices[f * 4 + k] = corner[kFaces[f][k]];
@@ -255,11 +293,9 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         }
         polygons = 6;
     }
-    else if (light.m_Type == kLightSpot)
+    else
     {
-        Vector3f p[5];
-        CalculatePyramidCorners(light.lightToWorld, light.m_Range, light.spotCotangent, p);
-        projected = ProjectUnclippedPoints(p, 5, plane, setup.worldToClip, bounds);
+        const Vector3f* p = pyramid;
         int v = 0;
         for (int k = 1; k <= 4; ++k)
             vertices[v++] = p[k];
@@ -273,12 +309,31 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         }
         polygons = 5;
     }
-    else
+    bounds.Init();
+    ClipAndProjectPolygonBounds(vertices, counts, polygons, plane, setup.worldToClip, bounds);
+}
+} // namespace
+
+bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightData& light, Rectf& out)
+{
+    out = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+    if (light.m_Type != kLightPoint && light.m_Type != kLightSpot)
         return false;
-    if (!projected)
+    const Plane plane = ScreenRectClipPlane(setup, light);
+    MinMaxAABB bounds;
+    bounds.Init();
+    // A volume wholly in front of the plane: its faces' clipped polygons are its corners.
+    if (light.m_Type == kLightPoint)
     {
-        bounds.Init();
-        ClipAndProjectPolygonBounds(vertices, counts, polygons, plane, setup.worldToClip, bounds);
+        if (!ProjectUnclippedCube(light.GetPosition(), light.m_Range, plane, setup.worldToClip, bounds))
+            ClipVolumeBounds(setup, light, nullptr, plane, bounds);
+    }
+    else
+    {
+        Vector3f p[5];
+        CalculatePyramidCorners(light.lightToWorld, light.m_Range, light.spotCotangent, p);
+        if (!ProjectUnclippedPoints(p, 5, plane, setup.worldToClip, bounds))
+            ClipVolumeBounds(setup, light, p, plane, bounds);
     }
     if (!(bounds.m_Min.x < bounds.m_Max.x && bounds.m_Min.y < bounds.m_Max.y))
         return false;
@@ -287,12 +342,13 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
     return true;
 }
 
-bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, ActiveLights& out)
+bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, const Vector4f& sphere,
+                            ActiveLights& out)
 {
-    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
-        return false;
-    const Vector4f sphere = CullingSphereOf(light);
+    // The sphere first: most contributed lights fail it, and their records are not read.
     if (!(PointDepthBehindPlanes(Vector3f(sphere.x, sphere.y, sphere.z), setup.planes, setup.planeCount) < sphere.w))
+        return false;
+    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
         return false;
     Rectf rect;
     if (!CalculateLightScreenRect(setup, light, rect))
@@ -318,7 +374,7 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
         if (d.m_Type == kLightDirectional)
             directional.push_back(&d);
         else if (d.m_Type == kLightSpot || d.m_Type == kLightPoint)
-            local.push_back(LocalLight{&d, CullingSphereOf(d)});
+            local.push_back(LocalLight{&d, LightCullingSphere(d)});
         else
             ErrorStringObject("Unsupported light type", d.ownerInstanceID);
     }
