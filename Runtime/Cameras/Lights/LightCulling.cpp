@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
+#include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/Light.h"
 
@@ -216,42 +217,52 @@ bool ProjectUnclippedPoints(const Vector3f* points, int count, const Plane& plan
 }
 
 // ProjectUnclippedPoints of the corners of the cube of centre c and half size r (corner i at
-// c + (i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r)), but only x and y: the products and partial
-// sums corners share are computed once, each in the order the per-point formulas take them, so
-// every value is the one they give.
+// c + (i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r)), but only x and y, four corners a lane
+// group: each lane's products and sums are taken in the order the per-point formulas take them,
+// and the bounds gathered corner by corner, so every value is the one they give.
 bool ProjectUnclippedCube(const Vector3f& c, float r, const Plane& plane, const Matrix4x4f& matrix, MinMaxAABB& bounds)
 {
-    const float x[2] = {c.x + -r, c.x + r}, y[2] = {c.y + -r, c.y + r}, z[2] = {c.z + -r, c.z + r};
-    // One coordinate of M * (corner, 1): rows a (x), b (y), w of the column-major matrix.
-    const auto row = [&](int k, float out[8])
+    const float x0 = c.x + -r, x1 = c.x + r, y0 = c.y + -r, y1 = c.y + r;
+    // Corners 0-3 (low z) and 4-7 (high z): x alternates, y in pairs.
+    const float4 xs(x0, x1, x0, x1), ys(y0, y0, y1, y1);
+    const float4 zs[2] = {float4(c.z + -r), float4(c.z + r)};
+    // One coordinate of (a, b, c, d) . (corner, 1) for both groups.
+    const auto dot = [&](float a, float b, float cz, float d, float4 out[2])
     {
-        const float* m = matrix.m_Data;
-        const float ax[2] = {m[k] * x[0], m[k] * x[1]}, ay[2] = {m[k + 4] * y[0], m[k + 4] * y[1]};
-        const float az[2] = {m[k + 8] * z[0], m[k + 8] * z[1]};
-        for (int i = 0; i < 8; ++i)
-            out[i] = ax[i & 1] + ay[(i >> 1) & 1] + az[(i >> 2) & 1] + m[k + 12];
+        const float4 xy = float4(a) * xs + float4(b) * ys;
+        for (int g = 0; g < 2; ++g)
+            out[g] = xy + float4(cz) * zs[g] + float4(d);
     };
-    const Vector3f& n = plane.normal;
-    const float nx[2] = {n.x * x[0], n.x * x[1]}, ny[2] = {n.y * y[0], n.y * y[1]};
-    const float nz[2] = {n.z * z[0], n.z * z[1]};
-    for (int i = 0; i < 8; ++i)
-        if (!(nx[i & 1] + ny[(i >> 1) & 1] + nz[(i >> 2) & 1] + plane.distance >= 0.0f))
-            return false;
-    float px[8], py[8], pw[8];
-    row(0, px);
-    row(1, py);
-    row(3, pw);
+    float4 distance[2];
+    dot(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance, distance);
+    const float4 zero(0.0f);
+    if ((LaneMask(CompareGreaterEqual(distance[0], zero)) & LaneMask(CompareGreaterEqual(distance[1], zero))) != 0xF)
+        return false;
+    const float* m = matrix.m_Data;
+    float4 px[2], py[2], pw[2];
+    dot(m[0], m[4], m[8], m[12], px);
+    dot(m[1], m[5], m[9], m[13], py);
+    dot(m[3], m[7], m[11], m[15], pw);
+    float u[8], v[8];
+    uint32_t finite = 0;
+    for (int g = 0; g < 2; ++g)
+    {
+        // PerspectiveMultiplyPoint3: a point of no w (|w| <= 1e-7) projects to the origin.
+        const float4 divides = BitOr(CompareGreater(pw[g], float4(1e-7f)), CompareGreater(float4(-1e-7f), pw[g]));
+        const float4 ug = Select(zero, px[g] / pw[g], divides), vg = Select(zero, py[g] / pw[g], divides);
+        // A finite value less itself is 0; an infinite or NaN one gives NaN.
+        finite |= (LaneMask(CompareEqual(ug - ug, zero)) & LaneMask(CompareEqual(vg - vg, zero))) << (4 * g);
+        ug.Store(u + 4 * g);
+        vg.Store(v + 4 * g);
+    }
+    if (finite != 0xFF)
+        return false;
     for (int i = 0; i < 8; ++i)
     {
-        // PerspectiveMultiplyPoint3: a point of no w projects to the origin.
-        const bool divides = std::fabs(pw[i]) > 1e-7f;
-        const float u = divides ? px[i] / pw[i] : 0.0f, v = divides ? py[i] / pw[i] : 0.0f;
-        if (!(std::isfinite(u) && std::isfinite(v)))
-            return false;
-        bounds.m_Min.x = bounds.m_Min.x < u ? bounds.m_Min.x : u;
-        bounds.m_Min.y = bounds.m_Min.y < v ? bounds.m_Min.y : v;
-        bounds.m_Max.x = bounds.m_Max.x > u ? bounds.m_Max.x : u;
-        bounds.m_Max.y = bounds.m_Max.y > v ? bounds.m_Max.y : v;
+        bounds.m_Min.x = bounds.m_Min.x < u[i] ? bounds.m_Min.x : u[i];
+        bounds.m_Min.y = bounds.m_Min.y < v[i] ? bounds.m_Min.y : v[i];
+        bounds.m_Max.x = bounds.m_Max.x > u[i] ? bounds.m_Max.x : u[i];
+        bounds.m_Max.y = bounds.m_Max.y > v[i] ? bounds.m_Max.y : v[i];
     }
     ClampToClipSquare(bounds);
     return true;
