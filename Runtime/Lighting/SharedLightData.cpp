@@ -171,7 +171,7 @@ void SharedLightData::PrecalcPlacement()
     r.type = m_Type;
     const Vector3f position = lightToWorld.GetPosition();
     const Vector3f forward = lightToWorld.GetAxisZ();
-    const float attenuation = m_Range != 0.0f ? 25.0f / (m_Range * m_Range) : 0.0f;
+    const float attenuation = AttenuationOf(m_Range);
     switch (m_Type)
     {
     case kLightSpot:

@@ -102,6 +102,15 @@ class SharedLightData : public ThreadSharedObject
     void PrecalcIntensityTerms(bool linearIntensity, int colorSpace);
     static void SpotTermsOf(float spotAngle, float& cotangent, float& inverseCosine);
     void PrecalcPlacement();
+    // PrecalcPlacement of a point light at `position` (the light-to-world translation) whose record
+    // already holds a point light's fixed terms (type, direction, spot term): a moved point light.
+    void PrecalcPointPosition(const Vector3f& position)
+    {
+        shaderRecord.position = Vector4f(position.x, position.y, position.z, 1.0f);
+        shaderRecord.attenuation = AttenuationOf(m_Range);
+        shaderRecord.range = m_Range;
+    }
+    static float AttenuationOf(float range) { return range != 0.0f ? 25.0f / (range * range) : 0.0f; }
     // Light-to-world and world-to-light without scale.
     void UpdateMatrices(const Matrix4x4f& lightToWorld, const Matrix4x4f& worldToLight);
 

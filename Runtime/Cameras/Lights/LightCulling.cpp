@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
+#include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/Light.h"
 
@@ -60,14 +61,6 @@ ActiveLight& ActiveLights::Append(SharedLightData& data)
 namespace
 {
 constexpr int kMinimumLightsPerJob = 16;
-
-// A spot or point light's bounding sphere for culling: a spot's reaches its cone's rim.
-Vector4f CullingSphereOf(const SharedLightData& light)
-{
-    const Vector3f p = light.GetPosition();
-    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
-    return Vector4f(p.x, p.y, p.z, radius);
-}
 
 struct LocalLight
 {
@@ -194,6 +187,15 @@ void BuildDirectionalRecords(SharedLightData* const* lights, int count, ActiveLi
 
 namespace
 {
+// Clip-space x and y bounds cut to the screen's square.
+void ClampToClipSquare(MinMaxAABB& bounds)
+{
+    bounds.m_Min.x = std::fmax(bounds.m_Min.x, -1.0f);
+    bounds.m_Min.y = std::fmax(bounds.m_Min.y, -1.0f);
+    bounds.m_Max.x = std::fmin(bounds.m_Max.x, 1.0f);
+    bounds.m_Max.y = std::fmin(bounds.m_Max.y, 1.0f);
+}
+
 // The clip-space bounds of points none of which the plane clips, as clipping polygons of them
 // would give: false when a point projects to no finite place (the clipping path then decides).
 bool ProjectUnclippedPoints(const Vector3f* points, int count, const Plane& plane, const Matrix4x4f& m,
@@ -210,10 +212,59 @@ bool ProjectUnclippedPoints(const Vector3f* points, int count, const Plane& plan
             return false;
         bounds.Encapsulate(p);
     }
-    bounds.m_Min.x = std::fmax(bounds.m_Min.x, -1.0f);
-    bounds.m_Min.y = std::fmax(bounds.m_Min.y, -1.0f);
-    bounds.m_Max.x = std::fmin(bounds.m_Max.x, 1.0f);
-    bounds.m_Max.y = std::fmin(bounds.m_Max.y, 1.0f);
+    ClampToClipSquare(bounds);
+    return true;
+}
+
+// ProjectUnclippedPoints of the corners of the cube of centre c and half size r (corner i at
+// c + (i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r)), but only x and y, four corners a lane
+// group: each lane's products and sums are taken in the order the per-point formulas take them,
+// and the bounds gathered corner by corner, so every value is the one they give.
+bool ProjectUnclippedCube(const Vector3f& c, float r, const Plane& plane, const Matrix4x4f& matrix, MinMaxAABB& bounds)
+{
+    const float x0 = c.x + -r, x1 = c.x + r, y0 = c.y + -r, y1 = c.y + r;
+    // Corners 0-3 (low z) and 4-7 (high z): x alternates, y in pairs.
+    const float4 xs(x0, x1, x0, x1), ys(y0, y0, y1, y1);
+    const float4 zs[2] = {float4(c.z + -r), float4(c.z + r)};
+    // One coordinate of (a, b, c, d) . (corner, 1) for both groups.
+    const auto dot = [&](float a, float b, float cz, float d, float4 out[2])
+    {
+        const float4 xy = float4(a) * xs + float4(b) * ys;
+        for (int g = 0; g < 2; ++g)
+            out[g] = xy + float4(cz) * zs[g] + float4(d);
+    };
+    float4 distance[2];
+    dot(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance, distance);
+    const float4 zero(0.0f);
+    if ((LaneMask(CompareGreaterEqual(distance[0], zero)) & LaneMask(CompareGreaterEqual(distance[1], zero))) != 0xF)
+        return false;
+    const float* m = matrix.m_Data;
+    float4 px[2], py[2], pw[2];
+    dot(m[0], m[4], m[8], m[12], px);
+    dot(m[1], m[5], m[9], m[13], py);
+    dot(m[3], m[7], m[11], m[15], pw);
+    float u[8], v[8];
+    uint32_t finite = 0;
+    for (int g = 0; g < 2; ++g)
+    {
+        // PerspectiveMultiplyPoint3: a point of no w (|w| <= 1e-7) projects to the origin.
+        const float4 divides = BitOr(CompareGreater(pw[g], float4(1e-7f)), CompareGreater(float4(-1e-7f), pw[g]));
+        const float4 ug = Select(zero, px[g] / pw[g], divides), vg = Select(zero, py[g] / pw[g], divides);
+        // A finite value less itself is 0; an infinite or NaN one gives NaN.
+        finite |= (LaneMask(CompareEqual(ug - ug, zero)) & LaneMask(CompareEqual(vg - vg, zero))) << (4 * g);
+        ug.Store(u + 4 * g);
+        vg.Store(v + 4 * g);
+    }
+    if (finite != 0xFF)
+        return false;
+    for (int i = 0; i < 8; ++i)
+    {
+        bounds.m_Min.x = bounds.m_Min.x < u[i] ? bounds.m_Min.x : u[i];
+        bounds.m_Min.y = bounds.m_Min.y < v[i] ? bounds.m_Min.y : v[i];
+        bounds.m_Max.x = bounds.m_Max.x > u[i] ? bounds.m_Max.x : u[i];
+        bounds.m_Max.y = bounds.m_Max.y > v[i] ? bounds.m_Max.y : v[i];
+    }
+    ClampToClipSquare(bounds);
     return true;
 }
 
@@ -226,16 +277,16 @@ Plane ScreenRectClipPlane(const LightCullingSetup& setup, const SharedLightData&
 }
 } // namespace
 
-bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightData& light, Rectf& out)
+namespace
 {
-    out = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+// The clip-space bounds of a point light's cube or a spot light's pyramid (`pyramid`: its corners)
+// through clipping every face by the plane: for volumes the plane cuts.
+[[gnu::noinline]] void ClipVolumeBounds(const LightCullingSetup& setup, const SharedLightData& light,
+                                        const Vector3f* pyramid, const Plane& plane, MinMaxAABB& bounds)
+{
     Vector3f vertices[24];
     int counts[6];
     int polygons = 0;
-    const Plane plane = ScreenRectClipPlane(setup, light);
-    MinMaxAABB bounds;
-    bounds.Init();
-    bool projected = false;
     if (light.m_Type == kLightPoint)
     {
         const Vector3f c = light.GetPosition();
@@ -243,11 +294,9 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         Vector3f corner[8];
         for (int i = 0; i < 8; ++i)
             corner[i] = c + Vector3f(i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r);
-        // A cube wholly in front of the plane: its faces' clipped polygons are its corners.
-        projected = ProjectUnclippedPoints(corner, 8, plane, setup.worldToClip, bounds);
         static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (int f = 0; f < 6 && !projected; ++f)
+        for (int f = 0; f < 6; ++f)
         {
             for (int k = 0; k < 4; ++k)
                 vertices[f * 4 + k] = corner[kFaces[f][k]];
@@ -255,11 +304,9 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         }
         polygons = 6;
     }
-    else if (light.m_Type == kLightSpot)
+    else
     {
-        Vector3f p[5];
-        CalculatePyramidCorners(light.lightToWorld, light.m_Range, light.spotCotangent, p);
-        projected = ProjectUnclippedPoints(p, 5, plane, setup.worldToClip, bounds);
+        const Vector3f* p = pyramid;
         int v = 0;
         for (int k = 1; k <= 4; ++k)
             vertices[v++] = p[k];
@@ -273,12 +320,31 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
         }
         polygons = 5;
     }
-    else
+    bounds.Init();
+    ClipAndProjectPolygonBounds(vertices, counts, polygons, plane, setup.worldToClip, bounds);
+}
+} // namespace
+
+bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightData& light, Rectf& out)
+{
+    out = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+    if (light.m_Type != kLightPoint && light.m_Type != kLightSpot)
         return false;
-    if (!projected)
+    const Plane plane = ScreenRectClipPlane(setup, light);
+    MinMaxAABB bounds;
+    bounds.Init();
+    // A volume wholly in front of the plane: its faces' clipped polygons are its corners.
+    if (light.m_Type == kLightPoint)
     {
-        bounds.Init();
-        ClipAndProjectPolygonBounds(vertices, counts, polygons, plane, setup.worldToClip, bounds);
+        if (!ProjectUnclippedCube(light.GetPosition(), light.m_Range, plane, setup.worldToClip, bounds))
+            ClipVolumeBounds(setup, light, nullptr, plane, bounds);
+    }
+    else
+    {
+        Vector3f p[5];
+        CalculatePyramidCorners(light.lightToWorld, light.m_Range, light.spotCotangent, p);
+        if (!ProjectUnclippedPoints(p, 5, plane, setup.worldToClip, bounds))
+            ClipVolumeBounds(setup, light, p, plane, bounds);
     }
     if (!(bounds.m_Min.x < bounds.m_Max.x && bounds.m_Min.y < bounds.m_Max.y))
         return false;
@@ -287,12 +353,13 @@ bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightD
     return true;
 }
 
-bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, ActiveLights& out)
+bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, const Vector4f& sphere,
+                            ActiveLights& out)
 {
-    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
-        return false;
-    const Vector4f sphere = CullingSphereOf(light);
+    // The sphere first: most contributed lights fail it, and their records are not read.
     if (!(PointDepthBehindPlanes(Vector3f(sphere.x, sphere.y, sphere.z), setup.planes, setup.planeCount) < sphere.w))
+        return false;
+    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
         return false;
     Rectf rect;
     if (!CalculateLightScreenRect(setup, light, rect))
@@ -318,7 +385,7 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
         if (d.m_Type == kLightDirectional)
             directional.push_back(&d);
         else if (d.m_Type == kLightSpot || d.m_Type == kLightPoint)
-            local.push_back(LocalLight{&d, CullingSphereOf(d)});
+            local.push_back(LocalLight{&d, LightCullingSphere(d)});
         else
             ErrorStringObject("Unsupported light type", d.ownerInstanceID);
     }

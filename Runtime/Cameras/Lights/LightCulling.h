@@ -47,9 +47,20 @@ struct LightCullingContribution
     int count;
 };
 
-// A contributed spot or point light: appended to `out` as an on-screen record when its sphere
-// reaches into the view and it covers part of the screen; false (nothing appended) otherwise.
-bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, ActiveLights& out);
+// A spot or point light's bounding sphere for culling (centre, radius): a spot's reaches its
+// cone's rim.
+inline Vector4f LightCullingSphere(const SharedLightData& light)
+{
+    const Vector3f p = light.GetPosition();
+    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
+    return Vector4f(p.x, p.y, p.z, radius);
+}
+
+// A contributed spot or point light with its LightCullingSphere (kept beside the record by its
+// module): appended to `out` as an on-screen record when the sphere reaches into the view and the
+// light covers part of the screen; false (nothing appended) otherwise.
+bool AppendContributedLight(const LightCullingSetup& setup, SharedLightData& light, const Vector4f& sphere,
+                            ActiveLights& out);
 
 // Culls the lights of the light list into `out` (cleared first).
 void CullLights(const LightCullingSetup& setup, ActiveLights& out);

@@ -19,7 +19,7 @@ namespace
 constexpr uint32_t kRangeRandomOffset = static_cast<uint32_t>(-1432315862);
 constexpr uint32_t kIntensityRandomOffset = 1532700938u;
 constexpr float kMinimumLightValue = 0.000001f;
-constexpr size_t kNodePrefetchDistance = 4;
+constexpr size_t kNodePrefetchDistance = 8;
 
 float SingleRandom(uint32_t seed, uint32_t offset)
 {
@@ -48,6 +48,30 @@ float CurveRandom(const MinMaxCurve& curve, uint32_t seed, uint32_t offset)
     return ReadsRandom(curve) ? SingleRandom(seed, offset) : 0.0f;
 }
 
+// The size measure a light's range scales with: the size, or a mesh's volume's or a quad's area's.
+float SizeMeasure(const float sizes[3], bool usesSize3D, bool meshParticles)
+{
+    return !usesSize3D     ? sizes[0]
+           : meshParticles ? std::cbrt(sizes[0] * sizes[1] * sizes[2])
+                           : std::sqrt(sizes[0] * sizes[1]);
+}
+
+// A spot (or area) light's rigid placement at the particle: along its velocity, +x at rest.
+[[gnu::noinline]] void PlaceAlongVelocity(SharedLightData& node, const Matrix4x4f& m, const ParticleArrays& p, size_t i,
+                                          const Vector3f& position)
+{
+    Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+               p.velocity[2][i] + p.animatedVelocity[2][i]);
+    const float speed = Magnitude(v);
+    const Vector3f direction = m.MultiplyVector3(speed > 0.00001f ? v / speed : Vector3f(1.0f, 0.0f, 0.0f));
+    Quaternionf rotation;
+    if (!LookRotationToQuaternion(direction, Vector3f(0.0f, 1.0f, 0.0f), &rotation) &&
+        !LookRotationToQuaternion(direction, Vector3f(1.0f, 0.0f, 0.0f), &rotation))
+        rotation = Quaternionf::identity();
+    node.lightToWorld.SetTR(position, rotation);
+    node.worldToLight.SetInverseTR(position, rotation);
+}
+
 // The template settings a node takes when the template record changed (a reused node may come
 // from an older template). The area range is not among them: the colour terms derive it.
 void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
@@ -73,6 +97,15 @@ void CopyTemplateSettings(const SharedLightData& from, SharedLightData& to)
 // a kept value is exactly what a fresh derivation gives.
 struct LightColorMemo
 {
+    // How the terms derive: the template, whether the particle's colour and alpha count, the
+    // colour settings.
+    LightColorMemo(const SharedLightData& template_, bool color, bool intensity, bool linear, int space)
+        : base(template_), useColor(color), useIntensity(intensity), linearIntensity(linear), colorSpace(space)
+    {
+    }
+    const SharedLightData& base;
+    bool useColor, useIntensity, linearIntensity;
+    int colorSpace;
     bool valid = false;
     uint32_t colorKey = 0, drawKey = 0;
     ColorRGBAf color, finalColor;
@@ -102,6 +135,19 @@ struct LightColorMemo
         finalColor = light.finalColor;
         recordColor = light.shaderRecord.color;
         areaRange = light.areaRange;
+    }
+    // The terms of a particle colour and intensity draw, kept or derived as the node's Precalc
+    // would.
+    [[gnu::noinline]] void Take(SharedLightData& node, uint32_t packedColor, float draw)
+    {
+        if (Reuse(node, packedColor, draw))
+            return;
+        const float r = static_cast<float>(packedColor & 0xFF), g = static_cast<float>((packedColor >> 8) & 0xFF);
+        const float b = static_cast<float>((packedColor >> 16) & 0xFF), a = static_cast<float>(packedColor >> 24);
+        node.m_Color = useColor ? ColorRGBAf(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f) : base.m_Color;
+        node.m_Intensity = draw * base.m_Intensity * (useIntensity ? a / 255.0f : 1.0f);
+        node.PrecalcIntensityTerms(linearIntensity, colorSpace);
+        Keep(node, packedColor, draw);
     }
 };
 } // namespace
@@ -198,8 +244,13 @@ void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
 void LightsModule::ResolveTemplateRecord(int32_t ownerInstanceID)
 {
     // Read here: the step that derives the nodes' shader values runs on a worker.
-    m_LinearIntensity = GetLightsUseLinearIntensity();
-    m_ColorSpace = GetActiveColorSpace();
+    const bool linearIntensity = GetLightsUseLinearIntensity();
+    const int colorSpace = GetActiveColorSpace();
+    // The nodes' colour terms derive from both.
+    if (linearIntensity != m_LinearIntensity || colorSpace != m_ColorSpace)
+        ++m_TemplateStamp;
+    m_LinearIntensity = linearIntensity;
+    m_ColorSpace = colorSpace;
     Light* source = light.Dereference();
     if (source == nullptr)
     {
@@ -230,9 +281,11 @@ void LightsModule::Release()
         m_TemplateLightData->Release();
     m_TemplateLightData = nullptr;
     m_ActiveLights.clear_dealloc();
+    m_CullingEntries.clear_dealloc();
     for (ParticleLightNode* node : m_PooledLights)
         node->Release();
     m_PooledLights.clear_dealloc();
+    m_NodeStates.clear_dealloc();
 }
 
 ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
@@ -240,12 +293,15 @@ ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
     const size_t pooled = m_PooledLights.size();
     for (; walk < pooled; ++walk)
     {
-        // The node a few steps on is fetched while this one is written (the step writes all of it).
+        // The lines a step writes of the node a few steps on are fetched while this one is written.
         if (walk + kNodePrefetchDistance < pooled)
         {
-            const char* ahead = reinterpret_cast<const char*>(m_PooledLights[walk + kNodePrefetchDistance]);
-            for (size_t offset = 0; offset < sizeof(ParticleLightNode); offset += 64)
-                __builtin_prefetch(ahead + offset, 1);
+            const ParticleLightNode* ahead = m_PooledLights[walk + kNodePrefetchDistance];
+            __builtin_prefetch(&ahead->m_Range, 1);
+            __builtin_prefetch(&ahead->shaderRecord.position, 1);
+            __builtin_prefetch(&ahead->shaderRecord.range, 1);
+            __builtin_prefetch(&ahead->lightToWorld.m_Data[12], 1);
+            __builtin_prefetch(&ahead->worldToLight.m_Data[12], 1);
         }
         ParticleLightNode* node = m_PooledLights[walk];
         if (node->GetRefCount() == 1)
@@ -256,6 +312,7 @@ ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
     }
     ParticleLightNode* node = TARVO_NEW(ParticleLightNode, kMemRenderer)(*m_TemplateLightData);
     m_PooledLights.push_back(node);
+    m_NodeStates.emplace_back();
     walk = m_PooledLights.size();
     return node;
 }
@@ -270,111 +327,141 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
     const Matrix4x4f& m = settings.moveWithTransform == 1 ? Matrix4x4f::identity : state.localToWorld;
     const Vector3f& scale = state.particleScale;
     const float s = std::max(std::cbrt(std::fabs(scale.x * scale.y * scale.z)), 0.00001f);
-    const bool usesSize3D = p.has3DSize;
-    const bool colorModules =
-        (color || intensity) && (modules.colorModule.enabled || modules.colorBySpeedModule.enabled);
-    const bool moduleReadsParticle =
-        colorModules || (range && (modules.sizeModule.enabled || modules.sizeBySpeedModule.enabled));
-    const bool readsSeed = moduleReadsParticle || ReadsRandom(rangeCurve) || ReadsRandom(intensityCurve);
-    const bool readsAge = moduleReadsParticle || ReadsTime(rangeCurve) || ReadsTime(intensityCurve);
+    LightValueSettings values;
+    values.usesSize3D = p.has3DSize;
+    values.meshParticles = meshParticles;
+    values.colorModules = (color || intensity) && (modules.colorModule.enabled || modules.colorBySpeedModule.enabled);
+    values.moduleReadsParticle =
+        values.colorModules || (range && (modules.sizeModule.enabled || modules.sizeBySpeedModule.enabled));
+    values.readsSeed = values.moduleReadsParticle || ReadsRandom(rangeCurve) || ReadsRandom(intensityCurve);
+    values.readsAge = values.moduleReadsParticle || ReadsTime(rangeCurve) || ReadsTime(intensityCurve);
+    // Without modules reading the particle and with constant curves, a light's values are its
+    // colour and size alone: the curves are read once.
+    const bool plainValues = !values.readsSeed && !values.readsAge;
+    const float plainRangeFactor = rangeCurve.Evaluate(0.0f), plainIntensityFactor = intensityCurve.Evaluate(0.0f);
     const float baseRange = base.GetEffectiveRange();
+    const bool point = base.m_Type == kLightPoint;
     // Every node shares the template's spot angle and colour-temperature tint.
     float spotCotangent = 0.0f, spotInverseCosine = 0.0f;
     SharedLightData::SpotTermsOf(base.m_SpotAngle, spotCotangent, spotInverseCosine);
-    LightColorMemo colorMemo;
+    LightColorMemo colorMemo(base, color, intensity, m_LinearIntensity, m_ColorSpace);
     size_t walk = 0;
     const size_t count = std::min(p.Count(), p.lightBits.size());
     for (size_t i = p.lightBits.FindNextSet(0, count); i < count; i = p.lightBits.FindNextSet(i + 1, count))
     {
         ParticleLightNode& node = *TakeFreeNode(walk);
+        NodeState& nodeState = m_NodeStates[walk - 1];
         m_ActiveLights.push_back(&node);
+        // A node of the current stamp was last placed under this template and these colour
+        // settings: it has the template's settings, the colour terms of its keys and, for a point
+        // light, pure translations and the point record's fixed terms.
+        const bool current = nodeState.stamp == m_TemplateStamp;
+        if (!current)
+        {
+            CopyTemplateSettings(base, node);
+            node.spotCotangent = spotCotangent;
+            node.spotInverseCosine = spotInverseCosine;
+            nodeState.stamp = m_TemplateStamp;
+        }
 
         const Vector3f position = m.MultiplyPoint3(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
         // Rigid placements: their inverses are written directly, not inverted.
-        if (base.m_Type == kLightPoint)
+        if (point && current)
+        {
+            node.lightToWorld.SetPosition(position);
+            node.worldToLight.SetPosition(-position);
+        }
+        else if (point)
         {
             node.lightToWorld.SetTranslate(position);
             node.worldToLight.SetTranslate(-position);
         }
         else
-        {
-            Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
-                       p.velocity[2][i] + p.animatedVelocity[2][i]);
-            const float speed = Magnitude(v);
-            const Vector3f direction = m.MultiplyVector3(speed > 0.00001f ? v / speed : Vector3f(1.0f, 0.0f, 0.0f));
-            Quaternionf rotation;
-            if (!LookRotationToQuaternion(direction, Vector3f(0.0f, 1.0f, 0.0f), &rotation) &&
-                !LookRotationToQuaternion(direction, Vector3f(1.0f, 0.0f, 0.0f), &rotation))
-                rotation = Quaternionf::identity();
-            node.lightToWorld.SetTR(position, rotation);
-            node.worldToLight.SetInverseTR(position, rotation);
-        }
+            PlaceAlongVelocity(node, m, p, i, position);
 
-        // The arrays are read only where a value needs them: most settings need few of them.
-        SingleParticle single;
-        single.position = position;
-        const uint32_t packed = p.color[i];
-        single.color = ColorRGBA32(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, packed >> 24);
-        if (readsSeed)
-            single.randomSeed = p.randomSeed[i];
-        // Age as a fraction: start 1, remaining 1 - age.
-        single.startLifetime = 1.0f;
-        if (readsAge)
-            single.remainingLifetime = 1.0f - std::min(std::max(p.agePercent[i] * 0.01f, 0.0f), 1.0f);
-        if (moduleReadsParticle)
+        LightValues v;
+        if (plainValues)
         {
-            single.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
-            single.animatedVelocity =
-                Vector3f(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
+            v.rangeFactor = plainRangeFactor;
+            v.intensityFactor = plainIntensityFactor;
+            v.color = p.color[i];
+            if (range)
+            {
+                const float sizes[3] = {p.size[0][i], values.usesSize3D ? p.size[1][i] : 0.0f,
+                                        values.usesSize3D ? p.size[2][i] : 0.0f};
+                v.sizeMeasure = SizeMeasure(sizes, values.usesSize3D, meshParticles);
+            }
         }
-        const float t = 1.0f - single.remainingLifetime;
-
-        const float r = rangeCurve.Evaluate(t, CurveRandom(rangeCurve, single.randomSeed, kRangeRandomOffset));
-        const float e =
-            intensityCurve.Evaluate(t, CurveRandom(intensityCurve, single.randomSeed, kIntensityRandomOffset));
-        ColorRGBA32 c = single.color;
-        if (colorModules)
-        {
-            if (modules.colorModule.enabled)
-                modules.colorModule.UpdateSingle(single, c);
-            if (modules.colorBySpeedModule.enabled)
-                modules.colorBySpeedModule.UpdateSingle(single, c);
-        }
-
-        float lightRange = baseRange;
-        if (range)
-        {
-            float sizes[3] = {p.size[0][i], usesSize3D ? p.size[1][i] : 0.0f, usesSize3D ? p.size[2][i] : 0.0f};
-            if (modules.sizeModule.enabled)
-                modules.sizeModule.UpdateSingle(single, usesSize3D, sizes);
-            if (modules.sizeBySpeedModule.enabled)
-                modules.sizeBySpeedModule.UpdateSingle(single, usesSize3D, sizes);
-            const float measure = !usesSize3D     ? sizes[0]
-                                  : meshParticles ? std::cbrt(sizes[0] * sizes[1] * sizes[2])
-                                                  : std::sqrt(sizes[0] * sizes[1]);
-            lightRange *= measure;
-        }
-        node.m_Range = s * r * lightRange;
-        if (node.templateStamp != m_TemplateStamp)
-        {
-            CopyTemplateSettings(base, node);
-            node.spotCotangent = spotCotangent;
-            node.spotInverseCosine = spotInverseCosine;
-            node.templateStamp = m_TemplateStamp;
-        }
+        else
+            v = ParticleValues(modules, values, p, i, position);
+        node.m_Range = s * v.rangeFactor * (range ? baseRange * v.sizeMeasure : baseRange);
         // Only here, while no render user holds the node: culling then only reads it. The same
         // values as the node's own Precalc, with what the template fixes derived once.
-        const uint32_t packedColor = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 |
-                                     static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.a) << 24;
-        if (!colorMemo.Reuse(node, packedColor, e))
-        {
-            node.m_Color = color ? ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f) : base.m_Color;
-            node.m_Intensity = e * base.m_Intensity * (intensity ? c.a / 255.0f : 1.0f);
-            node.PrecalcIntensityTerms(m_LinearIntensity, m_ColorSpace);
-            colorMemo.Keep(node, packedColor, e);
-        }
-        node.PrecalcPlacement();
+        uint32_t drawKey;
+        std::memcpy(&drawKey, &v.intensityFactor, sizeof(drawKey));
+        // A node that holds exactly these terms is not written: its colour lines stay clean.
+        if (!current || nodeState.colorKey != v.color || nodeState.drawKey != drawKey)
+            colorMemo.Take(node, v.color, v.intensityFactor);
+        nodeState.colorKey = v.color;
+        nodeState.drawKey = drawKey;
+        if (point && current)
+            node.PrecalcPointPosition(position);
+        else
+            node.PrecalcPlacement();
+        m_CullingEntries.push_back(
+            CullingEntry{LightCullingSphere(node),
+                         node.GetEffectiveRange() >= kMinimumLightValue && node.m_Intensity >= kMinimumLightValue});
     }
+}
+
+LightsModule::LightValues LightsModule::ParticleValues(const ParticleModuleSet& modules,
+                                                       const LightValueSettings& values, const ParticleArrays& p,
+                                                       size_t i, const Vector3f& position) const
+{
+    // The arrays are read only where a value needs them: most settings need few of them.
+    SingleParticle single;
+    single.position = position;
+    const uint32_t packed = p.color[i];
+    single.color = ColorRGBA32(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, packed >> 24);
+    if (values.readsSeed)
+        single.randomSeed = p.randomSeed[i];
+    // Age as a fraction: start 1, remaining 1 - age.
+    single.startLifetime = 1.0f;
+    if (values.readsAge)
+        single.remainingLifetime = 1.0f - std::min(std::max(p.agePercent[i] * 0.01f, 0.0f), 1.0f);
+    if (values.moduleReadsParticle)
+    {
+        single.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+        single.animatedVelocity =
+            Vector3f(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
+    }
+    const float t = 1.0f - single.remainingLifetime;
+
+    LightValues v;
+    v.rangeFactor = rangeCurve.Evaluate(t, CurveRandom(rangeCurve, single.randomSeed, kRangeRandomOffset));
+    v.intensityFactor =
+        intensityCurve.Evaluate(t, CurveRandom(intensityCurve, single.randomSeed, kIntensityRandomOffset));
+    ColorRGBA32 c = single.color;
+    if (values.colorModules)
+    {
+        if (modules.colorModule.enabled)
+            modules.colorModule.UpdateSingle(single, c);
+        if (modules.colorBySpeedModule.enabled)
+            modules.colorBySpeedModule.UpdateSingle(single, c);
+    }
+    v.color = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+              static_cast<uint32_t>(c.a) << 24;
+    if (range)
+    {
+        float sizes[3] = {p.size[0][i], values.usesSize3D ? p.size[1][i] : 0.0f,
+                          values.usesSize3D ? p.size[2][i] : 0.0f};
+        if (modules.sizeModule.enabled)
+            modules.sizeModule.UpdateSingle(single, values.usesSize3D, sizes);
+        if (modules.sizeBySpeedModule.enabled)
+            modules.sizeBySpeedModule.UpdateSingle(single, values.usesSize3D, sizes);
+        v.sizeMeasure = SizeMeasure(sizes, values.usesSize3D, values.meshParticles);
+    }
+    return v;
 }
 
 void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights& out, int& count, int32_t type) const
@@ -386,10 +473,8 @@ void LightsModule::AddVisibleLights(const LightCullingSetup& setup, ActiveLights
     int submitted = 0;
     for (size_t i = 0; i < m_ActiveLights.size() && submitted < maxLights; ++i)
     {
-        ParticleLightNode& node = *m_ActiveLights[i];
-        if (!(node.GetEffectiveRange() >= kMinimumLightValue) || !(node.m_Intensity >= kMinimumLightValue))
-            continue;
-        if (!AppendContributedLight(setup, node, out))
+        const CullingEntry& entry = m_CullingEntries[i];
+        if (!entry.lights || !AppendContributedLight(setup, *m_ActiveLights[i], entry.sphere, out))
             continue;
         ++count;
         ++submitted;

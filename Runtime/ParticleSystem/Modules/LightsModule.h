@@ -27,9 +27,6 @@ class ParticleLightNode : public SharedLightData
 {
   public:
     explicit ParticleLightNode(const SharedLightData& source) : SharedLightData(source) {}
-    // The template record its template settings were last copied from (LightsModule's stamp, at
-    // least 1; a new node copies them at its first step).
-    uint64_t templateStamp = 0;
 };
 
 class LightsModule : public ParticleSystemModule
@@ -66,7 +63,11 @@ class LightsModule : public ParticleSystemModule
     // per system. Main thread.
     void ResolveTemplateLight(int32_t ownerInstanceID);
     // Every active node back to the pool (the lights go off).
-    void DeactivateLights() { m_ActiveLights.clear(); }
+    void DeactivateLights()
+    {
+        m_ActiveLights.clear();
+        m_CullingEntries.clear();
+    }
     // Drops the template and every node (a node the pipeline still holds lives until it lets go).
     void Release();
 
@@ -90,6 +91,20 @@ class LightsModule : public ParticleSystemModule
     size_t GetNodeCount() const { return m_PooledLights.size(); }
 
   private:
+    // What a step reads of its settings for every light's values.
+    struct LightValueSettings
+    {
+        bool usesSize3D = false, meshParticles = false, colorModules = false, moduleReadsParticle = false;
+        bool readsSeed = false, readsAge = false;
+    };
+    // One light's curve factors, particle colour (after the colour modules) and size measure.
+    struct LightValues
+    {
+        float rangeFactor = 0.0f, intensityFactor = 0.0f, sizeMeasure = 0.0f;
+        uint32_t color = 0;
+    };
+    [[gnu::noinline]] LightValues ParticleValues(const ParticleModuleSet& modules, const LightValueSettings& values,
+                                                 const ParticleArrays& p, size_t i, const Vector3f& position) const;
     ParticleLightNode* TakeFreeNode(size_t& walk);
     void ResolveTemplateRecord(int32_t ownerInstanceID);
 
@@ -100,15 +115,32 @@ class LightsModule : public ParticleSystemModule
     bool m_WarnedBadTemplate = false;
     bool m_LinearIntensity = false;
     int m_ColorSpace = -1;
-    // Raised whenever the template record changes; a record stays unchanged while it is held
-    // (the Light copies one it shares before writing), so a node of the current stamp already
-    // has the template's settings.
+    // Raised whenever the template record or the colour settings change; a record stays
+    // unchanged while it is held (the Light copies one it shares before writing), so a node of the
+    // current stamp already has the template's settings.
     uint64_t m_TemplateStamp = 0;
+    // Per pooled node, beside the nodes so a step reads it without touching them: the stamp its
+    // template settings were copied at (0: none yet) and the colour and intensity draw its colour
+    // terms were derived from (bit for bit).
+    struct NodeState
+    {
+        uint64_t stamp = 0;
+        uint32_t colorKey = 0, drawKey = 0;
+    };
+    dynamic_array<NodeState> m_NodeStates{kMemParticles};
     // Arrays, not lists: a step reaches every node without chasing links through cold memory.
     // The pool holds every node made (one the pipeline holds is passed over); the active ones are
     // in ascending particle index. Neither shrinks, so a warm pool allocates nothing.
     dynamic_array<ParticleLightNode*> m_PooledLights{kMemParticles};
     dynamic_array<ParticleLightNode*> m_ActiveLights{kMemParticles};
+    // Per active node, what culling tests first: its culling sphere and whether it lights at all
+    // (range and intensity not below the least). Most lights are culled without reading a node.
+    struct CullingEntry
+    {
+        Vector4f sphere;
+        bool lights;
+    };
+    dynamic_array<CullingEntry> m_CullingEntries{kMemParticles};
 };
 
 template <typename TF> void LightsModule::Transfer(TF& transfer)

@@ -23,6 +23,7 @@
 #include "Tests/Runtime/Cameras/LightCullingTestSetup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -285,6 +286,48 @@ TEST(LightCulling, ScreenRectanglesAreExactlyTheClippedVolumesProjected)
             << rect.width << " " << rect.height << " against " << expect.x << " " << expect.y << " " << expect.width
             << " " << expect.height;
     }
+
+    // A turned, tilted and moved camera fills every term of the matrix: lights scattered around
+    // its view, in front, across the near plane and behind, are still exactly the clipped ones.
+    LightCullingSetup turned;
+    const Quaternionf q = EulerToQuaternion(Vector3f(0.35f, -0.8f, 0.15f));
+    turned.cameraPosition = Vector3f(3.0f, -1.5f, 2.0f);
+    turned.cameraForward = RotateVectorByQuat(q, Vector3f(0, 0, 1));
+    Matrix4x4f flip, toCamera;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    toCamera.SetInverseTR(turned.cameraPosition, q);
+    turned.worldToClip.SetPerspective(50.0f, 1.5f, 0.3f, 100.0f);
+    turned.worldToClip *= flip;
+    turned.worldToClip *= toCamera;
+    ExtractFrustumPlanes(turned.worldToClip, turned.planes);
+    turned.planeCount = 6;
+    int unclipped = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const float f = static_cast<float>(i);
+        const Vector3f local(std::sin(f * 1.7f) * 6.0f, std::cos(f * 2.3f) * 4.0f, std::fmod(f * 3.1f, 24.0f) - 3.0f);
+        const Vector3f position = turned.cameraPosition + RotateVectorByQuat(q, local);
+        LightRecordSet r;
+        SharedLightData& d = *r.Add(i % 4 == 3 ? kLightSpot : kLightPoint, position, 0.4f + std::fmod(f * 0.37f, 3.0f));
+        if (d.m_Type == kLightSpot)
+        {
+            Matrix4x4f toWorld, toLight;
+            const Quaternionf aim = EulerToQuaternion(Vector3f(f * 0.21f, f * 0.5f, 0.0f));
+            toWorld.SetTR(position, aim);
+            toLight.SetInverseTR(position, aim);
+            d.UpdateMatrices(toWorld, toLight);
+            d.Precalc(false, 1);
+        }
+        Rectf rect;
+        const bool covers = CalculateLightScreenRect(turned, d, rect);
+        const Rectf expect = ClippedScreenRect(turned, d);
+        EXPECT_EQ(covers, expect.width > 0.0f) << "light " << i;
+        EXPECT_EQ(std::memcmp(&rect, &expect, sizeof(rect)), 0)
+            << "light " << i << ": " << rect.x << " " << rect.y << " " << rect.width << " " << rect.height
+            << " against " << expect.x << " " << expect.y << " " << expect.width << " " << expect.height;
+        unclipped += covers && local.z - 1.8f * d.m_Range > 0.3f ? 1 : 0;
+    }
+    EXPECT_GT(unclipped, 10) << "most lights in front take the unclipped path";
 }
 
 TEST(LightCulling, ResultsAreEqualWithAndWithoutWorkers)

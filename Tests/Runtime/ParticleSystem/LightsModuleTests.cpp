@@ -296,8 +296,9 @@ TEST(LightsModule, EveryNodeHoldsWhatItsOwnFullDerivationGives)
         s.M().intensityCurve.minScalar = 0.5f;
         for (size_t i : {6u, 7u})
             s.p.randomSeed[i] = s.p.randomSeed[5]; // equal draws too
-        // The second step reuses the nodes after the template changed.
-        for (int step = 0; step < 2; ++step)
+        // The second step reuses the nodes after the template changed; the third after the
+        // particles moved and changed colour; the fourth after the colour space changed.
+        for (int step = 0; step < 4; ++step)
         {
             if (step == 1)
             {
@@ -305,18 +306,38 @@ TEST(LightsModule, EveryNodeHoldsWhatItsOwnFullDerivationGives)
                 s.light->SetCullingMask(0x0F0Fu);
                 s.light->SetRenderMode(kLightRenderImportant);
             }
+            if (step == 2)
+                for (size_t i = 0; i < 12; ++i)
+                {
+                    s.p.position[0][i] += 0.5f;
+                    s.p.position[2][i] -= static_cast<float>(i) * 0.25f;
+                    s.p.color[i] = colors[(i + 1) % 6];
+                }
+            if (step == 3)
+                s_Space = 1 - c.colorSpace;
             s.Step();
             const std::vector<const ParticleLightNode*> nodes = s.Active();
             ASSERT_EQ(nodes.size(), 12u);
             for (size_t i = 0; i < nodes.size(); ++i)
             {
                 const ParticleLightNode& n = *nodes[i];
+                const Vector3f at(s.p.position[0][i], s.p.position[1][i], s.p.position[2][i]);
+                EXPECT_EQ(n.lightToWorld.GetPosition(), at) << c.type << " step " << step << " particle " << i;
+                if (c.type == kLightPoint)
+                {
+                    Matrix4x4f toWorld, toLight;
+                    toWorld.SetTranslate(at);
+                    toLight.SetTranslate(-at);
+                    EXPECT_TRUE(std::memcmp(&n.lightToWorld, &toWorld, sizeof(toWorld)) == 0 &&
+                                std::memcmp(&n.worldToLight, &toLight, sizeof(toLight)) == 0)
+                        << "step " << step << " particle " << i;
+                }
                 SharedLightData fresh(n);
-                fresh.Precalc(c.linearIntensity, c.colorSpace);
+                fresh.Precalc(c.linearIntensity, s_Space);
                 const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
                 const LightShaderRecord& a = n.shaderRecord;
                 const LightShaderRecord& b = fresh.shaderRecord;
-                EXPECT_TRUE(same(n.finalColor, fresh.finalColor)) << c.type << " particle " << i;
+                EXPECT_TRUE(same(n.finalColor, fresh.finalColor)) << c.type << " step " << step << " particle " << i;
                 EXPECT_TRUE(same(a.color, b.color) && same(a.position, b.position) && same(a.direction, b.direction))
                     << c.type << " particle " << i;
                 EXPECT_TRUE(same(a.range, b.range) && same(a.attenuation, b.attenuation) &&
