@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 
 #include <algorithm>
@@ -142,7 +143,10 @@ bool FramebufferKeyGLES::operator==(const FramebufferKeyGLES& other) const
 
 // ---- The group ----
 
-FramebufferCacheGroupGLES::FramebufferCacheGroupGLES(MemLabel label) : m_Caches(label), m_MipQueue(label) {}
+FramebufferCacheGroupGLES::FramebufferCacheGroupGLES(MemLabel label, MemoryBarriersGLES* barriers)
+    : m_Caches(label), m_MipQueue(label), m_Barriers(barriers)
+{
+}
 
 FramebufferCacheGroupGLES::~FramebufferCacheGroupGLES()
 {
@@ -185,8 +189,15 @@ void FramebufferCacheGroupGLES::GenerateQueuedMips(GLWrapperGLES& gl)
     {
         uint32_t target = 0;
         const uint32_t texture = GetSurfaceTextureNameGLES(surface, &target);
-        if (texture != 0 && target != 0)
-            gl.GenerateMipmaps(texture, target);
+        if (texture == 0 || target == 0)
+            continue;
+        // The levels are made from the base outside any shader: a dispatch's stores must be visible.
+        if (m_Barriers != nullptr)
+        {
+            if (const TextureRecordGLES* record = FindTextureRecordGLES(TextureID{surface->textureID}))
+                m_Barriers->IssueNow(kBarrierTextureUpdateGLES, record->writeStamp, gl.gl.glMemoryBarrier);
+        }
+        gl.GenerateMipmaps(texture, target);
     }
     m_MipQueue.clear();
 }

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 
+struct MemoryBarriersGLES;
+
 #include <cstdint>
 
 class FramebufferCacheGLES;
@@ -37,7 +39,9 @@ struct FramebufferKeyGLES
 class FramebufferCacheGroupGLES
 {
   public:
-    explicit FramebufferCacheGroupGLES(MemLabel label = kMemGfxDevice);
+    // `barriers`: the device's record, so mip generation waits for a shader's writes to the base
+    // level (null: no shader writes surfaces).
+    explicit FramebufferCacheGroupGLES(MemLabel label = kMemGfxDevice, MemoryBarriersGLES* barriers = nullptr);
     ~FramebufferCacheGroupGLES();
     FramebufferCacheGroupGLES(const FramebufferCacheGroupGLES&) = delete;
     FramebufferCacheGroupGLES& operator=(const FramebufferCacheGroupGLES&) = delete;
@@ -56,6 +60,7 @@ class FramebufferCacheGroupGLES
     friend class FramebufferCacheGLES;
     dynamic_array<FramebufferCacheGLES*> m_Caches;
     dynamic_array<RenderSurfaceBase*> m_MipQueue;
+    MemoryBarriersGLES* m_Barriers;
 };
 
 class FramebufferCacheGLES

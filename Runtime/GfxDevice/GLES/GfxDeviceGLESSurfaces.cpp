@@ -153,11 +153,9 @@ void GfxDeviceGLES::PointBackBufferAtCacheGLES(FramebufferCacheGLES& cache)
 
 bool GfxDeviceGLES::InitSurfacesGLES(int backBufferWidth, int backBufferHeight)
 {
-    if (m_FramebufferCacheGroup == nullptr)
-        m_FramebufferCacheGroup = TARVO_NEW(FramebufferCacheGroupGLES, kMemGfxDevice)(kMemGfxDevice);
     if (m_FramebufferCache == nullptr)
     {
-        m_OwnFramebufferCache = TARVO_NEW(FramebufferCacheGLES, kMemGfxDevice)(m_Api, *m_FramebufferCacheGroup);
+        m_OwnFramebufferCache = TARVO_NEW(FramebufferCacheGLES, kMemGfxDevice)(m_Api, GetFramebufferCacheGroupGLES());
         m_FramebufferCache = m_OwnFramebufferCache;
         PointBackBufferAtCacheGLES(*m_FramebufferCache);
     }
@@ -229,7 +227,7 @@ FramebufferCacheGLES& GfxDeviceGLES::GetFramebufferCacheGLES()
 FramebufferCacheGroupGLES& GfxDeviceGLES::GetFramebufferCacheGroupGLES()
 {
     if (m_FramebufferCacheGroup == nullptr)
-        m_FramebufferCacheGroup = TARVO_NEW(FramebufferCacheGroupGLES, kMemGfxDevice)(kMemGfxDevice);
+        m_FramebufferCacheGroup = TARVO_NEW(FramebufferCacheGroupGLES, kMemGfxDevice)(kMemGfxDevice, &m_State.barriers);
     return *m_FramebufferCacheGroup;
 }
 

@@ -38,7 +38,10 @@ struct MemoryBarriersGLES
     // 1 after a reset; every flush advances it, so a resource bound for writing by a draw or
     // dispatch (stamped time + 1) is written after that call's own barriers and before any later.
     uint64_t time = 1;
-    // When each GL bit was last issued, by bit position (14: the highest bit is 0x2000).
+    // By bit position (14: the highest bit is 0x2000): when each GL bit was last issued, or, for a
+    // pending bit, the time of the next flush. A use that needs a kind writes that time itself, at
+    // the kind's fixed place, so a flush stores no time for what it issues and the next use's load
+    // never waits on a store whose address depends on the bits a flush issued.
     uint64_t issuedAt[14] = {};
     uint32_t pending = 0;
     uint32_t mask = kBarrierMaskDrawGLES;
@@ -50,35 +53,44 @@ struct MemoryBarriersGLES
     uint64_t WriteStamp() const { return time + 1; }
     void Need(int kind, uint64_t stamp)
     {
-        // A branch, not a select: the pending bits must not wait on the issue time just stored by
-        // the last flush (that store-to-load chain cost most of a draw's bookkeeping), and most
-        // uses need nothing, so the branch is predicted.
-        if (issuedAt[BitPosition(kind)] < stamp)
-            pending |= kBarrierBitsGLES[kind];
+        // Selects where the compiler likes: the loads and stores are at the kind's fixed place, so
+        // the next flush and use do not wait on an address.
+        const int position = BitPosition(kind);
+        const bool needed = issuedAt[position] < stamp;
+        pending |= needed ? kBarrierBitsGLES[kind] : 0u;
+        issuedAt[position] = needed ? time : issuedAt[position];
     }
-    // Issues the kind at once when the resource was written since it was last issued.
+    // Issues the kind at once when the resource was written since it was last issued, or when
+    // the kind is pending (its time is then the next flush's, not an issue).
     void IssueNow(int kind, uint64_t stamp, IssueFunction issue)
     {
-        if (issuedAt[BitPosition(kind)] >= stamp)
+        const uint32_t bit = kBarrierBitsGLES[kind];
+        if (issuedAt[BitPosition(kind)] >= stamp && (pending & bit) == 0)
             return;
-        issue(kBarrierBitsGLES[kind]);
-        issuedAt[BitPosition(kind)] = time++;
-        pending &= ~kBarrierBitsGLES[kind];
+        issue(bit);
+        // Covers every write stamped so far; writes of the next draw or dispatch (time + 1) stay
+        // uncovered, so the time does not move.
+        issuedAt[BitPosition(kind)] = time;
+        pending &= ~bit;
     }
     // Before a draw or dispatch: issues the pending kinds the mask allows (the others stay
-    // pending); the mask returns to the draw mask.
+    // pending, their time moved on to the next flush); the mask returns to the draw mask.
     void Flush(IssueFunction issue)
     {
-        const uint32_t bits = pending & mask;
-        const uint64_t now = time++;
+        const uint32_t all = pending;
+        const uint32_t bits = all & mask;
+        const uint64_t now = time;
+        time = now + 1;
         mask = kBarrierMaskDrawGLES;
+        const uint32_t left = all ^ bits;
+        pending = left;
+        if (left != 0) [[unlikely]]
+        {
+            for (uint32_t rest = left; rest != 0; rest &= rest - 1)
+                issuedAt[__builtin_ctz(rest)] = now + 1;
+        }
         if (bits == 0)
             return;
-        pending &= ~bits;
-        // One store per issued kind (a flush issues one or two): cheaper than testing every
-        // position a mask may hold, whose run of branches cost more than the stores they avoid.
-        for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
-            issuedAt[__builtin_ctz(rest)] = now;
         issue(bits);
     }
 };

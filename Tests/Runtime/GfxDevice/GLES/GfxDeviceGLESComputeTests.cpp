@@ -163,6 +163,7 @@ TEST_F(GLESComputeTest, GLsOwnUploadsCopiesMipsAndFramebufferReadsOfADispatchedT
         kCopyElementOutOf,
         kCopyRegionInto,
         kMips,
+        kMipsAfterRendering,
     };
     const struct
     {
@@ -177,6 +178,7 @@ TEST_F(GLESComputeTest, GLsOwnUploadsCopiesMipsAndFramebufferReadsOfADispatchedT
         {"element copy out of", kCopyElementOutOf, GL_TEXTURE_UPDATE_BARRIER_BIT},
         {"region copy into", kCopyRegionInto, GL_TEXTURE_UPDATE_BARRIER_BIT},
         {"mip generation", kMips, GL_TEXTURE_UPDATE_BARRIER_BIT},
+        {"mips queued by rendering into it", kMipsAfterRendering, GL_TEXTURE_UPDATE_BARRIER_BIT},
     };
     for (const auto& access : kAccesses)
     {
@@ -185,8 +187,9 @@ TEST_F(GLESComputeTest, GLsOwnUploadsCopiesMipsAndFramebufferReadsOfADispatchedT
         if (copies && !GetGraphicsCaps().glesHasCopyImage)
             continue;
         const TextureID texture = D().AllocateTextureID();
-        const uint32_t mipFlags =
-            access.access == kMips ? static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips) : 0u;
+        const uint32_t mipFlags = access.access == kMips || access.access == kMipsAfterRendering
+                                      ? static_cast<uint32_t>(kSurfaceFlagMipChain | kSurfaceFlagHasMips)
+                                      : 0u;
         RenderSurfaceHandle surface =
             D().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, 0, mipFlags | kSurfaceFlagRandomWrite);
         m_Surfaces.push_back(surface);
@@ -223,6 +226,17 @@ TEST_F(GLESComputeTest, GLsOwnUploadsCopiesMipsAndFramebufferReadsOfADispatchedT
             case kMips:
                 D().GenerateRenderSurfaceMips(surface);
                 break;
+            case kMipsAfterRendering:
+            {
+                // Binding the surface queues its mips; they are made when the next target is bound.
+                D().SetRenderTargets(setup);
+                D().DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+                RenderTargetSetup back = setup;
+                back.color[0] = D().GetBackBufferColorSurface();
+                D().SetRenderTargets(back);
+                D().DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+                break;
+            }
             }
         };
         g_Barriers.clear();

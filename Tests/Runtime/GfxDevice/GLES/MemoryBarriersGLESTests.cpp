@@ -48,3 +48,56 @@ TEST(MemoryBarriersGLESTest, EveryKindIsIssuedOnceAfterAWriteByTheFlushWhoseMask
         EXPECT_EQ(barriers.pending, 0u) << "kind " << kind;
     }
 }
+
+// What the record answers for a write after the sequence before it: the last flush's issues.
+TEST(MemoryBarriersGLESTest, AWriteIsCoveredOnlyByABarrierIssuedAfterIt)
+{
+    const uint32_t storage = kBarrierBitsGLES[kBarrierShaderStorageGLES];
+    const struct
+    {
+        const char* name;
+        void (*run)(MemoryBarriersGLES& barriers);
+        std::vector<uint32_t> issued;
+    } kCases[] = {
+        {"a barrier issued at once while a call binds does not cover that call's writes",
+         [](MemoryBarriersGLES& b)
+         {
+             const uint64_t read = b.WriteStamp();
+             b.Flush(&RecordIssue);
+             b.Need(kBarrierShaderStorageGLES, read);
+             const uint64_t written = b.WriteStamp();
+             b.IssueNow(kBarrierAtomicCounterGLES, read, &RecordIssue); // a counter moving slots
+             b.Flush(&RecordIssue);
+             g_Issued.clear();
+             b.Need(kBarrierShaderStorageGLES, written);
+             b.Flush(&RecordIssue);
+         },
+         {storage}},
+        {"a kind a mask kept pending covers, once issued, a write made while it waited",
+         [](MemoryBarriersGLES& b)
+         {
+             const uint64_t first = b.WriteStamp();
+             b.Flush(&RecordIssue);
+             b.Need(kBarrierCommandGLES, first);
+             b.Flush(&RecordIssue); // the draw mask keeps the command kind
+             const uint64_t second = b.WriteStamp();
+             b.Flush(&RecordIssue);
+             b.mask = kBarrierMaskIndirectDrawGLES;
+             b.Flush(&RecordIssue);
+             g_Issued.clear();
+             b.Need(kBarrierCommandGLES, second);
+             b.mask = kBarrierMaskIndirectDrawGLES;
+             b.Flush(&RecordIssue);
+         },
+         {}},
+    };
+    for (const auto& c : kCases)
+    {
+        MemoryBarriersGLES barriers;
+        barriers.Flush(&RecordIssue);
+        g_Issued.clear();
+        c.run(barriers);
+        EXPECT_EQ(g_Issued, c.issued) << c.name;
+        EXPECT_EQ(barriers.pending, 0u) << c.name;
+    }
+}
