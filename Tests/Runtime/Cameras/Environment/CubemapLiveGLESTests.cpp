@@ -2,8 +2,9 @@
 // six-sided sky of six colours renders each face into a cube render texture and into a readable
 // cubemap, with its own state back afterwards; a mask without faces draws nothing, the faces render
 // forward unless the camera is deferred; bad textures and a face too large for the device are
-// refused once with their message; the blend's clamped weight and mip chain; the convolution's two
-// calls and a missing blur shader; a realtime reflection probe refreshed at once and over frames.
+// refused once with their message; the blend's clamped weight and mip chain, a cube blended with
+// itself copied; the convolution's two calls and a missing blur shader; a realtime reflection probe
+// refreshed at once and over frames.
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/CubemapFilters.h"
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
@@ -439,6 +440,45 @@ TEST_F(CubemapLiveTest, AConvolutionBlursLevelOneIntoThePartnerThenTheFinishingC
     EXPECT_EQ(-1, ConvolveCubemap(nullptr, b, 0, 63, 1, 1, false));
     EXPECT_EQ(before, Draws());
     DestroyCubemapFilterMaterials();
+}
+
+// A whole-weight blend of a point-filtered cube with itself is copied without drawing, texel for
+// texel what the drawn blend gives, at every level of a convolved (so not uniform) chain.
+TEST_F(CubemapLiveTest, AWholeWeightBlendOfACubeWithItselfCopiesTheTexelsTheDrawnBlendWrites)
+{
+    RenderTexture* a = NewCube(32, true);
+    RenderTexture* b = NewCube(32, true);
+    FillCube(a, CubeRgb{0, 0, 0});
+    FillCube(b, CubeRgb{0, 0, 0});
+    for (int face = 0; face < 6; ++face)
+        FillFace(a, 0, face, kCubeFaceColors[face]);
+    ASSERT_EQ(0, ConvolveCubemap(a, b, 0, 63, 1, 1, false));
+    ASSERT_EQ(1, ConvolveCubemap(a, b, 0, 63, 2, -1, true));
+    EXPECT_EQ(0, Mismatches(FacePixels(b, 1, 0), kCubeFaceColors[1], 0)) << "the chain's copy of mip 0";
+    a->SetFilterMode(0);
+    RenderTexture* copied = NewCube(32, true);
+    RenderTexture* drawn = NewCube(32, true);
+    const uint32_t before = Draws();
+    ASSERT_TRUE(BlendCubemaps(a, a, *copied, 1.7f));
+    EXPECT_EQ(before, Draws());
+    ASSERT_TRUE(BlendCubemaps(a, a, *drawn, 0.5f));
+    EXPECT_EQ(36u, Draws() - before);
+    int patterned = 0;
+    for (int mip = 0; mip < 6; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            const std::vector<CubeRgb> got = FacePixels(copied, face, mip);
+            const std::vector<CubeRgb> want = FacePixels(drawn, face, mip);
+            ASSERT_EQ(want.size(), got.size());
+            int bad = 0;
+            for (size_t p = 0; p < got.size(); ++p)
+            {
+                bad += NearRgb(got[p], want[p], 0) ? 0 : 1;
+                patterned += NearRgb(want[p], want[0], 0) ? 0 : 1;
+            }
+            EXPECT_EQ(0, bad) << "mip " << mip << " face " << face;
+        }
+    EXPECT_GT(patterned, 1000) << "the levels compared hold more than one colour a face";
 }
 
 TEST_F(CubemapLiveTest, ARealtimeProbeRendersItsFacesIntoItsOwnTextureAtOnceOrOverFrames)
