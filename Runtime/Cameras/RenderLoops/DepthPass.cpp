@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -109,6 +110,10 @@ struct DepthPassSlice
 constexpr uint32_t kEntryPrefetchDistance = 16;
 constexpr uint32_t kNodePrefetchDistance = 8;
 constexpr uint32_t kSlotPrefetchDistance = 3;
+// A mesh node's draw record (its batch data and the mesh data behind it) is its own allocation,
+// read first thing by the draw: fetched once the node's lines have arrived.
+constexpr uint32_t kMeshRecordPrefetchDistance = 4;
+constexpr size_t kMeshRecordPrefetchBytes = 192;
 
 // The prefetch builtin comes out as no instruction in this unit (GCC 12): the instruction is written out.
 void PrefetchLine(const void* p)
@@ -130,6 +135,13 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
             &run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex]);
         for (size_t line = 0; line < sizeof(RenderNode); line += 64)
             PrefetchLine(node + line);
+    }
+    if (e + kMeshRecordPrefetchDistance < end)
+    {
+        const RenderNode& node = run.nodes[run.entries[EntryOf(run.order[e + kMeshRecordPrefetchDistance])].nodeIndex];
+        if (const char* record = reinterpret_cast<const char*>(node.rendererData.mesh))
+            for (size_t line = 0; line < kMeshRecordPrefetchBytes; line += 64)
+                PrefetchLine(record + line);
     }
     if (e + kSlotPrefetchDistance < end)
     {
@@ -153,6 +165,8 @@ void DrawDepthSlice(void* record, void*)
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(run.viewMatrix);
     NodeBatcher batcher(run.nodes, run.dynamicBatching, true, passState.jobifiedRendering);
+    // Sorted by mesh within each depth band: neighbours often draw the same mesh's buffers.
+    ScopedMeshNodeDrawReuse meshReuse;
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     uint32_t lastWord = 0xFFFFFFFFu;
