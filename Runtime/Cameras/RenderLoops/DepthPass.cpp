@@ -131,10 +131,17 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
         PrefetchLine(&run.entries[EntryOf(run.order[e + kEntryPrefetchDistance])]);
     if (e + kNodePrefetchDistance < end)
     {
-        const char* node = reinterpret_cast<const char*>(
-            &run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex]);
-        for (size_t line = 0; line < sizeof(RenderNode); line += 64)
-            PrefetchLine(node + line);
+        // The draw reads none of the previous matrix, the bounds and the sorting words between.
+        const RenderNode& ahead = run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex];
+        const char* node = reinterpret_cast<const char*>(&ahead);
+        const char* skipFrom = reinterpret_cast<const char*>(&ahead.prevWorldMatrix);
+        const char* skipTo = reinterpret_cast<const char*>(&ahead.lightmapST);
+        for (const char* line = node; line < skipFrom; line += 64)
+            PrefetchLine(line);
+        PrefetchLine(skipFrom - 1);
+        for (const char* line = skipTo; line < node + sizeof(RenderNode); line += 64)
+            PrefetchLine(line);
+        PrefetchLine(node + sizeof(RenderNode) - 1);
     }
     if (e + kMeshRecordPrefetchDistance < end)
     {
@@ -380,6 +387,8 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
     const PassContext* global = GetGlobalPassContextPtr();
     run.dynamicBatching = DepthPassDynamicBatching() && (passFlags & kDepthPassNoDynamicBatching) == 0 &&
                           (global == nullptr || !global->jobifiedRendering);
+    // Mostly one entry a node: no regrowth copies.
+    run.entries.reserve(static_cast<size_t>(queue.GetSize()));
     for (int i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);
