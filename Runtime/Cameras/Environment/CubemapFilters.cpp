@@ -128,8 +128,8 @@ bool CopiesCubeTexels(const Texture& texture, const RenderTexture& target)
     const RenderTextureDesc& b = target.GetRenderTextureDesc();
     if (a.width != b.width || a.height != b.height || a.colorFormat != b.colorFormat || a.samples != 1 ||
         b.samples != 1 || a.dimension != kTexDimCube || b.dimension != kTexDimCube || source.IsDepthTexture() ||
-        ((a.flags ^ b.flags) & (kRTFlagSRGB | kRTFlagMipMap)) != 0 || ((a.flags | b.flags) & kRTFlagGenerateMips) != 0 ||
-        !source.IsCreated() || !target.IsCreated())
+        ((a.flags ^ b.flags) & (kRTFlagSRGB | kRTFlagMipMap)) != 0 ||
+        ((a.flags | b.flags) & kRTFlagGenerateMips) != 0 || !source.IsCreated() || !target.IsCreated())
         return false;
     float x = 0.0f, y = 0.0f, u = 0.0f, v = 0.0f;
     source.GetTexelSize(x, y);

@@ -181,8 +181,8 @@ TEST_F(MeshRendererTest, NodesDrawnInAReuseScopeBindWhatTheyWouldPrepareAlone)
         uint32_t channels;
         int subMesh;
         bool replaceDefaultsFirst;
-    } cases[] = {{first, colored, 0, false},  {second, colored, 1, false}, {third, colored, 0, false},
-                 {first, colored, 1, false},  {second, plain, 0, false},   {first, colored, 0, false},
+    } cases[] = {{first, colored, 0, false}, {second, colored, 1, false}, {third, colored, 0, false},
+                 {first, colored, 1, false}, {second, plain, 0, false},   {first, colored, 0, false},
                  {second, colored, 1, true}, {first, colored, 0, false}};
     ASSERT_EQ(nullptr, ScopedMeshNodeDrawReuse::Current());
     ScopedMeshNodeDrawReuse reuse;
