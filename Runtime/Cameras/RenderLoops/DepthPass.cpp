@@ -282,37 +282,46 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
         return;
     }
     auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
-    uint32_t counts[8][256] = {};
-    for (size_t i = 0; i < n; ++i)
+    // Passes only over the span of key bits that differ between items, at most 11 bits a pass (a
+    // depth pass's keys differ in about 18: two passes, not three bytes).
+    const uint64_t firstKey = keyOf(items[0]);
+    uint64_t varying = 0;
+    for (size_t i = 1; i < n; ++i)
+        varying |= keyOf(items[i]) ^ firstKey;
+    if (varying != 0)
     {
-        const uint64_t key = keyOf(items[i]);
-#pragma GCC unroll 8
-        for (int b = 0; b < 8; ++b)
-            ++counts[b][(key >> (8 * b)) & 0xFFu];
-    }
-    dynamic_array<unsigned __int128> scratch(kMemTempJobAlloc);
-    scratch.resize_uninitialized(n);
-    unsigned __int128* from = items;
-    unsigned __int128* to = scratch.data();
-    for (int b = 0; b < 8; ++b)
-    {
-        const int shift = 8 * b;
-        // A byte every key shares moves nothing.
-        if (counts[b][(keyOf(from[0]) >> shift) & 0xFFu] == n)
-            continue;
-        uint32_t offsets[256];
-        uint32_t sum = 0;
-        for (int d = 0; d < 256; ++d)
+        constexpr int kMaxDigitBits = 11;
+        const int low = __builtin_ctzll(varying);
+        const int span = 64 - __builtin_clzll(varying) - low;
+        const int passes = (span + kMaxDigitBits - 1) / kMaxDigitBits;
+        const int width = (span + passes - 1) / passes;
+        const uint32_t buckets = 1u << width;
+        uint32_t offsets[1u << kMaxDigitBits];
+        dynamic_array<unsigned __int128> scratch(kMemTempJobAlloc);
+        scratch.resize_uninitialized(n);
+        unsigned __int128* from = items;
+        unsigned __int128* to = scratch.data();
+        for (int p = 0; p < passes; ++p)
         {
-            offsets[d] = sum;
-            sum += counts[b][d];
+            const int shift = low + p * width;
+            const uint64_t mask = buckets - 1;
+            std::memset(offsets, 0, buckets * sizeof(uint32_t));
+            for (size_t i = 0; i < n; ++i)
+                ++offsets[(keyOf(from[i]) >> shift) & mask];
+            uint32_t sum = 0;
+            for (uint32_t d = 0; d < buckets; ++d)
+            {
+                const uint32_t count = offsets[d];
+                offsets[d] = sum;
+                sum += count;
+            }
+            for (size_t i = 0; i < n; ++i)
+                to[offsets[(keyOf(from[i]) >> shift) & mask]++] = from[i];
+            std::swap(from, to);
         }
-        for (size_t i = 0; i < n; ++i)
-            to[offsets[(keyOf(from[i]) >> shift) & 0xFFu]++] = from[i];
-        std::swap(from, to);
+        if (from != items)
+            std::memcpy(items, from, n * sizeof(unsigned __int128));
     }
-    if (from != items)
-        std::memcpy(items, from, n * sizeof(unsigned __int128));
     for (size_t i = 0; i < n;)
     {
         size_t j = i + 1;
