@@ -1,6 +1,6 @@
 // A camera rendered into the six faces of a cubemap or a cube render texture: each face through a
 // square temporary target with a 90-degree view along the face, then read back into the cubemap's
-// image or copied into the render texture's face.
+// image or copied into the render texture's face (by the device where it can, else drawn).
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/ImageFilters/ImageFilters.h"
@@ -159,7 +159,7 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask)
                 RenderTexture::SetActive(temporary);
                 cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, 0);
             }
-            else
+            else if (!ImageFilters::CopyIntoCubeFace(*temporary, *cubeTarget, face))
             {
                 RenderTexture::SetActive(cubeTarget, 0, face, 0,
                                          RenderTexture::kSetActiveDontCareColor |

@@ -97,6 +97,7 @@ void GfxDevice::ReleaseBaseResources()
             DeleteBuffer(buffer);
         buffer = nullptr;
     }
+    ++m_DefaultVertexBufferGeneration;
 }
 
 DynamicVBO* GfxDevice::GetDynamicVBO()
@@ -163,6 +164,7 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount, int& str
     if (slot != nullptr)
         DeleteBuffer(slot);
     slot = nullptr;
+    ++m_DefaultVertexBufferGeneration;
     uint32_t rounded = 1;
     while (rounded < count && rounded < (1u << 28))
         rounded <<= 1;

@@ -124,6 +124,9 @@ class GfxDevice
     size_t GetBufferCount() const;
     // Constant vertex streams for channels a mesh lacks; kind 0 (white, zero) or 1 (normal, tangent).
     GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int& stride);
+    // Changes whenever a default vertex buffer is made or replaced: buffers kept from an earlier
+    // call are still the device's while it is unchanged.
+    uint32_t GetDefaultVertexBufferGeneration() const { return m_DefaultVertexBufferGeneration; }
     void ReleaseBaseResources();
     // Bit 2 textures, bit 1 shaders (not possible here: logged), bit 0 render textures.
     void ReloadDeviceResources(uint32_t flags);
@@ -161,6 +164,7 @@ class GfxDevice
     int32_t m_FurtherTargetWord = 0;
     int32_t m_SinglePassStereo = 0;
     GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    uint32_t m_DefaultVertexBufferGeneration = 0;
     float m_DepthBias = 0.0f;
     float m_SlopeDepthBias = 0.0f;
     int32_t m_GlobalStencilRefBits = 0;

@@ -96,6 +96,14 @@ void FillDynamicBatchSource(MeshRenderNodeData& data)
     batch.sharedVertexDataLabel = data.meshData->GetMemLabel();
 }
 
+// The sub-mesh's range (an index past the end draws the last one) of data that has sub-meshes.
+DrawBuffersRange SubMeshDrawRange(const MeshRenderNodeData& data, int subMesh)
+{
+    const size_t last = data.rendering->subMeshes.size() - 1;
+    const size_t index = subMesh < 0 ? 0 : std::min<size_t>(static_cast<size_t>(subMesh), last);
+    // No hull or domain stage exists on these devices: never tessellated.
+    return GetSubMeshDrawRange(data.rendering->subMeshes[index], false);
+}
 } // namespace
 
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
@@ -106,11 +114,64 @@ void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, 
     GfxDevice& device = GetGfxDevice();
     if (node.sharedProperties != nullptr)
         device.ApplySharedShaderProperties(node.sharedProperties);
+    const MeshRenderNodeData& data = MeshRenderNodeData::FromBatch(*node.rendererData.mesh);
+    ScopedMeshNodeDrawReuse* reuse = ScopedMeshNodeDrawReuse::Current();
+    if (const PreparedMeshBuffers* kept = reuse != nullptr ? reuse->Find(data, channelMask, device) : nullptr)
+    {
+        const DrawBuffersRange range = SubMeshDrawRange(data, subMeshIndex);
+        DrawPreparedMesh(device, *kept, &range, 1);
+        return;
+    }
     PreparedMeshBuffers buffers;
     DrawBuffersRange range;
-    if (GetMeshNodeSubMeshDrawParams(MeshRenderNodeData::FromBatch(*node.rendererData.mesh), channelMask, subMeshIndex,
-                                     buffers, range, 0))
+    if (GetMeshNodeSubMeshDrawParams(data, channelMask, subMeshIndex, buffers, range, 0))
+    {
+        if (reuse != nullptr)
+            reuse->Keep(data, channelMask, device, buffers);
         DrawPreparedMesh(device, buffers, &range, 1);
+    }
+}
+
+namespace
+{
+thread_local ScopedMeshNodeDrawReuse* t_MeshNodeDrawReuse = nullptr;
+} // namespace
+
+ScopedMeshNodeDrawReuse::ScopedMeshNodeDrawReuse() : m_Outer(t_MeshNodeDrawReuse)
+{
+    t_MeshNodeDrawReuse = this;
+}
+
+ScopedMeshNodeDrawReuse::~ScopedMeshNodeDrawReuse()
+{
+    t_MeshNodeDrawReuse = m_Outer;
+}
+
+ScopedMeshNodeDrawReuse* ScopedMeshNodeDrawReuse::Current()
+{
+    return t_MeshNodeDrawReuse;
+}
+
+const PreparedMeshBuffers* ScopedMeshNodeDrawReuse::Find(const MeshRenderNodeData& data, uint32_t channels,
+                                                         const GfxDevice& device) const
+{
+    return m_Rendering != nullptr && data.rendering == m_Rendering && channels == m_Channels &&
+                   data.additionalRendering == nullptr && data.skinnedVertices == nullptr &&
+                   device.GetDeviceSerial() == m_DeviceSerial &&
+                   device.GetDefaultVertexBufferGeneration() == m_DefaultStreams
+               ? &m_Buffers
+               : nullptr;
+}
+
+void ScopedMeshNodeDrawReuse::Keep(const MeshRenderNodeData& data, uint32_t channels, const GfxDevice& device,
+                                   const PreparedMeshBuffers& buffers)
+{
+    const bool plain = data.additionalRendering == nullptr && data.skinnedVertices == nullptr;
+    m_Rendering = plain ? data.rendering : nullptr;
+    m_Channels = channels;
+    m_DeviceSerial = device.GetDeviceSerial();
+    m_DefaultStreams = device.GetDefaultVertexBufferGeneration();
+    m_Buffers = buffers;
 }
 
 // ---- Node data ----
@@ -248,10 +309,7 @@ bool GetMeshNodeSubMeshDrawParams(const MeshRenderNodeData& data, uint32_t requi
 {
     if (!GetMeshNodeDrawBuffers(data, required, buffers, flags, false) || data.rendering->subMeshes.empty())
         return false;
-    const size_t last = data.rendering->subMeshes.size() - 1;
-    const size_t index = subMesh < 0 ? 0 : std::min<size_t>(static_cast<size_t>(subMesh), last);
-    // No hull or domain stage exists on these devices: never tessellated.
-    range = GetSubMeshDrawRange(data.rendering->subMeshes[index], false);
+    range = SubMeshDrawRange(data, subMesh);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class GfxDevice;
 class LinearFrameAllocator;
 class SharedGfxBuffer;
 class SharedMeshData;
@@ -66,6 +67,36 @@ bool HoldBuiltinMeshDrawData(const char* name, MeshRenderNodeData& out);
 // A mesh node's draw callback: one sub-mesh with the node's shared properties (mesh and skinned
 // renderers).
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
+
+// While one is alive on a thread, DrawMeshNode there reuses the buffers and declaration it last
+// prepared when the next node draws the same mesh rendering data (no second mesh, not skinned) with
+// the same channels and the device's default streams unchanged: what a run of nodes of one mesh
+// would prepare again per node. Held data does not change, so the nodes drawn in the scope must
+// outlive it. One thread's, not nested across threads.
+class ScopedMeshNodeDrawReuse
+{
+  public:
+    ScopedMeshNodeDrawReuse();
+    ~ScopedMeshNodeDrawReuse();
+    ScopedMeshNodeDrawReuse(const ScopedMeshNodeDrawReuse&) = delete;
+    ScopedMeshNodeDrawReuse& operator=(const ScopedMeshNodeDrawReuse&) = delete;
+
+    // The reuse of the calling thread's innermost scope; null outside any.
+    static ScopedMeshNodeDrawReuse* Current();
+    // The kept buffers when they serve `data` drawn with `channels` on `device`, else null.
+    const PreparedMeshBuffers* Find(const MeshRenderNodeData& data, uint32_t channels, const GfxDevice& device) const;
+    // Keeps what was just prepared for `data` (nothing when it has a second mesh or is skinned).
+    void Keep(const MeshRenderNodeData& data, uint32_t channels, const GfxDevice& device,
+              const PreparedMeshBuffers& buffers);
+
+  private:
+    ScopedMeshNodeDrawReuse* m_Outer;
+    const SharedMeshRenderingData* m_Rendering = nullptr;
+    uint32_t m_Channels = 0;
+    uint32_t m_DeviceSerial = 0;
+    uint32_t m_DefaultStreams = 0;
+    PreparedMeshBuffers m_Buffers;
+};
 
 class MeshRenderer : public Renderer
 {

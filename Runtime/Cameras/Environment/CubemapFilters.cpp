@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/HideFlags.h"
@@ -113,6 +114,37 @@ int MipLevelsOf(int size)
     return levels;
 }
 
+// A point-sampled read of a cube at the level and place of each texel drawn gives the texel itself:
+// between two created cube render textures of one size, format and sRGB mode the device copies
+// such faces without drawing. A target that makes its own mips or drops its contents on binding is
+// drawn into.
+bool CopiesCubeTexels(const Texture& texture, const RenderTexture& target)
+{
+    if (&texture == &target || GetGraphicsCaps().copyTextureSupport == 0 || !texture.IsDerivedFrom<RenderTexture>() ||
+        texture.GetFilterMode() != kFilterPoint)
+        return false;
+    const auto& source = static_cast<const RenderTexture&>(texture);
+    const RenderTextureDesc& a = source.GetRenderTextureDesc();
+    const RenderTextureDesc& b = target.GetRenderTextureDesc();
+    if (a.width != b.width || a.height != b.height || a.colorFormat != b.colorFormat || a.samples != 1 ||
+        b.samples != 1 || a.dimension != kTexDimCube || b.dimension != kTexDimCube || source.IsDepthTexture() ||
+        ((a.flags ^ b.flags) & (kRTFlagSRGB | kRTFlagMipMap)) != 0 ||
+        ((a.flags | b.flags) & kRTFlagGenerateMips) != 0 || !source.IsCreated() || !target.IsCreated())
+        return false;
+    float x = 0.0f, y = 0.0f, u = 0.0f, v = 0.0f;
+    source.GetTexelSize(x, y);
+    target.GetTexelSize(u, v);
+    RenderSurfaceHandle color = target.GetColorSurfaceHandle();
+    return y > 0.0f && v > 0.0f && color != nullptr && color->loadAction == 0 && color->storeAction == 0;
+}
+
+// Bound first, as a drawn face would be.
+void CopyCubeFace(GfxDevice& device, const Texture& source, RenderTexture& target, int mip, int face)
+{
+    RenderTexture::SetActive(&target, mip, face);
+    device.CopyTextureElement(source.GetTextureID(), face, mip, 0, target.GetTextureID(), face, mip, 0);
+}
+
 // The same properties for every face of a run: the sheet is cleared after each draw.
 struct FaceRun
 {
@@ -125,10 +157,18 @@ struct FaceRun
 void DrawRun(GfxDevice& device, const FaceRun& run, RenderTexture& target, int mip, uint32_t mask, float& z)
 {
     const CubeFilterIDs& ids = IDs();
+    const bool copies = !run.blur && run.mainTex != nullptr && run.level == static_cast<float>(mip) &&
+                        CopiesCubeTexels(*run.mainTex, target);
     for (int face = 0; face < 6; ++face)
     {
         if ((mask & (1u << face)) == 0)
             continue;
+        if (copies)
+        {
+            CopyCubeFace(device, *run.mainTex, target, mip, face);
+            z -= kFaceDepthStep;
+            continue;
+        }
         ShaderPropertySheet& sheet = run.state.properties;
         sheet.SetTexture(ids.mainTex, run.mainTex);
         sheet.SetFloat(ids.level, 0, run.level);
@@ -217,11 +257,18 @@ bool BlendCubemaps(Texture* a, Texture* b, RenderTexture& target, float t)
     const float value = std::clamp(t, 0.0f, 1.0f);
     CubeFilterFrame frame(device);
     const bool singleMip = !target.GetMipMap() || target.GetAutoGenerateMips();
+    // A cube blended with itself at a whole weight is read at one texture only.
+    const bool copies = a != nullptr && a == b && (value == 0.0f || value == 1.0f) && CopiesCubeTexels(*a, target);
     int mip = 0;
     for (int size = target.GetWidth(); size > 0; size /= 2, ++mip)
     {
         for (int face = 0; face < 6; ++face)
         {
+            if (copies)
+            {
+                CopyCubeFace(device, *a, target, mip, face);
+                continue;
+            }
             state.properties.SetTexture(ids.texA, a);
             state.properties.SetTexture(ids.texB, b);
             state.properties.SetFloat(ids.value, 0, value);

@@ -192,10 +192,11 @@ void BlitCore(PassContext& context, Texture* source, RenderTexture* destination,
     device.SetWireframe(wireframe);
 }
 
-// A plain copy between two created single-sample 2D render textures of one size, format and sRGB
-// mode, without mips, onto the whole destination, gives the source's pixels unchanged: the device
-// copies them without drawing. Answers false (nothing done) when the copy must be drawn.
-bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepViewport)
+// A plain copy between two created single-sample render textures of one size, format and sRGB
+// mode onto the whole destination gives the source's pixels unchanged: the device copies them
+// without drawing. 2D into 2D without mips, or (face >= 0) 2D without mips into mip 0 of that face
+// of a cube that makes no mips of its own. Answers false (nothing done) when the copy must be drawn.
+bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepViewport, int face)
 {
     if (destination == nullptr || keepViewport || GetGraphicsCaps().copyTextureSupport == 0 ||
         !texture.IsDerivedFrom<RenderTexture>())
@@ -203,10 +204,12 @@ bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepV
     RenderTexture& source = static_cast<RenderTexture&>(texture);
     const RenderTextureDesc& a = source.GetRenderTextureDesc();
     const RenderTextureDesc& b = destination->GetRenderTextureDesc();
+    const bool intoFace = face >= 0 && face < 6 && b.dimension == kTexDimCube && (b.flags & kRTFlagGenerateMips) == 0;
     if (a.width != b.width || a.height != b.height || a.colorFormat != b.colorFormat || a.samples != 1 ||
-        b.samples != 1 || a.dimension != kTexDim2D || b.dimension != kTexDim2D || source.IsDepthTexture() ||
-        ((a.flags ^ b.flags) & kRTFlagSRGB) != 0 || ((a.flags | b.flags) & kRTFlagMipMap) != 0 ||
-        IsUpsideDown(&source) || !source.IsCreated() || !destination->CreateIfNeeded())
+        b.samples != 1 || a.dimension != kTexDim2D || (b.dimension != kTexDim2D && !intoFace) ||
+        source.IsDepthTexture() || ((a.flags ^ b.flags) & kRTFlagSRGB) != 0 || (a.flags & kRTFlagMipMap) != 0 ||
+        (!intoFace && (b.flags & kRTFlagMipMap) != 0) || IsUpsideDown(&source) || !source.IsCreated() ||
+        !destination->CreateIfNeeded())
         return false;
     // Discarded contents are dropped when the binding next applies, which a copy does not make
     // happen: such a destination is drawn into.
@@ -215,9 +218,9 @@ bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepV
         return false;
     // Bound first, as a drawn copy would be: what binding does to discarded contents happens before
     // the pixels arrive, not after.
-    RenderTexture::SetActive(destination);
+    RenderTexture::SetActive(destination, 0, intoFace ? face : -1);
     GetGfxDevice().CopyTextureRegion(source.GetTextureID(), 0, 0, 0, 0, a.width, a.height, destination->GetTextureID(),
-                                     0, 0, 0, 0);
+                                     intoFace ? face : 0, 0, 0, 0);
     return true;
 }
 
@@ -364,11 +367,16 @@ void Blit(PassContext& context, Texture* source, RenderTexture* destination, int
     if (source == destination)
         return;
     Material* material = GetCopyMaterial(CopyKindFor(*source));
-    if (material == nullptr || CopyWithoutDrawing(*source, destination, keepViewport))
+    if (material == nullptr || CopyWithoutDrawing(*source, destination, keepViewport, -1))
         return;
     BlitMaterial(context, source, destination, depthSlice, *material, -1,
                  keepViewport ? (kBlitSetRenderTarget | kBlitKeepViewport) : kBlitSetRenderTarget, -1,
                  Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+bool CopyIntoCubeFace(RenderTexture& source, RenderTexture& cube, int face)
+{
+    return CopyWithoutDrawing(source, &cube, false, face);
 }
 
 void BlitMaterial(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice, Material& material,

@@ -43,6 +43,11 @@ void ForgetCopyMaterials();
 // format the device copies the pixels instead of drawing them (the same result).
 void Blit(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice, bool keepViewport);
 
+// A square 2D render texture copied into mip 0 of one face of a cube render texture of its size,
+// format and sRGB mode without drawing (the same pixels as a plain blit); false, nothing done, when
+// the face must be drawn.
+bool CopyIntoCubeFace(RenderTexture& source, RenderTexture& cube, int face);
+
 // `flags`: kBlitSetRenderTarget, kBlitKeepViewport; kBlitSetMainTexture is added when the material
 // has "_MainTex". Pass -1 draws every pass of the shader's sub-shader in order; a pass outside the
 // sub-shader is logged and draws nothing.

@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -109,6 +110,10 @@ struct DepthPassSlice
 constexpr uint32_t kEntryPrefetchDistance = 16;
 constexpr uint32_t kNodePrefetchDistance = 8;
 constexpr uint32_t kSlotPrefetchDistance = 3;
+// A mesh node's draw record (its batch data and the mesh data behind it) is its own allocation,
+// read first thing by the draw: fetched once the node's lines have arrived.
+constexpr uint32_t kMeshRecordPrefetchDistance = 4;
+constexpr size_t kMeshRecordPrefetchBytes = 192;
 
 // The prefetch builtin comes out as no instruction in this unit (GCC 12): the instruction is written out.
 void PrefetchLine(const void* p)
@@ -126,10 +131,24 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
         PrefetchLine(&run.entries[EntryOf(run.order[e + kEntryPrefetchDistance])]);
     if (e + kNodePrefetchDistance < end)
     {
-        const char* node = reinterpret_cast<const char*>(
-            &run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex]);
-        for (size_t line = 0; line < sizeof(RenderNode); line += 64)
-            PrefetchLine(node + line);
+        // The draw reads none of the previous matrix, the bounds and the sorting words between.
+        const RenderNode& ahead = run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex];
+        const char* node = reinterpret_cast<const char*>(&ahead);
+        const char* skipFrom = reinterpret_cast<const char*>(&ahead.prevWorldMatrix);
+        const char* skipTo = reinterpret_cast<const char*>(&ahead.lightmapST);
+        for (const char* line = node; line < skipFrom; line += 64)
+            PrefetchLine(line);
+        PrefetchLine(skipFrom - 1);
+        for (const char* line = skipTo; line < node + sizeof(RenderNode); line += 64)
+            PrefetchLine(line);
+        PrefetchLine(node + sizeof(RenderNode) - 1);
+    }
+    if (e + kMeshRecordPrefetchDistance < end)
+    {
+        const RenderNode& node = run.nodes[run.entries[EntryOf(run.order[e + kMeshRecordPrefetchDistance])].nodeIndex];
+        if (const char* record = reinterpret_cast<const char*>(node.rendererData.mesh))
+            for (size_t line = 0; line < kMeshRecordPrefetchBytes; line += 64)
+                PrefetchLine(record + line);
     }
     if (e + kSlotPrefetchDistance < end)
     {
@@ -153,6 +172,8 @@ void DrawDepthSlice(void* record, void*)
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(run.viewMatrix);
     NodeBatcher batcher(run.nodes, run.dynamicBatching, true, passState.jobifiedRendering);
+    // Sorted by mesh within each depth band: neighbours often draw the same mesh's buffers.
+    ScopedMeshNodeDrawReuse meshReuse;
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     uint32_t lastWord = 0xFFFFFFFFu;
@@ -261,37 +282,46 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
         return;
     }
     auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
-    uint32_t counts[8][256] = {};
-    for (size_t i = 0; i < n; ++i)
+    // Passes only over the span of key bits that differ between items, at most 11 bits a pass (a
+    // depth pass's keys differ in about 18: two passes, not three bytes).
+    const uint64_t firstKey = keyOf(items[0]);
+    uint64_t varying = 0;
+    for (size_t i = 1; i < n; ++i)
+        varying |= keyOf(items[i]) ^ firstKey;
+    if (varying != 0)
     {
-        const uint64_t key = keyOf(items[i]);
-#pragma GCC unroll 8
-        for (int b = 0; b < 8; ++b)
-            ++counts[b][(key >> (8 * b)) & 0xFFu];
-    }
-    dynamic_array<unsigned __int128> scratch(kMemTempJobAlloc);
-    scratch.resize_uninitialized(n);
-    unsigned __int128* from = items;
-    unsigned __int128* to = scratch.data();
-    for (int b = 0; b < 8; ++b)
-    {
-        const int shift = 8 * b;
-        // A byte every key shares moves nothing.
-        if (counts[b][(keyOf(from[0]) >> shift) & 0xFFu] == n)
-            continue;
-        uint32_t offsets[256];
-        uint32_t sum = 0;
-        for (int d = 0; d < 256; ++d)
+        constexpr int kMaxDigitBits = 11;
+        const int low = __builtin_ctzll(varying);
+        const int span = 64 - __builtin_clzll(varying) - low;
+        const int passes = (span + kMaxDigitBits - 1) / kMaxDigitBits;
+        const int width = (span + passes - 1) / passes;
+        const uint32_t buckets = 1u << width;
+        uint32_t offsets[1u << kMaxDigitBits];
+        dynamic_array<unsigned __int128> scratch(kMemTempJobAlloc);
+        scratch.resize_uninitialized(n);
+        unsigned __int128* from = items;
+        unsigned __int128* to = scratch.data();
+        for (int p = 0; p < passes; ++p)
         {
-            offsets[d] = sum;
-            sum += counts[b][d];
+            const int shift = low + p * width;
+            const uint64_t mask = buckets - 1;
+            std::memset(offsets, 0, buckets * sizeof(uint32_t));
+            for (size_t i = 0; i < n; ++i)
+                ++offsets[(keyOf(from[i]) >> shift) & mask];
+            uint32_t sum = 0;
+            for (uint32_t d = 0; d < buckets; ++d)
+            {
+                const uint32_t count = offsets[d];
+                offsets[d] = sum;
+                sum += count;
+            }
+            for (size_t i = 0; i < n; ++i)
+                to[offsets[(keyOf(from[i]) >> shift) & mask]++] = from[i];
+            std::swap(from, to);
         }
-        for (size_t i = 0; i < n; ++i)
-            to[offsets[(keyOf(from[i]) >> shift) & 0xFFu]++] = from[i];
-        std::swap(from, to);
+        if (from != items)
+            std::memcpy(items, from, n * sizeof(unsigned __int128));
     }
-    if (from != items)
-        std::memcpy(items, from, n * sizeof(unsigned __int128));
     for (size_t i = 0; i < n;)
     {
         size_t j = i + 1;
@@ -366,6 +396,8 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
     const PassContext* global = GetGlobalPassContextPtr();
     run.dynamicBatching = DepthPassDynamicBatching() && (passFlags & kDepthPassNoDynamicBatching) == 0 &&
                           (global == nullptr || !global->jobifiedRendering);
+    // Mostly one entry a node: no regrowth copies.
+    run.entries.reserve(static_cast<size_t>(queue.GetSize()));
     for (int i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);

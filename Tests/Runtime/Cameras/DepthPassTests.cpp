@@ -59,6 +59,9 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
         {"distinct keys", 5000, ~0ull, 0},
         {"few keys: long runs of ties", 3000, ~0ull, 7},
         {"keys sharing all but their middle bytes", 1000, 0x0000FF00FF000000ull, 0},
+        {"keys differing in one span across bytes, as depth bands do", 4000, 0x000003FFFF800000ull, 0},
+        {"keys differing in their lowest and highest bits only", 2000, 0x8000000000000001ull, 0},
+        {"keys differing in every bit, few of them", 1500, ~0ull, 40},
         {"one key", 600, 0, 0},
     };
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/MeshData/VertexData.h"
 #include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ScopedDefaultStreamChannels.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <cstring>
@@ -21,19 +22,6 @@ class LayoutCapturingDevice : public GfxDeviceNull
         return reinterpret_cast<VertexDeclaration*>(static_cast<uintptr_t>(layouts.size()) * 16);
     }
     std::vector<VertexChannelLayout> layouts;
-};
-
-class ScopedDefaultStreamChannels
-{
-  public:
-    explicit ScopedDefaultStreamChannels(int mask) : m_Old(GetGraphicsCaps().defaultVertexChannelMask)
-    {
-        GetGraphicsCaps().defaultVertexChannelMask = mask;
-    }
-    ~ScopedDefaultStreamChannels() { GetGraphicsCaps().defaultVertexChannelMask = m_Old; }
-
-  private:
-    int m_Old;
 };
 
 VertexChannelLayout SingleStream(uint32_t mask)

@@ -9,22 +9,42 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedDefaultStreamChannels.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <vector>
 
 namespace
 {
-// Keeps the ranges of every draw.
+// What a draw bound: its index buffer, streams and declaration.
+struct BoundBuffers
+{
+    GfxBuffer* indices;
+    std::vector<GfxBuffer*> streams;
+    VertexDeclaration* declaration;
+    bool operator==(const BoundBuffers&) const = default;
+};
+
+// Keeps the ranges and the bound buffers of every draw; a deleted buffer's record stays until the
+// device goes, so that no later buffer takes its address.
 class DrawRangeDevice : public GfxDeviceNull
 {
   public:
-    void DrawBuffers(GfxBuffer*, GfxBuffer* const*, const int*, int, const DrawBuffersRange* ranges, int rangeCount,
-                     VertexDeclaration*) override
+    ~DrawRangeDevice() override
+    {
+        for (GfxBuffer* buffer : retired)
+            GfxDeviceNull::DeleteBuffer(buffer);
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override { retired.push_back(buffer); }
+    void DrawBuffers(GfxBuffer* indices, GfxBuffer* const* streams, const int*, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
     {
         draws.insert(draws.end(), ranges, ranges + rangeCount);
+        bound.push_back(BoundBuffers{indices, std::vector<GfxBuffer*>(streams, streams + streamCount), declaration});
     }
     std::vector<DrawBuffersRange> draws;
+    std::vector<BoundBuffers> bound;
+    std::vector<GfxBuffer*> retired;
 };
 
 class MeshRendererTest : public RendererTest
@@ -134,6 +154,57 @@ TEST_F(MeshRendererTest, NodesDrawEachMaterialsSubMeshAndClampPastTheEnd)
     mesh->UploadMeshData();
     EXPECT_EQ(2, node.rendererData.mesh->subMeshCount);
     EXPECT_EQ(6u, MeshRenderNodeData::FromBatch(*node.rendererData.mesh).rendering->vertexCount);
+}
+
+// In a reuse scope, nodes of one mesh draw what each would prepare alone: its own sub-mesh from the
+// mesh's buffers; another mesh, other channels and a default stream the device replaced meanwhile
+// (a longer one asked for by another draw) are prepared again.
+TEST_F(MeshRendererTest, NodesDrawnInAReuseScopeBindWhatTheyWouldPrepareAlone)
+{
+    const ScopedDefaultStreamChannels defaults(1 << kShaderChannelColor);
+    Mesh* mesh = NewMesh();
+    Mesh* other = NewMesh();
+    const int first = MakeMeshObject(mesh).second->AddAsRenderNode(nodes);
+    const int second = MakeMeshObject(mesh).second->AddAsRenderNode(nodes);
+    const int third = MakeMeshObject(other).second->AddAsRenderNode(nodes);
+    ASSERT_EQ((std::vector<int>{0, 1, 2}), (std::vector<int>{first, second, third}));
+    const uint32_t colored = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    const uint32_t plain = 1u << kShaderChannelVertex;
+    auto draw = [&](int index, uint32_t channels, int subMesh)
+    {
+        nodes[index].drawCallback(nodes.data(), index, channels, subMesh);
+        return std::make_pair(device.bound.back(), device.draws.back().firstIndexByte);
+    };
+    const struct
+    {
+        int node;
+        uint32_t channels;
+        int subMesh;
+        bool replaceDefaultsFirst;
+    } cases[] = {{first, colored, 0, false}, {second, colored, 1, false}, {third, colored, 0, false},
+                 {first, colored, 1, false}, {second, plain, 0, false},   {first, colored, 0, false},
+                 {second, colored, 1, true}, {first, colored, 0, false}};
+    ASSERT_EQ(nullptr, ScopedMeshNodeDrawReuse::Current());
+    ScopedMeshNodeDrawReuse reuse;
+    ASSERT_EQ(&reuse, ScopedMeshNodeDrawReuse::Current());
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(step++);
+        if (c.replaceDefaultsFirst)
+        {
+            int stride = 0;
+            device.GetDefaultVertexBuffer(0, 100000, stride);
+        }
+        const auto [got, gotFirstByte] = draw(c.node, c.channels, c.subMesh);
+        ASSERT_EQ(c.channels == colored ? 2u : 1u, got.streams.size());
+        // The same draw prepared outside the scope (an inner scope that has kept nothing yet).
+        ScopedMeshNodeDrawReuse fresh;
+        const auto [want, wantFirstByte] = draw(c.node, c.channels, c.subMesh);
+        EXPECT_TRUE(got == want);
+        EXPECT_EQ(wantFirstByte, gotFirstByte);
+        EXPECT_EQ(c.subMesh == 0 ? 0u : 6u, gotFirstByte);
+    }
 }
 
 TEST_F(MeshRendererTest, StaticBatchBoundsAndRendererWithoutFilter)

@@ -1,9 +1,10 @@
 // Cubemap rendering on the machine's OpenGL ES driver, read back face by face: a camera under a
-// six-sided sky of six colours renders each face into a cube render texture and into a readable
-// cubemap, with its own state back afterwards; a mask without faces draws nothing, the faces render
-// forward unless the camera is deferred; bad textures and a face too large for the device are
-// refused once with their message; the blend's clamped weight and mip chain; the convolution's two
-// calls and a missing blur shader; a realtime reflection probe refreshed at once and over frames.
+// six-sided sky of six colours renders each face into a cube render texture (a device copy giving a
+// drawn face's pixels) and into a readable cubemap, with its own state back afterwards; a mask
+// without faces draws nothing, the faces render forward unless the camera is deferred; bad textures
+// and a face too large for the device are refused once with their message; the blend's clamped
+// weight and mip chain, a cube blended with itself copied; the convolution's two calls and a
+// missing blur shader; a realtime reflection probe refreshed at once and over frames.
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/CubemapFilters.h"
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
@@ -315,6 +316,60 @@ TEST_F(CubemapLiveTest, ACameraRendersEachFaceOfACubeRenderTextureAndACubemapAnd
     }
 }
 
+// A face copied from the square temporary by the device has the pixels of one blitted into a cube
+// that makes its own mips (which is drawn into), the right way round: the +x sky face is patterned.
+TEST_F(CubemapLiveTest, AFaceCopiedByTheDeviceHasThePixelsOfADrawnOne)
+{
+    auto* pattern =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    pattern->ResetDefaults();
+    m_Objects.push_back(pattern);
+    ASSERT_TRUE(pattern->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    uint8_t* pixels = pattern->GetCPUImage()->GetData();
+    for (int i = 0; i < 16; ++i)
+    {
+        pixels[i * 4 + 0] = static_cast<uint8_t>(16 * i);
+        pixels[i * 4 + 1] = static_cast<uint8_t>(255 - 12 * i);
+        pixels[i * 4 + 2] = static_cast<uint8_t>((i % 4) * 80);
+        pixels[i * 4 + 3] = 255;
+    }
+    pattern->UpdateImageData();
+    pattern->SetFilterMode(0);
+    TextureReferenceRecord record;
+    ASSERT_TRUE(ResolveSavedTexture(pattern->GetInstanceID(), record));
+    m_Sky->SetTexture(PropertyIDFromName(kSixSidedSkyFaceTextures[2]), pattern->GetInstanceID(), &record);
+
+    RenderTexture* copied = NewCube(32, false);
+    auto* drawn =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    drawn->ResetDefaults();
+    m_Objects.push_back(drawn);
+    RenderTextureDesc desc;
+    desc.width = desc.height = 32;
+    desc.dimension = kTexDimCube;
+    desc.depthFormat = kDepthFormatNone;
+    desc.flags = kRTFlagMipMap | kRTFlagGenerateMips;
+    drawn->SetRenderTextureDesc(desc);
+    drawn->OnAfterLoad(4);
+    ASSERT_TRUE(drawn->Create());
+    const uint32_t before = Draws();
+    ASSERT_TRUE(m_Camera->RenderToCubemap(copied, 1));
+    const uint32_t copiedDraws = Draws() - before;
+    ASSERT_TRUE(m_Camera->RenderToCubemap(drawn, 1));
+    EXPECT_EQ(copiedDraws + 1, Draws() - before - copiedDraws) << "the drawn face adds its blit";
+    const std::vector<CubeRgb> got = FacePixels(copied, 0);
+    const std::vector<CubeRgb> want = FacePixels(drawn, 0);
+    ASSERT_EQ(want.size(), got.size());
+    int bad = 0, distinct = 0;
+    for (size_t p = 0; p < got.size(); ++p)
+    {
+        bad += NearRgb(got[p], want[p], 0) ? 0 : 1;
+        distinct += NearRgb(want[p], want[0], 0) ? 0 : 1;
+    }
+    EXPECT_EQ(0, bad);
+    EXPECT_GT(distinct, 500) << "the face holds the pattern";
+}
+
 TEST_F(CubemapLiveTest, BadTexturesAndFacesTheDeviceCannotHoldAreRefusedOnceWithTheirMessage)
 {
     auto* notReadable =
@@ -439,6 +494,45 @@ TEST_F(CubemapLiveTest, AConvolutionBlursLevelOneIntoThePartnerThenTheFinishingC
     EXPECT_EQ(-1, ConvolveCubemap(nullptr, b, 0, 63, 1, 1, false));
     EXPECT_EQ(before, Draws());
     DestroyCubemapFilterMaterials();
+}
+
+// A whole-weight blend of a point-filtered cube with itself is copied without drawing, texel for
+// texel what the drawn blend gives, at every level of a convolved (so not uniform) chain.
+TEST_F(CubemapLiveTest, AWholeWeightBlendOfACubeWithItselfCopiesTheTexelsTheDrawnBlendWrites)
+{
+    RenderTexture* a = NewCube(32, true);
+    RenderTexture* b = NewCube(32, true);
+    FillCube(a, CubeRgb{0, 0, 0});
+    FillCube(b, CubeRgb{0, 0, 0});
+    for (int face = 0; face < 6; ++face)
+        FillFace(a, 0, face, kCubeFaceColors[face]);
+    ASSERT_EQ(0, ConvolveCubemap(a, b, 0, 63, 1, 1, false));
+    ASSERT_EQ(1, ConvolveCubemap(a, b, 0, 63, 2, -1, true));
+    EXPECT_EQ(0, Mismatches(FacePixels(b, 1, 0), kCubeFaceColors[1], 0)) << "the chain's copy of mip 0";
+    a->SetFilterMode(0);
+    RenderTexture* copied = NewCube(32, true);
+    RenderTexture* drawn = NewCube(32, true);
+    const uint32_t before = Draws();
+    ASSERT_TRUE(BlendCubemaps(a, a, *copied, 1.7f));
+    EXPECT_EQ(before, Draws());
+    ASSERT_TRUE(BlendCubemaps(a, a, *drawn, 0.5f));
+    EXPECT_EQ(36u, Draws() - before);
+    int patterned = 0;
+    for (int mip = 0; mip < 6; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            const std::vector<CubeRgb> got = FacePixels(copied, face, mip);
+            const std::vector<CubeRgb> want = FacePixels(drawn, face, mip);
+            ASSERT_EQ(want.size(), got.size());
+            int bad = 0;
+            for (size_t p = 0; p < got.size(); ++p)
+            {
+                bad += NearRgb(got[p], want[p], 0) ? 0 : 1;
+                patterned += NearRgb(want[p], want[0], 0) ? 0 : 1;
+            }
+            EXPECT_EQ(0, bad) << "mip " << mip << " face " << face;
+        }
+    EXPECT_GT(patterned, 1000) << "the levels compared hold more than one colour a face";
 }
 
 TEST_F(CubemapLiveTest, ARealtimeProbeRendersItsFacesIntoItsOwnTextureAtOnceOrOverFrames)
