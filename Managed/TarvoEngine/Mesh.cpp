@@ -37,6 +37,19 @@ void Mesh::SetSizedArrayForChannel(MeshInternalShaderChannel channel, MeshIntern
         PrintErrorCantAccessMesh(channel);
 }
 
+void Mesh::SetVerticesAndUVs(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2)
+{
+    if (get_canAccess())
+        SetVerticesAndUVsImpl(vertices, uv, uv2);
+    else
+    {
+        // Each setter would log its own channel.
+        PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
+        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
+        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
+    }
+}
+
 bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)
 {
     if (!get_canAccess())

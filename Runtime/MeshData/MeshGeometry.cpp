@@ -422,6 +422,72 @@ void MeshGeometry::SetColors(const ColorRGBAf* colors, size_t count)
         m_StateFlags &= ~kMeshDeviceColorOrder;
 }
 
+void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount)
+{
+    const size_t count = sourceCount > 0 ? sources[0].count : 0;
+    bool together = sourceCount > 0 && sources[0].channel == kShaderChannelVertex && sources[0].dimension == 3 &&
+                    count > 0 && count <= kMeshMaxVertexCount && m_Shared->skin.empty() &&
+                    m_Shapes.channels.empty() && (count >= GetVertexCount() || GetIndexCount() == 0);
+    uint32_t mask = 0;
+    VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
+    for (int i = 0; together && i < sourceCount; ++i)
+    {
+        const FloatChannelSource& s = sources[i];
+        const bool dimensionFits = s.channel == kShaderChannelVertex || s.channel == kShaderChannelNormal
+                                       ? s.dimension == 3
+                                   : s.channel == kShaderChannelTangent || s.channel == kShaderChannelColor
+                                       ? s.dimension == 4
+                                       : s.dimension >= 1 && s.dimension <= 4;
+        together = s.channel >= 0 && s.channel < kShaderChannelCount && (mask & (1u << s.channel)) == 0 &&
+                   s.data != nullptr && s.count == count && dimensionFits;
+        if (together)
+        {
+            mask |= 1u << s.channel;
+            formats.channels[s.channel] = {static_cast<uint8_t>(kChannelFormatFloat), static_cast<uint8_t>(s.dimension)};
+        }
+    }
+    if (!together || (GetChannelMask() & ~mask) != 0)
+    {
+        for (int i = 0; i < sourceCount; ++i)
+        {
+            const FloatChannelSource& s = sources[i];
+            if (s.channel == kShaderChannelVertex)
+                SetVertices(reinterpret_cast<const Vector3f*>(s.data), s.count);
+            else if (s.channel == kShaderChannelNormal)
+                SetNormals(reinterpret_cast<const Vector3f*>(s.data), s.count);
+            else if (s.channel == kShaderChannelTangent)
+                SetTangents(reinterpret_cast<const Vector4f*>(s.data), s.count);
+            else if (s.channel == kShaderChannelColor)
+                SetColors(reinterpret_cast<const ColorRGBAf*>(s.data), s.count);
+            else
+                SetUVs(s.channel - kShaderChannelTexCoord0, s.data, s.dimension, s.count);
+        }
+        return;
+    }
+    UnshareMeshData();
+    const uint32_t oldCount = GetVertexCount();
+    const uint32_t n = static_cast<uint32_t>(count);
+    // Every channel of the new layout is written below: nothing to keep, nothing to clear. A layout
+    // refused or a block not had leaves no channels, and nothing is written.
+    (void)m_Shared->vertexData.ResizeForOverwrite(n, mask, GetStreamLayout(), formats);
+    for (int i = 0; i < sourceCount; ++i)
+    {
+        const size_t bytes = sizeof(float) * static_cast<size_t>(sources[i].dimension);
+        uint32_t stride = 0;
+        uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(sources[i].channel, 0, stride);
+        if (out != nullptr)
+            CopyStridedElements(n, reinterpret_cast<const uint8_t*>(sources[i].data), bytes, out, stride, bytes);
+    }
+    if (mask & kColorBit)
+        m_StateFlags &= ~kMeshDeviceColorOrder;
+    m_StateFlags |= kMeshVertexDataDirty;
+    MarkCollisionDirty();
+    m_BoneBounds.clear();
+    NotifyGeometryUsers(kMeshNotifyModified);
+    if (n != oldCount)
+        RecalculateBounds();
+}
+
 void MeshGeometry::GetColors32(ColorRGBA32* out) const
 {
     const VertexData& data = GetVertexData();
