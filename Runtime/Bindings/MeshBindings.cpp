@@ -151,15 +151,15 @@ void Mesh_SetArrayForChannelImpl(qv::Ref<TarvoEngine::Mesh> self, TarvoEngine::M
 }
 
 void Mesh_SetVerticesAndUVsImpl(qv::Ref<TarvoEngine::Mesh> self, qv::Ref<System::Array> vertices,
-                                qv::Ref<System::Array> uv, qv::Ref<System::Array> uv2)
+                                qv::Ref<System::Array> uv, qv::Ref<System::Array> uv2, int32_t arraySize)
 {
     Mesh& mesh = NativeReceiverOf<Mesh>(self);
-    const auto source = [](int channel, const qv::Ref<System::Array>& values, int dimension)
+    // Each array is checked for the count as its own setter's call would be; a null one sets none.
+    const auto source = [arraySize](int channel, const qv::Ref<System::Array>& values, int dimension)
     {
-        const int32_t n = values.IsNull() ? 0 : values->Length();
         return MeshGeometry::FloatChannelSource{
-            channel, static_cast<const float*>(CheckedMeshArrayData(values, n, sizeof(float) * dimension)), dimension,
-            static_cast<size_t>(n)};
+            channel, static_cast<const float*>(CheckedMeshArrayData(values, arraySize, sizeof(float) * dimension)),
+            dimension, values.IsNull() ? 0 : static_cast<size_t>(arraySize)};
     };
     const MeshGeometry::FloatChannelSource sources[3] = {source(kShaderChannelVertex, vertices, 3),
                                                          source(kShaderChannelTexCoord0, uv, 2),

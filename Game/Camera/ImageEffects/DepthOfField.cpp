@@ -83,11 +83,12 @@ void BokehQuadMeshes::Cleanup()
 
 namespace
 {
-// The arrays of one grid mesh, kept between the meshes of one quad count: the sprite corners and the
-// triangles are the same for each of them and are written once; the positions and texels per mesh.
+// The arrays of the grid's meshes, kept from one mesh to the next while they hold its quads: the sprite
+// corners and the triangles of quad q do not depend on the mesh and are written once; the positions and
+// texels per mesh.
 struct QuadGridArrays
 {
-    int32_t quads = -1;
+    int32_t quads = -1; // the quads the arrays hold
     qv::Ref<qv::Array<Vector3>> vertices;
     qv::Ref<qv::Array<Vector2>> corners, texels;
     qv::Ref<qv::Array<int32_t>> triangles;
@@ -109,7 +110,7 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
         qv::New<System::OverflowException>()->Throw();
     qv::Ref<Mesh> mesh = Mesh::Create();
     mesh->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
-    const bool fresh = arrays.quads != n;
+    const bool fresh = arrays.quads < n;
     if (fresh)
     {
         // Every element is written below before the arrays leave: the heap need not clear them.
@@ -170,8 +171,8 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
     {
         // The mesh is new and its arrays agree: setting the triangles after the texture coordinates
         // leaves the same mesh, with its vertex block laid out once.
-        mesh->SetVerticesAndUVs(arrays.vertices, arrays.corners, arrays.texels);
-        mesh->set_triangles(arrays.triangles);
+        mesh->SetVerticesAndUVs(arrays.vertices, arrays.corners, arrays.texels, 4 * n);
+        mesh->SetFirstTriangles(arrays.triangles, 6 * n);
     }
     else
     {
