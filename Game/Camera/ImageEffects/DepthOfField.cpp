@@ -143,9 +143,15 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
             column = 0;
             ++row;
         }
+        // Each corner from the registers: a chain of assignments reads each element back from the one
+        // just stored, an eight-byte load over two four-byte stores that cannot be forwarded.
         const Vector3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-        v[4 * q] = v[4 * q + 1] = v[4 * q + 2] = v[4 * q + 3] = at;
-        uv2[4 * q] = uv2[4 * q + 1] = uv2[4 * q + 2] = uv2[4 * q + 3] = Vector2{x, y};
+        const Vector2 texel{x, y};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            v[4 * q + k] = at;
+            uv2[4 * q + k] = texel;
+        }
     }
     if (fresh)
     {
