@@ -517,13 +517,21 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     // Every channel of the new layout is written below: nothing to keep, nothing to clear. A layout
     // refused or a block not had leaves no channels, and nothing is written.
     (void)m_Shared->vertexData.ResizeForOverwrite(n, mask, GetStreamLayout(), formats);
-    for (int i = 0; i < sourceCount; ++i)
+    // Block by block, every channel of a block before the next: each cache line of the interleaved
+    // block is fetched once, not once a channel.
+    constexpr uint32_t kBlockVertices = 256;
+    for (uint32_t first = 0; first < n; first += kBlockVertices)
     {
-        const size_t bytes = sizeof(float) * static_cast<size_t>(sources[i].dimension);
-        uint32_t stride = 0;
-        uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(sources[i].channel, 0, stride);
-        if (out != nullptr)
-            CopyStridedElements(n, reinterpret_cast<const uint8_t*>(sources[i].data), bytes, out, stride, bytes);
+        const uint32_t m = std::min(kBlockVertices, n - first);
+        for (int i = 0; i < sourceCount; ++i)
+        {
+            const size_t bytes = sizeof(float) * static_cast<size_t>(sources[i].dimension);
+            uint32_t stride = 0;
+            uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(sources[i].channel, first, stride);
+            if (out != nullptr)
+                CopyStridedElements(m, reinterpret_cast<const uint8_t*>(sources[i].data) + bytes * first, bytes, out,
+                                    stride, bytes);
+        }
     }
     if (mask & kColorBit)
         m_StateFlags &= ~kMeshDeviceColorOrder;
