@@ -213,6 +213,7 @@ class MeshGeometry
         CollisionGeometryChanged();
     }
     void ComputeBounds();
+    void RecalculateAllSubMeshBounds();
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;

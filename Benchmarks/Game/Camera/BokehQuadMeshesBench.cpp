@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
 #include <vector>
@@ -107,6 +108,53 @@ void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BokehQuadArraysPlainLoop240x135);
+
+// What the three meshes hold, written by a plain loop into kept vectors: each mesh's interleaved
+// vertices (position, corner, texel), its 16-bit triangles and its bounds.
+void BM_BokehQuadMeshDataPlainLoop240x135(benchmark::State& state)
+{
+    constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
+    struct Vertex
+    {
+        Float3 position;
+        Float2 corner, texel;
+    };
+    static constexpr Float2 kCorners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> triangles;
+    for (auto _ : state)
+    {
+        const int32_t total = kWidth * kHeight;
+        for (int32_t offset = 0; offset < total; offset += kPerMesh)
+        {
+            const int32_t n = std::min(kPerMesh, total - offset);
+            vertices.resize(size_t(4 * n));
+            triangles.resize(size_t(6 * n));
+            Float3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+            for (int32_t q = 0; q < n; ++q)
+            {
+                const int32_t texel = offset + q;
+                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
+                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+                for (int32_t k = 0; k < 4; ++k)
+                    vertices[size_t(4 * q + k)] = Vertex{at, kCorners[k], Float2{x, y}};
+                lo = {std::min(lo.x, at.x), std::min(lo.y, at.y), 1.0f};
+                hi = {std::max(hi.x, at.x), std::max(hi.y, at.y), 1.0f};
+                uint16_t* t = &triangles[size_t(6 * q)];
+                t[0] = uint16_t(4 * q);
+                t[1] = t[3] = uint16_t(4 * q + 1);
+                t[2] = t[4] = uint16_t(4 * q + 2);
+                t[5] = uint16_t(4 * q + 3);
+            }
+            benchmark::DoNotOptimize(lo);
+            benchmark::DoNotOptimize(hi);
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::DoNotOptimize(triangles.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+BENCHMARK(BM_BokehQuadMeshDataPlainLoop240x135);
 
 void BM_BokehQuadMeshesCached240x135(benchmark::State& state)
 {
