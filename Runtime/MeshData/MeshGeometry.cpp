@@ -518,20 +518,11 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     // refused or a block not had leaves no channels, and nothing is written.
     (void)m_Shared->vertexData.ResizeForOverwrite(n, mask, GetStreamLayout(), formats);
     // Block by block, every channel of a block before the next: each cache line of the interleaved
-    // block is fetched once, not once a channel. A new count takes the positions' range on the way, in
-    // the order of the bounds walk (the same bits).
-    const bool recount = n != oldCount;
-    Vector3f lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
+    // block is fetched once, not once a channel.
     constexpr uint32_t kBlockVertices = 256;
     for (uint32_t first = 0; first < n; first += kBlockVertices)
     {
         const uint32_t m = std::min(kBlockVertices, n - first);
-        const uint8_t* positions = reinterpret_cast<const uint8_t*>(sources[0].data) + sizeof(Vector3f) * first;
-        if (recount && first == 0)
-            PositionRange(positions, sizeof(Vector3f), m, lo, hi);
-        else if (recount)
-            ExtendPositionRange(
-                positions, sizeof(Vector3f), m, [](uint32_t i) { return size_t(i); }, lo, hi);
         for (int i = 0; i < sourceCount; ++i)
         {
             const size_t bytes = sizeof(float) * static_cast<size_t>(sources[i].dimension);
@@ -548,15 +539,8 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
-    if (!recount)
-        return;
-    // RecalculateBounds from the range taken above (no blend shapes here); a refused layout has none.
-    if (!HasChannel(kShaderChannelVertex))
-        return RecalculateBounds();
-    m_LocalAABB = BoundsOfMinMax(lo, hi);
-    RecalculateAllSubMeshBounds();
-    NotifyGeometryUsers(kMeshNotifyBoundsModified);
-    GeometryBoundsChanged();
+    if (n != oldCount)
+        RecalculateBounds();
 }
 
 void MeshGeometry::GetColors32(ColorRGBA32* out) const
@@ -824,11 +808,6 @@ void MeshGeometry::ComputeBounds()
         }
         m_LocalAABB = BoundsOfMinMax(lo, hi);
     }
-    RecalculateAllSubMeshBounds();
-}
-
-void MeshGeometry::RecalculateAllSubMeshBounds()
-{
     for (int i = 0; i < GetSubMeshCount(); ++i)
         RecalculateSubMeshBounds(i);
 }

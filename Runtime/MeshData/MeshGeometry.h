@@ -213,7 +213,6 @@ class MeshGeometry
         CollisionGeometryChanged();
     }
     void ComputeBounds();
-    void RecalculateAllSubMeshBounds();
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;
