@@ -473,8 +473,8 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
 {
     const size_t count = sourceCount > 0 ? sources[0].count : 0;
     bool together = sourceCount > 0 && sources[0].channel == kShaderChannelVertex && sources[0].dimension == 3 &&
-                    count > 0 && count <= kMeshMaxVertexCount && m_Shared->skin.empty() &&
-                    m_Shapes.channels.empty() && (count >= GetVertexCount() || GetIndexCount() == 0);
+                    count > 0 && count <= kMeshMaxVertexCount && m_Shared->skin.empty() && m_Shapes.channels.empty() &&
+                    (count >= GetVertexCount() || GetIndexCount() == 0);
     uint32_t mask = 0;
     VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
     for (int i = 0; together && i < sourceCount; ++i)
@@ -490,7 +490,8 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
         if (together)
         {
             mask |= 1u << s.channel;
-            formats.channels[s.channel] = {static_cast<uint8_t>(kChannelFormatFloat), static_cast<uint8_t>(s.dimension)};
+            formats.channels[s.channel] = {static_cast<uint8_t>(kChannelFormatFloat),
+                                           static_cast<uint8_t>(s.dimension)};
         }
     }
     if (!together || (GetChannelMask() & ~mask) != 0)

@@ -1,23 +1,22 @@
 // The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
-// BokehQuadMeshes.GetMeshes against a plain C++ loop writing the same vertex, both texture-coordinate
-// and index arrays into kept vectors; and the cached grid a frame asks for while the size holds, with a
-// counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7
-// alternating runs of 0.3 s, load average 15 on 15 CPUs): 1.65 ms against 0.156 ms (10.6), goal 1.5, not
-// met (before the grid walked its texels and the indices skipped their clear and second range walk: 1.88
-// ms, 12.1, same runs); the cached grid 6.6 ns and 0 managed bytes a frame. What is left is memory
-// traffic the plain loop has no part in: each mesh writes 1.5 MB of fresh managed arrays (store misses
-// in the grid's loop, 29 %), the vertex block is laid out anew and cleared once per channel set (three
-// layouts, strided copies 26 %, clearing 11 %), and the indices are ranged, narrowed and gathered for
-// the sub-mesh bounds (19 %). Clearing only the bytes a new layout does not copy, or reusing the arrays
-// between meshes of one size, measured no better.
+// BokehQuadMeshes.GetMeshes against two plain C++ loops into kept vectors: one writing the same vertex,
+// both texture-coordinate and index arrays, one writing what the meshes hold (interleaved vertices,
+// 16-bit indices, bounds); and the cached grid a frame asks for while the size holds, with a counter of
+// the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7 alternating
+// runs of 0.3 s, CPU time, load average 35-45 on 15 CPUs): 0.76 ms against 0.158 ms (4.8, goal 1.5, not
+// met) and against 0.288 ms for the mesh data (2.6); before, 1.68 ms (10.7). The cached grid 7.2 ns and 0
+// managed bytes a frame. The grid pays what neither loop does: new meshes whose vertex block is fresh
+// memory, the arrays copied into it channel by channel (31 %), the managed arrays written first (30 %),
+// the sub-mesh bounds gathered through the indices in the order of the one-lane fold (15 %), the indices
+// ranged and narrowed (9 %) and the mesh bounds walked (8 %).
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <gc/gc.h>
 #include <vector>
 

@@ -204,8 +204,8 @@ qv::Ref<MeshArray> BokehQuadMeshes::GetMeshes(int32_t totalWidth, int32_t totalH
     S().meshes = meshes;
     QuadGridArrays arrays;
     for (int32_t i = 0; i * kQuadsPerMesh < quads; ++i)
-        (*meshes)[i] = BuildQuadMesh(std::min(kQuadsPerMesh, quads - i * kQuadsPerMesh), i * kQuadsPerMesh,
-                                     totalWidth, totalHeight, arrays);
+        (*meshes)[i] = BuildQuadMesh(std::min(kQuadsPerMesh, quads - i * kQuadsPerMesh), i * kQuadsPerMesh, totalWidth,
+                                     totalHeight, arrays);
     return meshes;
 }
 

@@ -306,8 +306,8 @@ TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
     const auto same = [](const auto& a, const auto& b)
     {
         return a->Length() == b->Length() &&
-               std::equal(a->Data(), a->Data() + a->Length(), b->Data(), [](const auto& x, const auto& y)
-                          { return std::memcmp(&x, &y, sizeof x) == 0; });
+               std::equal(a->Data(), a->Data() + a->Length(), b->Data(),
+                          [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; });
     };
     for (int32_t m = 0; m < 3; ++m)
     {
