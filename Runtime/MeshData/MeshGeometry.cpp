@@ -386,11 +386,16 @@ void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
     if (out != nullptr)
         CopyStridedElements(n, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f), out, stride,
                             sizeof(Vector3f));
+    PositionsWritten(n, oldCount);
+}
+
+void MeshGeometry::PositionsWritten(uint32_t count, uint32_t oldCount)
+{
     m_StateFlags |= kMeshVertexDataDirty;
     MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
-    if (n != oldCount)
+    if (count != oldCount)
         RecalculateBounds();
 }
 
@@ -536,12 +541,7 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     }
     if (mask & kColorBit)
         m_StateFlags &= ~kMeshDeviceColorOrder;
-    m_StateFlags |= kMeshVertexDataDirty;
-    MarkCollisionDirty();
-    m_BoneBounds.clear();
-    NotifyGeometryUsers(kMeshNotifyModified);
-    if (n != oldCount)
-        RecalculateBounds();
+    PositionsWritten(n, oldCount);
 }
 
 void MeshGeometry::GetColors32(ColorRGBA32* out) const

@@ -213,6 +213,9 @@ class MeshGeometry
         CollisionGeometryChanged();
     }
     void ComputeBounds();
+    // After a script's `count` positions are stored: the dirty bits and users told, the bounds again
+    // when the count is not `oldCount`.
+    void PositionsWritten(uint32_t count, uint32_t oldCount);
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;
