@@ -37,6 +37,19 @@ void Mesh::SetSizedArrayForChannel(MeshInternalShaderChannel channel, MeshIntern
         PrintErrorCantAccessMesh(channel);
 }
 
+void Mesh::SetVerticesAndUVs(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2, int32_t count)
+{
+    if (get_canAccess())
+        SetVerticesAndUVsImpl(vertices, uv, uv2, count);
+    else
+    {
+        // Each setter would log its own channel.
+        PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
+        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
+        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
+    }
+}
+
 bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)
 {
     if (!get_canAccess())
@@ -67,6 +80,14 @@ void Mesh::set_triangles(qv::Ref<qv::Array<int32_t>> value)
 {
     if (get_canAccess())
         SetTrianglesImpl(-1, value, SafeLength(value), true);
+    else
+        PrintErrorCantAccessMeshForIndices();
+}
+
+void Mesh::SetFirstTriangles(qv::Ref<qv::Array<int32_t>> triangles, int32_t count)
+{
+    if (get_canAccess())
+        SetTrianglesImpl(-1, triangles, triangles.IsNull() ? 0 : count, true);
     else
         PrintErrorCantAccessMeshForIndices();
 }

@@ -150,6 +150,23 @@ void Mesh_SetArrayForChannelImpl(qv::Ref<TarvoEngine::Mesh> self, TarvoEngine::M
     }
 }
 
+void Mesh_SetVerticesAndUVsImpl(qv::Ref<TarvoEngine::Mesh> self, qv::Ref<System::Array> vertices,
+                                qv::Ref<System::Array> uv, qv::Ref<System::Array> uv2, int32_t arraySize)
+{
+    Mesh& mesh = NativeReceiverOf<Mesh>(self);
+    // Each array is checked for the count as its own setter's call would be; a null one sets none.
+    const auto source = [arraySize](int channel, const qv::Ref<System::Array>& values, int dimension)
+    {
+        return MeshGeometry::FloatChannelSource{
+            channel, static_cast<const float*>(CheckedMeshArrayData(values, arraySize, sizeof(float) * dimension)),
+            dimension, values.IsNull() ? 0 : static_cast<size_t>(arraySize)};
+    };
+    const MeshGeometry::FloatChannelSource sources[3] = {source(kShaderChannelVertex, vertices, 3),
+                                                         source(kShaderChannelTexCoord0, uv, 2),
+                                                         source(kShaderChannelTexCoord1, uv2, 2)};
+    mesh.SetFloatChannels(sources, 3);
+}
+
 qv::Ref<System::Array> Mesh_GetAllocArrayFromChannelImpl(qv::Ref<TarvoEngine::Mesh> self,
                                                          TarvoEngine::MeshInternalShaderChannel channel,
                                                          TarvoEngine::MeshInternalVertexChannelType format, int32_t dim)

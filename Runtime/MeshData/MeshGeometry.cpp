@@ -106,6 +106,53 @@ template <class Index> void IndexRange(const Index* indices, uint32_t count, uin
     highest = hi;
 }
 
+#if defined(__SSE2__)
+// 32-bit indices four at a time (the unsigned order through the sign bit flipped): the range a script's
+// triangles are checked by.
+void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    const __m128i flip = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
+    __m128i lo = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(indices[0])), flip), hi = lo;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        const __m128i below = _mm_cmplt_epi32(v, lo), above = _mm_cmpgt_epi32(v, hi);
+        lo = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, lo));
+        hi = _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, hi));
+    }
+    uint32_t l[4], h[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(lo, flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi, flip));
+    lowest = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    highest = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+}
+#endif
+
+// 32-bit indices, each below 65536 (checked), stored as 16-bit ones.
+void NarrowIndices(const uint32_t* in, uint32_t count, uint16_t* out)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // The signed pack is exact once the values are moved into its range; the shift back wraps.
+    const __m128i down = _mm_set1_epi32(0x8000);
+    const __m128i up = _mm_set1_epi16(static_cast<int16_t>(-0x8000));
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i a = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), down);
+        const __m128i b = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)), down);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(_mm_packs_epi32(a, b), up));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<uint16_t>(in[i]);
+}
+
 // The sub-mesh's indices, limited to the index array.
 const uint16_t* SubMeshIndices(const SharedMeshData& data, const SubMesh& sub, uint32_t& count)
 {
@@ -339,11 +386,16 @@ void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
     if (out != nullptr)
         CopyStridedElements(n, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f), out, stride,
                             sizeof(Vector3f));
+    PositionsWritten(n, oldCount);
+}
+
+void MeshGeometry::PositionsWritten(uint32_t count, uint32_t oldCount)
+{
     m_StateFlags |= kMeshVertexDataDirty;
     MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
-    if (n != oldCount)
+    if (count != oldCount)
         RecalculateBounds();
 }
 
@@ -420,6 +472,76 @@ void MeshGeometry::SetColors(const ColorRGBAf* colors, size_t count)
                          kScriptChannelNames[kShaderChannelColor]);
     if (changes)
         m_StateFlags &= ~kMeshDeviceColorOrder;
+}
+
+void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount)
+{
+    const size_t count = sourceCount > 0 ? sources[0].count : 0;
+    bool together = sourceCount > 0 && sources[0].channel == kShaderChannelVertex && sources[0].dimension == 3 &&
+                    count > 0 && count <= kMeshMaxVertexCount && m_Shared->skin.empty() && m_Shapes.channels.empty() &&
+                    (count >= GetVertexCount() || GetIndexCount() == 0);
+    uint32_t mask = 0;
+    VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
+    for (int i = 0; together && i < sourceCount; ++i)
+    {
+        const FloatChannelSource& s = sources[i];
+        const bool dimensionFits = s.channel == kShaderChannelVertex || s.channel == kShaderChannelNormal
+                                       ? s.dimension == 3
+                                   : s.channel == kShaderChannelTangent || s.channel == kShaderChannelColor
+                                       ? s.dimension == 4
+                                       : s.dimension >= 1 && s.dimension <= 4;
+        together = s.channel >= 0 && s.channel < kShaderChannelCount && (mask & (1u << s.channel)) == 0 &&
+                   s.data != nullptr && s.count == count && dimensionFits;
+        if (together)
+        {
+            mask |= 1u << s.channel;
+            formats.channels[s.channel] = {static_cast<uint8_t>(kChannelFormatFloat),
+                                           static_cast<uint8_t>(s.dimension)};
+        }
+    }
+    if (!together || (GetChannelMask() & ~mask) != 0)
+    {
+        for (int i = 0; i < sourceCount; ++i)
+        {
+            const FloatChannelSource& s = sources[i];
+            if (s.channel == kShaderChannelVertex)
+                SetVertices(reinterpret_cast<const Vector3f*>(s.data), s.count);
+            else if (s.channel == kShaderChannelNormal)
+                SetNormals(reinterpret_cast<const Vector3f*>(s.data), s.count);
+            else if (s.channel == kShaderChannelTangent)
+                SetTangents(reinterpret_cast<const Vector4f*>(s.data), s.count);
+            else if (s.channel == kShaderChannelColor)
+                SetColors(reinterpret_cast<const ColorRGBAf*>(s.data), s.count);
+            else
+                SetUVs(s.channel - kShaderChannelTexCoord0, s.data, s.dimension, s.count);
+        }
+        return;
+    }
+    UnshareMeshData();
+    const uint32_t oldCount = GetVertexCount();
+    const uint32_t n = static_cast<uint32_t>(count);
+    // Every channel of the new layout is written below: nothing to keep, nothing to clear. A layout
+    // refused or a block not had leaves no channels, and nothing is written.
+    (void)m_Shared->vertexData.ResizeForOverwrite(n, mask, GetStreamLayout(), formats);
+    // Block by block, every channel of a block before the next: each cache line of the interleaved
+    // block is fetched once, not once a channel.
+    constexpr uint32_t kBlockVertices = 256;
+    for (uint32_t first = 0; first < n; first += kBlockVertices)
+    {
+        const uint32_t m = std::min(kBlockVertices, n - first);
+        for (int i = 0; i < sourceCount; ++i)
+        {
+            const size_t bytes = sizeof(float) * static_cast<size_t>(sources[i].dimension);
+            uint32_t stride = 0;
+            uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(sources[i].channel, first, stride);
+            if (out != nullptr)
+                CopyStridedElements(m, reinterpret_cast<const uint8_t*>(sources[i].data) + bytes * first, bytes, out,
+                                    stride, bytes);
+        }
+    }
+    if (mask & kColorBit)
+        m_StateFlags &= ~kMeshDeviceColorOrder;
+    PositionsWritten(n, oldCount);
 }
 
 void MeshGeometry::GetColors32(ColorRGBA32* out) const
@@ -585,10 +707,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         uint8_t* out = data.indexBuffer.data() + begin;
         if (wide)
         {
-            const uint32_t* in = static_cast<const uint32_t*>(indices);
-            uint16_t* to = reinterpret_cast<uint16_t*>(out);
-            for (uint32_t i = 0; i < count; ++i)
-                to[i] = static_cast<uint16_t>(in[i]);
+            NarrowIndices(static_cast<const uint32_t*>(indices), count, reinterpret_cast<uint16_t*>(out));
         }
         else
             std::memcpy(out, indices, 2ull * count);

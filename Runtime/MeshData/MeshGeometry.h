@@ -127,6 +127,19 @@ class MeshGeometry
     void SetUVs(int set, const float* data, int dimension, size_t count);
     void SetColors32(const ColorRGBA32* colors, size_t count);
     void SetColors(const ColorRGBAf* colors, size_t count);
+    // Float channels of `count` vertices each, positions first among them, set together: the mesh
+    // ends as SetVertices and SetUVs/SetNormals/SetTangents/SetColors of each in the given order
+    // would leave it. When the positions can be set and the sources cover every channel the mesh
+    // has (no skin, no blend shapes, no index that the count would cut off) the block is laid out
+    // once and written without clearing; otherwise each is set in turn, with their checks and logs.
+    struct FloatChannelSource
+    {
+        int channel;
+        const float* data;
+        int dimension;
+        size_t count;
+    };
+    void SetFloatChannels(const FloatChannelSource* sources, int sourceCount);
     // Vertex-count colours.
     void GetColors32(ColorRGBA32* out) const;
     // Triangle-list indices of every sub-mesh (lines and points log and add nothing).
@@ -200,6 +213,9 @@ class MeshGeometry
         CollisionGeometryChanged();
     }
     void ComputeBounds();
+    // After a script's `count` positions are stored: the dirty bits and users told, the bounds again
+    // when the count is not `oldCount`.
+    void PositionsWritten(uint32_t count, uint32_t oldCount);
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;

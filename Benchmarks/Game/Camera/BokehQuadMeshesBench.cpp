@@ -1,15 +1,14 @@
 // The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
-// BokehQuadMeshes.GetMeshes against a plain C++ loop writing the same vertex, both texture-coordinate
-// and index arrays into kept vectors; and the cached grid a frame asks for while the size holds, with a
-// counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7
-// alternating runs of 0.3 s, load average 15 on 15 CPUs): 1.65 ms against 0.156 ms (10.6), goal 1.5, not
-// met (before the grid walked its texels and the indices skipped their clear and second range walk: 1.88
-// ms, 12.1, same runs); the cached grid 6.6 ns and 0 managed bytes a frame. What is left is memory
-// traffic the plain loop has no part in: each mesh writes 1.5 MB of fresh managed arrays (store misses
-// in the grid's loop, 29 %), the vertex block is laid out anew and cleared once per channel set (three
-// layouts, strided copies 26 %, clearing 11 %), and the indices are ranged, narrowed and gathered for
-// the sub-mesh bounds (19 %). Clearing only the bytes a new layout does not copy, or reusing the arrays
-// between meshes of one size, measured no better.
+// BokehQuadMeshes.GetMeshes against two plain C++ loops into kept vectors: one writing the same vertex,
+// both texture-coordinate and index arrays, one writing what the meshes hold (interleaved vertices,
+// 16-bit indices, bounds); and the cached grid a frame asks for while the size holds, with a counter of
+// the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7 alternating
+// runs of 0.3 s, CPU time, load average 35-45 on 15 CPUs): 0.76 ms against 0.158 ms (4.8, goal 1.5, not
+// met) and against 0.288 ms for the mesh data (2.6); before, 1.68 ms (10.7). The cached grid 7.2 ns and 0
+// managed bytes a frame. The grid pays what neither loop does: new meshes whose vertex block is fresh
+// memory, the arrays copied into it channel by channel (31 %), the managed arrays written first (30 %),
+// the sub-mesh bounds gathered through the indices in the order of the one-lane fold (15 %), the indices
+// ranged and narrowed (9 %) and the mesh bounds walked (8 %).
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <gc/gc.h>
 #include <vector>
 
@@ -107,6 +107,53 @@ void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BokehQuadArraysPlainLoop240x135);
+
+// What the three meshes hold, written by a plain loop into kept vectors: each mesh's interleaved
+// vertices (position, corner, texel), its 16-bit triangles and its bounds.
+void BM_BokehQuadMeshDataPlainLoop240x135(benchmark::State& state)
+{
+    constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
+    struct Vertex
+    {
+        Float3 position;
+        Float2 corner, texel;
+    };
+    static constexpr Float2 kCorners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> triangles;
+    for (auto _ : state)
+    {
+        const int32_t total = kWidth * kHeight;
+        for (int32_t offset = 0; offset < total; offset += kPerMesh)
+        {
+            const int32_t n = std::min(kPerMesh, total - offset);
+            vertices.resize(size_t(4 * n));
+            triangles.resize(size_t(6 * n));
+            Float3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+            for (int32_t q = 0; q < n; ++q)
+            {
+                const int32_t texel = offset + q;
+                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
+                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+                for (int32_t k = 0; k < 4; ++k)
+                    vertices[size_t(4 * q + k)] = Vertex{at, kCorners[k], Float2{x, y}};
+                lo = {std::min(lo.x, at.x), std::min(lo.y, at.y), 1.0f};
+                hi = {std::max(hi.x, at.x), std::max(hi.y, at.y), 1.0f};
+                uint16_t* t = &triangles[size_t(6 * q)];
+                t[0] = uint16_t(4 * q);
+                t[1] = t[3] = uint16_t(4 * q + 1);
+                t[2] = t[4] = uint16_t(4 * q + 2);
+                t[5] = uint16_t(4 * q + 3);
+            }
+            benchmark::DoNotOptimize(lo);
+            benchmark::DoNotOptimize(hi);
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::DoNotOptimize(triangles.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+BENCHMARK(BM_BokehQuadMeshDataPlainLoop240x135);
 
 void BM_BokehQuadMeshesCached240x135(benchmark::State& state)
 {

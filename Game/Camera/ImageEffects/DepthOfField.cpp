@@ -81,23 +81,21 @@ void BokehQuadMeshes::Cleanup()
     S().meshes = nullptr;
 }
 
-qv::Ref<MeshArray> BokehQuadMeshes::GetMeshes(int32_t totalWidth, int32_t totalHeight)
+namespace
 {
-    const int32_t quads = totalWidth * totalHeight;
-    if (HasMeshes() && S().currentQuads == quads)
-        return S().meshes;
-    // The grid of the old size goes first: dropping its array alone would leave its meshes behind.
-    Cleanup();
-    S().currentQuads = quads;
-    qv::Ref<MeshArray> meshes = MeshArray::New((std::max(quads, 0) + kQuadsPerMesh - 1) / kQuadsPerMesh);
-    S().meshes = meshes;
-    for (int32_t i = 0; i * kQuadsPerMesh < quads; ++i)
-        (*meshes)[i] =
-            GetMesh(std::min(kQuadsPerMesh, quads - i * kQuadsPerMesh), i * kQuadsPerMesh, totalWidth, totalHeight);
-    return meshes;
-}
+// The arrays of the grid's meshes, kept from one mesh to the next while they hold its quads: the sprite
+// corners and the triangles of quad q do not depend on the mesh and are written once; the positions and
+// texels per mesh.
+struct QuadGridArrays
+{
+    int32_t quads = -1; // the quads the arrays hold
+    qv::Ref<qv::Array<Vector3>> vertices;
+    qv::Ref<qv::Array<Vector2>> corners, texels;
+    qv::Ref<qv::Array<int32_t>> triangles;
+};
 
-qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight)
+qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight,
+                            QuadGridArrays& arrays)
 {
     const int32_t n = std::max(quadCount, 0);
     // Each quad's texel divides by the width (the managed division's exceptions, never the trap).
@@ -112,15 +110,18 @@ qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, in
         qv::New<System::OverflowException>()->Throw();
     qv::Ref<Mesh> mesh = Mesh::Create();
     mesh->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
-    // Every element is written below before the arrays leave: the heap need not clear them.
-    qv::Ref<qv::Array<Vector3>> vertices = qv::NewArrayToFill<Vector3>(4 * n);
-    qv::Ref<qv::Array<Vector2>> corners = qv::NewArrayToFill<Vector2>(4 * n);
-    qv::Ref<qv::Array<Vector2>> texels = qv::NewArrayToFill<Vector2>(4 * n);
-    qv::Ref<qv::Array<int32_t>> triangles = qv::NewArrayToFill<int32_t>(6 * n);
-    Vector3* v = vertices->Data();
-    Vector2* uv = corners->Data();
-    Vector2* uv2 = texels->Data();
-    int32_t* index = triangles->Data();
+    const bool fresh = arrays.quads < n;
+    if (fresh)
+    {
+        // Every element is written below before the arrays leave: the heap need not clear them.
+        arrays.quads = n;
+        arrays.vertices = qv::NewArrayToFill<Vector3>(4 * n);
+        arrays.corners = qv::NewArrayToFill<Vector2>(4 * n);
+        arrays.texels = qv::NewArrayToFill<Vector2>(4 * n);
+        arrays.triangles = qv::NewArrayToFill<int32_t>(6 * n);
+    }
+    Vector3* v = arrays.vertices->Data();
+    Vector2* uv2 = arrays.texels->Data();
     const float w = static_cast<float>(totalWidth), h = static_cast<float>(totalHeight);
     // The texel's column and row walk along the grid instead of two divisions a quad; a negative size
     // or offset, or one whose texels pass the int range (never the grid's own), divides each texel as before.
@@ -142,27 +143,76 @@ qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, in
             column = 0;
             ++row;
         }
+        // Each corner from the registers: a chain of assignments reads each element back from the one
+        // just stored, an eight-byte load over two four-byte stores that cannot be forwarded.
         const Vector3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-        v[4 * q] = v[4 * q + 1] = v[4 * q + 2] = v[4 * q + 3] = at;
-        uv[4 * q] = Vector2{0.0f, 0.0f};
-        uv[4 * q + 1] = Vector2{1.0f, 0.0f};
-        uv[4 * q + 2] = Vector2{0.0f, 1.0f};
-        uv[4 * q + 3] = Vector2{1.0f, 1.0f};
-        uv2[4 * q] = uv2[4 * q + 1] = uv2[4 * q + 2] = uv2[4 * q + 3] = Vector2{x, y};
-        const int32_t first = 4 * q;
-        int32_t* t = index + 6 * q;
-        t[0] = first;
-        t[1] = first + 1;
-        t[2] = first + 2;
-        t[3] = first + 1;
-        t[4] = first + 2;
-        t[5] = first + 3;
+        const Vector2 texel{x, y};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            v[4 * q + k] = at;
+            uv2[4 * q + k] = texel;
+        }
     }
-    mesh->set_vertices(vertices);
-    mesh->set_triangles(triangles);
-    mesh->set_uv(corners);
-    mesh->set_uv2(texels);
+    if (fresh)
+    {
+        Vector2* uv = arrays.corners->Data();
+        int32_t* index = arrays.triangles->Data();
+        for (int32_t q = 0; q < n; ++q)
+        {
+            uv[4 * q] = Vector2{0.0f, 0.0f};
+            uv[4 * q + 1] = Vector2{1.0f, 0.0f};
+            uv[4 * q + 2] = Vector2{0.0f, 1.0f};
+            uv[4 * q + 3] = Vector2{1.0f, 1.0f};
+            const int32_t first = 4 * q;
+            int32_t* t = index + 6 * q;
+            t[0] = first;
+            t[1] = first + 1;
+            t[2] = first + 2;
+            t[3] = first + 1;
+            t[4] = first + 2;
+            t[5] = first + 3;
+        }
+    }
+    if (n > 0 && n <= BokehQuadMeshes::kQuadsPerMesh)
+    {
+        // The mesh is new and its arrays agree: setting the triangles after the texture coordinates
+        // leaves the same mesh, with its vertex block laid out once.
+        mesh->SetVerticesAndUVs(arrays.vertices, arrays.corners, arrays.texels, 4 * n);
+        mesh->SetFirstTriangles(arrays.triangles, 6 * n);
+    }
+    else
+    {
+        // Counts the engine refuses log in the setters' own order.
+        mesh->set_vertices(arrays.vertices);
+        mesh->set_triangles(arrays.triangles);
+        mesh->set_uv(arrays.corners);
+        mesh->set_uv2(arrays.texels);
+    }
     return mesh;
+}
+} // namespace
+
+qv::Ref<MeshArray> BokehQuadMeshes::GetMeshes(int32_t totalWidth, int32_t totalHeight)
+{
+    const int32_t quads = totalWidth * totalHeight;
+    if (HasMeshes() && S().currentQuads == quads)
+        return S().meshes;
+    // The grid of the old size goes first: dropping its array alone would leave its meshes behind.
+    Cleanup();
+    S().currentQuads = quads;
+    qv::Ref<MeshArray> meshes = MeshArray::New((std::max(quads, 0) + kQuadsPerMesh - 1) / kQuadsPerMesh);
+    S().meshes = meshes;
+    QuadGridArrays arrays;
+    for (int32_t i = 0; i * kQuadsPerMesh < quads; ++i)
+        (*meshes)[i] = BuildQuadMesh(std::min(kQuadsPerMesh, quads - i * kQuadsPerMesh), i * kQuadsPerMesh, totalWidth,
+                                     totalHeight, arrays);
+    return meshes;
+}
+
+qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight)
+{
+    QuadGridArrays arrays;
+    return BuildQuadMesh(quadCount, quadOffset, totalWidth, totalHeight, arrays);
 }
 
 void DepthOfField::CreateMaterials()

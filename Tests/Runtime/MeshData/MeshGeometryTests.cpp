@@ -3,10 +3,12 @@
 #include "Runtime/MeshData/TriangleStrips.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -297,6 +299,154 @@ TEST(MeshGeometry, RecalculateNormalsOfACounterClockwiseTriangle)
         EXPECT_FLOAT_EQ(0.0f, n.x);
         EXPECT_FLOAT_EQ(0.0f, n.y);
         EXPECT_FLOAT_EQ(v < 3 ? 1.0f : 0.0f, n.z) << "vertex " << v;
+    }
+}
+
+namespace
+{
+// Everything a script or the renderer can see of a geometry, as bytes: the layout, the block, the bounds,
+// the sub-meshes, the indices and the state bits.
+std::vector<uint8_t> GeometryBytes(const MeshGeometry& mesh)
+{
+    std::vector<uint8_t> out;
+    const auto add = [&out](const void* p, size_t n)
+    { out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
+    const VertexData& data = mesh.GetVertexData();
+    const uint32_t counts[3] = {data.GetVertexCount(), data.GetChannelMask(), mesh.GetStateFlags()};
+    add(counts, sizeof counts);
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        add(&data.GetChannel(c), sizeof(ChannelInfo));
+    for (int s = 0; s < kVertexStreamCount; ++s)
+    {
+        const StreamInfo& stream = data.GetStream(s);
+        const uint32_t fields[3] = {stream.channelMask, stream.offset, stream.stride};
+        add(fields, sizeof fields);
+    }
+    if (data.GetDataPtr() != nullptr)
+        add(data.GetDataPtr(), data.GetDataSize());
+    add(&mesh.GetLocalAABB(), sizeof(AABB));
+    for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
+    {
+        const SubMesh& sub = mesh.GetSubMesh(i);
+        add(&sub.localAABB, sizeof(AABB));
+        const uint32_t fields[4] = {sub.firstByte, sub.indexCount, sub.firstVertex, sub.vertexCount};
+        add(fields, sizeof fields);
+    }
+    if (mesh.GetIndexCount() > 0)
+        add(mesh.GetSharedData().GetIndices(), 2 * mesh.GetIndexCount());
+    return out;
+}
+} // namespace
+
+// Channels set together leave the geometry, byte for byte, and the log as the setters called in turn do:
+// laid out once (a new mesh, one that grows under its indices, the same count, extremes and a NaN on
+// both sides of the copy's blocks), or set in turn (a channel the call does not give, counts that
+// disagree, a count that cuts off an index or passes the limit, a missing array).
+TEST(MeshGeometry, ChannelsSetTogetherLeaveWhatTheSettersInTurnLeave)
+{
+    const uint32_t kMany = 300;
+    std::vector<Vector3f> positions(65536);
+    std::vector<float> uv(2 * 65536), uv2(2 * 65536);
+    for (uint32_t i = 0; i < kMany; ++i)
+    {
+        positions[i] = Vector3f(float(i % 17) - 8.0f, float(i % 5) * 0.5f, i % 2 ? -0.0f : 0.0f);
+        uv[2 * i] = float(i) / kMany;
+        uv[2 * i + 1] = 1.0f - float(i) / kMany;
+        uv2[2 * i] = float(i % 3);
+        uv2[2 * i + 1] = float(i % 7);
+    }
+    positions[0] = Vector3f(-20, 3, 1);
+    positions[255] = Vector3f(30, -9, 2);
+    positions[256] = Vector3f(NAN, 40, -5);
+    positions[299] = Vector3f(5, 6, 70);
+    const auto quad = [](MeshGeometry& mesh) { MakeQuad(mesh); };
+    const auto fresh = [](MeshGeometry&) {};
+    const auto withNormals = [](MeshGeometry& mesh)
+    {
+        MakeQuad(mesh);
+        const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        mesh.SetNormals(normals, 4);
+    };
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(MeshGeometry&);
+        size_t counts[3];
+        bool uvGiven;
+    };
+    const Case cases[] = {
+        {"new mesh", fresh, {kMany, kMany, kMany}, true},
+        {"one vertex", fresh, {1, 1, 1}, true},
+        {"grows under its indices", quad, {kMany, kMany, kMany}, true},
+        {"same count", quad, {4, 4, 4}, true},
+        {"keeps normals", withNormals, {kMany, kMany, kMany}, true},
+        {"counts disagree", quad, {kMany, kMany, 7}, true},
+        {"cuts off an index", quad, {3, 3, 3}, true},
+        {"past the limit", fresh, {65536, 65536, 65536}, true},
+        {"no positions", quad, {0, 0, 0}, true},
+        {"no first uv array", fresh, {kMany, 0, kMany}, false},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingGeometry together, inTurn;
+        c.prepare(together);
+        c.prepare(inTurn);
+        const float* firstUV = c.uvGiven ? uv.data() : nullptr;
+        std::string togetherLog, inTurnLog;
+        {
+            ConsoleCapture log;
+            const MeshGeometry::FloatChannelSource sources[3] = {
+                {kShaderChannelVertex, &positions[0].x, 3, c.counts[0]},
+                {kShaderChannelTexCoord0, firstUV, 2, c.counts[1]},
+                {kShaderChannelTexCoord1, uv2.data(), 2, c.counts[2]}};
+            together.SetFloatChannels(sources, 3);
+            togetherLog = log.Text();
+        }
+        {
+            ConsoleCapture log;
+            inTurn.SetVertices(positions.data(), c.counts[0]);
+            inTurn.SetUVs(0, firstUV, 2, c.counts[1]);
+            inTurn.SetUVs(1, uv2.data(), 2, c.counts[2]);
+            inTurnLog = log.Text();
+        }
+        EXPECT_TRUE(GeometryBytes(together) == GeometryBytes(inTurn)) << c.name;
+        EXPECT_EQ(togetherLog, inTurnLog) << c.name;
+        EXPECT_EQ(together.modified > 0, inTurn.modified > 0) << c.name;
+        EXPECT_EQ(together.boundsModified > 0, inTurn.boundsModified > 0) << c.name;
+    }
+}
+
+// 32-bit triangles are ranged and narrowed a few at a time: an index past the vertices (or past the
+// sign bit) is refused wherever it sits, the lanes and the tail alike, and the largest and smallest
+// 16-bit values are stored as given with the sub-mesh's range.
+TEST(MeshGeometry, WideIndicesAreCheckedAndNarrowedAtEveryPosition)
+{
+    RecordingGeometry mesh;
+    std::vector<Vector3f> positions(65535, Vector3f(0, 0, 0));
+    mesh.SetVertices(positions.data(), 65535);
+    for (uint32_t count : {3u, 6u, 9u, 12u, 15u, 24u, 27u})
+    {
+        for (uint32_t at = 0; at < count; ++at)
+            for (uint32_t bad : {65535u, 65536u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+            {
+                std::vector<uint32_t> indices(count, 7);
+                indices[at] = bad;
+                ConsoleCapture log;
+                EXPECT_FALSE(mesh.SetIndices(indices.data(), count, 0, kMeshTopologyTriangles, 0))
+                    << count << " " << at << " " << bad;
+                EXPECT_TRUE(log.Contains("Some indices are referencing out of bounds vertices"));
+            }
+        std::vector<uint32_t> indices(count);
+        for (uint32_t i = 0; i < count; ++i)
+            indices[i] = (i * 40503u + 32767u) % 65533u + 1u;
+        indices[count / 2] = 65534;
+        indices[count - 1] = 1;
+        ASSERT_TRUE(mesh.SetIndices(indices.data(), count, 0, kMeshTopologyTriangles, 0)) << count;
+        const uint16_t* stored = mesh.GetSubMeshIndexData(0);
+        const auto range = std::minmax_element(indices.begin(), indices.end());
+        EXPECT_TRUE(std::equal(indices.begin(), indices.end(), stored)) << count;
+        EXPECT_EQ(*range.first, mesh.GetSubMesh(0).firstVertex) << count;
+        EXPECT_EQ(*range.second - *range.first + 1, mesh.GetSubMesh(0).vertexCount) << count;
     }
 }
 

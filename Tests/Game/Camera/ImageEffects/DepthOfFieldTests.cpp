@@ -11,6 +11,7 @@
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -288,6 +289,61 @@ TEST_F(DepthOfFieldTest, EveryQuadOfTheGridSitsOnItsTexel)
     }
     EXPECT_EQ(texel, w * h);
     EXPECT_EQ(wrong, 0);
+    BokehQuadMeshes::Cleanup();
+}
+// Each mesh of a three-mesh grid (the last shorter) is the mesh its quads' arrays give when set one by
+// one in the order vertices, triangles, first and second texture coordinates: every element, the
+// bounds and the counts.
+TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
+{
+    using Game::BokehQuadMeshes;
+    using TarvoEngine::Mesh;
+    using TarvoEngine::Vector2;
+    using TarvoEngine::Vector3;
+    const int32_t w = 240, h = 135, per = BokehQuadMeshes::kQuadsPerMesh;
+    qv::Ref<qv::Array<qv::Ref<Mesh>>> meshes = BokehQuadMeshes::GetMeshes(w, h);
+    ASSERT_EQ(meshes->Length(), 3);
+    const auto same = [](const auto& a, const auto& b)
+    {
+        return a->Length() == b->Length() &&
+               std::equal(a->Data(), a->Data() + a->Length(), b->Data(),
+                          [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+    };
+    for (int32_t m = 0; m < 3; ++m)
+    {
+        const int32_t n = std::min(per, w * h - m * per);
+        qv::Ref<qv::Array<Vector3>> vertices = qv::Array<Vector3>::New(4 * n);
+        qv::Ref<qv::Array<Vector2>> corners = qv::Array<Vector2>::New(4 * n), texels = qv::Array<Vector2>::New(4 * n);
+        qv::Ref<qv::Array<int32_t>> triangles = qv::Array<int32_t>::New(6 * n);
+        for (int32_t q = 0; q < n; ++q)
+        {
+            const int32_t at = m * per + q;
+            const float x = static_cast<float>(at % w) / w, y = static_cast<float>(at / w) / h;
+            const Vector2 corner[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                (*vertices)[4 * q + k] = Vector3{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+                (*corners)[4 * q + k] = corner[k];
+                (*texels)[4 * q + k] = Vector2{x, y};
+            }
+            const int32_t t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 1, 4 * q + 2, 4 * q + 3};
+            std::copy(std::begin(t), std::end(t), triangles->Data() + 6 * q);
+        }
+        qv::Ref<Mesh> expected = Mesh::Create();
+        expected->set_vertices(vertices);
+        expected->set_triangles(triangles);
+        expected->set_uv(corners);
+        expected->set_uv2(texels);
+        qv::Ref<Mesh> mesh = (*meshes)[m];
+        EXPECT_TRUE(same(mesh->get_vertices(), expected->get_vertices())) << m;
+        EXPECT_TRUE(same(mesh->get_uv(), expected->get_uv())) << m;
+        EXPECT_TRUE(same(mesh->get_uv2(), expected->get_uv2())) << m;
+        EXPECT_TRUE(same(mesh->get_triangles(), expected->get_triangles())) << m;
+        EXPECT_EQ(mesh->get_subMeshCount(), 1) << m;
+        const TarvoEngine::Bounds got = mesh->get_bounds(), want = expected->get_bounds();
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << m;
+        TarvoEngine::Object::DestroyImmediate(expected);
+    }
     BokehQuadMeshes::Cleanup();
 }
 // A grid without width raises the managed division's exception (before: the processor's trap), and
