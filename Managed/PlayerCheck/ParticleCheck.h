@@ -25,9 +25,10 @@ class ParticleCheck : public TarvoEngine::GameBehaviour
 
 // The particle-extras variant's script, on the trigger system's object (the box ahead of it has
 // an enter callback): each "OnParticleTrigger" with entered particles reports them and the running
-// total; every LateUpdate reports the trigger system's particles past the box's near face
-// (`boxNear` along z) and the clip-driven rate and count of the child system "Rate"; the first
-// frame "ParticleLights.System" holds particles, it reports where they rest.
+// total; every LateUpdate reports the trigger system's particles whose sphere has reached the box's
+// near face (centre at `boxNear` along z or beyond: the face less their radius), and the
+// clip-driven rate and count of the child system "Rate"; the first frame "ParticleLights.System"
+// holds particles, it reports where they rest.
 #define TARVO_PARTICLE_EXTRAS_CHECK_FIELDS(F)                                                                          \
     F(public, float, boxNear, )                                                                                        \
     F(private, qv::Ref<TarvoEngine::ParticleSystem>, m_System, )                                                       \

@@ -2727,7 +2727,8 @@ def case_particle_extras(args):
     #   to 100 a second over 1 s (then held): its count follows the integral of the rate, 50 t^2
     #   and then 50 + 100 (t - 1), within a particle;
     # - particles at 4 units a second along +z cross into a trigger box from z = 2: the enter
-    #   callback lists each once, so the total listed is the count past the box's near face;
+    #   callback lists each once, so the total listed is the count whose sphere (radius 0.01) has
+    #   reached the box's near face;
     # - four resting particles light a grey floor through copies of a disabled point light: each
     #   floor pixel under one is brighter than with the module off by the four lights' falloff.
     runs = [particle_extras_run(args, "particle-extras", n) for n in range(2)]

@@ -859,9 +859,10 @@ constexpr float kExtrasRevealDelay = 0.5f;
 constexpr float kExtrasRevealDuration = 1.0f;
 constexpr int32_t kExtrasPauseFrame = 372;
 
-// The particle-extras trigger box along the emitter's +z, and the rate clip's peak.
+// The particle-extras trigger box along the emitter's +z, its particles' size, and the rate clip's peak.
 constexpr float kExtrasTriggerBoxNear = 2.0f;
 constexpr float kExtrasTriggerBoxDepth = 2.0f;
+constexpr float kExtrasParticleSize = 0.02f;
 constexpr float kExtrasRatePeak = 100.0f;
 
 // A cube that a legacy clip (`clipName`, shared path ID `clipID`) turns 90 degrees about Y over one
@@ -5585,7 +5586,8 @@ int Generate(const Options& options)
             return 1;
         qv::Ref<PlayerCheck::ParticleExtrasCheck> check = qv::AsObject<PlayerCheck::ParticleExtrasCheck>(
             static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
-        check->boxNear = kExtrasTriggerBoxNear;
+        // The trigger takes a particle in once its sphere (half its size across) touches the face.
+        check->boxNear = kExtrasTriggerBoxNear - 0.5f * kExtrasParticleSize;
         auto* parent = static_cast<GameObject*>(level.objects[level.objects.size() - 3].second);
         GameObject& child = CreateGameObject("PlayerCheck.ParticleExtrasRate", {"Transform", "Animation"});
         child.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
@@ -5613,7 +5615,7 @@ int Generate(const Options& options)
             modules.shapeModule.enabled = false;
             modules.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
             modules.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 30.0f);
-            modules.initialModule.startSize.Reset(MinMaxCurveMode::Constant, 0.02f);
+            modules.initialModule.startSize.Reset(MinMaxCurveMode::Constant, kExtrasParticleSize);
             if (go == parent)
             {
                 modules.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 10.0f);

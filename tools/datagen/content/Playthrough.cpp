@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -349,8 +350,23 @@ namespace
 constexpr int kNewGameFrames = 6, kContinueFrames = 4;
 } // namespace
 
-bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
-                   const std::string& folder, const std::string& name, std::string& error)
+namespace
+{
+// The frame of the first moment after `from` in the replay written from those steps, or -1.
+int NextMomentFrame(const std::vector<Step>& steps, std::vector<Step>::const_iterator from, const Replay& replay)
+{
+    auto next = std::find_if(std::next(from), steps.end(), [](const Step& s) { return s.kind == StepKind::Moment; });
+    if (next == steps.end())
+        return -1;
+    auto m = std::find_if(replay.moments.begin(), replay.moments.end(),
+                          [&](const auto& f) { return f.first == next->target; });
+    return m == replay.moments.end() ? -1 : m->second;
+}
+
+// WriteContinue's replay; with the whole campaign's replay of the same steps (`whole`), the steps
+// after `resume` begin as many frames after a multiple of kFixedStepCycle as they do there.
+bool WriteContinued(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                    const Replay* whole, const std::string& folder, const std::string& name, std::string& error)
 {
     auto moment = std::find_if(steps.begin(), steps.end(),
                                [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resume; });
@@ -359,11 +375,33 @@ bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int start
         error = "the table has no moment '" + resume + "'";
         return false;
     }
-    std::vector<Step> continued = ContinueSteps(kContinueFrames);
-    continued.push_back(Wait(startFrames));
-    continued.insert(continued.end(), std::next(moment), steps.end());
+    const auto write = [&](int waited, Replay& replay)
+    {
+        std::vector<Step> continued = ContinueSteps(kContinueFrames);
+        continued.push_back(Wait(waited));
+        continued.insert(continued.end(), std::next(moment), steps.end());
+        return Write(continued, scene, 1, replay, error);
+    };
     Replay replay;
-    return Write(continued, scene, 1, replay, error) && Save(replay, folder, name, error);
+    if (!write(startFrames, replay))
+        return false;
+    const int there = whole != nullptr ? NextMomentFrame(steps, moment, *whole) : -1;
+    const int here = NextMomentFrame(steps, moment, replay);
+    if (there >= 0 && here >= 0)
+        if (const int lag = ((there - here) % kFixedStepCycle + kFixedStepCycle) % kFixedStepCycle; lag != 0)
+        {
+            replay = Replay();
+            if (!write(startFrames + lag, replay))
+                return false;
+        }
+    return Save(replay, folder, name, error);
+}
+} // namespace
+
+bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                   const std::string& folder, const std::string& name, std::string& error)
+{
+    return WriteContinued(steps, scene, startFrames, resume, nullptr, folder, name, error);
 }
 
 bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
@@ -380,7 +418,7 @@ bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int start
     started.insert(started.end(), steps.begin(), steps.end());
     Replay replay;
     return Write(started, scene, 1, replay, error) && Save(replay, folder, name, error) &&
-           WriteContinue(steps, scene, startFrames, resume, folder, name + "-continue", error);
+           WriteContinued(steps, scene, startFrames, resume, &replay, folder, name + "-continue", error);
 }
 
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error)

@@ -174,16 +174,23 @@ std::vector<Step> ContinueSteps(int loadFrames);
 // look); false with the reason.
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error);
 
+// The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every kFixedStepCycle
+// frames: a continued replay plays each step as many frames after a multiple of it as the whole
+// replay does, so a drag meets the same fixed steps.
+constexpr int kFixedStepCycle = 6;
+
 // A campaign level's two replays from its one table, each from the level's first frame: NAME, the
 // campaign started on slot 0 and then the steps; NAME-continue, slot 0 continued (saved by a run
 // of NAME stopped after the moment `resume`) and then the steps after that moment. In both the
 // steps begin `startFrames` frames after the level has loaded again, as from a fresh level's
-// first frame. False with the reason (also: no moment `resume`).
+// first frame, NAME-continue's up to kFixedStepCycle - 1 frames later: as many frames after a
+// multiple of the cycle as in NAME. False with the reason (also: no moment `resume`).
 bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
                    const std::string& folder, const std::string& name, std::string& error);
 // WriteCampaign's continued replay alone, as FOLDER/NAME: slot 0 continued (saved by a run of the
-// campaign stopped after the moment `resume`), then the steps after that moment. For a table with
-// more than one place to continue from; false with the reason (also: no moment `resume`).
+// campaign stopped after the moment `resume`), then the steps after that moment, `startFrames`
+// after the load (not moved onto the campaign's cycle). For a table with more than one place to
+// continue from; false with the reason (also: no moment `resume`).
 bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
                    const std::string& folder, const std::string& name, std::string& error);
 } // namespace Playthrough

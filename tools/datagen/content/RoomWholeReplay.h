@@ -91,10 +91,7 @@ struct Level
     std::vector<Playthrough::Step> ending;
 };
 
-// The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every kFixedStepCycle
-// frames: a continued replay plays each step as many frames after a multiple of it as the whole
-// replay does, so a drag meets the same fixed steps.
-constexpr int kFixedStepCycle = 6;
+constexpr int kFixedStepCycle = Playthrough::kFixedStepCycle;
 
 // The campaign's last level's ending (Level::ending): its level-end panel's first group faded in, a
 // tap, its message faded out and its last group in, a tap, and the front end loaded again (moment

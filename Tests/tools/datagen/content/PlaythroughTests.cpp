@@ -273,8 +273,9 @@ TEST(PlaythroughTest, TwoFingersKeepOffTheHudsControlsWithinTheirObject)
 }
 
 // A campaign level's two replays from one table: slot 0 started, the level loaded again, then the
-// table; slot 0 continued, then only the steps after the resume moment, each at the same distance
-// from the level's load as in the whole run.
+// table; slot 0 continued, then only the steps after the resume moment, at the same distance from
+// the level's load as in the whole run or up to 5 frames later: each as many frames after a multiple
+// of the fixed-step cycle (6) as in the whole run, so a drag meets the same fixed steps.
 TEST(PlaythroughTest, ACampaignTableGivesTheStartedAndTheContinuedReplay)
 {
     using namespace Playthrough;
@@ -295,10 +296,18 @@ TEST(PlaythroughTest, ACampaignTableGivesTheStartedAndTheContinuedReplay)
                                             " SetCurrentSlot 0\n3 message " + loader +
                                             " NewGame\n17 message Lid Solve\n19 message Knob Solve\n");
     EXPECT_EQ(read("campaign.moments"), "saved 19\nend 22\n");
-    // The continue's messages; the level is in at frame 6, the steps after "saved" 10 on.
+    // The continue's messages; the level is in at frame 6, the steps after "saved" 10 + 3 on: the
+    // end at frame 22 as in the whole run (19 would be 3 frames into another cycle).
     EXPECT_EQ(read("campaign-continue.touches"), "1 message " + loader + " SetCurrentSlot 0\n2 message " + loader +
-                                                     " ContinueGame\n16 message Knob Solve\n");
-    EXPECT_EQ(read("campaign-continue.moments"), "end 19\n");
+                                                     " ContinueGame\n19 message Knob Solve\n");
+    EXPECT_EQ(read("campaign-continue.moments"), "end 22\n");
+    // Three frames more before "saved": the continue's end (19) already falls 6 frames before the
+    // whole run's (25) and keeps its frames.
+    const std::vector<Step> longer = {Message("Lid Solve"),  Wait(5), Moment("saved"),
+                                      Message("Knob Solve"), Wait(3), Moment("end")};
+    ASSERT_TRUE(WriteCampaign(longer, SmallRoom(), 10, "saved", folder, "longer", error)) << error;
+    EXPECT_EQ(read("longer.moments"), "saved 22\nend 25\n");
+    EXPECT_EQ(read("longer-continue.moments"), "end 19\n");
     EXPECT_FALSE(WriteCampaign(steps, SmallRoom(), 10, "never", folder, "campaign", error));
     EXPECT_EQ(error, "the table has no moment 'never'");
     // A campaign begun at a later level: the same frames, the loader's start at that level.
