@@ -58,8 +58,8 @@ TEST(UnicodeConversion, UTF16ToUTF8AcrossTheEndOfAnAsciiRunAndTheCapacity)
         {{'a', 0xD83D, 0xDE00, 'b'}, 4, "a"},
         {{'a', 'b'}, 0, ""},
         // Runs longer than a few units, ending inside, at and past a group of four.
-        {{'a', 'b', 'c', 0xE9, 'd', 'e', 'f', 'g', 'h'}, 16, "abc\xC3\xA9" "defgh"},
-        {{'a', 'b', 'c', 'd', 0xE9, 'e'}, 16, "abcd\xC3\xA9" "e"},
+        {{'a', 'b', 'c', 0xE9, 'd', 'e', 'f', 'g', 'h'}, 16, "abc\303\251defgh"},
+        {{'a', 'b', 'c', 'd', 0xE9, 'e'}, 16, "abcd\303\251e"},
         {{'a', 'b', 'c', 'd', 'e', 0xD83D, 0xDE00}, 16, "abcde\xF0\x9F\x98\x80"},
         {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 16, "abcdefghi"},
         {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 5, "abcde"},
