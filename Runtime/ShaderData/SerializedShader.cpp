@@ -7,13 +7,6 @@
 #include <cstring>
 #include <unordered_map>
 
-bool ShaderStringLess::operator()(std::string_view a, std::string_view b) const
-{
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
-    const int c = n ? memcmp(a.data(), b.data(), n) : 0;
-    return c != 0 ? c < 0 : a.size() < b.size();
-}
-
 int32_t SerializedTagMap::Get(int32_t tag) const
 {
     auto it = tags.find(tag);

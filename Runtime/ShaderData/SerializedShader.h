@@ -13,6 +13,7 @@
 class ShaderErrors;
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,13 @@ class ShaderErrors;
 struct ShaderStringLess
 {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
+    // Inline: shader look-ups by name compare on every tree step.
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        const int c = n ? memcmp(a.data(), b.data(), n) : 0;
+        return c != 0 ? c < 0 : a.size() < b.size();
+    }
 };
 
 using ShaderStringMap = std::map<core::string, core::string, ShaderStringLess>;

@@ -150,7 +150,7 @@ void Material::ResetDefaults()
     m_SharedData->properties.Clear(false);
     m_SharedData->flags &= ~SharedMaterialData::kBuilt;
     m_SavedProperties.Clear();
-    m_SharedData->shader = m_Shader.Dereference();
+    m_SharedData->shader = ResolveShaderReference();
     if (m_SharedData->shader == nullptr && GetErrorShader() == nullptr)
         return;
     m_EnableInstancingVariants = false;
@@ -192,6 +192,9 @@ Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
     // The shader is known before the defaults: they parse the keywords and build the properties
     // from it once. A new material has no loaded data, so loading would only build them again.
     material->m_Shader = PPtr<Shader>(shader);
+    // The caller holds the shader object: the defaults and the properties then need no look-up of it.
+    if (shader != nullptr)
+        material->RememberPassShader(shader);
     material->ResetDefaults();
     material->SetHideFlags(hideFlags);
     if (shader != nullptr)
@@ -719,7 +722,6 @@ inline int32_t ApplyWithData(SharedMaterialData& data, Pallastre::Pass& pass, Pa
 
 Shader* Material::GetShaderForPassSlow() const
 {
-    const int32_t id = m_Shader.GetInstanceID();
     Shader* shader = m_Shader.Dereference();
     if (shader == nullptr)
     {
@@ -727,10 +729,20 @@ Shader* Material::GetShaderForPassSlow() const
         return GetErrorShader();
     }
     // Read after the look-up: a load it caused may have removed objects.
-    m_PassShader = shader;
-    m_PassShaderID = id;
-    m_PassShaderRemovals = GetInstanceIDMapRemovalCount();
+    RememberPassShader(shader);
     return shader;
+}
+
+Shader* Material::ResolveShaderReference() const
+{
+    return HasPassShaderMemo() ? m_PassShader : m_Shader.Dereference();
+}
+
+void Material::RememberPassShader(Shader* shader) const
+{
+    m_PassShader = shader;
+    m_PassShaderID = shader->GetInstanceID();
+    m_PassShaderRemovals = GetInstanceIDMapRemovalCount();
 }
 
 bool Material::SetPass(int passIndex, PassContext& context, int subShaderIndex, int32_t* channelMask)

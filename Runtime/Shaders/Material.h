@@ -174,15 +174,17 @@ class Material : public NamedObject
     void ParseKeywordString();
     void SetKeywordEnabled(const char* name, bool enabled);
     template <typename TransferFunction> void TransferTagsAndPasses(TransferFunction& transfer);
-    // The memo of the shader object, else a look-up that refreshes it.
-    Shader* GetShaderForPass() const
+    bool HasPassShaderMemo() const
     {
-        if (m_PassShader != nullptr && m_PassShaderID == m_Shader.GetInstanceID() &&
-            m_PassShaderRemovals == GetInstanceIDMapRemovalCount())
-            return m_PassShader;
-        return GetShaderForPassSlow();
+        return m_PassShader != nullptr && m_PassShaderID == m_Shader.GetInstanceID() &&
+               m_PassShaderRemovals == GetInstanceIDMapRemovalCount();
     }
+    // The memo of the shader object, else a look-up that refreshes it.
+    Shader* GetShaderForPass() const { return HasPassShaderMemo() ? m_PassShader : GetShaderForPassSlow(); }
     Shader* GetShaderForPassSlow() const;
+    void RememberPassShader(Shader* shader) const;
+    // What m_Shader resolves to (null for none), through the memo when it holds; leaves the memo as it is.
+    Shader* ResolveShaderReference() const;
     // The shared data built, with current state keys, for applying a pass.
     SharedMaterialData& PrepareSharedDataForPass()
     {

@@ -146,8 +146,9 @@ Shader* ScriptMapper::FindShaderByName(const char* name) const
 Shader* ScriptMapper::FindShaderByName(std::string_view name) const
 {
     Shader* answer = nullptr;
-    const auto range = m_Shaders.m_NameToObject.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it)
+    // One descent: the equal names follow their first in order.
+    const NameToObject& names = m_Shaders.m_NameToObject;
+    for (auto it = names.lower_bound(name); it != names.end() && std::string_view(it->first) == name; ++it)
     {
         Shader* shader = PPtr<Shader>(it->second).Dereference();
         if (shader == nullptr)

@@ -18,7 +18,13 @@
 // build before, load 9-16: the node 1.42 / 1.46 ms against 0.85 / 0.87 ms (1.66x / 1.67x; before 1.49 / 1.51
 // ms against 0.85 / 0.87 ms, 1.75x). Of what is left, the two system allocations of a new material (the
 // object and its shared data, 296 and 288 bytes, just above the small-block heap's 256) and their
-// pointer-registry bookkeeping are about a tenth of the node's time.
+// pointer-registry bookkeeping are about a tenth of the node's time. With those two from the small-block heap,
+// 1.27-1.28 ms against 0.83-0.84 ms (1.52x). With a new material knowing its shader without a look-up, a find
+// by name taking one descent with an inline compare and the name's ASCII converted four units a step, medians
+// of 9 alternating with the build before, load 29-52: the node 1.28-1.30 ms against 0.90 ms (1.42x and 1.44x;
+// before 1.32-1.33 ms, 1.48x and 1.49x). About 60% of the node is now the 66 changed-bounds marks and 64
+// SetPosition calls a frame, which the direct loop pays alike: making them cheaper lowers both sides by the same
+// time and so raises the ratio.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/LineCastRendererNodes.h"

@@ -109,21 +109,24 @@ void LineRendererNode::Update(qv::Ref<qv::Array<Vector3>> positions, float start
     // The name is looked up on every call (a shader may come or go); only its managed text is made once, in
     // static storage, which the collector scans.
     static const qv::Ref<String> s_ShaderName = String::FromUtf8(kLineRendererShader);
+    // Held for the call: the per-point loop then reads neither field again.
+    TarvoEngine::LineRenderer& target = *line;
     qv::Ref<TarvoEngine::Material> previous = m_Material;
     m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(s_ShaderName));
-    line->set_material(m_Material);
+    target.set_material(m_Material);
     TarvoEngine::Object::DestroyImmediate(previous);
     const int32_t count = points->Length();
-    line->set_positionCount(count);
+    const Vector3* point = points->Data();
+    target.set_positionCount(count);
     for (int32_t i = 0; i < count; ++i)
-        line->SetPosition(i, points->Data()[i]);
-    line->set_startColor(startColor);
-    line->set_endColor(endColor);
-    line->set_startWidth(startWidth);
-    line->set_endWidth(endWidth);
-    line->set_shadowCastingMode(castShadows);
-    line->set_receiveShadows(receiveShadows);
-    line->set_useWorldSpace(useWorldSpace);
+        target.SetPosition(i, point[i]);
+    target.set_startColor(startColor);
+    target.set_endColor(endColor);
+    target.set_startWidth(startWidth);
+    target.set_endWidth(endWidth);
+    target.set_shadowCastingMode(castShadows);
+    target.set_receiveShadows(receiveShadows);
+    target.set_useWorldSpace(useWorldSpace);
 }
 
 void LineRendererNode::Disable()

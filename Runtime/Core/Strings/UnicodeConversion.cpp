@@ -89,6 +89,17 @@ bool ConvertUTF16toUTF8(const uint16_t* utf16, size_t unitCount, char* out, size
     // A leading ASCII run (most names and keys are all ASCII) is copied unit for unit.
     const size_t asciiLimit = unitCount < outCapacity ? unitCount : outCapacity;
     size_t written = 0;
+    // Four units a step while all four are ASCII, then unit by unit to the run's end.
+    for (; written + 4 <= asciiLimit; written += 4)
+    {
+        const uint16_t a = utf16[written], b = utf16[written + 1], c = utf16[written + 2], d = utf16[written + 3];
+        if ((a | b | c | d) >= 0x80)
+            break;
+        out[written] = static_cast<char>(a);
+        out[written + 1] = static_cast<char>(b);
+        out[written + 2] = static_cast<char>(c);
+        out[written + 3] = static_cast<char>(d);
+    }
     while (written < asciiLimit && utf16[written] < 0x80)
     {
         out[written] = static_cast<char>(utf16[written]);

@@ -463,6 +463,34 @@ TEST_F(MaterialTest, DestroyedShaderLeavesMaterialsToRebuild)
     EXPECT_EQ(0, material->GetPassCount());
 }
 
+// A new material knows its shader without looking it up; once the shader is gone (another may take
+// its memory), the material resolves it again: its passes and rebuilt defaults use the error shader,
+// or none when there is no error shader.
+TEST_F(MaterialTest, ANewMaterialsKnownShaderGivesWayWhenTheShaderGoes)
+{
+    for (const bool withErrorShader : {false, true})
+    {
+        SCOPED_TRACE(withErrorShader ? "with the error shader" : "without an error shader");
+        ConsoleCapture console; // the missing error shader is reported
+        if (withErrorShader)
+            InstallErrorShader();
+        else
+            GetBuiltinResourceManager().InitializeResources(kBuiltinResourceFilePath, nullptr, 0);
+        Shader* shader = MakeShader();
+        Material* material = NewMaterial(shader);
+        ASSERT_EQ(shader, material->GetShader());
+        m_Shaders.erase(std::find(m_Shaders.begin(), m_Shaders.end(), shader));
+        DestroySingleObject(shader);
+        Shader* next = MakeShader("Test/Next"); // may take the freed memory
+        (void)next;
+        Shader* const fallback = GetErrorShader();
+        ASSERT_EQ(withErrorShader, fallback != nullptr);
+        EXPECT_EQ(fallback, material->GetShader());
+        material->ResetDefaults();
+        EXPECT_EQ(fallback, material->GetSharedData()->shader);
+    }
+}
+
 // A new material takes its shader's name as it is then (the text is shared, not copied): a later
 // rename reaches only later materials, and the names outlive the shader.
 TEST_F(MaterialTest, NewMaterialsKeepTheShadersNameOfTheirMaking)

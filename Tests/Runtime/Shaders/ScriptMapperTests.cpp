@@ -99,6 +99,15 @@ TEST_F(ScriptMapperTest, FindsShadersByNameAndByOldName)
     EXPECT_EQ(nullptr, m_Mapper->FindShader("Specular"));
     m_Mapper->AddShader(999999, "Gone"); // a shader that cannot be loaded is skipped
     EXPECT_EQ(nullptr, m_Mapper->FindShader("Gone"));
+    // Names that the one asked for begins, or that begin with it, are other names.
+    Shader* longer = LoadNamed("Legacy Shaders/Diffuse Fast");
+    m_Mapper->AddShader(longer->GetInstanceID(), "Legacy Shaders/Diffuse Fast");
+    Shader* shorter = LoadNamed("Legacy Shaders/Diff");
+    m_Mapper->AddShader(shorter->GetInstanceID(), "Legacy Shaders/Diff");
+    EXPECT_EQ(diffuse, m_Mapper->FindShaderByName("Legacy Shaders/Diffuse"));
+    EXPECT_EQ(longer, m_Mapper->FindShaderByName("Legacy Shaders/Diffuse Fast"));
+    EXPECT_EQ(shorter, m_Mapper->FindShaderByName("Legacy Shaders/Diff"));
+    EXPECT_EQ(nullptr, m_Mapper->FindShaderByName("Legacy Shaders/Diffuse F"));
 }
 
 TEST_F(ScriptMapperTest, LaterShadersWinUnlessEngineInternal)

@@ -57,6 +57,15 @@ TEST(UnicodeConversion, UTF16ToUTF8AcrossTheEndOfAnAsciiRunAndTheCapacity)
         {{'a', 0xD83D, 0xDE00}, 5, "a\xF0\x9F\x98\x80"},
         {{'a', 0xD83D, 0xDE00, 'b'}, 4, "a"},
         {{'a', 'b'}, 0, ""},
+        // Runs longer than a few units, ending inside, at and past a group of four.
+        {{'a', 'b', 'c', 0xE9, 'd', 'e', 'f', 'g', 'h'}, 16, "abc\303\251defgh"},
+        {{'a', 'b', 'c', 'd', 0xE9, 'e'}, 16, "abcd\303\251e"},
+        {{'a', 'b', 'c', 'd', 'e', 0xD83D, 0xDE00}, 16, "abcde\xF0\x9F\x98\x80"},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 16, "abcdefghi"},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 5, "abcde"},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, 4, "abcd"},
+        {{'a', 'b', 'c', 'd', 0xE9}, 5, "abcd"},
+        {{0x7F, 0x7F, 0x7F, 0x7F, 0x80}, 16, "\x7F\x7F\x7F\x7F\xC2\x80"},
     };
     for (const Case& c : cases)
     {
