@@ -18,8 +18,8 @@ void CountingBarrier(uint32_t bits)
     ++g_Barriers;
 }
 
-// Both loops start on a 64-byte line: where the linker put the peer after the record's code
-// moved it 15.6 <-> 20 us on its own, so a change to the record could move the ratio either way.
+// Both loops start on a 64-byte line: placed wherever the record's code ended, the unchanged
+// peer measured 15.6 or 20 us, so any change to the record moved the ratio either way.
 
 // A dispatch writes a texture and a buffer; the draw after it samples the texture and reads the
 // buffer as storage.
