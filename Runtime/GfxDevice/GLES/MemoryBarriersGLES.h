@@ -53,12 +53,14 @@ struct MemoryBarriersGLES
     uint64_t WriteStamp() const { return time + 1; }
     void Need(int kind, uint64_t stamp)
     {
-        // Selects where the compiler likes: the loads and stores are at the kind's fixed place, so
-        // the next flush and use do not wait on an address.
+        // A branch, not a select: a use that needs nothing stores nothing, and the loads and
+        // stores are at the kind's fixed place, so the next flush and use wait on no address.
         const int position = BitPosition(kind);
-        const bool needed = issuedAt[position] < stamp;
-        pending |= needed ? kBarrierBitsGLES[kind] : 0u;
-        issuedAt[position] = needed ? time : issuedAt[position];
+        if (issuedAt[position] < stamp)
+        {
+            pending |= kBarrierBitsGLES[kind];
+            issuedAt[position] = time;
+        }
     }
     // Issues the kind at once when the resource was written since it was last issued, or when
     // the kind is pending (its time is then the next flush's, not an issue).

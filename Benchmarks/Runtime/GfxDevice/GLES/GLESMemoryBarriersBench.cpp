@@ -18,9 +18,12 @@ void CountingBarrier(uint32_t bits)
     ++g_Barriers;
 }
 
+// Both loops start on a 64-byte line: placed wherever the record's code ended, the unchanged
+// peer measured 15.6 or 20 us, so any change to the record moved the ratio either way.
+
 // A dispatch writes a texture and a buffer; the draw after it samples the texture and reads the
 // buffer as storage.
-void BM_GLESBarrierBookkeeping(benchmark::State& state)
+[[gnu::aligned(64)]] void BM_GLESBarrierBookkeeping(benchmark::State& state)
 {
     MemoryBarriersGLES barriers;
     MemoryBarriersGLES::IssueFunction issue = &CountingBarrier;
@@ -52,7 +55,7 @@ void BM_GLESBarrierBookkeeping(benchmark::State& state)
 }
 BENCHMARK(BM_GLESBarrierBookkeeping)->Unit(benchmark::kMicrosecond);
 
-void BM_GLESBarrierPlainMask(benchmark::State& state)
+[[gnu::aligned(64)]] void BM_GLESBarrierPlainMask(benchmark::State& state)
 {
     // Called through a pointer, as the GL entry point is.
     MemoryBarriersGLES::IssueFunction issue = &CountingBarrier;
