@@ -446,8 +446,10 @@ TEST(LightsModule, EachNodeHasAnInstanceIDOfItsOwnThatNoObjectHolds)
     // The renderer keys a light's cached shadow map by that ID: shadowed particle lights sharing
     // the template's would all sample the first one's map.
     LitParticles s(kLightSpot, 3);
+    s.light->OnAfterLoad(1); // as loaded: its record names it
     s.light->SetShadowType(2);
     s.Step();
+    ASSERT_EQ(s.M().GetTemplateLightData()->ownerInstanceID, s.light->GetInstanceID());
     std::vector<int32_t> ids;
     ShadowMapCache cache;
     for (const ParticleLightNode* n : s.Active())
