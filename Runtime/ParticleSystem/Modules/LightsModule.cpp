@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 #include "Runtime/ParticleSystem/ParticleKernelData.h"
 #include "Runtime/ParticleSystem/ParticleModuleSet.h"
@@ -20,6 +21,12 @@ constexpr uint32_t kRangeRandomOffset = static_cast<uint32_t>(-1432315862);
 constexpr uint32_t kIntensityRandomOffset = 1532700938u;
 constexpr float kMinimumLightValue = 0.000001f;
 constexpr size_t kNodePrefetchDistance = 8;
+
+// The ratio as a share of particles: [0, 1], NaN as 0.
+float ShareOf(float ratio)
+{
+    return ratio > 0.0f ? (ratio < 1.0f ? ratio : 1.0f) : 0.0f;
+}
 
 float SingleRandom(uint32_t seed, uint32_t offset)
 {
@@ -191,7 +198,7 @@ LightsModule::~LightsModule()
 
 void LightsModule::Validate()
 {
-    ratio = ratio > 0.0f ? (ratio < 1.0f ? ratio : 1.0f) : 0.0f;
+    ratio = ShareOf(ratio);
     for (MinMaxCurve* curve : {&rangeCurve, &intensityCurve})
     {
         if (!(curve->scalar > 0.0f))
@@ -212,14 +219,17 @@ void LightsModule::ChooseLightParticles(ParticleArrays& p, size_t first, size_t 
     const size_t end = p.Count();
     if (!p.hasLightBits || p.lightBits.size() < end)
         return;
+    // A binding stores the ratio unchecked: out of range, it would leave the accumulator NaN,
+    // infinite or far below 0, so no light (or every one) until the next reseed.
+    const float share = ShareOf(ratio);
     for (size_t i = first, handled = 0; i < end; ++i, ++handled)
     {
         bool lit = false;
         if (randomDistribution)
-            lit = ratio != 0.0f && m_DistributionRandom.NextFloat() <= ratio;
+            lit = share != 0.0f && m_DistributionRandom.NextFloat() <= share;
         else if (handled < count)
         {
-            m_DistributionAccumulator += ratio;
+            m_DistributionAccumulator += share;
             lit = m_DistributionAccumulator >= 1.0f;
             if (lit)
                 m_DistributionAccumulator -= 1.0f;
@@ -311,6 +321,9 @@ ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
         }
     }
     ParticleLightNode* node = TARVO_NEW(ParticleLightNode, kMemRenderer)(*m_TemplateLightData);
+    // Its own identifier, which no object holds: what the renderer keys per light (a cached shadow
+    // map) would otherwise be the template's, shared by every particle light of it.
+    node->ownerInstanceID = AllocateNextLowestInstanceID();
     m_PooledLights.push_back(node);
     m_NodeStates.emplace_back();
     walk = m_PooledLights.size();

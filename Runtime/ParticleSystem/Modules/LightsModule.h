@@ -21,7 +21,8 @@ struct LightCullingSetup;
 class ParticlePlaybackState;
 class ParticleSystemSettings;
 
-// One particle's light: a copy of the template's light data, owned by the module's pool.
+// One particle's light: a copy of the template's light data, owned by the module's pool, with an
+// instance ID of its own (made with the node, no object holds it).
 // Released with the renderer's label, as every light record the culling lists hold.
 class ParticleLightNode : public SharedLightData
 {

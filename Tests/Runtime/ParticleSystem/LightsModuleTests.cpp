@@ -2,6 +2,7 @@
 // places each step and the ones it hands to a camera's light culling.
 #include "Runtime/Cameras/Lights/LightCulling.h"
 #include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Shadows/ShadowMapCache.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -9,6 +10,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Cameras/LightCullingTestSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -80,6 +82,37 @@ TEST(LightsModule, TheRandomChoiceRepeatsAfterReseedingAndFollowsTheRatio)
     EXPECT_LT(first.size(), 190u);
     m.SeedDistribution(54321);
     EXPECT_NE(LitAfterBirths(m, {500}), first);
+}
+
+TEST(LightsModule, ARatioOutOfRangeIsReadAsAShareAndLeavesTheChoiceSound)
+{
+    // A binding stores the ratio as written; the choice reads it within [0, 1] (NaN as 0), so the
+    // even choice's accumulator stays sound and ratio 0.5 afterwards lights every second particle.
+    using Indices = std::vector<size_t>;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        bool random;
+        float ratio;
+        Indices lit;
+    } cases[] = {
+        {false, nan, {}}, {false, -1.0f, {}}, {false, inf, {0, 1, 2, 3}}, {false, 3.0f, {0, 1, 2, 3}},
+        {true, nan, {}},  {true, -inf, {}},   {true, inf, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases)
+    {
+        LightsModule m;
+        m.randomDistribution = c.random;
+        m.ratio = c.ratio;
+        m.SeedDistribution(7);
+        EXPECT_EQ(LitAfterBirths(m, {4}), c.lit) << c.random << " " << c.ratio;
+        EXPECT_EQ(std::memcmp(&m.ratio, &c.ratio, sizeof(float)), 0) << "kept as written";
+        if (c.random)
+            continue;
+        m.ratio = 0.5f;
+        EXPECT_EQ(LitAfterBirths(m, {4}), (Indices{1, 3})) << "after ratio " << c.ratio;
+    }
 }
 
 TEST(LightsModule, ValidateKeepsTheSettingsInRange)
@@ -405,6 +438,54 @@ TEST(LightsModule, NodesComeBackFromThePoolUnlessTheRenderPipelineStillHoldsThem
     held->Retain();
     s.M().Release();
     EXPECT_EQ(held->GetRefCount(), 1);
+    held->Release();
+}
+
+TEST(LightsModule, EachNodeHasAnInstanceIDOfItsOwnThatNoObjectHolds)
+{
+    // The renderer keys a light's cached shadow map by that ID: shadowed particle lights sharing
+    // the template's would all sample the first one's map.
+    LitParticles s(kLightSpot, 3);
+    s.light->OnAfterLoad(1); // as loaded: its record names it
+    s.light->SetShadowType(2);
+    s.Step();
+    ASSERT_EQ(s.M().GetTemplateLightData()->ownerInstanceID, s.light->GetInstanceID());
+    std::vector<int32_t> ids;
+    ShadowMapCache cache;
+    for (const ParticleLightNode* n : s.Active())
+    {
+        EXPECT_EQ(n->m_Shadows.m_Type, 2);
+        EXPECT_NE(n->ownerInstanceID, 0);
+        EXPECT_NE(n->ownerInstanceID, s.light->GetInstanceID());
+        EXPECT_EQ(InstanceIDToObjectNoLoad(n->ownerInstanceID), nullptr);
+        ids.push_back(n->ownerInstanceID);
+        ShadowReceiverData shadow;
+        shadow.light = n;
+        EXPECT_TRUE(cache.Insert(n->ownerInstanceID, shadow)) << "a map of its own";
+    }
+    for (const ParticleLightNode* n : s.Active())
+    {
+        const ShadowReceiverData* cached = cache.Find(n->ownerInstanceID);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->light, n);
+    }
+
+    // A node back from the pool keeps its ID; one made while the pipeline holds another gets a new one.
+    s.Step();
+    std::vector<int32_t> again;
+    for (const ParticleLightNode* n : s.Active())
+        again.push_back(n->ownerInstanceID);
+    EXPECT_EQ(again, ids);
+    ParticleLightNode* held = const_cast<ParticleLightNode*>(s.Active()[1]);
+    held->Retain();
+    s.Step();
+    const std::vector<const ParticleLightNode*> active = s.Active();
+    ASSERT_EQ(active.size(), 3u);
+    EXPECT_EQ(active[0]->ownerInstanceID, ids[0]);
+    EXPECT_EQ(active[1]->ownerInstanceID, ids[2]);
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), active[2]->ownerInstanceID), ids.end());
+    EXPECT_NE(active[2]->ownerInstanceID, 0);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(active[2]->ownerInstanceID), nullptr);
     held->Release();
 }
 
