@@ -119,6 +119,8 @@ class Renderer : public Component, public BaseRenderer
 
     // Scene membership
     bool IsInScene() const { return GetSceneHandle() != -1; }
+    // The next scene renderer linked on the same transform node (TransformHierarchy::m_Renderers).
+    Renderer* GetNextOnTransformNode() const { return m_NextOnTransformNode; }
     // Visible to some camera and in the scene (animation culling).
     bool IsVisibleInScene() const { return IsRendererVisible() && IsInScene(); }
     void UpdateSceneMembership();
@@ -137,11 +139,16 @@ class Renderer : public Component, public BaseRenderer
     void RemoveFromScene();
     // The game object's count of scene renderers drops by one (its hierarchy interest goes at 0).
     void ForgetGameObjectCount();
+    // Joins or leaves the renderers linked on the node of the game object's transform.
+    void LinkToTransformNode();
+    void UnlinkFromTransformNode();
     void RefreshSceneEntryMessageBit();
     void RefreshSceneEntryLOD();
     void RefreshSceneEntryShadowMode();
     template <typename TransferFunction> void TransferMaterials(TransferFunction& transfer);
 
+    // First: beside the scene handle, on a line the renderer update reads anyway.
+    Renderer* m_NextOnTransformNode = nullptr;
     dynamic_array<PPtr<Material>> m_Materials;
     PPtr<Transform> m_StaticBatchRoot;
     LODGroup* m_LODGroup = nullptr;
