@@ -121,6 +121,16 @@ class Renderer : public Component, public BaseRenderer
     bool IsInScene() const { return GetSceneHandle() != -1; }
     // The next scene renderer linked on the same transform node (TransformHierarchy::m_Renderers).
     Renderer* GetNextOnTransformNode() const { return m_NextOnTransformNode; }
+    // Fetches what the renderer update reads and writes: the transform info from the world matrix
+    // on, the update frame, the scene handle and the next link (contiguous).
+    void PrefetchForTransformUpdate() const
+    {
+        const char* line = reinterpret_cast<const char*>(&m_TransformInfo.worldMatrix);
+        const char* end = reinterpret_cast<const char*>(&m_NextOnTransformNode + 1);
+        for (; line < end; line += 64)
+            __builtin_prefetch(line, 1);
+        __builtin_prefetch(end - 1, 1);
+    }
     // Visible to some camera and in the scene (animation culling).
     bool IsVisibleInScene() const { return IsRendererVisible() && IsInScene(); }
     void UpdateSceneMembership();

@@ -109,48 +109,28 @@ void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const Transfor
         return;
     }
     const RendererUpdateManager& manager = *data->manager;
-    // The node's link is in the hierarchy block the gather just read; what remains is one miss per
-    // renderer (its cached data) and one for its scene bounds. Both are prefetched as a pipeline:
-    // a transform's first renderer is fetched kDistance steps before its scene slots, and those
-    // kDistance steps before the update, so the misses of many transforms overlap.
-    constexpr unsigned kDistance = 8;
+    // The node's link is in the hierarchy block the gather just read: what remains is one miss per
+    // renderer, its four lines of cached data, fetched kDistance transforms ahead so that the misses
+    // of many renderers overlap. (The scene's bounds and frames, at a fixed stride for renderers
+    // made in order, are left to the hardware's prefetcher: fetching them too was no faster.)
+    constexpr unsigned kDistance = 16;
     constexpr unsigned kWindow = 64; // transforms per pass
     for (unsigned first = 0; first < count; first += kWindow)
     {
         const unsigned n = count - first < kWindow ? count - first : kWindow;
         const TransformAccess* group = transforms + first;
         Renderer* heads[kWindow];
-        for (unsigned step = 0; step < n + 2 * kDistance; ++step)
+        for (unsigned step = 0; step < n + kDistance; ++step)
         {
             if (step < n)
             {
-                Renderer* head = group[step].hierarchy->m_Renderers[group[step].index];
-                heads[step] = head;
-                if (head != nullptr)
-                {
-                    // The cached data through the frame, scene handle and next link (five lines).
-                    const char* from = reinterpret_cast<const char*>(&head->GetTransformInfo());
-                    const char* to = reinterpret_cast<const char*>(head) + sizeof(Renderer);
-                    for (const char* line = from; line < to; line += 64)
-                        __builtin_prefetch(line, 1);
-                }
+                heads[step] = group[step].hierarchy->m_Renderers[group[step].index];
+                if (heads[step] != nullptr)
+                    heads[step]->PrefetchForTransformUpdate();
             }
-            if (step >= kDistance && step - kDistance < n)
+            if (step >= kDistance)
             {
                 const unsigned i = step - kDistance;
-                if (Renderer* head = heads[i]; head != nullptr && data->nodeBounds != nullptr)
-                {
-                    const int32_t handle = head->GetSceneHandle();
-                    if (handle >= 0)
-                    {
-                        __builtin_prefetch(&data->nodeBounds[handle], 1);
-                        __builtin_prefetch(&data->nodeFrames[handle], 1);
-                    }
-                }
-            }
-            if (step >= 2 * kDistance)
-            {
-                const unsigned i = step - 2 * kDistance;
                 for (Renderer* r = heads[i]; r != nullptr; r = r->GetNextOnTransformNode())
                 {
                     if (manager.GetSystemForType(r->GetRendererType()) == data->system)

@@ -349,8 +349,11 @@ std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames, cons
         for (Renderer* r : all)
         {
             const TransformInfo& info = r->GetTransformInfo();
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&info);
-            out.insert(out.end(), p, p + offsetof(TransformInfo, transformType) + sizeof(int32_t));
+            // Matrices, bounds and transform type.
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&info.worldMatrix);
+            out.insert(out.end(), p,
+                       p + offsetof(TransformInfo, transformType) + sizeof(int32_t) -
+                           offsetof(TransformInfo, worldMatrix));
             const AABB& node = scene.GetBounds()[r->GetSceneHandle()];
             const uint8_t* n = reinterpret_cast<const uint8_t*>(&node);
             out.insert(out.end(), n, n + sizeof(AABB));
