@@ -190,7 +190,8 @@ TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInT
         {"joined", [](Renderer*, Renderer*, Transform*) {}, true},
         {"disabled", [](Renderer* r, Renderer*, Transform*) { r->SetEnabled(false); }, false},
         {"enabled again",
-         [](Renderer* r, Renderer*, Transform*) {
+         [](Renderer* r, Renderer*, Transform*)
+         {
              r->SetEnabled(false);
              r->SetEnabled(true);
          },
@@ -200,7 +201,8 @@ TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInT
          [](Renderer* r, Renderer*, Transform* parent) { r->GetGameObject().QueryTransform()->SetParent(parent); },
          true},
         {"moved under another tree and back to a root",
-         [](Renderer* r, Renderer*, Transform* parent) {
+         [](Renderer* r, Renderer*, Transform* parent)
+         {
              Transform* t = r->GetGameObject().QueryTransform();
              t->SetParent(parent);
              t->SetParent(nullptr);
@@ -209,14 +211,16 @@ TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInT
          },
          true},
         {"block regrown",
-         [](Renderer* r, Renderer*, Transform*) {
+         [](Renderer* r, Renderer*, Transform*)
+         {
              Transform* t = r->GetGameObject().QueryTransform();
              t->GetRoot().SetHierarchyCapacity(t->GetHierarchy()->m_Capacity + 5);
          },
          true},
-        {"other renderer of the object destroyed", [](Renderer*, Renderer* other, Transform*) { DestroyObjectChecked(other, false); },
-         true},
-        {"other renderer of the object disabled", [](Renderer*, Renderer* other, Transform*) { other->SetEnabled(false); }, true},
+        {"other renderer of the object destroyed",
+         [](Renderer*, Renderer* other, Transform*) { DestroyObjectChecked(other, false); }, true},
+        {"other renderer of the object disabled",
+         [](Renderer*, Renderer* other, Transform*) { other->SetEnabled(false); }, true},
         {"destroyed", [](Renderer* r, Renderer*, Transform*) { DestroyObjectChecked(r, false); }, false},
     };
     for (const Case& c : cases)
