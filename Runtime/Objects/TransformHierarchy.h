@@ -93,7 +93,8 @@ struct TransformHierarchy
     Transform** m_Transforms;
     // Per node, the first scene renderer of the node's game object (the rest chain through
     // Renderer::GetNextOnTransformNode): the renderer update reaches renderers without walking
-    // transform, game object and component list. Moves with its node; a new or cloned node has none.
+    // transform, game object and component list. Moves with its node; a new, cloned or freed node
+    // has none.
     Renderer** m_Renderers;
     uint8_t* m_PendingChangeFlags;
     int32_t m_ChangeListIndex;
