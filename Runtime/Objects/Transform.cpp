@@ -431,6 +431,9 @@ void Transform::BuildHierarchy()
             h->SetChangedMessage(node, old->HasChangedMessage(oldIndex));
             h->m_SystemChanged[node] = old->m_SystemChanged[oldIndex];
             h->m_SystemInterested[node] = old->m_SystemInterested[oldIndex];
+            // Moved, not copied: an old block that lives on must not reach the renderers.
+            h->m_Renderers[node] = old->m_Renderers[oldIndex];
+            old->m_Renderers[oldIndex] = nullptr;
             h->m_HierarchySystemInterested[node] = old->m_HierarchySystemInterested[oldIndex];
             h->m_CombinedSystemChanged |= old->m_SystemChanged[oldIndex];
             bool listed = false;

@@ -210,6 +210,8 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     offset += 48 * c;
     const size_t transformsOffset = offset;
     offset += sizeof(Transform*) * c;
+    const size_t renderersOffset = offset;
+    offset += sizeof(Renderer*) * c;
     const size_t parentOffset = offset;
     offset += 4 * c;
     const size_t deepOffset = offset;
@@ -226,6 +228,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     h->m_Capacity = capacity;
     h->m_LocalTRS = reinterpret_cast<TransformTRS*>(block + trsOffset);
     h->m_Transforms = reinterpret_cast<Transform**>(block + transformsOffset);
+    h->m_Renderers = reinterpret_cast<Renderer**>(block + renderersOffset);
     h->m_ParentIndices = reinterpret_cast<int32_t*>(block + parentOffset);
     h->m_DeepChildCount = reinterpret_cast<uint32_t*>(block + deepOffset);
     h->m_HasTransformChangedMessage = reinterpret_cast<uint32_t*>(block + messageOffset);
@@ -238,6 +241,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     h->m_PrevIndices = reinterpret_cast<int32_t*>(u32 + 5 * c);
     h->m_PendingChangeFlags = reinterpret_cast<uint8_t*>(block + pendingOffset);
     memset(h->m_HasTransformChangedMessage, 0, 4 * words);
+    memset(h->m_Renderers, 0, sizeof(Renderer*) * c);
 
     for (uint32_t i = 0; i < capacity; ++i)
     {
@@ -276,6 +280,7 @@ void TransformHierarchy::MoveNode(TransformHierarchy& src, uint32_t s, Transform
     dst.m_ScaleFlags[d] = src.m_ScaleFlags[s];
     dst.m_DeepChildCount[d] = src.m_DeepChildCount[s];
     dst.m_Transforms[d] = src.m_Transforms[s];
+    dst.m_Renderers[d] = src.m_Renderers[s];
     dst.SetChangedMessage(d, src.HasChangedMessage(s));
     dst.m_SystemInterested[d] = src.m_SystemInterested[s];
     dst.m_HierarchySystemInterested[d] = src.m_HierarchySystemInterested[s];
@@ -291,6 +296,8 @@ void TransformHierarchy::CopyNodeForClone(TransformHierarchy& src, uint32_t s, T
     dst.m_ScaleFlags[d] = src.m_ScaleFlags[s];
     dst.m_DeepChildCount[d] = src.m_DeepChildCount[s];
     dst.m_Transforms[d] = src.m_Transforms[s];
+    // The clone's renderers link themselves when they join the scene.
+    dst.m_Renderers[d] = nullptr;
     dst.SetChangedMessage(d, src.HasChangedMessage(s));
     dst.m_PendingChangeFlags[d] = 0;
     dst.m_SystemChanged[d] = bits;
@@ -395,6 +402,11 @@ int32_t TransformHierarchy::UnlinkSubtree(uint32_t node)
 
 void TransformHierarchy::FreeSubtreeNodes(uint32_t node)
 {
+    // A free node links no renderer: the renderers may go before the node is used again.
+    const uint32_t n = m_DeepChildCount[node];
+    int32_t x = static_cast<int32_t>(node);
+    for (uint32_t i = 0; i < n; ++i, x = m_NextIndices[x])
+        m_Renderers[x] = nullptr;
     const int32_t last = UnlinkSubtree(node);
     m_NextIndices[last] = m_FirstFreeIndex;
     if (m_FirstFreeIndex != -1)

@@ -14,6 +14,7 @@
 
 class Matrix3x3f;
 class Matrix4x4f;
+class Renderer;
 class Transform;
 struct TransformHierarchy;
 
@@ -93,6 +94,11 @@ struct TransformHierarchy
     uint32_t* m_DeepChildCount;
     uint32_t* m_HasTransformChangedMessage;
     Transform** m_Transforms;
+    // Per node, the first scene renderer of the node's game object (the rest chain through
+    // Renderer::GetNextOnTransformNode): the renderer update reaches renderers without walking
+    // transform, game object and component list. Moves with its node; a new, cloned or freed node
+    // has none.
+    Renderer** m_Renderers;
     uint8_t* m_PendingChangeFlags;
     int32_t m_ChangeListIndex;
     uint32_t m_CombinedSystemChanged;

@@ -83,11 +83,6 @@ RendererTypeCallbacks& GetRendererTypeCallbacks(int rendererType);
 
 struct TransformInfo
 {
-    Matrix4x4f worldMatrix;
-    Matrix4x4f prevWorldMatrix; // of the previous frame (motion vectors)
-    AABB worldAABB;
-    AABB localAABB;
-    int32_t transformType = 0; // TransformScaleFlags of the transform
     uint16_t firstSubMesh = 0; // static batch
     uint16_t subMeshCount = 0; // 0: not statically batched
     uint32_t sortingKey = kDefaultSortingKey;
@@ -98,6 +93,13 @@ struct TransformInfo
     uint16_t lightmapIndex = kNoLightmapIndex;
     uint16_t dynamicLightmapIndex = kNoLightmapIndex;
     int32_t lightProbeHint = -1; // tetrahedron found last time, the next search's start
+    // Last, beside the renderer's update frame and scene handle: all the renderer update touches
+    // (from worldMatrix on) spans four cache lines.
+    Matrix4x4f worldMatrix;
+    Matrix4x4f prevWorldMatrix; // of the previous frame (motion vectors)
+    AABB worldAABB;
+    AABB localAABB;
+    int32_t transformType = 0; // TransformScaleFlags of the transform
     uint32_t rendererFlags = 0;
 };
 
@@ -180,10 +182,10 @@ class BaseRenderer
         m_TransformInfo.rendererFlags = (m_TransformInfo.rendererFlags & ~field) | ((value << shift) & field);
     }
 
-    TransformInfo m_TransformInfo;
-    int32_t m_TransformUpdateFrame = -1;
     PPtr<Transform> m_ProbeAnchor;
     PPtr<GameObject> m_LightProbeVolumeOverride;
+    TransformInfo m_TransformInfo;
+    int32_t m_TransformUpdateFrame = -1;
 
   private:
     friend class RenderableScene;

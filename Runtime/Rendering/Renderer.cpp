@@ -212,6 +212,7 @@ void Renderer::AddToScene()
     RefreshSceneEntryShadowMode();
     RefreshSceneEntryLOD();
     m_TransformUpdateFrame = -1;
+    LinkToTransformNode();
     if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
         manager->RegisterSystemForType(*this);
     GameObject* go = GetGameObjectPtr();
@@ -230,6 +231,8 @@ void Renderer::AddToScene()
 
 void Renderer::RemoveFromScene()
 {
+    // Unlinked first: the manager keeps the node's interest for the renderers still linked.
+    UnlinkFromTransformNode();
     if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
         manager->UnregisterSystemForType(*this);
     const int handle = GetSceneHandle();
@@ -253,6 +256,45 @@ void Renderer::ForgetGameObjectCount()
         SetHierarchyInterest(go != nullptr ? go->QueryTransform() : nullptr, false);
         g_GameObjectRendererCounts->erase(it);
     }
+}
+
+namespace
+{
+Renderer** TransformNodeLinkOf(const Renderer& renderer)
+{
+    const GameObject* go = renderer.GetGameObjectPtr();
+    const Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+    if (transform == nullptr || transform->GetHierarchy() == nullptr)
+        return nullptr;
+    const TransformAccess node = transform->GetTransformAccess();
+    return &node.hierarchy->m_Renderers[node.index];
+}
+} // namespace
+
+void Renderer::LinkToTransformNode()
+{
+    Renderer** head = TransformNodeLinkOf(*this);
+    if (head == nullptr)
+        return;
+    for (Renderer* r = *head; r != nullptr; r = r->m_NextOnTransformNode)
+        if (r == this)
+            return;
+    m_NextOnTransformNode = *head;
+    *head = this;
+}
+
+void Renderer::UnlinkFromTransformNode()
+{
+    Renderer** at = TransformNodeLinkOf(*this);
+    for (; at != nullptr && *at != nullptr; at = &(*at)->m_NextOnTransformNode)
+    {
+        if (*at == this)
+        {
+            *at = m_NextOnTransformNode;
+            break;
+        }
+    }
+    m_NextOnTransformNode = nullptr;
 }
 
 void Renderer::RefreshSceneEntryMessageBit()
@@ -293,8 +335,10 @@ void Renderer::ReleaseBeforeDestroy()
 {
     if (m_LODGroup != nullptr)
         m_LODGroup->RemoveRenderer(*this);
-    // Destruction deactivates first; a renderer destroyed without it must not leave its entry or
-    // queued addition behind.
+    // Destruction deactivates first; a renderer destroyed without it must not leave its entry,
+    // queued addition or node link behind.
+    if (IsInScene())
+        UnlinkFromTransformNode();
     if (RenderableScene* scene = GetRenderableScenePtr())
     {
         if (IsInScene())

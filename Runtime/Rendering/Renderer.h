@@ -119,6 +119,18 @@ class Renderer : public Component, public BaseRenderer
 
     // Scene membership
     bool IsInScene() const { return GetSceneHandle() != -1; }
+    // The next scene renderer linked on the same transform node (TransformHierarchy::m_Renderers).
+    Renderer* GetNextOnTransformNode() const { return m_NextOnTransformNode; }
+    // Fetches what the renderer update reads and writes: the transform info from the world matrix
+    // on, the update frame, the scene handle and the next link (contiguous).
+    void PrefetchForTransformUpdate() const
+    {
+        const char* line = reinterpret_cast<const char*>(&m_TransformInfo.worldMatrix);
+        const char* end = reinterpret_cast<const char*>(&m_NextOnTransformNode + 1);
+        for (; line < end; line += 64)
+            __builtin_prefetch(line, 1);
+        __builtin_prefetch(end - 1, 1);
+    }
     // Visible to some camera and in the scene (animation culling).
     bool IsVisibleInScene() const { return IsRendererVisible() && IsInScene(); }
     void UpdateSceneMembership();
@@ -137,11 +149,16 @@ class Renderer : public Component, public BaseRenderer
     void RemoveFromScene();
     // The game object's count of scene renderers drops by one (its hierarchy interest goes at 0).
     void ForgetGameObjectCount();
+    // Joins or leaves the renderers linked on the node of the game object's transform.
+    void LinkToTransformNode();
+    void UnlinkFromTransformNode();
     void RefreshSceneEntryMessageBit();
     void RefreshSceneEntryLOD();
     void RefreshSceneEntryShadowMode();
     template <typename TransferFunction> void TransferMaterials(TransferFunction& transfer);
 
+    // First: beside the scene handle, on a line the renderer update reads anyway.
+    Renderer* m_NextOnTransformNode = nullptr;
     dynamic_array<PPtr<Material>> m_Materials;
     PPtr<Transform> m_StaticBatchRoot;
     LODGroup* m_LODGroup = nullptr;

@@ -57,13 +57,6 @@ void MarkTransformChanged(Transform& transform, uint32_t mask)
     dispatch->QueueHierarchy(*h);
 }
 
-// The pair's stored type index answers without touching components that are no renderers.
-bool IsRendererPair(const ComponentPair& pair, const TypeRecord* rendererType)
-{
-    const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
-    return pair.component != nullptr && typeIndex - rendererType->runtimeTypeIndex < rendererType->descendantCount;
-}
-
 Transform* TransformOf(const Renderer& renderer)
 {
     GameObject* go = renderer.GetGameObjectPtr();
@@ -74,7 +67,7 @@ Transform* TransformOf(const Renderer& renderer)
 RendererJobData* BeginRendererJobData(RenderableScene& scene, MemLabel label)
 {
     return TARVO_NEW(RendererJobData,
-                     label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames(), nullptr});
+                     label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames(), nullptr, nullptr});
 }
 
 RendererJobData* BeginSingleRendererJobData(RenderableScene& scene, Renderer&, MemLabel label)
@@ -109,68 +102,39 @@ void UpdateRendererTransformInfo(Renderer& renderer, const TransformAccess& tran
 
 void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const TransformAccess* transforms, unsigned count)
 {
+    if (data->single != nullptr)
+    {
+        if (count > 0)
+            UpdateRendererTransformInfo(*data->single, transforms[0], *data);
+        return;
+    }
     const RendererUpdateManager& manager = *data->manager;
-    const TypeRecord* rendererType = TypeOf<Renderer>();
-    // Transform -> game object -> component list -> renderer is a chain of cache misses per
-    // transform. The links are followed as a pipeline: at each step one transform takes its first
-    // link, earlier ones their next, kDistance steps apart, each link prefetched when found, so the
-    // misses of many transforms overlap and each is loaded by the time its next step comes.
-    constexpr unsigned kDistance = 4;
+    // The node's link is in the hierarchy block the gather just read: what remains is one miss per
+    // renderer, its four lines of cached data, fetched kDistance transforms ahead so that the misses
+    // of many renderers overlap. (The scene's bounds and frames, at a fixed stride for renderers
+    // made in order, are left to the hardware's prefetcher: fetching them too was no faster.)
+    constexpr unsigned kDistance = 16;
     constexpr unsigned kWindow = 64; // transforms per pass
     for (unsigned first = 0; first < count; first += kWindow)
     {
         const unsigned n = count - first < kWindow ? count - first : kWindow;
         const TransformAccess* group = transforms + first;
-        GameObject* objects[kWindow];
-        for (unsigned step = 0; step < n + 4 * kDistance; ++step)
+        Renderer* heads[kWindow];
+        for (unsigned step = 0; step < n + kDistance; ++step)
         {
             if (step < n)
-                __builtin_prefetch(group[step].hierarchy->m_Transforms[group[step].index]);
-            if (step >= kDistance && step - kDistance < n)
+            {
+                heads[step] = group[step].hierarchy->m_Renderers[group[step].index];
+                if (heads[step] != nullptr)
+                    heads[step]->PrefetchForTransformUpdate();
+            }
+            if (step >= kDistance)
             {
                 const unsigned i = step - kDistance;
-                Transform* transform = group[i].hierarchy->m_Transforms[group[i].index];
-                objects[i] = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-                __builtin_prefetch(objects[i]);
-            }
-            if (step >= 2 * kDistance && step - 2 * kDistance < n)
-            {
-                const unsigned i = step - 2 * kDistance;
-                if (objects[i] != nullptr)
-                    __builtin_prefetch(objects[i]->GetComponentContainer().data());
-            }
-            if (step >= 3 * kDistance && step - 3 * kDistance < n)
-            {
-                // The renderers found are written whole: fetch their cached data and the local pose.
-                const unsigned i = step - 3 * kDistance;
-                if (objects[i] != nullptr)
+                for (Renderer* r = heads[i]; r != nullptr; r = r->GetNextOnTransformNode())
                 {
-                    for (const ComponentPair& pair : objects[i]->GetComponentContainer())
-                    {
-                        if (IsRendererPair(pair, rendererType))
-                        {
-                            const char* info = reinterpret_cast<const char*>(
-                                &static_cast<Renderer*>(pair.component)->GetTransformInfo());
-                            __builtin_prefetch(info, 1);
-                            __builtin_prefetch(info + 64, 1);
-                            __builtin_prefetch(info + 128, 1);
-                        }
-                    }
-                    __builtin_prefetch(&group[i].hierarchy->m_LocalTRS[group[i].index]);
-                }
-            }
-            if (step >= 4 * kDistance)
-            {
-                const unsigned i = step - 4 * kDistance;
-                if (objects[i] == nullptr)
-                    continue;
-                for (const ComponentPair& pair : objects[i]->GetComponentContainer())
-                {
-                    if (!IsRendererPair(pair, rendererType))
-                        continue;
-                    Renderer& renderer = static_cast<Renderer&>(*pair.component);
-                    if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
-                        UpdateRendererTransformInfo(renderer, group[i], *data);
+                    if (manager.GetSystemForType(r->GetRendererType()) == data->system)
+                        UpdateRendererTransformInfo(*r, group[i], *data);
                 }
             }
         }
@@ -237,8 +201,15 @@ void RendererUpdateManager::SetSystemInterest(Renderer& renderer, bool intereste
     if (entry == nullptr || entry->system == -1 || transform == nullptr || transform->GetHierarchy() == nullptr ||
         dispatch == nullptr)
         return;
-    dispatch->SetSystemInterested(*transform->GetHierarchy(), static_cast<uint32_t>(transform->GetHierarchyIndex()),
-                                  entry->system, interested);
+    const TransformAccess node = transform->GetTransformAccess();
+    // Another renderer of the system on the node still needs its moves.
+    if (!interested)
+    {
+        for (const Renderer* r = node.hierarchy->m_Renderers[node.index]; r != nullptr; r = r->GetNextOnTransformNode())
+            if (r != &renderer && GetSystemForType(r->GetRendererType()) == entry->system)
+                return;
+    }
+    dispatch->SetSystemInterested(*node.hierarchy, node.index, entry->system, interested);
     if (interested)
         MarkTransformChanged(*transform, m_DirtyMask);
 }
@@ -263,7 +234,9 @@ bool RendererUpdateManager::IsUpToDate(const Renderer& renderer) const
 {
     const TypeEntry* entry = EntryOf(renderer);
     const Transform* transform = TransformOf(renderer);
-    if (entry == nullptr || entry->system == -1 || transform == nullptr || transform->GetHierarchy() == nullptr)
+    // Outside the scene the batch passes the renderer by, whatever the node's bits say.
+    if (entry == nullptr || entry->system == -1 || !renderer.IsInScene() || transform == nullptr ||
+        transform->GetHierarchy() == nullptr)
         return false;
     const TransformHierarchy& h = *transform->GetHierarchy();
     const uint32_t node = static_cast<uint32_t>(transform->GetHierarchyIndex());
@@ -282,6 +255,7 @@ void RendererUpdateManager::UpdateSingle(Renderer& renderer, RenderableScene& sc
     data->frame = m_FrameCounter;
     data->system = entry->system;
     data->manager = this;
+    data->single = &renderer;
     // Outside the scene no node may be written.
     if (!renderer.IsInScene())
     {

@@ -18,7 +18,8 @@ class RenderableScene;
 // What every job data record starts with: where node results go (the scene's bounds and update
 // frames, indexed by scene handle; null: no node is written) and the frame counter. `system` is
 // the change system whose transforms the job receives (its renderers, by the types `manager` maps
-// to it, are the ones to update).
+// to it, are the ones to update). `single`: the one renderer an update on demand is for (it may be
+// outside the scene), null in a batch.
 struct RendererJobData
 {
     AABB* nodeBounds;
@@ -26,6 +27,7 @@ struct RendererJobData
     int32_t system;
     int32_t* nodeFrames;
     const RendererUpdateManager* manager;
+    Renderer* single;
 };
 
 using RendererPrepareCallback = void (*)(RenderableScene& scene, int32_t frame);
@@ -40,9 +42,10 @@ using RendererJobCallback = void (*)(RendererJobData* data, unsigned firstIndex,
 RendererJobData* BeginRendererJobData(RenderableScene& scene, MemLabel label);
 RendererJobData* BeginSingleRendererJobData(RenderableScene& scene, Renderer& renderer, MemLabel label);
 void EndRendererJobData(RendererJobData* data, MemLabel label);
-// The default job: for every renderer of the transform's game object updated by the job's system,
-// recompute its world matrix, transform type and world bounds (from its local bounds), roll its
-// previous matrix at its first update of a frame, and write its scene bounds.
+// The default job: for every scene renderer linked on the transform's node updated by the job's
+// system (or for `single` alone), recompute its world matrix, transform type and world bounds (from
+// its local bounds), roll its previous matrix at its first update of a frame, and write its scene
+// bounds.
 void UpdateRendererTransformsJob(RendererJobData* data, unsigned firstIndex, const TransformAccess* transforms,
                                  unsigned count);
 // One renderer's part of that job.
@@ -59,7 +62,9 @@ class RendererUpdateManager
                               RendererBeginSingleCallback beginSingle, RendererEndCallback end);
     void SetPrepareCallback(int type, RendererPrepareCallback callback);
 
-    // A renderer joins or leaves the scene.
+    // A renderer joins or leaves the scene (linked on its transform node before it registers,
+    // unlinked before it unregisters: the node stays of interest while a linked renderer of the
+    // same system remains).
     void RegisterSystemForType(Renderer& renderer);
     void UnregisterSystemForType(Renderer& renderer);
     // The renderer's data must be recomputed (material count, static batch, geometry changed).

@@ -67,7 +67,7 @@ struct SkinnedJobData
 SkinnedJobData* MakeJobData(RenderableScene& scene, MemLabel label, int capacity, bool single)
 {
     SkinnedJobData* data = TARVO_NEW(SkinnedJobData, label)();
-    data->base = RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames(), nullptr};
+    data->base = RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames(), nullptr, nullptr};
     data->capacity = capacity;
     data->single = single;
     data->mainList = capacity > 0 ? static_cast<SkinnedMeshRenderer**>(TARVO_MALLOC(

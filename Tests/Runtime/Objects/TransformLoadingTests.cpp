@@ -327,6 +327,31 @@ TEST_F(TransformLoading, AChildItsFatherDoesNotListIsAdoptedWhenTheTreeIsBuilt)
     ExpectNear(Vector3f(0, 1, 0), child->GetPosition());
 }
 
+// A tree built over transforms that already have blocks takes each node's renderer link along
+// (a marker, never followed here) and leaves none behind in a block that lives on.
+TEST_F(TransformLoading, ATreeBuiltOverOldBlocksTakesTheirRendererLinks)
+{
+    Transform* father = Make("father");
+    Transform* sibling = Make("sibling", father);
+    Transform* child = Make("child");
+    Load(*child, {{}, {}, {0, 1, 0}, {1, 1, 1}, {}, Ref(father)});
+    char tokens[2];
+    Renderer* const markers[2] = {reinterpret_cast<Renderer*>(&tokens[0]), reinterpret_cast<Renderer*>(&tokens[1])};
+    TransformHierarchy* old = father->GetHierarchy();
+    ASSERT_NE(nullptr, old);
+    old->m_Renderers[father->GetHierarchyIndex()] = markers[0];
+    old->m_Renderers[sibling->GetHierarchyIndex()] = markers[1];
+    child->OnAfterLoad(0);
+    ASSERT_EQ(father, child->GetParent());
+    const TransformAccess fatherNode = father->GetTransformAccess();
+    const TransformAccess siblingNode = sibling->GetTransformAccess();
+    const TransformAccess childNode = child->GetTransformAccess();
+    EXPECT_EQ(markers[0], fatherNode.hierarchy->m_Renderers[fatherNode.index]);
+    EXPECT_EQ(markers[1], siblingNode.hierarchy->m_Renderers[siblingNode.index]);
+    EXPECT_EQ(nullptr, childNode.hierarchy->m_Renderers[childNode.index]);
+    CheckHierarchyInvariants(*father);
+}
+
 TEST_F(TransformLoading, WritingAfterAMoveWritesTheMovedValues)
 {
     Transform* root = Make("root");

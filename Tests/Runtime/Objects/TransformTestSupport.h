@@ -106,6 +106,7 @@ inline void CheckHierarchyInvariants(Transform& root)
     for (int32_t f = h->m_FirstFreeIndex; f != -1; f = h->m_NextIndices[f])
     {
         ASSERT_EQ(0, used[f]) << "node " << f << " is both used and free";
+        ASSERT_EQ(nullptr, h->m_Renderers[f]) << "free node " << f << " links a renderer";
         ASSERT_EQ(previous, h->m_PrevIndices[f]);
         used[f] = 2;
         previous = f;

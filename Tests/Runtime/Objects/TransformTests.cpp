@@ -267,6 +267,70 @@ TEST_F(TransformParenting, RandomTreeOperationsKeepInvariantsAndWorldPose)
     }
 }
 
+// Each transform's node holds a marker renderer link (never followed here). Re-parenting within a
+// block and across blocks, detaching to a root and regrowing a block keep each link on the node of
+// its transform; freed nodes keep none (the invariants check); a copy for a clone links nothing.
+TEST_F(TransformParenting, RendererLinksStayWithTheirTransforms)
+{
+    std::mt19937 rng(41);
+    std::vector<Transform*> all = MakeRandomTree(*this, rng, 10);
+    std::vector<Transform*> more = MakeRandomTree(*this, rng, 10);
+    all.insert(all.end(), more.begin(), more.end());
+    std::vector<char> tokens(all.size());
+    auto marker = [&](size_t i) { return reinterpret_cast<Renderer*>(&tokens[i]); };
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const TransformAccess node = all[i]->GetTransformAccess();
+        node.hierarchy->m_Renderers[node.index] = marker(i);
+    }
+    for (int step = 0; step < 300; ++step)
+    {
+        Transform* t = all[rng() % all.size()];
+        switch (rng() % 4)
+        {
+        case 0: // into another tree or within its own
+        {
+            Transform* parent = all[rng() % all.size()];
+            if (!parent->IsChildOf(t))
+            {
+                EXPECT_TRUE(t->SetParent(parent, Transform::kLocalPositionStays));
+            }
+            break;
+        }
+        case 1:
+            t->SetParent(nullptr, Transform::kLocalPositionStays);
+            break;
+        case 2:
+            t->SetSiblingIndex(0);
+            break;
+        default:
+        {
+            Transform& root = t->GetRoot();
+            root.SetHierarchyCapacity(root.GetHierarchy()->GetUsedCount() + 1 + rng() % 5);
+            break;
+        }
+        }
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            const TransformAccess node = all[i]->GetTransformAccess();
+            ASSERT_EQ(marker(i), node.hierarchy->m_Renderers[node.index]) << "transform " << i << ", step " << step;
+        }
+        for (Transform* r : all)
+            if (r->GetParent() == nullptr)
+                CheckHierarchyInvariants(*r);
+        if (HasFatalFailure())
+            return;
+    }
+
+    Transform& root = all[0]->GetRoot();
+    TransformHierarchy& src = *root.GetHierarchy();
+    TransformHierarchy* copy = TransformHierarchy::Create(src.GetUsedCount());
+    TransformHierarchy::CopySubtree(src, 0, *copy, 0, true);
+    for (uint32_t i = 0; i < src.GetUsedCount(); ++i)
+        EXPECT_EQ(nullptr, copy->m_Renderers[i]) << "cloned node " << i;
+    TransformHierarchy::Destroy(copy);
+}
+
 TEST_F(TransformParenting, RefusalsAndNoOpsChangeNothing)
 {
     Transform* root = Make("root");

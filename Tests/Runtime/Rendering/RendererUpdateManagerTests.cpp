@@ -2,8 +2,12 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -155,6 +159,144 @@ TEST_F(RendererUpdateManagerTest, BoundsChangesReachTheNextBatch)
     EXPECT_FALSE(manager.IsUpToDate(*r)); // no interest outside the scene
 }
 
+// The renderers linked on the node of the renderer's transform, in link order.
+std::vector<Renderer*> LinkedOn(const Renderer& r)
+{
+    std::vector<Renderer*> out;
+    const TransformAccess node = r.GetGameObject().QueryTransform()->GetTransformAccess();
+    for (Renderer* x = node.hierarchy->m_Renderers[node.index]; x != nullptr; x = x->GetNextOnTransformNode())
+        out.push_back(x);
+    return out;
+}
+
+// True when the last batch brought the renderer's cached matrix to its transform's world matrix.
+bool CachedMatrixIsCurrent(Renderer* r)
+{
+    return SameMatrix(r->GetTransformInfo().worldMatrix, WorldOf(r->GetGameObject().QueryTransform()));
+}
+
+// A renderer is reached through its transform's node exactly while it is in the scene, wherever
+// its node moves: each case changes the set-up, then the tree's root is moved and the batch run.
+TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInTheScene)
+{
+    RegisterDefaultTypes();
+    struct Case
+    {
+        const char* name;
+        std::function<void(Renderer* r, Renderer* other, Transform* parent)> change;
+        bool inScene; // r
+    };
+    const Case cases[] = {
+        {"joined", [](Renderer*, Renderer*, Transform*) {}, true},
+        {"disabled", [](Renderer* r, Renderer*, Transform*) { r->SetEnabled(false); }, false},
+        {"enabled again",
+         [](Renderer* r, Renderer*, Transform*)
+         {
+             r->SetEnabled(false);
+             r->SetEnabled(true);
+         },
+         true},
+        {"object deactivated", [](Renderer* r, Renderer*, Transform*) { r->GetGameObject().SetActive(false); }, false},
+        {"moved under another tree",
+         [](Renderer* r, Renderer*, Transform* parent) { r->GetGameObject().QueryTransform()->SetParent(parent); },
+         true},
+        {"moved under another tree and back to a root",
+         [](Renderer* r, Renderer*, Transform* parent)
+         {
+             Transform* t = r->GetGameObject().QueryTransform();
+             t->SetParent(parent);
+             t->SetParent(nullptr);
+             t->SetParent(parent);
+             t->SetParent(nullptr);
+         },
+         true},
+        {"block regrown",
+         [](Renderer* r, Renderer*, Transform*)
+         {
+             Transform* t = r->GetGameObject().QueryTransform();
+             t->GetRoot().SetHierarchyCapacity(t->GetHierarchy()->m_Capacity + 5);
+         },
+         true},
+        {"other renderer of the object destroyed",
+         [](Renderer*, Renderer* other, Transform*) { DestroyObjectChecked(other, false); }, true},
+        {"other renderer of the object disabled",
+         [](Renderer*, Renderer* other, Transform*) { other->SetEnabled(false); }, true},
+        {"destroyed", [](Renderer* r, Renderer*, Transform*) { DestroyObjectChecked(r, false); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // r and other (the same system) share the child of a two-node tree; parent heads another tree.
+        TestRenderer* holder = MakeRenderer("Holder");
+        GameObject* go = MakeObject("Shared");
+        Renderer* r = AddRenderer(go, TypeOf<TestRenderer>());
+        Renderer* other = AddRenderer(go, TypeOf<OtherTestRenderer>());
+        go->QueryTransform()->SetParent(holder->GetGameObject().QueryTransform());
+        Transform* parent = MakeObject("Parent")->QueryTransform();
+        parent->SetLocalPosition(Vector3f(0, 0, 9));
+        manager.UpdateAll(scene);
+        const int32_t rID = r->GetInstanceID();
+        const int32_t otherID = other->GetInstanceID();
+        c.change(r, other, parent);
+        const bool otherLives = InstanceIDToObjectNoLoad(otherID) != nullptr;
+        const bool rLives = InstanceIDToObjectNoLoad(rID) != nullptr;
+        const bool otherInScene = otherLives && other->IsInScene();
+        Transform* root = &go->QueryTransform()->GetRoot();
+        root->SetLocalPosition(root->GetLocalPosition() + Vector3f(1, 2, 3));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+
+        std::vector<Renderer*> expected;
+        if (c.inScene)
+            expected.push_back(r);
+        if (otherInScene)
+            expected.push_back(other);
+        if (rLives)
+        {
+            std::vector<Renderer*> linked = LinkedOn(*r);
+            std::sort(linked.begin(), linked.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(linked, expected);
+            EXPECT_EQ(r->IsInScene(), c.inScene);
+            if (c.inScene)
+            {
+                EXPECT_TRUE(CachedMatrixIsCurrent(r));
+            }
+        }
+        if (otherInScene)
+        {
+            EXPECT_TRUE(CachedMatrixIsCurrent(other));
+        }
+        // An update on demand still serves a renderer outside the scene.
+        if (rLives && !c.inScene)
+        {
+            EXPECT_FALSE(manager.IsUpToDate(*r));
+            EXPECT_EQ(r->GetWorldMatrix().Get(0, 3), WorldOf(go->QueryTransform()).Get(0, 3));
+        }
+    }
+}
+
+// A clone's renderer is linked on the clone's node alone; the source stays linked on its own.
+TEST_F(RendererUpdateManagerTest, ClonesLinkTheirOwnRenderers)
+{
+    RegisterDefaultTypes();
+    TestRenderer* source = MakeRenderer("Source");
+    GameObject* clone = static_cast<GameObject*>(CloneObject(source->GetGameObject()));
+    ASSERT_NE(clone, nullptr);
+    auto* copy = static_cast<Renderer*>(clone->QueryComponentByType(TypeOf<TestRenderer>()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(LinkedOn(*source), std::vector<Renderer*>{source});
+    EXPECT_EQ(LinkedOn(*copy), std::vector<Renderer*>{copy});
+    clone->QueryTransform()->SetLocalPosition(Vector3f(4, 0, 0));
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+    EXPECT_EQ(copy->GetTransformInfo().worldMatrix.Get(0, 3), 4.0f);
+    EXPECT_EQ(source->GetTransformInfo().worldMatrix.Get(0, 3), 0.0f);
+    DestroyGameObjectTree(clone);
+    // The source's node is untouched by the clone's going.
+    EXPECT_EQ(LinkedOn(*source), std::vector<Renderer*>{source});
+}
+
 std::vector<int> g_Prepared;
 void PrepareType3(RenderableScene&, int32_t frame)
 {
@@ -211,8 +353,11 @@ std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames, cons
         for (Renderer* r : all)
         {
             const TransformInfo& info = r->GetTransformInfo();
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&info);
-            out.insert(out.end(), p, p + offsetof(TransformInfo, transformType) + sizeof(int32_t));
+            // Matrices, bounds and transform type.
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&info.worldMatrix);
+            out.insert(out.end(), p,
+                       p + offsetof(TransformInfo, transformType) + sizeof(int32_t) -
+                           offsetof(TransformInfo, worldMatrix));
             const AABB& node = scene.GetBounds()[r->GetSceneHandle()];
             const uint8_t* n = reinterpret_cast<const uint8_t*>(&node);
             out.insert(out.end(), n, n + sizeof(AABB));
