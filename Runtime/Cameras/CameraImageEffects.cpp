@@ -123,7 +123,9 @@ void Camera::RenderImageEffects()
     {
         // Without filters the chain copies an intermediate onto the final target (last camera only).
         const dynamic_array<ImageFilter> chain(m_ImageFilters[0], kMemTempAlloc);
-        ImageFilters::RunChain(*context, stack->GetStackFinalTarget(true), stack->GetStackFinalTarget(false), chain);
+        RenderTexture* source = stack->GetStackFinalTarget(true);
+        stack->FinishIntermediateBefore(*this);
+        ImageFilters::RunChain(*context, source, stack->GetStackFinalTarget(false), chain);
         m_CurrentTargetTexture =
             stack->GetLastCamera() == this ? stack->GetStackFinalTargetForEvents() : stack->GetStackTarget();
     }

@@ -114,6 +114,8 @@ void CameraStackRenderingState::Reset()
     m_EyeIndex = 0;
     m_Description = CameraTargetDescription();
     m_NeedsIntermediate = m_HDR = m_Deferred = m_MSAA = m_FirstStack = m_HasCommandBuffers = false;
+    m_IntermediateFinished = false;
+    m_Cameras.clear();
 }
 
 void CameraStackRenderingState::Setup(const CameraStack& stack, bool firstStack)
@@ -124,6 +126,7 @@ void CameraStackRenderingState::Setup(const CameraStack& stack, bool firstStack)
     m_MSAA = stack.msaa;
     m_HasCommandBuffers = stack.hasCommandBuffers;
     m_Description = stack.description;
+    m_Cameras = stack.cameras;
     ChooseEyeCameras(stack);
     m_FirstStack = firstStack;
     m_FirstCamera = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.front());
@@ -252,6 +255,8 @@ RenderTexture* CameraStackRenderingState::GetStackTarget()
         return GetStereoIntermediate();
     if (m_TargetType != kStackTargetIntermediate)
         return nullptr;
+    if (m_IntermediateFinished)
+        return m_Description.targetTexture;
     if (m_Intermediate == nullptr)
     {
         RenderBufferManager* pool = GetRenderBufferManagerPtr();
@@ -285,6 +290,8 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) cons
             return m_CurrentCamera->GetCurrentTargetTexture();
         return m_Description.targetTexture;
     case kStackTargetIntermediate:
+        if (m_IntermediateFinished)
+            return m_Description.targetTexture;
         if (!eyeFlag && m_CurrentCamera != nullptr && m_CurrentCamera == m_LastCamera)
             return m_CurrentCamera->GetTargetTexture();
         return m_Intermediate;
@@ -313,6 +320,30 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) cons
         ErrorString(Format("Unknown camera stack stereo target type: %d.", m_TargetType).c_str());
         return nullptr;
     }
+}
+
+bool CameraStackRenderingState::FinishIntermediateBefore(const Camera& camera)
+{
+    const Rectf& v = m_Description.viewport;
+    // A full viewport: a camera's pixels land where they would have been copied (no offset).
+    if (m_TargetType != kStackTargetIntermediate || m_IntermediateFinished || m_Intermediate == nullptr ||
+        &camera == m_LastCamera || m_HDR || m_MSAA || m_Deferred || m_HasCommandBuffers ||
+        m_Description.targetTexture != nullptr || v.x != 0.0f || v.y != 0.0f || v.width != 1.0f || v.height != 1.0f ||
+        !ImageFilters::DeviceSupportsImageEffects())
+        return false;
+    const auto at = std::find(m_Cameras.begin(), m_Cameras.end(), camera.GetInstanceID());
+    if (at == m_Cameras.end())
+        return false;
+    for (auto later = at + 1; later != m_Cameras.end(); ++later)
+    {
+        const Camera* next = ResolveCamera(*later);
+        // A camera that clears nothing draws over the intermediate's depth.
+        if (next == nullptr || next->HasImageFilters() || next->GetForceIntoRT() ||
+            next->GetClearFlags() == kCameraClearNothing)
+            return false;
+    }
+    m_IntermediateFinished = true;
+    return true;
 }
 
 RenderTexture* CameraStackRenderingState::GetStackFinalTargetForEvents() const

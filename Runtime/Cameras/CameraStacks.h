@@ -3,9 +3,10 @@
 // (viewport, target texture or buffers, display) share one decision where their pixels go, the
 // stack's target type: straight into the back buffer (2), into the cameras' own target (1), or
 // into one intermediate texture (0) that the last camera's image filters (or a plain copy) put on
-// the final target. Stereo stacks (a VR module renders stereo) draw through an intermediate (3),
-// straight into the module's eye textures (4), or through multisampled eye intermediates resolved
-// into them at the stack's end (5). The render manager builds the stacks of each list every frame
+// the final target (or an earlier camera's filters, when the later cameras need no more of it).
+// Stereo stacks (a VR module renders stereo) draw through an intermediate (3), straight into the
+// module's eye textures (4), or through multisampled eye intermediates resolved into them at the
+// stack's end (5). The render manager builds the stacks of each list every frame
 // and keeps the state of the stack it renders current; a camera rendered outside a walk (a script
 // render, a test) gets a one-camera stack of its own. No VR module ships: without one
 // descriptions are never stereo and types 3-5 do not occur. Main thread only.
@@ -82,6 +83,12 @@ class CameraStackRenderingState
     RenderTexture* GetStackTarget();
     // Where image filters read (eye flag set) or write their final image (clear).
     RenderTexture* GetStackFinalTarget(bool eyeFlag) const;
+    // Called by `camera` before its image filters run: when no later camera of the stack needs
+    // more of the intermediate than its colour (each clears depth, runs no filters and forces no
+    // texture; the stack is plain: one full viewport, no HDR, multisampling, deferred path or
+    // command buffers), the filters write the final target and the later cameras draw there, so
+    // the image is not copied back into the intermediate and out again. True when it switched.
+    bool FinishIntermediateBefore(const Camera& camera);
     RenderTexture* GetStackFinalTargetForEvents() const;
     // The stack's temporary built-in texture of `type` (0..19) for the render loops: type 1 is the
     // active render texture, never cached; a type asked for before gives what it gave then (the
@@ -135,6 +142,8 @@ class CameraStackRenderingState
     bool m_MSAA = false;
     bool m_FirstStack = false;
     bool m_HasCommandBuffers = false;
+    bool m_IntermediateFinished = false; // the stack's targets are its final target from now on
+    std::vector<int32_t> m_Cameras;      // the stack's cameras in order (Setup only)
 };
 
 // A one-camera stack made current for its lifetime; the render manager's earlier camera and stack

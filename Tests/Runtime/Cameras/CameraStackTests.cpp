@@ -227,6 +227,73 @@ TEST_F(CameraStackTest, AnIntermediateStackSharesOnePooledTextureThatTheLastCame
     EXPECT_EQ((std::vector<RenderTexture*>{nullptr, nullptr}), drawnInto);
 }
 
+TEST_F(CameraStackTest, AnEarlierCamerasFiltersWriteTheScreenWhenNoLaterCameraNeedsTheIntermediate)
+{
+    // The first camera's filter, then the last camera: where the filter writes and where the last
+    // camera draws. When the last camera clears depth and runs no filter, the first one's image goes
+    // straight to the screen and the last draws there (no copy back into the intermediate and out);
+    // otherwise the image comes back into the intermediate, where the last camera draws.
+    enum Expect
+    {
+        kScreen,
+        kIntermediate,
+        kTemporary,
+    };
+    const struct
+    {
+        const char* name;
+        uint32_t lastClear;
+        bool lastFilter;
+        Rectf viewport;
+        Expect firstWrites;
+        Expect lastDraws;
+    } cases[] = {
+        {"depth only", kCameraClearDepthOnly, false, Rectf{0, 0, 1, 1}, kScreen, kScreen},
+        {"solid colour", kCameraClearSolidColor, false, Rectf{0, 0, 1, 1}, kScreen, kScreen},
+        {"clears nothing", kCameraClearNothing, false, Rectf{0, 0, 1, 1}, kTemporary, kIntermediate},
+        {"a filter of its own", kCameraClearDepthOnly, true, Rectf{0, 0, 1, 1}, kTemporary, kIntermediate},
+        {"part of the screen", kCameraClearDepthOnly, false, Rectf{0.25f, 0, 0.5f, 1}, kTemporary, kIntermediate},
+    };
+    for (const auto& c : cases)
+    {
+        Camera* first = BackBufferCamera("First", 0, c.viewport);
+        Camera* last = BackBufferCamera("Last", 1, c.viewport);
+        last->SetClearFlags(c.lastClear);
+        AddFilter(*first);
+        if (c.lastFilter)
+            AddFilter(*last);
+        std::vector<RenderTexture*> drawnInto;
+        for (Camera* camera : {first, last})
+            AddRecorder(*camera)->action = [&drawnInto, camera](const char* message)
+            {
+                if (std::string(message) == "OnPostRender")
+                    drawnInto.push_back(camera->GetCurrentTargetTexture());
+            };
+        FilterCalls().clear();
+        GetRenderManager().RenderCameras(0);
+        ASSERT_EQ(2u, drawnInto.size()) << c.name;
+        RenderTexture* intermediate = drawnInto[0];
+        ASSERT_NE(nullptr, intermediate) << c.name;
+        ASSERT_EQ(c.lastFilter ? 2u : 1u, FilterCalls().size()) << c.name;
+        EXPECT_EQ(intermediate, FilterCalls()[0].first) << c.name;
+        Object* written = FilterCalls()[0].second;
+        const Expect writes = written == nullptr ? kScreen : written == intermediate ? kIntermediate : kTemporary;
+        EXPECT_EQ(c.firstWrites, writes) << c.name;
+        const Expect draws = drawnInto[1] == nullptr        ? kScreen
+                             : drawnInto[1] == intermediate ? kIntermediate
+                                                            : kTemporary;
+        EXPECT_EQ(c.lastDraws, draws) << c.name;
+        if (c.lastFilter)
+        {
+            EXPECT_EQ(intermediate, FilterCalls()[1].first) << c.name;
+            EXPECT_EQ(nullptr, FilterCalls()[1].second) << c.name;
+        }
+        EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << c.name;
+        first->SetEnabled(false);
+        last->SetEnabled(false);
+    }
+}
+
 TEST_F(CameraStackTest, ACameraKnowsWhetherItsCurrentTargetIsHDR)
 {
     Camera* camera = BackBufferCamera("Camera", 0);
