@@ -96,7 +96,7 @@ class ParticleEmitter : public Component
 
     explicit ParticleEmitter(MemLabel label) : Component(label) {}
 
-    // Each stores a negative or NaN value as 0; read at the emitter's next update.
+    // Each stores a negative value as 0 (NaN as it is); read at the emitter's next update.
     void SetMinSize(float value) { minSize = NonNegative(value); }
     void SetMaxSize(float value) { maxSize = NonNegative(value); }
     void SetMinEnergy(float value) { minEnergy = NonNegative(value); }
@@ -147,7 +147,7 @@ class ParticleEmitter : public Component
     dynamic_array<LegacyParticle, 16> particles{kMemParticles};
 
   private:
-    static float NonNegative(float value) { return value > 0.0f ? value : 0.0f; }
+    static float NonNegative(float value) { return value < 0.0f ? 0.0f : value; }
     void FillFrameState();
 
     IntrusiveListNode<ParticleEmitter> m_ListNode{this};

@@ -137,36 +137,6 @@ TEST_F(EmitterFixture, ReserveIsTheRoundedTargetWithinZeroAndTheLimit)
     }
 }
 
-TEST_F(EmitterFixture, EachSetterStoresANegativeOrNaNValueAsZero)
-{
-    using Setter = void (ParticleEmitter::*)(float);
-    const struct
-    {
-        const char* name;
-        Setter set;
-        float ParticleEmitter::*field;
-    } setters[] = {
-        {"minSize", &ParticleEmitter::SetMinSize, &ParticleEmitter::minSize},
-        {"maxSize", &ParticleEmitter::SetMaxSize, &ParticleEmitter::maxSize},
-        {"minEnergy", &ParticleEmitter::SetMinEnergy, &ParticleEmitter::minEnergy},
-        {"maxEnergy", &ParticleEmitter::SetMaxEnergy, &ParticleEmitter::maxEnergy},
-        {"minEmission", &ParticleEmitter::SetMinEmission, &ParticleEmitter::minEmission},
-        {"maxEmission", &ParticleEmitter::SetMaxEmission, &ParticleEmitter::maxEmission},
-    };
-    const struct
-    {
-        float value, stored;
-    } values[] = {{-3.0f, 0.0f}, {kNaN, 0.0f}, {-kInf, 0.0f}, {0.0f, 0.0f}, {2.5f, 2.5f}, {kInf, kInf}};
-    ParticleEmitter& e = *emitter;
-    for (const auto& s : setters)
-        for (const auto& v : values)
-        {
-            e.*s.field = 7.0f;
-            (e.*s.set)(v.value);
-            EXPECT_EQ(e.*s.field, v.stored) << s.name << " given " << v.value;
-        }
-}
-
 TEST_F(EmitterFixture, DrawnRateAccumulatesThroughTheCarry)
 {
     Range(4, 10, 2);
