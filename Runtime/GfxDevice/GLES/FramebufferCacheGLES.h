@@ -10,11 +10,10 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 
-struct MemoryBarriersGLES;
-
 #include <cstdint>
 
 class FramebufferCacheGLES;
+struct MemoryBarriersGLES;
 
 // What identifies an FBO: the GL objects attached, and where.
 struct FramebufferKeyGLES

@@ -543,7 +543,9 @@ void GfxDeviceMetal::DrawProceduralIndexedIndirect(int topology, GfxBuffer* inde
 {
     auto* indices = static_cast<BufferMetal*>(indexBuffer);
     auto found = m_ComputeBuffers.find(argumentsBufferID);
-    if (indices == nullptr || found == m_ComputeBuffers.end())
+    // Indexed arguments are five words.
+    size_t at = 0;
+    if (indices == nullptr || found == m_ComputeBuffers.end() || !found->second->IndirectArgumentsAt(offset, 20, at))
         return;
     int first = 0;
     bool readsMissing = false;
@@ -551,8 +553,7 @@ void GfxDeviceMetal::DrawProceduralIndexedIndirect(int topology, GfxBuffer* inde
         return;
     indices->MarkUsed();
     found->second->MarkUsed();
-    const MetalScratchAllocation& storage = found->second->GetStorage();
-    m_Command.renderEncoder->drawIndexedPrimitives(
-        MetalPrimitive(topology), kMTLIndexTypeUInt16, indices->GetStorage().buffer, indices->GetStorage().offset,
-        storage.buffer, storage.offset + static_cast<size_t>(found->second->GetDataOffset()) + offset);
+    m_Command.renderEncoder->drawIndexedPrimitives(MetalPrimitive(topology), kMTLIndexTypeUInt16,
+                                                   indices->GetStorage().buffer, indices->GetStorage().offset,
+                                                   found->second->GetStorage().buffer, at);
 }

@@ -319,6 +319,20 @@ TEST_F(MetalDrawTest, IndirectAndProceduralDrawsTakeTheirArguments)
     D().DrawProceduralIndexed(kPrimitiveTriangles, indices, 6, 0, 5);
     EXPECT_EQ(static_cast<BufferMetal*>(indices)->GetStorage().offset + 10, Encoder().recorded().lastIndexOffset);
     EXPECT_EQ(1u, Encoder().recorded().lastInstances);
+    // Indexed arguments are five words: the 20 bytes fit at offset 0 and pass the buffer from 4 on.
+    struct IndexedArgumentsCase
+    {
+        uint32_t offset;
+        int draws;
+    };
+    for (const IndexedArgumentsCase& c : {IndexedArgumentsCase{0, 1}, {4, 0}, {1u << 20, 0}})
+    {
+        const int before = Encoder().callCount("drawIndexedPrimitivesIndirect");
+        ConsoleCapture log;
+        D().DrawProceduralIndexedIndirect(kPrimitiveTriangles, indices, 70, c.offset);
+        EXPECT_EQ(before + c.draws, Encoder().callCount("drawIndexedPrimitivesIndirect")) << c.offset;
+        EXPECT_EQ(c.draws == 0 ? 1u : 0u, log.Count("indirect arguments outside their buffer")) << c.offset;
+    }
     D().DeleteBuffer(indices);
     D().DestroyComputeBuffer(70);
 }
