@@ -15402,6 +15402,9 @@ def case_seance_table_continue(args):
                      before_end, extra=("-batchmode",))
     seance_table_before_end("uninterrupted to the closing", before_end, SEANCE_TABLE_ORDER[:12])
     later = ship_first_section_moments(folder, "seance-table-continue")
+    # Its steps meet the fixed steps (0.02 s, a cycle of 6 frames) as the whole replay's do.
+    check(all((moments[m] - f) % 6 == 0 for m, f in later.items() if m in moments),
+          "seance-table-continue: its moments are %r, the whole replay's %r" % (later, moments))
     outputs, homes = [], []
     for n in range(3):
         home = os.path.join(args.work, "home-continued-%d" % n)

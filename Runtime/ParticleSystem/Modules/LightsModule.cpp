@@ -337,6 +337,13 @@ void LightsModule::Update(const ParticleModuleSet& modules, const ParticleSystem
     if (m_TemplateLightData == nullptr || !p.hasLightBits)
         return;
     const SharedLightData& base = *m_TemplateLightData;
+    // A node keyed by an unchanged colour and draw holds terms of the switches it was derived under.
+    if (color != m_StampColor || intensity != m_StampIntensity)
+    {
+        ++m_TemplateStamp;
+        m_StampColor = color;
+        m_StampIntensity = intensity;
+    }
     const Matrix4x4f& m = settings.moveWithTransform == 1 ? Matrix4x4f::identity : state.localToWorld;
     const Vector3f& scale = state.particleScale;
     const float s = std::max(std::cbrt(std::fabs(scale.x * scale.y * scale.z)), 0.00001f);

@@ -116,10 +116,12 @@ class LightsModule : public ParticleSystemModule
     bool m_WarnedBadTemplate = false;
     bool m_LinearIntensity = false;
     int m_ColorSpace = -1;
-    // Raised whenever the template record or the colour settings change; a record stays
+    // Raised whenever the template record, the colour settings or the switches change; a record stays
     // unchanged while it is held (the Light copies one it shares before writing), so a node of the
     // current stamp already has the template's settings.
     uint64_t m_TemplateStamp = 0;
+    // The colour and alpha switches of the current stamp: the colour terms derive from them too.
+    bool m_StampColor = false, m_StampIntensity = false;
     // Per pooled node, beside the nodes so a step reads it without touching them: the stamp its
     // template settings were copied at (0: none yet) and the colour and intensity draw its colour
     // terms were derived from (bit for bit).

@@ -290,6 +290,46 @@ TEST(LightsModule, RangeIntensityAndColourFollowTheParticleAndTheSwitches)
     EXPECT_FLOAT_EQ(s.Active()[0]->m_Range, 3.0f * 4.0f * 0.5f);
 }
 
+TEST(LightsModule, AColourOrAlphaSwitchTurnedBetweenStepsReachesNodesOfUnchangedParticles)
+{
+    // The particles keep their colour and draw: only the switches say the nodes' colour terms change.
+    const struct
+    {
+        bool color, intensity; // before; the second step has the other value of the one `turned`
+        bool turnColor;
+    } cases[] = {
+        {true, true, true}, {false, true, true}, {true, true, false}, {true, false, false}, {false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        LitParticles s(kLightPoint, 3);
+        s.light->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+        s.M().color = c.color;
+        s.M().intensity = c.intensity;
+        s.Step();
+        const bool color = c.turnColor ? !c.color : c.color;
+        const bool intensity = c.turnColor ? c.intensity : !c.intensity;
+        s.M().color = color;
+        s.M().intensity = intensity;
+        s.Step();
+        const std::vector<const ParticleLightNode*> nodes = s.Active();
+        ASSERT_EQ(nodes.size(), 3u);
+        const ColorRGBAf expect =
+            color ? ColorRGBAf(32 / 255.0f, 64 / 255.0f, 1.0f, 128 / 255.0f) : ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+        for (const ParticleLightNode* n : nodes)
+        {
+            EXPECT_FLOAT_EQ(n->m_Color.r, expect.r) << "colour " << c.color << " -> " << color;
+            EXPECT_FLOAT_EQ(n->m_Color.a, expect.a) << "colour " << c.color << " -> " << color;
+            EXPECT_FLOAT_EQ(n->m_Intensity, intensity ? 2.0f * 128.0f / 255.0f : 2.0f)
+                << "alpha " << c.intensity << " -> " << intensity;
+            SharedLightData fresh(*n);
+            fresh.Precalc(GetLightsUseLinearIntensity(), GetActiveColorSpace());
+            EXPECT_TRUE(std::memcmp(&n->shaderRecord.color, &fresh.shaderRecord.color, sizeof(Vector4f)) == 0)
+                << "colour " << c.color << " -> " << color << ", alpha " << c.intensity << " -> " << intensity;
+        }
+    }
+}
+
 TEST(LightsModule, EveryNodeHoldsWhatItsOwnFullDerivationGives)
 {
     // The step derives what the template fixes once and reuses the colour terms of equal

@@ -636,11 +636,9 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
 {
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built), ReplayPoints());
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
-    // The continued run goes on at the third riddle after the second riddle's checkpoint: the board
-    // keeps its riddle in the save.
-    const std::vector<Playthrough::Step> steps = ReplaySteps(built);
-    return Playthrough::WriteCampaign(steps, scene, 39, "riddle-2", folder, "seance-table", error) &&
-           Playthrough::WriteContinue(steps, scene, 39, "riddle-2", folder, "seance-table-continue", error);
+    // The continued run (seance-table-continue) goes on at the third riddle after the second riddle's
+    // checkpoint: the board keeps its riddle in the save.
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "riddle-2", folder, "seance-table", error);
 }
 } // namespace
 } // namespace SeanceTablePart
