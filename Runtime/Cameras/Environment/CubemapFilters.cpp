@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/Environment/CubemapFilters.h"
 
+#include "Runtime/Cameras/ImageFilters/ImageFilters.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -126,16 +127,14 @@ bool CopiesCubeTexels(const Texture& texture, const RenderTexture& target)
     const auto& source = static_cast<const RenderTexture&>(texture);
     const RenderTextureDesc& a = source.GetRenderTextureDesc();
     const RenderTextureDesc& b = target.GetRenderTextureDesc();
-    if (a.width != b.width || a.height != b.height || a.colorFormat != b.colorFormat || a.samples != 1 ||
-        b.samples != 1 || a.dimension != kTexDimCube || b.dimension != kTexDimCube || source.IsDepthTexture() ||
-        ((a.flags ^ b.flags) & (kRTFlagSRGB | kRTFlagMipMap)) != 0 ||
-        ((a.flags | b.flags) & kRTFlagGenerateMips) != 0 || !source.IsCreated() || !target.IsCreated())
+    if (!ImageFilters::SameTexelLayout(source, target) || a.dimension != kTexDimCube || b.dimension != kTexDimCube ||
+        ((a.flags ^ b.flags) & kRTFlagMipMap) != 0 || ((a.flags | b.flags) & kRTFlagGenerateMips) != 0 ||
+        !source.IsCreated() || !target.IsCreated())
         return false;
     float x = 0.0f, y = 0.0f, u = 0.0f, v = 0.0f;
     source.GetTexelSize(x, y);
     target.GetTexelSize(u, v);
-    RenderSurfaceHandle color = target.GetColorSurfaceHandle();
-    return y > 0.0f && v > 0.0f && color != nullptr && color->loadAction == 0 && color->storeAction == 0;
+    return y > 0.0f && v > 0.0f && ImageFilters::KeepsContentsWhenBound(target);
 }
 
 // Bound first, as a drawn face would be.

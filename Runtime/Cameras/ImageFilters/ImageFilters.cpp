@@ -205,16 +205,10 @@ bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepV
     const RenderTextureDesc& a = source.GetRenderTextureDesc();
     const RenderTextureDesc& b = destination->GetRenderTextureDesc();
     const bool intoFace = face >= 0 && face < 6 && b.dimension == kTexDimCube && (b.flags & kRTFlagGenerateMips) == 0;
-    if (a.width != b.width || a.height != b.height || a.colorFormat != b.colorFormat || a.samples != 1 ||
-        b.samples != 1 || a.dimension != kTexDim2D || (b.dimension != kTexDim2D && !intoFace) ||
-        source.IsDepthTexture() || ((a.flags ^ b.flags) & kRTFlagSRGB) != 0 || (a.flags & kRTFlagMipMap) != 0 ||
+    if (!ImageFilters::SameTexelLayout(source, *destination) || a.dimension != kTexDim2D ||
+        (b.dimension != kTexDim2D && !intoFace) || (a.flags & kRTFlagMipMap) != 0 ||
         (!intoFace && (b.flags & kRTFlagMipMap) != 0) || IsUpsideDown(&source) || !source.IsCreated() ||
-        !destination->CreateIfNeeded())
-        return false;
-    // Discarded contents are dropped when the binding next applies, which a copy does not make
-    // happen: such a destination is drawn into.
-    RenderSurfaceHandle color = destination->GetColorSurfaceHandle();
-    if (color == nullptr || color->loadAction != 0 || color->storeAction != 0)
+        !destination->CreateIfNeeded() || !ImageFilters::KeepsContentsWhenBound(*destination))
         return false;
     // Bound first, as a drawn copy would be: what binding does to discarded contents happens before
     // the pixels arrive, not after.
@@ -372,6 +366,20 @@ void Blit(PassContext& context, Texture* source, RenderTexture* destination, int
     BlitMaterial(context, source, destination, depthSlice, *material, -1,
                  keepViewport ? (kBlitSetRenderTarget | kBlitKeepViewport) : kBlitSetRenderTarget, -1,
                  Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+bool SameTexelLayout(const RenderTexture& source, const RenderTexture& destination)
+{
+    const RenderTextureDesc& a = source.GetRenderTextureDesc();
+    const RenderTextureDesc& b = destination.GetRenderTextureDesc();
+    return a.width == b.width && a.height == b.height && a.colorFormat == b.colorFormat && a.samples == 1 &&
+           b.samples == 1 && !source.IsDepthTexture() && ((a.flags ^ b.flags) & kRTFlagSRGB) == 0;
+}
+
+bool KeepsContentsWhenBound(const RenderTexture& destination)
+{
+    RenderSurfaceHandle color = destination.GetColorSurfaceHandle();
+    return color != nullptr && color->loadAction == 0 && color->storeAction == 0;
 }
 
 bool CopyIntoCubeFace(RenderTexture& source, RenderTexture& cube, int face)

@@ -47,6 +47,12 @@ void Blit(PassContext& context, Texture* source, RenderTexture* destination, int
 // format and sRGB mode without drawing (the same pixels as a plain blit); false, nothing done, when
 // the face must be drawn.
 bool CopyIntoCubeFace(RenderTexture& source, RenderTexture& cube, int face);
+// Whether the device's copy of a whole render texture gives the texels a plain draw of it would:
+// one size, colour format and sRGB mode, single-sampled, not depth.
+bool SameTexelLayout(const RenderTexture& source, const RenderTexture& destination);
+// Whether binding keeps the destination's contents: discarded ones are dropped when the binding
+// next applies, which a copy does not make happen, so such a destination is drawn into.
+bool KeepsContentsWhenBound(const RenderTexture& destination);
 
 // `flags`: kBlitSetRenderTarget, kBlitKeepViewport; kBlitSetMainTexture is added when the material
 // has "_MainTex". Pass -1 draws every pass of the shader's sub-shader in order; a pass outside the
