@@ -263,11 +263,9 @@ namespace
 Renderer** TransformNodeLinkOf(const Renderer& renderer)
 {
     const GameObject* go = renderer.GetGameObjectPtr();
-    const Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
-    if (transform == nullptr || transform->GetHierarchy() == nullptr)
-        return nullptr;
-    const TransformAccess node = transform->GetTransformAccess();
-    return &node.hierarchy->m_Renderers[node.index];
+    Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+    // Without a block the transform keeps the chain for the next one.
+    return transform != nullptr ? transform->GetRendererLink() : nullptr;
 }
 } // namespace
 

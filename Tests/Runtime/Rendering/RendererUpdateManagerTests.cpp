@@ -4,6 +4,8 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 
@@ -274,6 +276,42 @@ TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInT
             EXPECT_EQ(r->GetWorldMatrix().Get(0, 3), WorldOf(go->QueryTransform()).Get(0, 3));
         }
     }
+}
+
+// Adding a RectTransform swaps the holder's Transform and rebuilds the whole tree's block: every
+// node keeps its renderers and the systems that follow it.
+TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastASwappedTransform)
+{
+    RegisterDefaultTypes();
+    TestRenderer* holder = MakeRenderer("Holder");
+    TestRenderer* child = MakeRenderer("Child");
+    Transform* childTransform = child->GetGameObject().QueryTransform();
+    childTransform->SetParent(holder->GetGameObject().QueryTransform());
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    const int follower = dispatch.RegisterSystem(kChangePosition);
+    ASSERT_GE(follower, 0);
+    dispatch.SetSystemInterested(*childTransform->GetHierarchy(), childTransform->GetHierarchyIndex(), follower, true);
+    manager.UpdateAll(scene);
+    const TransformHierarchy* before = childTransform->GetHierarchy();
+
+    AddComponent(holder->GetGameObject(), TypeOf<RectTransform>());
+    Transform* holderTransform = holder->GetGameObject().QueryTransform();
+    ASSERT_TRUE(holderTransform->IsDerivedFrom<RectTransform>());
+    ASSERT_EQ(childTransform->GetParent(), holderTransform);
+    ASSERT_NE(childTransform->GetHierarchy(), before); // the block was rebuilt
+    EXPECT_EQ(LinkedOn(*holder), std::vector<Renderer*>{holder});
+    EXPECT_EQ(LinkedOn(*child), std::vector<Renderer*>{child});
+    EXPECT_TRUE(dispatch.IsSystemInterested(*childTransform->GetHierarchy(), childTransform->GetHierarchyIndex(),
+                                            follower));
+
+    holderTransform->SetLocalPosition(Vector3f(1, 2, 3));
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+    EXPECT_TRUE(CachedMatrixIsCurrent(holder));
+    EXPECT_TRUE(CachedMatrixIsCurrent(child));
+    EXPECT_EQ(child->GetTransformInfo().worldMatrix.Get(0, 3), 1.0f);
+    const TransformAccess node = childTransform->GetTransformAccess();
+    EXPECT_NE(node.hierarchy->m_SystemChanged[node.index] & (1u << follower), 0u);
 }
 
 // A clone's renderer is linked on the clone's node alone; the source stays linked on its own.
