@@ -456,15 +456,12 @@ void Transform::BuildHierarchy()
             h->SetChangedMessage(node, go != nullptr && go->WillHandleMessage(kOnTransformChanged));
             // What the transform kept from its last block (a tree rebuilt from nothing keeps its
             // renderers and followers).
-            h->m_Renderers[node] = t->m_KeptRenderers;
-            h->m_SystemChanged[node] = t->m_KeptSystemChanged | hasChangedBit;
-            h->m_SystemInterested[node] = t->m_KeptSystemInterested | hasChangedBit;
-            h->m_HierarchySystemInterested[node] = t->m_KeptHierarchySystemInterested;
+            h->m_Renderers[node] = t->m_Kept.renderers;
+            h->m_SystemChanged[node] = t->m_Kept.systemChanged | hasChangedBit;
+            h->m_SystemInterested[node] = t->m_Kept.systemInterested | hasChangedBit;
+            h->m_HierarchySystemInterested[node] = t->m_Kept.hierarchySystemInterested;
             h->m_CombinedSystemChanged |= h->m_SystemChanged[node];
-            t->m_KeptRenderers = nullptr;
-            t->m_KeptSystemChanged = 0;
-            t->m_KeptSystemInterested = 0;
-            t->m_KeptHierarchySystemInterested = 0;
+            t->m_Kept = KeptNode();
         }
     }
     for (uint32_t node = n; node-- > 1;)
@@ -542,11 +539,11 @@ void Transform::DestroyHierarchy()
 
 void Transform::KeepNodeState(TransformHierarchy& hierarchy, uint32_t node)
 {
-    m_KeptRenderers = hierarchy.m_Renderers[node];
+    m_Kept.renderers = hierarchy.m_Renderers[node];
     hierarchy.m_Renderers[node] = nullptr;
-    m_KeptSystemInterested = hierarchy.m_SystemInterested[node];
-    m_KeptSystemChanged = hierarchy.m_SystemChanged[node];
-    m_KeptHierarchySystemInterested = hierarchy.m_HierarchySystemInterested[node];
+    m_Kept.systemInterested = hierarchy.m_SystemInterested[node];
+    m_Kept.systemChanged = hierarchy.m_SystemChanged[node];
+    m_Kept.hierarchySystemInterested = hierarchy.m_HierarchySystemInterested[node];
 }
 
 void Transform::CopyTRSToSerializedFields()
@@ -1323,14 +1320,8 @@ void Transform::TakeHierarchyPlaceOf(Transform& old)
     m_LocalPosition = old.m_LocalPosition;
     m_LocalRotation = old.m_LocalRotation;
     m_LocalScale = old.m_LocalScale;
-    m_KeptRenderers = old.m_KeptRenderers;
-    m_KeptSystemInterested = old.m_KeptSystemInterested;
-    m_KeptSystemChanged = old.m_KeptSystemChanged;
-    m_KeptHierarchySystemInterested = old.m_KeptHierarchySystemInterested;
-    old.m_KeptRenderers = nullptr;
-    old.m_KeptSystemInterested = 0;
-    old.m_KeptSystemChanged = 0;
-    old.m_KeptHierarchySystemInterested = 0;
+    m_Kept = old.m_Kept;
+    old.m_Kept = KeptNode();
     if (old.m_SceneRootNode.IsLinked())
     {
         SceneRootList* scene = old.m_Scene;

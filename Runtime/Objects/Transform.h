@@ -102,7 +102,7 @@ class Transform : public Component
     // block the one it keeps for the next block.
     Renderer** GetRendererLink()
     {
-        return m_Hierarchy != nullptr ? &m_Hierarchy->m_Renderers[m_HierarchyIndex] : &m_KeptRenderers;
+        return m_Hierarchy != nullptr ? &m_Hierarchy->m_Renderers[m_HierarchyIndex] : &m_Kept.renderers;
     }
     void CopyTRSToSerializedFields();
     int32_t GetLastDescendantIndex();
@@ -196,10 +196,14 @@ class Transform : public Component
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     // Kept while the transform has no block (KeepNodeState), in memory only.
-    Renderer* m_KeptRenderers = nullptr;
-    uint32_t m_KeptSystemInterested = 0;
-    uint32_t m_KeptSystemChanged = 0;
-    uint32_t m_KeptHierarchySystemInterested = 0;
+    struct KeptNode
+    {
+        Renderer* renderers = nullptr;
+        uint32_t systemInterested = 0;
+        uint32_t systemChanged = 0;
+        uint32_t hierarchySystemInterested = 0;
+    };
+    KeptNode m_Kept;
     // Where the load check's next look-up of a child starts (the entry after the one found last).
     uint32_t m_ChildSearchStart = 0;
     dynamic_array<Transform*> m_Children;
