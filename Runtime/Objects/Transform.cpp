@@ -195,6 +195,7 @@ void Transform::ReleaseBeforeDestroy()
                                  t.m_LocalPosition = trs.position;
                                  t.m_LocalRotation = trs.rotation;
                                  t.m_LocalScale = trs.scale;
+                                 t.KeepNodeState(*t.m_Hierarchy, t.m_HierarchyIndex);
                                  t.m_Hierarchy = nullptr;
                                  NoteTransformStructureChange();
                              }
@@ -453,10 +454,14 @@ void Transform::BuildHierarchy()
             h->UpdateScaleFlags(node);
             GameObject* go = t->GetGameObjectPtr();
             h->SetChangedMessage(node, go != nullptr && go->WillHandleMessage(kOnTransformChanged));
-            h->m_SystemChanged[node] = hasChangedBit;
-            h->m_SystemInterested[node] = hasChangedBit;
-            h->m_HierarchySystemInterested[node] = 0;
-            h->m_CombinedSystemChanged |= hasChangedBit;
+            // What the transform kept from its last block (a tree rebuilt from nothing keeps its
+            // renderers and followers).
+            h->m_Renderers[node] = t->m_Kept.renderers;
+            h->m_SystemChanged[node] = t->m_Kept.systemChanged | hasChangedBit;
+            h->m_SystemInterested[node] = t->m_Kept.systemInterested | hasChangedBit;
+            h->m_HierarchySystemInterested[node] = t->m_Kept.hierarchySystemInterested;
+            h->m_CombinedSystemChanged |= h->m_SystemChanged[node];
+            t->m_Kept = KeptNode();
         }
     }
     for (uint32_t node = n; node-- > 1;)
@@ -523,12 +528,22 @@ void Transform::DestroyHierarchy()
         t->m_LocalPosition = trs.position;
         t->m_LocalRotation = trs.rotation;
         t->m_LocalScale = trs.scale;
+        t->KeepNodeState(*h, static_cast<uint32_t>(x));
         t->m_Hierarchy = nullptr;
         NoteTransformStructureChange();
     }
     m_Hierarchy = nullptr;
     NoteTransformStructureChange();
     TransformHierarchy::Destroy(h);
+}
+
+void Transform::KeepNodeState(TransformHierarchy& hierarchy, uint32_t node)
+{
+    m_Kept.renderers = hierarchy.m_Renderers[node];
+    hierarchy.m_Renderers[node] = nullptr;
+    m_Kept.systemInterested = hierarchy.m_SystemInterested[node];
+    m_Kept.systemChanged = hierarchy.m_SystemChanged[node];
+    m_Kept.hierarchySystemInterested = hierarchy.m_HierarchySystemInterested[node];
 }
 
 void Transform::CopyTRSToSerializedFields()
@@ -1289,7 +1304,7 @@ core::string Transform::GetPath(const Transform* ancestor) const
 void Transform::TakeHierarchyPlaceOf(Transform& old)
 {
     // The block is rebuilt for the new transform: the replaced one's values travel through the
-    // serialized copies.
+    // serialized copies, its renderer link and systems' bits through the kept ones.
     if (old.m_Hierarchy != nullptr)
         old.DestroyHierarchy();
     m_Father = old.m_Father;
@@ -1305,6 +1320,8 @@ void Transform::TakeHierarchyPlaceOf(Transform& old)
     m_LocalPosition = old.m_LocalPosition;
     m_LocalRotation = old.m_LocalRotation;
     m_LocalScale = old.m_LocalScale;
+    m_Kept = old.m_Kept;
+    old.m_Kept = KeptNode();
     if (old.m_SceneRootNode.IsLinked())
     {
         SceneRootList* scene = old.m_Scene;

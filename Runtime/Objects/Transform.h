@@ -16,6 +16,7 @@
 
 class Matrix3x3f;
 class Matrix4x4f;
+class Renderer;
 
 class Transform : public Component
 {
@@ -97,6 +98,12 @@ class Transform : public Component
     // Copies every node's values back into its transform and frees the block; the tree's
     // transforms then have no hierarchy until one is built again.
     void DestroyHierarchy();
+    // Where the head of this transform's renderer chain lives: its node's slot, or while it has no
+    // block the one it keeps for the next block.
+    Renderer** GetRendererLink()
+    {
+        return m_Hierarchy != nullptr ? &m_Hierarchy->m_Renderers[m_HierarchyIndex] : &m_Kept.renderers;
+    }
     void CopyTRSToSerializedFields();
     int32_t GetLastDescendantIndex();
 
@@ -175,6 +182,9 @@ class Transform : public Component
             SendTransformChanged(flags);
     }
     void UnlinkFromParentList();
+    // Keeps the node's renderer link and systems' bits as the transform leaves its block (the slot
+    // is emptied); the block built next gives them back.
+    void KeepNodeState(TransformHierarchy& hierarchy, uint32_t node);
     void JoinSceneRootList(SceneRootList* scene);
     // The load check's look-up of a child in this father's list (see m_ChildSearchStart).
     bool ListsChildFromLastFound(const Transform* child);
@@ -185,6 +195,15 @@ class Transform : public Component
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
+    // Kept while the transform has no block (KeepNodeState), in memory only.
+    struct KeptNode
+    {
+        Renderer* renderers = nullptr;
+        uint32_t systemInterested = 0;
+        uint32_t systemChanged = 0;
+        uint32_t hierarchySystemInterested = 0;
+    };
+    KeptNode m_Kept;
     // Where the load check's next look-up of a child starts (the entry after the one found last).
     uint32_t m_ChildSearchStart = 0;
     dynamic_array<Transform*> m_Children;

@@ -58,7 +58,7 @@ enum TransformScaleFlags : uint32_t
     kScaleUnclassified = 0x80000000u,
 };
 
-// Inline: the animation output classifies every scale it writes.
+// Inline: a reader of a scale the animation output left unclassified classifies it (ScaleFlags).
 inline uint32_t ClassifyScale(const Vector3f& s)
 {
     // Most scales are exactly one.

@@ -260,20 +260,22 @@ void Renderer::ForgetGameObjectCount()
 
 namespace
 {
-Renderer** TransformNodeLinkOf(const Renderer& renderer)
+// The head of the renderer chain of the renderer's transform node. Without a block the transform
+// keeps the chain for the next one: a renderer leaving meanwhile leaves the kept chain, one joining
+// waits for a block (as the systems' interest does).
+Renderer** TransformNodeLinkOf(const Renderer& renderer, bool orKept)
 {
     const GameObject* go = renderer.GetGameObjectPtr();
-    const Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
-    if (transform == nullptr || transform->GetHierarchy() == nullptr)
+    Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+    if (transform == nullptr || (transform->GetHierarchy() == nullptr && !orKept))
         return nullptr;
-    const TransformAccess node = transform->GetTransformAccess();
-    return &node.hierarchy->m_Renderers[node.index];
+    return transform->GetRendererLink();
 }
 } // namespace
 
 void Renderer::LinkToTransformNode()
 {
-    Renderer** head = TransformNodeLinkOf(*this);
+    Renderer** head = TransformNodeLinkOf(*this, false);
     if (head == nullptr)
         return;
     for (Renderer* r = *head; r != nullptr; r = r->m_NextOnTransformNode)
@@ -285,7 +287,7 @@ void Renderer::LinkToTransformNode()
 
 void Renderer::UnlinkFromTransformNode()
 {
-    Renderer** at = TransformNodeLinkOf(*this);
+    Renderer** at = TransformNodeLinkOf(*this, true);
     for (; at != nullptr && *at != nullptr; at = &(*at)->m_NextOnTransformNode)
     {
         if (*at == this)

@@ -4,6 +4,8 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 
@@ -273,6 +275,78 @@ TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInT
             EXPECT_FALSE(manager.IsUpToDate(*r));
             EXPECT_EQ(r->GetWorldMatrix().Get(0, 3), WorldOf(go->QueryTransform()).Get(0, 3));
         }
+    }
+}
+
+// A tree's block rebuilt from nothing (adding a RectTransform swaps the holder's Transform and does
+// it) keeps every node's renderers and the systems that follow it; a renderer that leaves while
+// the tree has no block is not brought back.
+TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastARebuiltBlock)
+{
+    RegisterDefaultTypes();
+    struct Case
+    {
+        const char* name;
+        std::function<void(Transform* holder, Renderer* leaver)> change;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"RectTransform added to the holder",
+         [](Transform* holder, Renderer*) { AddComponent(holder->GetGameObject(), TypeOf<RectTransform>()); }, false},
+        {"block destroyed and rebuilt",
+         [](Transform* holder, Renderer*)
+         {
+             holder->DestroyHierarchy();
+             holder->BuildHierarchy();
+         },
+         false},
+        {"a renderer disabled while there is no block",
+         [](Transform* holder, Renderer* leaver)
+         {
+             holder->DestroyHierarchy();
+             leaver->SetEnabled(false);
+             holder->BuildHierarchy();
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestRenderer* holder = MakeRenderer("Holder");
+        TestRenderer* child = MakeRenderer("Child");
+        Renderer* leaver = AddRenderer(&child->GetGameObject(), TypeOf<OtherTestRenderer>());
+        Transform* childTransform = child->GetGameObject().QueryTransform();
+        childTransform->SetParent(holder->GetGameObject().QueryTransform());
+        TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        const int follower = dispatch.RegisterSystem(kChangePosition);
+        ASSERT_GE(follower, 0);
+        dispatch.SetSystemInterested(*childTransform->GetHierarchy(), childTransform->GetHierarchyIndex(), follower,
+                                     true);
+        manager.UpdateAll(scene);
+        const TransformHierarchy* before = childTransform->GetHierarchy();
+
+        c.change(holder->GetGameObject().QueryTransform(), leaver);
+        Transform* holderTransform = holder->GetGameObject().QueryTransform();
+        ASSERT_EQ(childTransform->GetParent(), holderTransform);
+        ASSERT_NE(childTransform->GetHierarchy(), nullptr);
+        EXPECT_NE(childTransform->GetHierarchy(), before); // the block was rebuilt
+        EXPECT_EQ(LinkedOn(*holder), std::vector<Renderer*>{holder});
+        std::vector<Renderer*> expected{leaver, child};
+        if (c.leaves)
+            expected = {child};
+        EXPECT_EQ(LinkedOn(*child), expected);
+        EXPECT_TRUE(dispatch.IsSystemInterested(*childTransform->GetHierarchy(), childTransform->GetHierarchyIndex(),
+                                                follower));
+
+        holderTransform->SetLocalPosition(Vector3f(1, 2, 3));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_TRUE(CachedMatrixIsCurrent(holder));
+        EXPECT_TRUE(CachedMatrixIsCurrent(child));
+        EXPECT_EQ(child->GetTransformInfo().worldMatrix.Get(0, 3), 1.0f);
+        EXPECT_EQ(CachedMatrixIsCurrent(leaver), !c.leaves);
+        const TransformAccess node = childTransform->GetTransformAccess();
+        EXPECT_NE(node.hierarchy->m_SystemChanged[node.index] & (1u << follower), 0u);
     }
 }
 
