@@ -384,6 +384,9 @@ bool KeepsContentsWhenBound(const RenderTexture& destination)
 
 bool CopyIntoCubeFace(RenderTexture& source, RenderTexture& cube, int face)
 {
+    // Anything but a face of a cube would be a plain copy reported as a face's.
+    if (cube.GetRenderTextureDesc().dimension != kTexDimCube || face < 0 || face >= 6)
+        return false;
     return CopyWithoutDrawing(source, &cube, false, face);
 }
 

@@ -155,16 +155,17 @@ class CubemapLiveTest : public ShaderLiveGLESTest
         m_Objects.push_back(texture);
         return texture;
     }
-    RenderTexture* NewCube(int size, bool mips)
+    RenderTexture* NewCube(int size, bool mips) { return NewTarget(size, kTexDimCube, mips ? kRTFlagMipMap : 0u); }
+    RenderTexture* NewTarget(int size, int dimension, uint32_t flags)
     {
         auto* texture = static_cast<RenderTexture*>(
             Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
         texture->ResetDefaults();
         RenderTextureDesc desc;
         desc.width = desc.height = size;
-        desc.dimension = kTexDimCube;
+        desc.dimension = dimension;
         desc.depthFormat = kDepthFormatNone;
-        desc.flags = mips ? kRTFlagMipMap : 0u;
+        desc.flags = flags;
         texture->SetRenderTextureDesc(desc);
         texture->OnAfterLoad(4);
         EXPECT_TRUE(texture->Create());
@@ -318,6 +319,15 @@ TEST_F(CubemapLiveTest, ACameraRendersEachFaceOfACubeRenderTextureAndACubemapAnd
 
 // A face copied from the square temporary by the device has the pixels of one blitted into a cube
 // that makes its own mips (which is drawn into), the right way round: the +x sky face is patterned.
+TEST_F(CubemapLiveTest, AFaceCopyIntoAnythingButAFaceOfACubeIsRefused)
+{
+    RenderTexture* square = NewTarget(16, kTexDim2D, 0u);
+    EXPECT_TRUE(ImageFilters::CopyIntoCubeFace(*square, *NewCube(16, false), 0));
+    EXPECT_FALSE(ImageFilters::CopyIntoCubeFace(*square, *NewTarget(16, kTexDim2D, 0u), 0)) << "a 2D target";
+    for (int face : {-1, 6})
+        EXPECT_FALSE(ImageFilters::CopyIntoCubeFace(*square, *NewCube(16, false), face)) << face;
+}
+
 TEST_F(CubemapLiveTest, AFaceCopiedByTheDeviceHasThePixelsOfADrawnOne)
 {
     auto* pattern =
