@@ -2,12 +2,16 @@
 // chain of its mips and the copy into its texture) against six plain renders of the same camera
 // into a 128 x 128 target, one per face direction, on the machine's OpenGL ES driver (llvmpipe
 // here). Each iteration ends with a one-pixel read and a frame end. The aim is a ratio within 1.3x.
+// Beside it, without a goal, the refresh's convolutions alone (the blur chain and the finish) over
+// a rendered cube, and the same chain with a one-tap kernel: what the chain's draws cost whatever
+// the kernel.
 // Figures: release preset,
 // `tools/run-benchmarks.sh build/release --full --filter "ProbeRefresh128|SixCameraRenders128"`.
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Cameras/CameraBenchClasses.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Environment/CubemapFilters.h"
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -44,6 +48,11 @@ struct ProbeBenchWorld
     ReflectionProbe probe;
     Camera* camera = nullptr;
     RenderTexture* target = nullptr;
+    // A cube as a probe renders it (the camera's sky at 128 with mips) and its partner; a second
+    // shader mapper whose "Hidden/CubeBlur" is the copy shader.
+    RenderTexture* chain[2] = {nullptr, nullptr};
+    ScriptMapper* mapper = nullptr;
+    ScriptMapper* oneTapMapper = nullptr;
 
     static ProbeBenchWorld* Get()
     {
@@ -53,19 +62,27 @@ struct ProbeBenchWorld
                 return nullptr;
             if (GetRenderBufferManagerPtr() == nullptr)
                 InitRenderBufferManager();
-            ScriptMapper* mapper = MakeBenchObject<ScriptMapper>();
+            ScriptMapper* mappers[2] = {MakeBenchObject<ScriptMapper>(), MakeBenchObject<ScriptMapper>()};
             std::vector<uint8_t> bytes;
             WriteBlitCopyShaderForTools(bytes);
-            mapper->AddShader(ReadBenchShader(bytes, "probe-bench-copy")->GetInstanceID(), "Hidden/BlitCopy");
+            for (ScriptMapper* mapper : mappers)
+                mapper->AddShader(ReadBenchShader(bytes, "probe-bench-copy")->GetInstanceID(), "Hidden/BlitCopy");
             for (int kind = 0; kind < 3; ++kind)
             {
                 bytes.clear();
                 if (!WriteCubeFilterShaderForTools(kind, bytes))
                     return nullptr;
-                mapper->AddShader(ReadBenchShader(bytes, "probe-bench-filter")->GetInstanceID(),
-                                  CubeFilterShaderNameForTools(kind));
+                mappers[0]->AddShader(ReadBenchShader(bytes, "probe-bench-filter")->GetInstanceID(),
+                                      CubeFilterShaderNameForTools(kind));
+                // The one-tap chain: the copy shader also under the blur's name.
+                if (kind == 1)
+                    mappers[1]->AddShader(ReadBenchShader(bytes, "probe-bench-one-tap")->GetInstanceID(),
+                                          CubeFilterShaderNameForTools(2));
+                if (kind != 2)
+                    mappers[1]->AddShader(ReadBenchShader(bytes, "probe-bench-filter")->GetInstanceID(),
+                                          CubeFilterShaderNameForTools(kind));
             }
-            SetManagerByIndex(kScriptMapper, mapper);
+            SetManagerByIndex(kScriptMapper, mappers[0]);
             auto* quality = MakeBenchObject<QualitySettings>();
             quality->ResetDefaults();
             quality->GetLevelsForEdit()[static_cast<size_t>(quality->GetCurrentIndex())].realtimeReflectionProbes =
@@ -120,7 +137,24 @@ struct ProbeBenchWorld
             w->target->OnAfterLoad(4);
             w->target->Create();
             w->camera->SetTargetTexture(w->target);
+            w->mapper = mappers[0];
+            w->oneTapMapper = mappers[1];
             GetGfxDevice().BeginFrame();
+            for (RenderTexture*& cube : w->chain)
+            {
+                cube = MakeBenchObject<RenderTexture>();
+                cube->ResetDefaults();
+                RenderTextureDesc cubeDesc;
+                cubeDesc.width = cubeDesc.height = kProbeSize;
+                cubeDesc.depthFormat = kDepthFormatNone;
+                cubeDesc.dimension = kTexDimCube;
+                cubeDesc.flags = kRTFlagMipMap;
+                cube->SetRenderTextureDesc(cubeDesc);
+                cube->OnAfterLoad(4);
+                cube->Create();
+            }
+            if (!w->camera->RenderToCubemap(w->chain[0], 0x3Fu))
+                return nullptr;
             return w;
         }();
         return world;
@@ -160,6 +194,44 @@ void BM_ProbeRefresh128(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProbeRefresh128)->Unit(benchmark::kMillisecond);
+
+// The refresh's two convolutions (level 1 into the partner, then the rest and the finish) over the
+// rendered cube; `oneTap` blurs with the copy shader (one point tap a texel).
+void RunProbeChain(benchmark::State& state, bool oneTap)
+{
+    ProbeBenchWorld* world = ProbeBenchWorld::Get();
+    if (world == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES context or no shaders");
+        return;
+    }
+    // The filter materials are made from the shaders found at first use.
+    DestroyCubemapFilterMaterials();
+    SetManagerByIndex(kScriptMapper, oneTap ? world->oneTapMapper : world->mapper);
+    RenderTexture* a = world->chain[0];
+    RenderTexture* b = world->chain[1];
+    for (auto _ : state)
+    {
+        ConvolveCubemap(a, b, 1, 0x3Fu, 1, 1, false);
+        ConvolveCubemap(a, b, 1, 0x3Fu, 2, -1, true);
+        FinishProbeFrame(a);
+    }
+    DestroyCubemapFilterMaterials();
+    SetManagerByIndex(kScriptMapper, world->mapper);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ProbeConvolve128(benchmark::State& state)
+{
+    RunProbeChain(state, false);
+}
+BENCHMARK(BM_ProbeConvolve128)->Unit(benchmark::kMillisecond);
+
+void BM_ProbeConvolveOneTap128(benchmark::State& state)
+{
+    RunProbeChain(state, true);
+}
+BENCHMARK(BM_ProbeConvolveOneTap128)->Unit(benchmark::kMillisecond);
 
 // The peer: the camera looking along each face's axis in turn, rendered into a 2D target.
 void BM_SixCameraRenders128(benchmark::State& state)
