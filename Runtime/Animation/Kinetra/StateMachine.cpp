@@ -860,11 +860,15 @@ namespace
     return true;
 }
 
-// floor(x), exact for every float: a positive value below 2^23 truncates to it in two conversions,
-// where the library form took a dozen instructions.
+// floor(x), exact for every float and without the library's call (a call in the transition search
+// made it save registers on every frame): below 2^23 in magnitude truncated and stepped down when
+// truncation went up, its sign kept for -0; at or above, and inf and NaN, x is its own floor.
 [[gnu::always_inline]] inline float FloorOf(float x)
 {
-    return x > 0.0f && x < 8388608.0f ? float(int32_t(x)) : std::floor(x);
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return std::copysign(t > x ? t - 1.0f : t, x);
 }
 
 // A frame's step from a normalised time `previous` to `current`, against which exit points are
@@ -1271,17 +1275,17 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     result.m_LastCheck.m_Overshoot = last.m_Overshoot;
 }
 
-// Starts transition `index` of the current state's packed list, passed with `overshoot`. Out of
+// Starts the current state's packed transition `t`, passed with `overshoot`. Out of
 // the search and with few arguments: the start's calls (the messenger) and its record made the
 // search save registers and spill its locals on every frame, taken or not.
 [[gnu::noinline]] void StartPacked(const StateMachineInput& input, StateMachineOutput& output,
-                                   StateMachineMemory& memory, const StateMachineScratch& scratch, uint32_t index,
-                                   float currentTime, float overshoot)
+                                   StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                   const StateMachineTransitionTable::Packed& t, float currentTime, float overshoot)
 {
     const StateMachineTransitionTable& table = *scratch.m_Transitions;
     const uint32_t state = memory.m_CurrentStateIndex;
-    const uint32_t at = table.m_PackedStates[state].m_Begin + index;
-    const StateMachineTransitionTable::Packed& t = table.m_Packed[at];
+    const uint32_t at = uint32_t(&t - table.m_Packed);
+    const uint32_t index = at - table.m_PackedStates[state].m_Begin;
     if ((t.m_Flags & StateMachineTransitionTable::kPackedTrigger) != 0 && scratch.m_TriggerConsumed != nullptr)
         scratch.m_TriggerConsumed[t.m_Slot] = true;
     TransitionCheck check;
@@ -1399,13 +1403,10 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     const Table& table = *scratch.m_Transitions;
     const uint32_t state = memory.m_CurrentStateIndex;
     const Table::PackedState& packed = table.m_PackedStates[state];
-    const Table::Packed* const list = table.m_Packed + packed.m_Begin;
-    const Table::Packed* const end = list + packed.m_Count;
-    const ValueArray& values = *input.m_Values;
+    const Table::Packed* const end = table.m_Packed + packed.m_Begin + packed.m_Count;
     ExitWindow window(memory.m_CurrentStatePreviousTime, currentBefore);
     TransitionCheck last;
-    bool taken = false;
-    for (const Table::Packed* t = list; t != end; ++t)
+    for (const Table::Packed* t = table.m_Packed + packed.m_Begin; t != end; ++t)
     {
         last = TransitionCheck();
         const uint32_t test = t->m_Test;
@@ -1417,23 +1418,24 @@ int OwnPassOf(const TransitionConstant& t, int kind)
         else if (test == Table::kNoTest)
             continue;
         if (test == Table::kFloatGreater)
-            last.m_Pass = values.m_FloatValues[t->m_Slot] > t->m_Threshold;
+            last.m_Pass = input.m_Values->m_FloatValues[t->m_Slot] > t->m_Threshold;
         else if (test == Table::kFloatLess)
-            last.m_Pass = values.m_FloatValues[t->m_Slot] < t->m_Threshold;
+            last.m_Pass = input.m_Values->m_FloatValues[t->m_Slot] < t->m_Threshold;
         else if (test == Table::kBoolSet)
-            last.m_Pass = values.m_BoolValues[t->m_Slot];
+            last.m_Pass = input.m_Values->m_BoolValues[t->m_Slot];
         else if (test == Table::kBoolClear)
-            last.m_Pass = !values.m_BoolValues[t->m_Slot];
+            last.m_Pass = !input.m_Values->m_BoolValues[t->m_Slot];
         else
             last.m_Pass = true;
         if (!last.m_Pass || ((t->m_Flags & Table::kPackedToSelf) == 0 && !memory.m_InTransition &&
                              t->m_Destination == memory.m_CurrentStateIndex))
             continue;
-        StartPacked(input, output, memory, scratch, uint32_t(t - list), window.current, last.m_Overshoot);
-        taken = true;
-        break;
+        // The result first: the start is then the search's last step, a jump, and the loop keeps
+        // its values in registers no call has to preserve.
+        WriteSearchResult(true, wasInTransition, last, result);
+        return StartPacked(input, output, memory, scratch, *t, window.current, last.m_Overshoot);
     }
-    WriteSearchResult(taken, wasInTransition, last, result);
+    WriteSearchResult(false, wasInTransition, last, result);
 }
 } // namespace
 
