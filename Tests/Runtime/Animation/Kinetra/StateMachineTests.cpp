@@ -812,34 +812,21 @@ struct FrameInput
 
 // One machine run frame after frame as the controller runs it: the time advance, a GotoState
 // request, the search, the transition's progress and completion, then the used triggers cleared.
-struct Runner
+struct Runner : Frame
 {
-    StateMachineMemory* memory = nullptr;
-    StateMachineOutput output;
-    GotoStateRequest request;
-    bool consumed[3] = {};
-    StateMachineScratch scratch;
-    StateMachineInput input;
     ArrayPtr values;
     TransitionSearch search;
 
     Runner(const StateMachineConstant& m, const ValueArrayConstant* parameters, const ValueArrayConstant* layout,
            StateMachineTransitionTable* table)
-        : memory(CreateStateMachineMemory(m, TestAllocator())), values(MakeArray(layout))
+        : Frame(m), values(MakeArray(layout))
     {
         scratch.m_Parameters = parameters;
-        scratch.m_TriggerConsumed = consumed;
         scratch.m_Transitions = table;
         input.m_Values = values.get();
-        input.m_GotoStateRequest = &request;
-        memory->m_CurrentStateDuration = 1.0f;
     }
-    ~Runner()
-    {
-        scratch.m_Transitions = nullptr;
-        DestroyStateMachineMemory(memory, TestAllocator());
-    }
-    void Frame(const StateMachineConstant& m, const FrameInput& in)
+    ~Runner() { scratch.m_Transitions = nullptr; }
+    void Step(const StateMachineConstant& m, const FrameInput& in)
     {
         ValueArray& v = *values;
         if (v.m_FloatCount != 0)
@@ -999,8 +986,8 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
                                state < stateCount && table->m_PackedStates[state].m_Plain &&
                                packed.values->m_FloatCount >= table->m_PackedFloatSlots &&
                                packed.values->m_BoolCount >= table->m_PackedBoolSlots;
-            general.Frame(*m, in);
-            packed.Frame(*m, in);
+            general.Step(*m, in);
+            packed.Step(*m, in);
             ++frames;
             ++(plain ? plainFrames : generalFrames);
             taken += packed.search.m_Taken ? 1 : 0;
