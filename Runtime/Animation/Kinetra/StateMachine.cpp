@@ -449,6 +449,62 @@ void FillTableList(StateMachineTransitionTable& table, const OffsetPtr<OffsetPtr
         }
     }
 }
+
+// The packed form of a transition; false when it has more than one condition, a condition other
+// than a float or bool comparison, or a selector destination.
+bool PackTransition(const StateMachineTransitionTable::Transition& t, StateMachineTransitionTable::Packed& out)
+{
+    using Table = StateMachineTransitionTable;
+    if (t.m_ConditionCount > 1 || t.m_Destination >= kSelectorStateEncoding)
+        return false;
+    out.m_ExitTime = t.m_ExitTime;
+    out.m_Destination = uint16_t(t.m_Destination);
+    out.m_Flags =
+        uint8_t((t.m_HasExitTime ? Table::kPackedExitTime : 0) | (t.m_CanTransitionToSelf ? Table::kPackedToSelf : 0));
+    if (t.m_ConditionCount == 0)
+        return true;
+    const Table::Condition& c = t.m_Condition;
+    const bool greater = c.m_Comparison == Table::kGreater;
+    if ((!greater && c.m_Comparison != Table::kLess) || c.m_Slot > 0xFFFFu)
+        return false;
+    out.m_Slot = uint16_t(c.m_Slot);
+    out.m_Threshold = c.m_Threshold;
+    if (c.m_Kind == Table::kFloatValue)
+        out.m_Test = greater ? Table::kFloatGreater : Table::kFloatLess;
+    else if (c.m_Kind == Table::kBoolValue)
+    {
+        // A bool compares as 0 or 1 against 0.5.
+        out.m_Test = greater ? Table::kBoolSet : Table::kBoolClear;
+        if (c.m_Trigger >= 0)
+            out.m_Flags |= Table::kPackedTrigger;
+    }
+    else
+        return false;
+    return true;
+}
+
+void PackState(StateMachineTransitionTable& table, uint32_t state, bool noAnyState)
+{
+    using Table = StateMachineTransitionTable;
+    const Table::ListEntry& list = table.m_Lists[state + 1];
+    Table::PackedState& out = *new (table.m_PackedStates + state) Table::PackedState();
+    out.m_Begin = list.m_Begin;
+    out.m_Count = uint16_t(list.m_Count);
+    bool plain = noAnyState && list.m_Count <= 0xFFFFu;
+    for (uint32_t i = 0; i < list.m_Count && plain; ++i)
+        plain = PackTransition(table.m_Transitions[list.m_Begin + i], table.m_Packed[list.m_Begin + i]);
+    out.m_Plain = plain;
+    if (!plain)
+        return;
+    for (uint32_t i = 0; i < list.m_Count; ++i)
+    {
+        const Table::Packed& p = table.m_Packed[list.m_Begin + i];
+        uint32_t& slots = p.m_Test == Table::kFloatGreater || p.m_Test == Table::kFloatLess ? table.m_PackedFloatSlots
+                                                                                            : table.m_PackedBoolSlots;
+        if (p.m_Test != Table::kNoTest && p.m_Slot + 1u > slots)
+            slots = p.m_Slot + 1u;
+    }
+}
 } // namespace
 
 StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachineConstant& constant,
@@ -466,11 +522,14 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
         transitions += state.m_TransitionConstantCount;
         conditions += CountListConditions(state.m_TransitionConstantArray, state.m_TransitionConstantCount);
     }
-    // One block: the record, the transitions, the list entries, then the conditions.
+    // One block: the record, the transitions, the list entries, the conditions, then the packed
+    // states and transitions.
     const size_t transitionsAt = (sizeof(Table) + 15) & ~size_t(15);
     const size_t listsAt = transitionsAt + sizeof(Table::Transition) * transitions;
     const size_t conditionsAt = listsAt + sizeof(Table::ListEntry) * (size_t(states) + 1);
-    char* block = static_cast<char*>(allocator.Allocate(conditionsAt + sizeof(Table::Condition) * conditions, 16));
+    const size_t packedStatesAt = conditionsAt + sizeof(Table::Condition) * conditions;
+    const size_t packedAt = packedStatesAt + sizeof(Table::PackedState) * states;
+    char* block = static_cast<char*>(allocator.Allocate(packedAt + sizeof(Table::Packed) * transitions, 16));
     if (block == nullptr)
         return nullptr;
     Table* table = new (block) Table();
@@ -479,6 +538,8 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
     table->m_Transitions = reinterpret_cast<Table::Transition*>(block + transitionsAt);
     table->m_Conditions = reinterpret_cast<Table::Condition*>(block + conditionsAt);
     table->m_Lists = reinterpret_cast<Table::ListEntry*>(block + listsAt);
+    table->m_PackedStates = reinterpret_cast<Table::PackedState*>(block + packedStatesAt);
+    table->m_Packed = reinterpret_cast<Table::Packed*>(block + packedAt);
     uint32_t transition = 0, condition = 0;
     for (uint32_t i = 0; i <= states; ++i)
     {
@@ -494,6 +555,10 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
         if (count != 0)
             entry->m_First = table->m_Transitions[entry->m_Begin];
     }
+    for (uint32_t i = 0; i < transitions; ++i)
+        new (table->m_Packed + i) Table::Packed();
+    for (uint32_t i = 0; i < states; ++i)
+        PackState(*table, i, constant.m_AnyStateTransitionConstantCount == 0);
     return table;
 }
 
@@ -795,11 +860,15 @@ namespace
     return true;
 }
 
-// floor(x), exact for every float: a positive value below 2^23 truncates to it in two conversions,
-// where the library form took a dozen instructions.
+// floor(x), exact for every float and without the library's call (a call in the transition search
+// made it save registers on every frame): below 2^23 in magnitude truncated and stepped down when
+// truncation went up, its sign kept for -0; at or above, and inf and NaN, x is its own floor.
 [[gnu::always_inline]] inline float FloorOf(float x)
 {
-    return x > 0.0f && x < 8388608.0f ? float(int32_t(x)) : std::floor(x);
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return std::copysign(t > x ? t - 1.0f : t, x);
 }
 
 // A frame's step from a normalised time `previous` to `current`, against which exit points are
@@ -1206,6 +1275,26 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     result.m_LastCheck.m_Overshoot = last.m_Overshoot;
 }
 
+// Starts the current state's packed transition `t`, passed with `overshoot`. Out of
+// the search and with few arguments: the start's calls (the messenger) and its record made the
+// search save registers and spill its locals on every frame, taken or not.
+[[gnu::noinline]] void StartPacked(const StateMachineInput& input, StateMachineOutput& output,
+                                   StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                   const StateMachineTransitionTable::Packed& t, float currentTime, float overshoot)
+{
+    const StateMachineTransitionTable& table = *scratch.m_Transitions;
+    const uint32_t state = memory.m_CurrentStateIndex;
+    const uint32_t at = uint32_t(&t - table.m_Packed);
+    const uint32_t index = at - table.m_PackedStates[state].m_Begin;
+    if ((t.m_Flags & StateMachineTransitionTable::kPackedTrigger) != 0 && scratch.m_TriggerConsumed != nullptr)
+        scratch.m_TriggerConsumed[t.m_Slot] = true;
+    TransitionCheck check;
+    check.m_Pass = true;
+    check.m_Overshoot = overshoot;
+    StartTransition(table.m_Transitions[at], index, t.m_Destination, currentTime, check, *table.m_Constant, input,
+                    output, memory, scratch, int32_t(state));
+}
+
 // The usual frame, no transition in progress, searched with the machine's table: the any-state
 // list, then the current state's. Its own small function: within the general search it paid that
 // search's register saves and setup on every frame.
@@ -1303,18 +1392,68 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     }
     WriteSearchResult(taken, wasInTransition, last, result);
 }
+// The idle frame of a plain state (see SearchTransitions): its packed list alone decides, as the
+// idle search over its table lists would. Inlined into the dispatch: as its own function the frame
+// paid a second call and its arguments' shuffle.
+[[gnu::always_inline]] inline void SearchPlain(const StateMachineInput& input, StateMachineOutput& output,
+                                               StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                               float currentBefore, bool wasInTransition, TransitionSearch& result)
+{
+    using Table = StateMachineTransitionTable;
+    const Table& table = *scratch.m_Transitions;
+    const uint32_t state = memory.m_CurrentStateIndex;
+    const Table::PackedState& packed = table.m_PackedStates[state];
+    const Table::Packed* const end = table.m_Packed + packed.m_Begin + packed.m_Count;
+    ExitWindow window(memory.m_CurrentStatePreviousTime, currentBefore);
+    TransitionCheck last;
+    for (const Table::Packed* t = table.m_Packed + packed.m_Begin; t != end; ++t)
+    {
+        last = TransitionCheck();
+        const uint32_t test = t->m_Test;
+        if ((t->m_Flags & Table::kPackedExitTime) != 0)
+        {
+            if (!window.Crosses(t->m_ExitTime, last.m_Overshoot))
+                continue;
+        }
+        else if (test == Table::kNoTest)
+            continue;
+        if (test == Table::kFloatGreater)
+            last.m_Pass = input.m_Values->m_FloatValues[t->m_Slot] > t->m_Threshold;
+        else if (test == Table::kFloatLess)
+            last.m_Pass = input.m_Values->m_FloatValues[t->m_Slot] < t->m_Threshold;
+        else if (test == Table::kBoolSet)
+            last.m_Pass = input.m_Values->m_BoolValues[t->m_Slot];
+        else if (test == Table::kBoolClear)
+            last.m_Pass = !input.m_Values->m_BoolValues[t->m_Slot];
+        else
+            last.m_Pass = true;
+        if (!last.m_Pass || ((t->m_Flags & Table::kPackedToSelf) == 0 && !memory.m_InTransition &&
+                             t->m_Destination == memory.m_CurrentStateIndex))
+            continue;
+        // The result first: the start is then the search's last step, a jump, and the loop keeps
+        // its values in registers no call has to preserve.
+        WriteSearchResult(true, wasInTransition, last, result);
+        return StartPacked(input, output, memory, scratch, *t, window.current, last.m_Overshoot);
+    }
+    WriteSearchResult(false, wasInTransition, last, result);
+}
 } // namespace
 
 void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                        StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
                        bool wasInTransition, TransitionSearch& result)
 {
-    const StateMachineTransitionTable* table = scratch.m_Transitions;
-    if (table != nullptr && memory.m_TransitionIndex < 0 && !memory.m_InDynamicTransition &&
-        table->m_Constant == &constant && table->m_Parameters == scratch.m_Parameters)
-        SearchIdle(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
-    else
-        SearchAll(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
+    using Table = StateMachineTransitionTable;
+    const Table* table = scratch.m_Transitions;
+    if (table == nullptr || memory.m_TransitionIndex >= 0 || memory.m_InDynamicTransition ||
+        table->m_Constant != &constant || table->m_Parameters != scratch.m_Parameters)
+        return SearchAll(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
+    const uint32_t state = memory.m_CurrentStateIndex;
+    const ValueArray* values = input.m_Values;
+    if (state < constant.m_StateConstantCount && table->m_PackedStates[state].m_Plain && values != nullptr &&
+        values->m_FloatCount >= table->m_PackedFloatSlots && values->m_BoolCount >= table->m_PackedBoolSlots)
+        return SearchPlain(input, output, memory, scratch, currentBefore, wasInTransition, result);
+    SearchIdle(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
 }
 
 bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,

@@ -312,12 +312,53 @@ struct StateMachineTransitionTable
         Transition m_First;
     };
 
+    // A transition of a plain state packed into 16 bytes: its exit point and a single test on a
+    // float or bool value. Plain states (no any-state transitions, each transition at most one
+    // float or bool comparison, each destination a state) are searched from these alone while no
+    // transition is in progress; a taken one starts from its Transition record.
+    enum PackedTest : uint8_t
+    {
+        kNoTest, // no conditions
+        kFloatGreater,
+        kFloatLess,
+        kBoolSet,
+        kBoolClear,
+    };
+    enum PackedFlags : uint8_t
+    {
+        kPackedExitTime = 1,
+        kPackedToSelf = 2,
+        kPackedTrigger = 4, // the test consumes its bool value, a trigger
+    };
+    struct Packed
+    {
+        float m_ExitTime = 0.0f;
+        float m_Threshold = 0.0f;
+        uint16_t m_Destination = 0;
+        uint16_t m_Slot = 0;
+        uint8_t m_Test = kNoTest;
+        uint8_t m_Flags = 0;
+    };
+    struct PackedState
+    {
+        uint32_t m_Begin = 0; // among m_Packed and m_Transitions
+        uint16_t m_Count = 0;
+        bool m_Plain = false;
+    };
+
     const StateMachineConstant* m_Constant = nullptr;
     const ValueArrayConstant* m_Parameters = nullptr;
     // State count + 1 lists: the any-state list at 0, state s's at s + 1.
     ListEntry* m_Lists = nullptr;
     Transition* m_Transitions = nullptr;
     Condition* m_Conditions = nullptr;
+    // One per state, and one packed record per transition (those of plain states filled).
+    PackedState* m_PackedStates = nullptr;
+    Packed* m_Packed = nullptr;
+    // The float and bool values the packed tests read: a value array with fewer takes the general
+    // search, which treats a missing value as a failing test.
+    uint32_t m_PackedFloatSlots = 0;
+    uint32_t m_PackedBoolSlots = 0;
 
     // The list of `source` (-1: the any-state list).
     const Transition* List(int32_t source) const { return m_Transitions + m_Lists[source + 1].m_Begin; }

@@ -4,6 +4,10 @@
 // times on flat arrays. The engine side runs the transition search, the transition progress and
 // its completion; the playable side (blend trees, clip times) is not part of either. Goal: 2x.
 // Nothing is allocated per frame. The pair in Benchmarks/peers.txt.
+// Both sides store the frame's parameters first, each where its frame reads them: the plain loop
+// into its flat arrays, the engine into each machine's value array as the controller's setters
+// do. The engine side used to write them into temporary arrays and copy them over, work neither
+// the controller's frame nor the plain loop does.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/StateMachine.h"
@@ -95,14 +99,14 @@ Machines& GetMachines()
     return machines;
 }
 
-// The frame's parameters: the float sweeps, the trigger is set on every third machine.
-void SetParameters(float* floats, bool* triggers, int frame)
+// The frame's parameters of machine `i`: the float sweeps, the trigger is set on every third machine.
+float FloatParameter(int i, int frame)
 {
-    for (int i = 0; i < kMachines; ++i)
-    {
-        floats[i] = float((i * 7 + frame) % 11) / 10.0f;
-        triggers[i] = (i + frame) % 3 == 0;
-    }
+    return float((i * 7 + frame) % 11) / 10.0f;
+}
+bool TriggerParameter(int i, int frame)
+{
+    return (i + frame) % 3 == 0;
 }
 
 void BM_StateMachineFrame(benchmark::State& state)
@@ -113,17 +117,20 @@ void BM_StateMachineFrame(benchmark::State& state)
     scratch.m_Parameters = m.parameters;
     StateMachineInput input;
     input.m_DeltaTime = kStep;
-    std::vector<float> floats(kMachines);
-    std::vector<uint8_t> triggers(kMachines);
     int frame = 0;
     for (auto _ : state)
     {
-        SetParameters(floats.data(), reinterpret_cast<bool*>(triggers.data()), frame++);
+        // As the controller's setters do: each value stored where the machine reads it.
         for (int i = 0; i < kMachines; ++i)
         {
             ValueArray& v = *m.values[size_t(i)];
-            v.m_FloatValues.Get()[0] = floats[size_t(i)];
-            v.m_BoolValues.Get()[0] = triggers[size_t(i)] != 0;
+            v.m_FloatValues.Get()[0] = FloatParameter(i, frame);
+            v.m_BoolValues.Get()[0] = TriggerParameter(i, frame);
+        }
+        ++frame;
+        for (int i = 0; i < kMachines; ++i)
+        {
+            ValueArray& v = *m.values[size_t(i)];
             StateMachineMemory& memory = *m.memories[size_t(i)];
             bool consumed = false;
             scratch.m_TriggerConsumed = &consumed;
@@ -162,7 +169,12 @@ void BM_StateMachineFrameBaselineFlat(benchmark::State& state)
     int frame = 0;
     for (auto _ : state)
     {
-        SetParameters(floats.data(), reinterpret_cast<bool*>(triggers.data()), frame++);
+        for (int i = 0; i < kMachines; ++i)
+        {
+            floats[size_t(i)] = FloatParameter(i, frame);
+            triggers[size_t(i)] = TriggerParameter(i, frame);
+        }
+        ++frame;
         for (int i = 0; i < kMachines; ++i)
         {
             const float previous = time[size_t(i)], now = previous + kStep;

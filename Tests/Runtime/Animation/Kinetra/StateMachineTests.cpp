@@ -8,9 +8,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace kinetra;
@@ -792,4 +795,207 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
     EXPECT_TRUE(SearchOutcome::Of(stale, stale.Search(*m)) == expected);
     DestroyStateMachineTransitionTable(otherTable, TestAllocator());
     DestroyStateMachineTransitionTable(table, TestAllocator());
+}
+
+namespace
+{
+// What changes from frame to frame, the same for both machines of a pair.
+struct FrameInput
+{
+    float step = 0.0f;
+    float number = 0.0f;
+    int32_t integer = 0;
+    bool flags[3] = {}; // the bool, then triggers set this frame
+    bool gotoState = false;
+    GotoStateRequest request;
+};
+
+// One machine run frame after frame as the controller runs it: the time advance, a GotoState
+// request, the search, the transition's progress and completion, then the used triggers cleared.
+struct Runner : Frame
+{
+    ArrayPtr values;
+    TransitionSearch search;
+
+    Runner(const StateMachineConstant& m, const ValueArrayConstant* parameters, const ValueArrayConstant* layout,
+           StateMachineTransitionTable* table)
+        : Frame(m), values(MakeArray(layout))
+    {
+        scratch.m_Parameters = parameters;
+        scratch.m_Transitions = table;
+        input.m_Values = values.get();
+    }
+    ~Runner() { scratch.m_Transitions = nullptr; }
+    void Step(const StateMachineConstant& m, const FrameInput& in)
+    {
+        ValueArray& v = *values;
+        if (v.m_FloatCount != 0)
+            v.m_FloatValues.Get()[0] = in.number;
+        if (v.m_IntCount != 0)
+            v.m_IntValues.Get()[0] = in.integer;
+        for (uint32_t i = 0; i < v.m_BoolCount && i < 3; ++i)
+            v.m_BoolValues.Get()[i] = i == 0 ? in.flags[0] : (v.m_BoolValues.Get()[i] || in.flags[i]);
+        if (in.gotoState)
+        {
+            request = in.request;
+            memory->m_ActiveGotoState = true;
+        }
+        input.m_DeltaTime = in.step;
+        output = StateMachineOutput();
+        float before = memory->m_CurrentStatePreviousTime;
+        memory->m_CurrentStatePreviousTime =
+            AdvanceStateTime(*memory, &request, before, in.step, memory->m_CurrentStateDuration, false);
+        const bool wasInTransition = memory->m_InTransition;
+        search = TransitionSearch();
+        if (!ExecuteGotoState(m, input, output, *memory, wasInTransition))
+            SearchTransitions(m, input, output, *memory, scratch, before, wasInTransition, search);
+        if (memory->m_InTransition)
+        {
+            memory->m_NextStateDuration = 1.5f;
+            memory->m_NextStatePreviousTime += in.step / 1.5f;
+            AdvanceTransition(input, *memory, memory->m_FixedTransition, search);
+            CompleteTransition(output, *memory);
+        }
+        for (uint32_t i = 0; i < v.m_BoolCount && i < 3; ++i)
+            if (consumed[i])
+                v.m_BoolValues.Get()[i] = consumed[i] = false;
+    }
+};
+
+template <typename T> bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Every field a frame writes, bit for bit: the memory (from the current state on, past its
+// auto-weight array), the output, the search, the start request, the trigger flags and values.
+::testing::AssertionResult SameFrame(const Runner& a, const Runner& b)
+{
+    const size_t from = offsetof(StateMachineMemory, m_CurrentStateIndex);
+    const size_t to = offsetof(StateMachineMemory, m_ResetPlayableGraph) + 1;
+    if (std::memcmp(reinterpret_cast<const char*>(a.memory) + from, reinterpret_cast<const char*>(b.memory) + from,
+                    to - from) != 0)
+        return ::testing::AssertionFailure() << "memory differs";
+    const StateMachineOutput &x = a.output, &y = b.output;
+    if (x.m_CurrentEventMode != y.m_CurrentEventMode || x.m_NextEventMode != y.m_NextEventMode ||
+        x.m_InterruptedEventMode != y.m_InterruptedEventMode ||
+        x.m_TransitionInterrupted != y.m_TransitionInterrupted || x.m_TransitionFinished != y.m_TransitionFinished)
+        return ::testing::AssertionFailure() << "output differs";
+    const TransitionSearch &s = a.search, &t = b.search;
+    if (s.m_Taken != t.m_Taken || s.m_Interrupted != t.m_Interrupted || s.m_LastCheck.m_Pass != t.m_LastCheck.m_Pass ||
+        !SameBits(s.m_LastCheck.m_Overshoot, t.m_LastCheck.m_Overshoot))
+        return ::testing::AssertionFailure() << "search differs";
+    const GotoStateRequest &r = a.request, &q = b.request;
+    if (r.m_StateID != q.m_StateID || !SameBits(r.m_NormalizedTime, q.m_NormalizedTime) ||
+        !SameBits(r.m_TransitionDuration, q.m_TransitionDuration) ||
+        !SameBits(r.m_TransitionTime, q.m_TransitionTime) || !SameBits(r.m_FixedTime, q.m_FixedTime) ||
+        r.m_Fixed != q.m_Fixed)
+        return ::testing::AssertionFailure() << "start request differs";
+    for (uint32_t i = 0; i < a.values->m_BoolCount; ++i)
+        if (a.values->m_BoolValues.Get()[i] != b.values->m_BoolValues.Get()[i])
+            return ::testing::AssertionFailure() << "bool value " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// The idle frame of a plain state is decided from the table's packed records alone; every other
+// frame takes the general search. Over random machines (plain and not: two conditions, int
+// tests, float equality, selectors, any-state lists, short value arrays), random steps crossing
+// exit times, triggers, self transitions, zero durations and GotoState frames, a machine searched
+// with its table ends every frame exactly as one searched from its constant.
+TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
+{
+    std::mt19937 random(233);
+    const auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    ConstantPtr parameters = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
+    ConstantPtr shortLayout = MakeConstant({kFloatType});
+    const float exits[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f, 2.25f};
+    const float steps[] = {1.0f / 30.0f, 0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.4f};
+    int frames = 0, plainFrames = 0, generalFrames = 0, taken = 0;
+    for (int machine = 0; machine < 80; ++machine)
+    {
+        Builder b;
+        const uint32_t stateCount = 2 + pick(5);
+        const bool anyState = pick(6) == 0, selector = pick(4) == 0;
+        const auto condition = [&]()
+        {
+            const uint32_t id = 100 + pick(5);
+            switch (id)
+            {
+            case 100: // a float: greater or less, now and then equality (never holds)
+                return b.Condition(pick(10) == 0 ? kConditionEquals : kConditionGreater + pick(2), id,
+                                   0.25f * float(1 + pick(3)));
+            case 101:
+                return b.Condition(pick(2) == 0 ? kConditionEquals : kConditionGreater + pick(2), id, 2.0f);
+            default:
+                return b.Condition(kConditionIf + pick(2), id);
+            }
+        };
+        const auto transition = [&]()
+        {
+            std::vector<ConditionConstant*> list;
+            const uint32_t count = pick(10);
+            for (uint32_t i = 0; i < (count < 3 ? 0u : count < 9 ? 1u : 2u); ++i)
+                list.push_back(condition());
+            const uint32_t destination = selector && pick(8) == 0 ? kSelectorStateEncoding : pick(stateCount);
+            const bool hasExit = pick(2) == 0;
+            TransitionConstant* t = b.Transition(destination, list, hasExit, exits[pick(8)]);
+            t->m_TransitionDuration = pick(2) == 0 ? 0.0f : 0.1f * float(pick(4));
+            t->m_TransitionOffset = 0.25f * float(pick(2));
+            t->m_HasFixedDuration = pick(2) == 0;
+            t->m_CanTransitionToSelf = pick(3) == 0;
+            t->m_InterruptionSource = pick(5);
+            t->m_OrderedInterruption = pick(2) == 0;
+            return t;
+        };
+        std::vector<StateConstant*> states;
+        for (uint32_t s = 0; s < stateCount; ++s)
+        {
+            std::vector<TransitionConstant*> list;
+            for (uint32_t n = pick(5); n > 0; --n)
+                list.push_back(transition());
+            states.push_back(b.State(10 * (s + 1), list));
+        }
+        std::vector<SelectorStateConstant*> selectors;
+        if (selector)
+            selectors.push_back(b.Selector(true, {{1, {b.Condition(kConditionIf, 103)}}, {0, {}}}));
+        std::vector<TransitionConstant*> any;
+        if (anyState)
+            any.push_back(transition());
+        const StateMachineConstant* m = b.Machine(states, selectors, any);
+        StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, parameters.get(), TestAllocator());
+        ASSERT_NE(table, nullptr);
+        const ValueArrayConstant* layout = pick(8) == 0 ? shortLayout.get() : parameters.get();
+        Runner general(*m, parameters.get(), layout, nullptr), packed(*m, parameters.get(), layout, table);
+        for (int frame = 0; frame < 50; ++frame)
+        {
+            FrameInput in;
+            in.step = steps[pick(7)];
+            in.number = 0.25f * float(pick(5));
+            in.integer = int32_t(pick(4));
+            for (bool& flag : in.flags)
+                flag = pick(3) == 0;
+            in.gotoState = pick(20) == 0;
+            in.request.m_StateID = int32_t(10 * (1 + pick(stateCount)) + 2);
+            in.request.m_NormalizedTime = 0.1f;
+            in.request.m_TransitionDuration = pick(2) == 0 ? 0.0f : 0.2f;
+            in.request.m_Fixed = pick(2) == 0;
+            const StateMachineMemory& now = *packed.memory;
+            const uint32_t state = now.m_CurrentStateIndex;
+            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InDynamicTransition &&
+                               state < stateCount && table->m_PackedStates[state].m_Plain &&
+                               packed.values->m_FloatCount >= table->m_PackedFloatSlots &&
+                               packed.values->m_BoolCount >= table->m_PackedBoolSlots;
+            general.Step(*m, in);
+            packed.Step(*m, in);
+            ++frames;
+            ++(plain ? plainFrames : generalFrames);
+            taken += packed.search.m_Taken ? 1 : 0;
+            ASSERT_TRUE(SameFrame(general, packed)) << "machine " << machine << ", frame " << frame;
+        }
+        DestroyStateMachineTransitionTable(table, TestAllocator());
+    }
+    EXPECT_GT(plainFrames, frames / 4) << "the packed records decide many frames";
+    EXPECT_GT(generalFrames, frames / 10) << "and the general search the others";
+    EXPECT_GT(taken, frames / 10) << "transitions are taken";
 }
