@@ -8,9 +8,11 @@
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -518,6 +520,77 @@ TEST_F(TransformLocalWrite, ARunMarksNestedSubtreesAsTheSingleWritesDo)
             EXPECT_EQ(a.m_SystemChanged[run.Index(n)], b.m_SystemChanged[single.Index(n)]) << c.what << ", node " << n;
             EXPECT_EQ(a.m_PendingChangeFlags[run.Index(n)], b.m_PendingChangeFlags[single.Index(n)])
                 << c.what << ", node " << n;
+        }
+    }
+}
+
+// The animation output writes Animators' runs on jobs at once, each into its own block: threads
+// writing chains' runs in parallel (their subtree marks on each thread's own stack) end with each
+// chain's bits as one thread writing alone gives.
+TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
+{
+    constexpr int kThreads = 4, kChainLength = 12, kRounds = 200;
+    const float4 positions[] = {float4(1, 2, 3, 0), float4(4, 5, 6, 0)};
+    const float4 rotations[] = {float4(0, 0.6f, 0, 0.8f), float4(0.6f, 0, 0, 0.8f)};
+    const LocalValueLanes frames[2] = {{positions, 1, rotations, 1, nullptr, 0},
+                                       {positions + 1, 1, rotations + 1, 1, nullptr, 0}};
+    struct Chain
+    {
+        Transform* root;
+        std::vector<Transform*> nodes;
+        std::vector<LocalValuesWrite> writes;
+    };
+    // One chain per thread and a reference chain written alone.
+    std::vector<Chain> chains(kThreads + 1);
+    for (size_t c = 0; c < chains.size(); ++c)
+    {
+        Chain& chain = chains[c];
+        chain.root = Make(("chain" + std::to_string(c)).c_str());
+        Transform* parent = chain.root;
+        for (int i = 0; i < kChainLength; ++i)
+        {
+            parent = Make(("link" + std::to_string(i)).c_str(), parent);
+            chain.nodes.push_back(parent);
+            for (int k = 0; k < 2; ++k)
+                GetTransformChangeDispatch()->SetSystemInterested(*parent->GetHierarchy(), parent->GetHierarchyIndex(),
+                                                                  KindSystems()[k], true);
+        }
+        // Every other link writes its position, the rest their rotation.
+        for (int i = 0; i < kChainLength; ++i)
+            chain.writes.push_back(LocalValuesWrite{chain.nodes[i]->GetTransformAccess().index, i % 2 == 0 ? 0 : -1,
+                                                    i % 2 == 0 ? -1 : 0, -1});
+    }
+    const auto writeRounds = [&](Chain& chain)
+    {
+        TransformHierarchy& h = *chain.root->GetHierarchy();
+        for (int round = 0; round < kRounds; ++round)
+        {
+            WriteLocalValuesWithoutNotification(h, chain.writes.data(), chain.writes.size(), frames[round % 2]);
+            for (const Transform* t : chain.nodes)
+                h.m_SystemChanged[t->GetTransformAccess().index] &= ~(1u << KindSystems()[1]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(writeRounds, std::ref(chains[t]));
+    for (std::thread& t : threads)
+        t.join();
+    writeRounds(chains[kThreads]);
+    const Chain& reference = chains[kThreads];
+    const TransformHierarchy& r = *reference.root->GetHierarchy();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        const TransformHierarchy& h = *chains[t].root->GetHierarchy();
+        EXPECT_EQ(h.m_CombinedSystemChanged, r.m_CombinedSystemChanged) << "thread " << t;
+        for (int i = 0; i < kChainLength; ++i)
+        {
+            const uint32_t a = chains[t].nodes[i]->GetTransformAccess().index;
+            const uint32_t b = reference.nodes[i]->GetTransformAccess().index;
+            EXPECT_EQ(h.m_SystemChanged[a], r.m_SystemChanged[b]) << "thread " << t << ", link " << i;
+            EXPECT_EQ(h.m_PendingChangeFlags[a], r.m_PendingChangeFlags[b])
+                << "thread " << t << ", link " << i;
+            EXPECT_EQ(std::memcmp(&h.m_LocalTRS[a], &r.m_LocalTRS[b], sizeof(TransformTRS)), 0)
+                << "thread " << t << ", link " << i;
         }
     }
 }
