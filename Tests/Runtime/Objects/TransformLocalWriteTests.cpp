@@ -587,8 +587,7 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
             const uint32_t a = chains[t].nodes[i]->GetTransformAccess().index;
             const uint32_t b = reference.nodes[i]->GetTransformAccess().index;
             EXPECT_EQ(h.m_SystemChanged[a], r.m_SystemChanged[b]) << "thread " << t << ", link " << i;
-            EXPECT_EQ(h.m_PendingChangeFlags[a], r.m_PendingChangeFlags[b])
-                << "thread " << t << ", link " << i;
+            EXPECT_EQ(h.m_PendingChangeFlags[a], r.m_PendingChangeFlags[b]) << "thread " << t << ", link " << i;
             EXPECT_EQ(std::memcmp(&h.m_LocalTRS[a], &r.m_LocalTRS[b], sizeof(TransformTRS)), 0)
                 << "thread " << t << ", link " << i;
         }
