@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 // Whether the squared length, summed in pairs as Dot4 sums it (the shorter chain), is one to within
 // a few units in the last place.
@@ -139,75 +138,6 @@ struct LocalValueLanes
     uint32_t scaleCount;
 };
 
-// The subtree marks of a run's changed inner nodes in one walk: each node gets the bits of every
-// listed ancestor-or-self (mask & its interest), as MarkChangedSubtree per entry would give, but a
-// listed node inside a walked subtree is not walked again. A rig's chain of n bones costs n
-// instead of n * depth. Answers the bits set, for the combined mark.
-struct SubtreeMark
-{
-    uint32_t node, mask;
-};
-// At most this many marks at once (a run lists more in turns); blocks above kSubtreeMarkNodes
-// nodes are marked per entry.
-constexpr size_t kMaxSubtreeMarks = 64;
-constexpr uint32_t kSubtreeMarkNodes = 1024;
-inline uint32_t MarkChangedSubtrees(TransformHierarchy& h, const SubtreeMark* marks, size_t count)
-{
-    if (count == 1 || h.m_Capacity > kSubtreeMarkNodes)
-    {
-        for (size_t i = 0; i < count; ++i)
-            h.MarkChangedSubtree(marks[i].node, marks[i].mask);
-        return 0; // MarkChangedSubtree sets the combined bits itself
-    }
-    // Per node, the masks listed for it, taken (zeroed) when its subtree is walked.
-    uint32_t listed[kSubtreeMarkNodes];
-    std::memset(listed, 0, sizeof(uint32_t) * h.m_Capacity);
-    uint32_t combined = 0;
-    for (size_t i = 0; i < count; ++i)
-        listed[marks[i].node] |= marks[i].mask;
-    // Each level: where its subtree ends (in walk steps) and the masks in force inside it; a level
-    // is pushed only by a listed node adding bits, so there are at most count + 1.
-    struct Level
-    {
-        uint32_t end, mask;
-    };
-    Level levels[kMaxSubtreeMarks + 1];
-    const int32_t* const next = h.m_NextIndices;
-    const uint32_t* const deepChildCount = h.m_DeepChildCount;
-    const uint32_t* const interested = h.m_SystemInterested;
-    uint32_t* const changed = h.m_SystemChanged;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint32_t top = marks[i].node;
-        if (listed[top] == 0)
-            continue; // walked inside an earlier entry's subtree, or listed twice
-        const uint32_t n = deepChildCount[top];
-        levels[0] = Level{n, listed[top]};
-        listed[top] = 0;
-        size_t depth = 1;
-        int32_t x = static_cast<int32_t>(top);
-        for (uint32_t step = 0; step < n; ++step, x = next[x])
-        {
-            while (levels[depth - 1].end <= step)
-                --depth;
-            uint32_t mask = levels[depth - 1].mask;
-            if (step != 0 && listed[x] != 0)
-            {
-                if ((listed[x] & ~mask) != 0)
-                {
-                    mask |= listed[x];
-                    levels[depth++] = Level{step + deepChildCount[x], mask};
-                }
-                listed[x] = 0;
-            }
-            const uint32_t bits = mask & interested[x];
-            changed[x] |= bits;
-            combined |= bits;
-        }
-    }
-    return combined;
-}
-
 // A run of nodes of one hierarchy, in order, each as the single write above; the block's arrays
 // and interests are read once, and its combined change bits set once.
 inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
@@ -228,7 +158,7 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
     uint32_t combined = 0;
     // Changed inner nodes' subtree marks, made together after the writes (the bits are ORs: the
     // order does not matter, and no one reads them before this returns).
-    SubtreeMark subtrees[kMaxSubtreeMarks];
+    TransformSubtreeMark subtrees[TransformHierarchy::kMaxSubtreeMarks];
     size_t subtreeCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
@@ -244,12 +174,12 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
         {
             if (deepChildCount[node] != 1)
             {
-                if (subtreeCount == kMaxSubtreeMarks)
+                if (subtreeCount == TransformHierarchy::kMaxSubtreeMarks)
                 {
-                    combined |= MarkChangedSubtrees(h, subtrees, subtreeCount);
+                    h.MarkChangedSubtrees(subtrees, subtreeCount);
                     subtreeCount = 0;
                 }
-                subtrees[subtreeCount++] = SubtreeMark{node, mask};
+                subtrees[subtreeCount++] = TransformSubtreeMark{node, mask};
             }
             else
             {
@@ -261,6 +191,6 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
         pending[node] |= static_cast<uint8_t>(changes >> 8);
     }
     if (subtreeCount != 0)
-        combined |= MarkChangedSubtrees(h, subtrees, subtreeCount);
+        h.MarkChangedSubtrees(subtrees, subtreeCount);
     h.m_CombinedSystemChanged |= combined;
 }
