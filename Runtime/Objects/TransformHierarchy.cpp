@@ -442,6 +442,61 @@ void TransformHierarchy::MarkChangedSubtree(uint32_t node, uint32_t mask)
     m_CombinedSystemChanged |= combined;
 }
 
+void TransformHierarchy::MarkChangedSubtrees(const TransformSubtreeMark* marks, size_t count)
+{
+    // Blocks above this many nodes are marked per entry (the scratch below lives on the stack).
+    constexpr uint32_t kScratchNodes = 1024;
+    if (count == 1 || m_Capacity > kScratchNodes)
+    {
+        for (size_t i = 0; i < count; ++i)
+            MarkChangedSubtree(marks[i].node, marks[i].mask);
+        return;
+    }
+    // Per node, the masks listed for it, taken (zeroed) when its subtree is walked.
+    uint32_t listed[kScratchNodes];
+    std::memset(listed, 0, sizeof(uint32_t) * m_Capacity);
+    for (size_t i = 0; i < count; ++i)
+        listed[marks[i].node] |= marks[i].mask;
+    // Each level: where its subtree ends (in walk steps) and the masks in force inside it. Only a
+    // listed node adding bits pushes one: at most count + 1.
+    struct Level
+    {
+        uint32_t end, mask;
+    };
+    Level levels[kMaxSubtreeMarks + 1];
+    uint32_t combined = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t top = marks[i].node;
+        if (listed[top] == 0)
+            continue; // walked inside an earlier entry's subtree, or listed twice
+        const uint32_t n = m_DeepChildCount[top];
+        levels[0] = Level{n, listed[top]};
+        listed[top] = 0;
+        size_t depth = 1;
+        int32_t x = static_cast<int32_t>(top);
+        for (uint32_t step = 0; step < n; ++step, x = m_NextIndices[x])
+        {
+            while (levels[depth - 1].end <= step)
+                --depth;
+            uint32_t mask = levels[depth - 1].mask;
+            if (step != 0 && listed[x] != 0)
+            {
+                if ((listed[x] & ~mask) != 0)
+                {
+                    mask |= listed[x];
+                    levels[depth++] = Level{step + m_DeepChildCount[x], mask};
+                }
+                listed[x] = 0;
+            }
+            const uint32_t bits = mask & m_SystemInterested[x];
+            m_SystemChanged[x] |= bits;
+            combined |= bits;
+        }
+    }
+    m_CombinedSystemChanged |= combined;
+}
+
 void TransformHierarchy::SetSystemChanged(uint32_t node, uint32_t bit, bool value)
 {
     if (value)

@@ -85,6 +85,12 @@ enum TransformChangeKind : uint32_t
     kChangeAll = kChangePosition | kChangeRotation | kChangeScale,
 };
 
+// A changed node and the systems its change concerns (TransformHierarchy::MarkChangedSubtrees).
+struct TransformSubtreeMark
+{
+    uint32_t node, mask;
+};
+
 struct TransformHierarchy
 {
     uint32_t m_Capacity;
@@ -181,6 +187,10 @@ struct TransformHierarchy
         m_CombinedSystemChanged |= bits;
     }
     void MarkChangedSubtree(uint32_t node, uint32_t mask);
+    // MarkChangedSubtree of each (at most kMaxSubtreeMarks) in one walk: a listed node inside a
+    // walked subtree is not walked again, so a chain of n changed nodes costs n, not n * depth.
+    static constexpr size_t kMaxSubtreeMarks = 64;
+    void MarkChangedSubtrees(const TransformSubtreeMark* marks, size_t count);
     void SetSystemChanged(uint32_t node, uint32_t bit, bool value);
     // Sends "OnTransformChanged" to the subtree's handlers with the flags and what was pending.
     void SendTransformChanged(uint32_t node, uint32_t flags);

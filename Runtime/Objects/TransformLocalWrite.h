@@ -2,11 +2,12 @@
 // Silent local writes for the animation output, which writes every bound transform each frame:
 // inline, in four-float lanes, with one node look-up and one change mark per transform for its
 // position, rotation and scale together, and a form that writes a run of one hierarchy's nodes
-// straight from the value arrays. The results are the *WithoutNotification setters' (stored,
-// marked and collected as pending only when a value changes), except that a rotation already of
-// unit length to float rounding is stored as given: dividing it by its length again would move it
-// by about one unit in the last place, and costs as much as the rest of the write; and a changed
-// scale's flags are left for their reader to classify (TransformHierarchy::ScaleFlags).
+// straight from the value arrays, its changed inner nodes' subtrees marked in one walk. The
+// results are the *WithoutNotification setters' (stored, marked and collected as pending only
+// when a value changes), except that a rotation already of unit length to float rounding is stored
+// as given: dividing it by its length again would move it by about one unit in the last place, and
+// costs as much as the rest of the write; and a changed scale's flags are left for their reader to
+// classify (TransformHierarchy::ScaleFlags).
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -155,6 +156,10 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
     const auto at = [](const float4* array, uint32_t n, int32_t place)
     { return static_cast<uint32_t>(place) < n ? array + place : nullptr; };
     uint32_t combined = 0;
+    // Changed inner nodes' subtree marks, made together after the writes (the bits are ORs: the
+    // order does not matter, and no one reads them before this returns).
+    TransformSubtreeMark subtrees[TransformHierarchy::kMaxSubtreeMarks];
+    size_t subtreeCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
         const LocalValuesWrite& w = writes[i];
@@ -168,7 +173,14 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
         if (const uint32_t mask = interest[changes & 7]; mask != 0)
         {
             if (deepChildCount[node] != 1)
-                h.MarkChangedSubtree(node, mask);
+            {
+                if (subtreeCount == TransformHierarchy::kMaxSubtreeMarks)
+                {
+                    h.MarkChangedSubtrees(subtrees, subtreeCount);
+                    subtreeCount = 0;
+                }
+                subtrees[subtreeCount++] = TransformSubtreeMark{node, mask};
+            }
             else
             {
                 const uint32_t bits = mask & systemInterested[node];
@@ -178,5 +190,7 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
         }
         pending[node] |= static_cast<uint8_t>(changes >> 8);
     }
+    if (subtreeCount != 0)
+        h.MarkChangedSubtrees(subtrees, subtreeCount);
     h.m_CombinedSystemChanged |= combined;
 }

@@ -5,7 +5,8 @@
 // node in its block (resolved ahead, and again only after structure changes), compares and stores
 // each value, checks the rotation's length (normalising one that is not unit), marks a changed
 // scale's flags for classifying when read and sets the change bits and the pending message
-// flags; the peer only stores.
+// flags; the peer only stores. The chain form binds the same transforms as one chain below the
+// root, as a rig's bones are, so a changed transform marks the ones below it.
 // Items are Animators. Figures: release preset,
 // `tools/run-benchmarks.sh build/release --full --filter TransformBindings`; the pair in
 // Benchmarks/peers.txt.
@@ -51,12 +52,15 @@ struct BindingsScene
     std::vector<Target> targets;
     int frame = 0;
 
-    BindingsScene()
+    // chain: each transform the child of the one before (a rig's bone chain), not of the root.
+    explicit BindingsScene(bool chain)
     {
         StartAnimationBenchEngine();
+        std::string name;
         for (int c = 0; c < kTransforms; ++c)
         {
-            const std::string name = "b" + std::to_string(c);
+            const std::string own = "b" + std::to_string(c);
+            name = chain && c > 0 ? name + "/" + own : own;
             const uint32_t path = ComputeCRC32(name.data(), name.size());
             for (uint32_t kind : {uint32_t(kBindPosition), uint32_t(kBindRotation), uint32_t(kBindScale)})
                 keys.push_back(TransformBindingKey{path, kind});
@@ -94,10 +98,14 @@ struct BindingsScene
         for (int i = 0; i < kAnimators; ++i)
         {
             GameObject* root = MakeBenchGameObject("Root");
+            Transform* parent = root->QueryTransform();
             for (int c = 0; c < kTransforms; ++c)
-                MakeBenchGameObject(("b" + std::to_string(c)).c_str())
-                    ->QueryTransform()
-                    ->SetParent(root->QueryTransform());
+            {
+                Transform* t = MakeBenchGameObject(("b" + std::to_string(c)).c_str())->QueryTransform();
+                t->SetParent(parent);
+                if (chain)
+                    parent = t;
+            }
             roots.push_back(root->QueryTransform());
             bindings.push_back(CreateGenericBindings(set, *roots.back(), nullptr, false, allocator));
         }
@@ -116,15 +124,17 @@ struct BindingsScene
     }
 };
 
-BindingsScene& GetBindingsScene()
+BindingsScene& GetBindingsScene(bool chain = false)
 {
-    static BindingsScene scene;
-    return scene;
+    static BindingsScene flat(false);
+    if (!chain)
+        return flat;
+    static BindingsScene chained(true);
+    return chained;
 }
 
-void BM_WriteTransformBindings(benchmark::State& state)
+void WriteAll(benchmark::State& state, BindingsScene& scene)
 {
-    BindingsScene& scene = GetBindingsScene();
     for (auto _ : state)
     {
         const kinetra::ValueArray& values = *scene.frames[scene.frame ^= 1];
@@ -132,6 +142,18 @@ void BM_WriteTransformBindings(benchmark::State& state)
             WriteTransformBindings(*scene.bindings[i], values, *scene.roots[i]);
     }
     state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+
+void BM_WriteTransformBindings(benchmark::State& state)
+{
+    WriteAll(state, GetBindingsScene());
+}
+
+// The same with each Animator's transforms in one chain: every written transform but the last has
+// the rest below it, whose change bits it marks.
+void BM_WriteTransformBindingsChain(benchmark::State& state)
+{
+    WriteAll(state, GetBindingsScene(true));
 }
 
 void BM_WriteTransformBindingsBaselinePointers(benchmark::State& state)
@@ -160,4 +182,5 @@ void BM_WriteTransformBindingsBaselinePointers(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WriteTransformBindings);
+BENCHMARK(BM_WriteTransformBindingsChain);
 BENCHMARK(BM_WriteTransformBindingsBaselinePointers);

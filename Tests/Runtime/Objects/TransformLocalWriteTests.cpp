@@ -8,9 +8,11 @@
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -413,5 +415,181 @@ TEST_F(TransformLocalWrite, MatchesTheSettersBitForBitAtTheEdges)
         silent.root->SendPendingTransformChanged(0);
         EXPECT_EQ(sent, Unprefixed(TestEventLog())) << c.what;
         TestEventLog().clear();
+    }
+}
+
+namespace
+{
+// root -> a -> a1 -> a11, a -> a2, root -> b -> b1, root -> c; every node interested in the kind
+// systems, but c not in rotations and a2 not in scales.
+struct Branches
+{
+    enum Node : int
+    {
+        kRoot,
+        kA,
+        kA1,
+        kA11,
+        kA2,
+        kB,
+        kB1,
+        kC,
+        kCount
+    };
+    Transform* nodes[kCount];
+    explicit Branches(TransformFixture& f)
+    {
+        const int parents[kCount] = {-1, kRoot, kA, kA1, kA, kRoot, kB, kRoot};
+        for (int n = 0; n < kCount; ++n)
+            nodes[n] = f.Make(("n" + std::to_string(n)).c_str(), parents[n] < 0 ? nullptr : nodes[parents[n]]);
+        for (int n = 0; n < kCount; ++n)
+        {
+            TransformHierarchy& h = *nodes[n]->GetHierarchy();
+            const uint32_t i = nodes[n]->GetTransformAccess().index;
+            for (int k = 0; k < 3; ++k)
+            {
+                const bool interested = !(n == kC && k == 1) && !(n == kA2 && k == 2);
+                GetTransformChangeDispatch()->SetSystemInterested(h, i, KindSystems()[k], interested);
+            }
+            nodes[n]->SetHasChanged(false);
+            for (int k = 0; k < 3; ++k)
+                h.SetSystemChanged(i, 1u << KindSystems()[k], false);
+            h.m_PendingChangeFlags[i] = 0;
+        }
+        nodes[0]->GetHierarchy()->m_CombinedSystemChanged = 0;
+    }
+    uint32_t Index(int n) const { return nodes[n]->GetTransformAccess().index; }
+};
+} // namespace
+
+// A run's changed inner nodes mark their subtrees together, each node once: every node's change
+// bits, the combined bits and the pending flags are those of the single writes, whatever the order
+// of ancestors and descendants, across sibling subtrees, with a node listed twice and with more
+// marks than one batch holds.
+TEST_F(TransformLocalWrite, ARunMarksNestedSubtreesAsTheSingleWritesDo)
+{
+    const float4 positions[] = {float4(1, 2, 3, 0), float4(4, 5, 6, 0)};
+    const float4 rotations[] = {float4(0, 0.6f, 0, 0.8f), float4(0.6f, 0, 0, 0.8f)};
+    const float4 scales[] = {float4(2, 2, 2, 0), float4(3, 1, 1, 0)};
+    const LocalValueLanes values{positions, 2, rotations, 2, scales, 2};
+    using B = Branches;
+    // A record: the node and the kind written (0 position, 1 rotation, 2 scale), from place
+    // `which`.
+    struct Write
+    {
+        int node, kind, which;
+    };
+    // The root's scale first, then a1's position changing back and forth, then b's rotation.
+    std::vector<Write> many = {{B::kRoot, 2, 0}};
+    for (int i = 0; i < 150; ++i)
+        many.push_back(Write{B::kA1, 0, i % 2});
+    many.push_back(Write{B::kB, 1, 0});
+    const struct Case
+    {
+        const char* what;
+        std::vector<Write> writes;
+    } cases[] = {
+        {"ancestors first, each adding kinds", {{B::kRoot, 0, 0}, {B::kA, 1, 0}, {B::kA1, 2, 0}}},
+        {"descendants first", {{B::kA1, 2, 0}, {B::kA, 0, 0}, {B::kRoot, 1, 0}}},
+        {"a descendant adding nothing", {{B::kA, 2, 0}, {B::kA1, 0, 0}, {B::kB, 0, 0}}},
+        {"sibling subtrees and leaves between", {{B::kA, 2, 0}, {B::kA11, 1, 0}, {B::kB, 0, 0}, {B::kC, 1, 0}}},
+        {"an inner node twice", {{B::kA1, 0, 0}, {B::kA, 0, 0}, {B::kA1, 1, 0}, {B::kA, 2, 1}}},
+        {"more marks than a batch", many},
+    };
+    for (const Case& c : cases)
+    {
+        Branches run(*this), single(*this);
+        std::vector<LocalValuesWrite> records;
+        for (const Write& w : c.writes)
+        {
+            LocalValuesWrite r{run.Index(w.node), -1, -1, -1};
+            (w.kind == 0 ? r.position : w.kind == 1 ? r.rotation : r.scale) = w.which;
+            records.push_back(r);
+            float l[4];
+            (w.kind == 0 ? positions : w.kind == 1 ? rotations : scales)[w.which].Store(l);
+            const Vector3f v(l[0], l[1], l[2]);
+            const Quaternionf q(l[0], l[1], l[2], l[3]);
+            WriteLocalValuesWithoutNotification(single.nodes[w.node]->GetTransformAccess(), w.kind == 0 ? &v : nullptr,
+                                                w.kind == 1 ? &q : nullptr, w.kind == 2 ? &v : nullptr);
+        }
+        TransformHierarchy &a = *run.nodes[0]->GetHierarchy(), &b = *single.nodes[0]->GetHierarchy();
+        WriteLocalValuesWithoutNotification(a, records.data(), records.size(), values);
+        EXPECT_EQ(a.m_CombinedSystemChanged, b.m_CombinedSystemChanged) << c.what;
+        for (int n = 0; n < B::kCount; ++n)
+        {
+            EXPECT_EQ(a.m_SystemChanged[run.Index(n)], b.m_SystemChanged[single.Index(n)]) << c.what << ", node " << n;
+            EXPECT_EQ(a.m_PendingChangeFlags[run.Index(n)], b.m_PendingChangeFlags[single.Index(n)])
+                << c.what << ", node " << n;
+        }
+    }
+}
+
+// The animation output writes Animators' runs on jobs at once, each into its own block: threads
+// writing chains' runs in parallel (their subtree marks on each thread's own stack) end with each
+// chain's bits as one thread writing alone gives.
+TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
+{
+    constexpr int kThreads = 4, kChainLength = 12, kRounds = 200;
+    const float4 positions[] = {float4(1, 2, 3, 0), float4(4, 5, 6, 0)};
+    const float4 rotations[] = {float4(0, 0.6f, 0, 0.8f), float4(0.6f, 0, 0, 0.8f)};
+    const LocalValueLanes frames[2] = {{positions, 1, rotations, 1, nullptr, 0},
+                                       {positions + 1, 1, rotations + 1, 1, nullptr, 0}};
+    struct Chain
+    {
+        Transform* root;
+        std::vector<Transform*> nodes;
+        std::vector<LocalValuesWrite> writes;
+    };
+    // One chain per thread and a reference chain written alone.
+    std::vector<Chain> chains(kThreads + 1);
+    for (size_t c = 0; c < chains.size(); ++c)
+    {
+        Chain& chain = chains[c];
+        chain.root = Make(("chain" + std::to_string(c)).c_str());
+        Transform* parent = chain.root;
+        for (int i = 0; i < kChainLength; ++i)
+        {
+            parent = Make(("link" + std::to_string(i)).c_str(), parent);
+            chain.nodes.push_back(parent);
+            for (int k = 0; k < 2; ++k)
+                GetTransformChangeDispatch()->SetSystemInterested(*parent->GetHierarchy(), parent->GetHierarchyIndex(),
+                                                                  KindSystems()[k], true);
+        }
+        // Every other link writes its position, the rest their rotation.
+        for (int i = 0; i < kChainLength; ++i)
+            chain.writes.push_back(LocalValuesWrite{chain.nodes[i]->GetTransformAccess().index, i % 2 == 0 ? 0 : -1,
+                                                    i % 2 == 0 ? -1 : 0, -1});
+    }
+    const auto writeRounds = [&](Chain& chain)
+    {
+        TransformHierarchy& h = *chain.root->GetHierarchy();
+        for (int round = 0; round < kRounds; ++round)
+        {
+            WriteLocalValuesWithoutNotification(h, chain.writes.data(), chain.writes.size(), frames[round % 2]);
+            for (const Transform* t : chain.nodes)
+                h.m_SystemChanged[t->GetTransformAccess().index] &= ~(1u << KindSystems()[1]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(writeRounds, std::ref(chains[t]));
+    for (std::thread& t : threads)
+        t.join();
+    writeRounds(chains[kThreads]);
+    const Chain& reference = chains[kThreads];
+    const TransformHierarchy& r = *reference.root->GetHierarchy();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        const TransformHierarchy& h = *chains[t].root->GetHierarchy();
+        EXPECT_EQ(h.m_CombinedSystemChanged, r.m_CombinedSystemChanged) << "thread " << t;
+        for (int i = 0; i < kChainLength; ++i)
+        {
+            const uint32_t a = chains[t].nodes[i]->GetTransformAccess().index;
+            const uint32_t b = reference.nodes[i]->GetTransformAccess().index;
+            EXPECT_EQ(h.m_SystemChanged[a], r.m_SystemChanged[b]) << "thread " << t << ", link " << i;
+            EXPECT_EQ(h.m_PendingChangeFlags[a], r.m_PendingChangeFlags[b]) << "thread " << t << ", link " << i;
+            EXPECT_EQ(std::memcmp(&h.m_LocalTRS[a], &r.m_LocalTRS[b], sizeof(TransformTRS)), 0)
+                << "thread " << t << ", link " << i;
+        }
     }
 }
