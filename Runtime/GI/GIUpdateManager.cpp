@@ -11,8 +11,9 @@
 namespace
 {
 // Steps come frame after frame and, in a loop of them, microseconds apart: an idle worker polls its
-// start semaphore (giving way to other threads) for about a wake-up's time before it sleeps on it.
-// The caller sleeps on the done semaphores: polling there would take a processor from the workers.
+// start semaphore for about a wake-up's time before it sleeps on it, and so does the caller on a
+// done semaphore (it waits only for tasks already running). Both give way to other threads while
+// they poll: a busy spin would keep a processor from the workers they wait for.
 void PollThenWait(PlatformSemaphore* semaphore)
 {
     if (!YieldUntil(kSpinWaitBudget, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
@@ -61,14 +62,18 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
     WorkerContext& context = *static_cast<WorkerContext*>(data);
     PrintToConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentThreadID()),
                    context.thread->GetPriority());
+    SignalDispatchSemaphore(&context.done);
     while (!context.thread->IsQuitSignaled())
     {
         PollThenWait(&context.start);
         if (context.thread->IsQuitSignaled())
             break;
-        if (context.work != nullptr)
-            context.work->RunToEnd();
-        context.work = nullptr;
+        // The caller takes back a task its thread has not taken yet: a wake-up whose task is gone
+        // owes no done signal (the semaphore's count then only ever answers taken tasks).
+        Enlighten::ThreadGroupTask* work = context.work.exchange(nullptr, std::memory_order_acq_rel);
+        if (work == nullptr)
+            continue;
+        work->RunToEnd();
         ResetDispatchSemaphore(&context.start);
         SignalDispatchSemaphore(&context.done);
     }
@@ -91,7 +96,7 @@ void HLRTThreadGroup::StartThreads()
     for (int32_t i = 0; i < m_ThreadCount; ++i)
     {
         WorkerContext* context = m_Contexts[i];
-        context->work = nullptr;
+        context->work.store(nullptr, std::memory_order_relaxed);
         context->thread = m_Threads[i];
         ResetDispatchSemaphore(&context->start);
         m_Threads[i]->SetName("EnlightenWorker");
@@ -100,27 +105,45 @@ void HLRTThreadGroup::StartThreads()
         m_Threads[i]->SetPriority(kBelowNormalPriority);
         m_Threads[i]->Run(&WorkerLoop, context, 0, -1);
     }
+    // Every thread has printed its line and polls for work when this returns: a run may leave a
+    // thread without a task, and its start-up must not come later, among other output.
+    for (int32_t i = 0; i < m_ThreadCount; ++i)
+        if (m_Threads[i]->IsRunning())
+            WaitDispatchSemaphore(&m_Contexts[i]->done);
 }
 
 void HLRTThreadGroup::RunOnAllThreads(Enlighten::ThreadGroupTask* tasks)
 {
     const size_t count = m_Contexts.size();
+    m_Handed.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
     {
         WorkerContext* context = m_Contexts[i];
-        if (!context->thread->IsRunning())
+        m_Handed[i] = context->thread->IsRunning();
+        if (!m_Handed[i])
         {
             // A thread the system refused: its share runs here.
             tasks[i].RunToEnd();
             continue;
         }
-        context->work = &tasks[i];
         ResetDispatchSemaphore(&context->done);
+        context->work.store(&tasks[i], std::memory_order_release);
         SignalDispatchSemaphore(&context->start);
     }
+    // The caller works too: every task whose thread has not taken it yet runs here, so a thread
+    // still waking up, or waiting for a processor, holds up nothing. Only taken tasks are waited for.
     for (size_t i = 0; i < count; ++i)
-        if (m_Contexts[i]->thread->IsRunning())
-            WaitDispatchSemaphore(&m_Contexts[i]->done);
+    {
+        Enlighten::ThreadGroupTask* handed = &tasks[i];
+        if (m_Handed[i] && m_Contexts[i]->work.compare_exchange_strong(handed, nullptr, std::memory_order_acq_rel))
+        {
+            m_Handed[i] = false;
+            tasks[i].RunToEnd();
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (m_Handed[i])
+            PollThenWait(&m_Contexts[i]->done);
 }
 
 void HLRTThreadGroup::StopThreads()

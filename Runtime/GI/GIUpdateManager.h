@@ -50,13 +50,16 @@ class HLRTThreadGroup final : public Enlighten::IThreadGroup
     struct WorkerContext
     {
         Thread* thread = nullptr;
-        Enlighten::ThreadGroupTask* work = nullptr;
+        // Set by the caller, taken (exchanged for null) by the thread or taken back by the caller.
+        std::atomic<Enlighten::ThreadGroupTask*> work{nullptr};
         PlatformSemaphore start, done;
     };
     static void* WorkerLoop(void* context);
     int32_t m_ThreadCount;
     dynamic_array<Thread*> m_Threads{kMemDynamicArray};
     dynamic_array<WorkerContext*> m_Contexts{kMemDynamicArray};
+    // Per context in a run: whether its thread has the task (the caller waits for it).
+    dynamic_array<bool> m_Handed{kMemDynamicArray};
 };
 
 class HLRTManager final : public Enlighten::MultithreadCpuUpdateManager

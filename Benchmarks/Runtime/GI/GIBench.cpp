@@ -1,5 +1,6 @@
 // The GI kit's update step on the engine's worker threads against a plain Jacobi loop over the
-// same arrays on one thread, and the hash sets' difference against std::set_difference.
+// same arrays on one thread (and on four, the machine's floor for the step), and the hash sets'
+// difference against std::set_difference.
 // Figures: release preset, `tarvo_gi_bench`.
 #include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -8,8 +9,10 @@
 #include "Runtime/GI/GIUpdateManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -76,25 +79,48 @@ void BM_GIUpdateStep(benchmark::State& state)
 // On the engine's thread group, which the manager releases.
 BENCHMARK(BM_GIUpdateStep)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_GIJacobiLoopOneThread(benchmark::State& state)
+// A step's own cost on the thread group with nothing to do: the caller finishes every task its
+// threads have not taken yet, and waits only for those they took.
+void BM_GIThreadGroupHandOff(benchmark::State& state)
 {
-    const Scene& scene = GetScene();
-    std::vector<uint32_t> rowStart(kClusters + 1), sources;
-    std::vector<float> factors;
-    for (uint32_t i = 0; i < kClusters; ++i)
-    {
-        rowStart[i] = uint32_t(sources.size());
-        for (uint32_t k = 0; k < kFactors; ++k)
-        {
-            sources.push_back(scene.entries[i * kFactors + k].source);
-            factors.push_back(scene.entries[i * kFactors + k].factor);
-        }
-    }
-    rowStart[kClusters] = uint32_t(sources.size());
-    std::vector<float> b = scene.emission, next(kClusters * 3), h(kClusters * 3);
+    HLRTThreadGroup group(static_cast<int32_t>(state.range(0)));
+    group.StartThreads();
+    std::vector<ThreadGroupTask> tasks(static_cast<size_t>(group.GetNumThreads()));
+    for (size_t i = 0; i < tasks.size(); ++i)
+        tasks[i] = {nullptr, nullptr, static_cast<int32_t>(i), static_cast<int32_t>(i)};
     for (auto _ : state)
+        group.RunOnAllThreads(tasks.data());
+    group.StopThreads();
+}
+BENCHMARK(BM_GIThreadGroupHandOff)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The plain loop's arrays: the scene's form factors as rows.
+struct PlainJacobi
+{
+    std::vector<uint32_t> rowStart, sources;
+    std::vector<float> factors, b, next, h;
+    PlainJacobi()
     {
+        const Scene& scene = GetScene();
+        rowStart.resize(kClusters + 1);
         for (uint32_t i = 0; i < kClusters; ++i)
+        {
+            rowStart[i] = uint32_t(sources.size());
+            for (uint32_t k = 0; k < kFactors; ++k)
+            {
+                sources.push_back(scene.entries[i * kFactors + k].source);
+                factors.push_back(scene.entries[i * kFactors + k].factor);
+            }
+        }
+        rowStart[kClusters] = uint32_t(sources.size());
+        b = scene.emission;
+        next.resize(kClusters * 3);
+        h.resize(kClusters * 3);
+    }
+    void Rows(uint32_t begin, uint32_t end)
+    {
+        const Scene& scene = GetScene();
+        for (uint32_t i = begin; i < end; ++i)
         {
             // Named sums, kept in registers (an array of three is not, at -O2).
             float r = 0, gr = 0, bl = 0;
@@ -112,11 +138,66 @@ void BM_GIJacobiLoopOneThread(benchmark::State& state)
                 next[i * 3 + c] = scene.emission[i * 3 + c] + scene.albedo[i * 3 + c] * g[c];
             }
         }
-        b.swap(next);
-        benchmark::DoNotOptimize(b.data());
+    }
+};
+
+void BM_GIJacobiLoopOneThread(benchmark::State& state)
+{
+    PlainJacobi loop;
+    for (auto _ : state)
+    {
+        loop.Rows(0, kClusters);
+        loop.b.swap(loop.next);
+        benchmark::DoNotOptimize(loop.b.data());
     }
 }
 BENCHMARK(BM_GIJacobiLoopOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The machine's floor for the step on 4 workers: the plain loop's rows taken 64 at a time by the
+// caller and 3 threads that poll between steps, joined by polling: no hand-off cost.
+void BM_GIJacobiLoopFourThreads(benchmark::State& state)
+{
+    constexpr uint32_t kThreads = 4;
+    PlainJacobi loop;
+    std::atomic<uint32_t> started{0}, finished{0}, nextRow{0};
+    std::atomic<bool> quit{false};
+    auto share = [&]
+    {
+        for (uint32_t row; (row = nextRow.fetch_add(64)) < kClusters;)
+            loop.Rows(row, row + 64);
+    };
+    std::vector<std::thread> threads;
+    for (uint32_t t = 1; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (uint32_t step = 1;; ++step)
+                {
+                    while (started.load(std::memory_order_acquire) < step && !quit.load())
+                        std::this_thread::yield();
+                    if (quit.load())
+                        return;
+                    share();
+                    finished.fetch_add(1, std::memory_order_acq_rel);
+                }
+            });
+    uint32_t step = 0;
+    for (auto _ : state)
+    {
+        finished.store(0, std::memory_order_relaxed);
+        nextRow.store(0, std::memory_order_relaxed);
+        started.store(++step, std::memory_order_release);
+        share();
+        while (finished.load(std::memory_order_acquire) < kThreads - 1)
+            std::this_thread::yield();
+        loop.b.swap(loop.next);
+        benchmark::DoNotOptimize(loop.b.data());
+    }
+    quit.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+BENCHMARK(BM_GIJacobiLoopFourThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Two 10,000-key sets that share half their keys.
 struct SetPair
