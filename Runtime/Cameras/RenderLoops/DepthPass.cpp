@@ -36,24 +36,29 @@ struct DepthCaster
     int32_t renderQueue = 0; // the material shader's
 };
 
-// One slot to draw; the sorted walk reads this, its caster and the node's first lines only.
+// One slot to draw; the sorted walk reads this, its caster, the node's first lines and its mesh
+// record (known here, so fetched as early as the node).
 struct DepthEntry
 {
-    uint64_t sortKey;
+    const void* meshRecord;
     uint32_t nodeIndex;
     uint32_t subMesh;
-    uint32_t caster; // index into DepthPassRun::casters
-    int32_t materialIndex;
+    uint32_t caster;       // index into DepthPassRun::casters
     uint32_t sortingValue; // replacement entries: sorting layer and order first
     uint16_t canvasOrder;
 };
 static_assert(sizeof(DepthEntry) == 32, "two entries a cache line");
 
-// What the sort moves: the key, then the slot and the entry as one 128-bit word, so that the
-// depth order is one comparison.
+// What the sort moves, one a entry, written as the entry is: the key, then the slot and the entry
+// as one 128-bit word, so that the depth order is one comparison.
 uint32_t EntryOf(unsigned __int128 word)
 {
     return static_cast<uint32_t>(word);
+}
+
+uint64_t SortKeyOf(unsigned __int128 word)
+{
+    return static_cast<uint64_t>(word >> 64);
 }
 
 struct DepthPassRun
@@ -108,27 +113,22 @@ uint32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
     return static_cast<uint32_t>(node.subMeshStart + (count == 0 || materialIndex < count ? materialIndex : count - 1));
 }
 
-DepthEntry MakeDepthEntry(const RenderNode& node, uint32_t nodeIndex, int32_t materialIndex, uint32_t caster,
-                          const DepthCaster& record, float depth)
+void AddDepthEntry(DepthPassRun& run, const RenderNode& node, uint32_t nodeIndex, int32_t materialIndex,
+                   uint32_t caster, float depth)
 {
-    return DepthEntry{DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
-                                       record.material->materialInstanceID, depth, record.subShaderIndex),
-                      nodeIndex,
-                      DepthEntrySubMesh(node, materialIndex),
-                      caster,
-                      materialIndex,
-                      node.sortingValue,
-                      node.canvasOrder};
+    const DepthCaster& record = run.casters[caster];
+    const uint64_t key = DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
+                                          record.material->materialInstanceID, depth, record.subShaderIndex);
+    run.order.push_back((static_cast<unsigned __int128>(key) << 64) |
+                        (static_cast<unsigned __int128>(static_cast<uint32_t>(materialIndex)) << 32) |
+                        static_cast<uint32_t>(run.entries.size()));
+    run.entries.push_back(DepthEntry{node.rendererData.mesh, nodeIndex, DepthEntrySubMesh(node, materialIndex), caster,
+                                     node.sortingValue, node.canvasOrder});
 }
 
 void SortDepthEntriesJob(void* data)
 {
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);
-    run.order.resize_uninitialized(run.entries.size());
-    for (size_t e = 0; e < run.entries.size(); ++e)
-        run.order[e] = (static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
-                       (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex)) << 32) |
-                       static_cast<uint32_t>(e);
     // Ties that no key separates keep the order the entries were collected in.
     if (run.replacement)
     {
@@ -140,8 +140,8 @@ void SortDepthEntriesJob(void* data)
                             const DepthEntry& b = entries[EntryOf(y)];
                             if (a.sortingValue != b.sortingValue)
                                 return a.sortingValue < b.sortingValue;
-                            if (a.sortKey != b.sortKey)
-                                return a.sortKey < b.sortKey;
+                            if (SortKeyOf(x) != SortKeyOf(y))
+                                return SortKeyOf(x) < SortKeyOf(y);
                             if (a.canvasOrder != b.canvasOrder)
                                 return a.canvasOrder > b.canvasOrder;
                             return EntryOf(x) < EntryOf(y);
@@ -157,8 +157,8 @@ struct DepthPassSlice
     uint32_t begin, end;
 };
 
-// Sorted entries reach their entries and nodes in no memory order: the entry is fetched well
-// ahead, then its node's draw lines.
+// Sorted entries reach their entries, nodes and mesh records in no memory order: the entry is
+// fetched well ahead, then its node's draw lines and its record (which the batch reads first).
 constexpr uint32_t kEntryPrefetchDistance = 16;
 constexpr uint32_t kNodePrefetchDistance = 8;
 // What a draw reads of a node ends with its sub-mesh words.
@@ -167,9 +167,7 @@ static_assert(kNodeDrawBytes <= 192 && offsetof(RenderNode, materials) < kNodeDr
                   offsetof(RenderNode, batchFlags) < kNodeDrawBytes && offsetof(RenderNode, typeTag) < kNodeDrawBytes &&
                   offsetof(RenderNode, propertyKey) < kNodeDrawBytes,
               "the fields a draw reads lie in the node's first three lines");
-// A mesh node's draw record (its batch data and the mesh data behind it) is its own allocation,
-// read first thing by the draw: fetched once the node's lines have arrived.
-constexpr uint32_t kMeshRecordPrefetchDistance = 4;
+// A mesh node's draw record: its batch data and the mesh data behind it.
 constexpr size_t kMeshRecordPrefetchBytes = 192;
 
 // The prefetch builtin comes out as no instruction in this unit (GCC 12): the instruction is written out.
@@ -188,16 +186,12 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
         PrefetchLine(&run.entries[EntryOf(run.order[e + kEntryPrefetchDistance])]);
     if (e + kNodePrefetchDistance < end)
     {
-        const char* node = reinterpret_cast<const char*>(
-            &run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex]);
+        const DepthEntry& ahead = run.entries[EntryOf(run.order[e + kNodePrefetchDistance])];
+        const char* node = reinterpret_cast<const char*>(&run.nodes[ahead.nodeIndex]);
         for (size_t line = 0; line < kNodeDrawBytes; line += 64)
             PrefetchLine(node + line);
         PrefetchLine(node + kNodeDrawBytes - 1);
-    }
-    if (e + kMeshRecordPrefetchDistance < end)
-    {
-        const RenderNode& node = run.nodes[run.entries[EntryOf(run.order[e + kMeshRecordPrefetchDistance])].nodeIndex];
-        if (const char* record = reinterpret_cast<const char*>(node.rendererData.mesh))
+        if (const char* record = static_cast<const char*>(ahead.meshRecord))
             for (size_t line = 0; line < kMeshRecordPrefetchBytes; line += 64)
                 PrefetchLine(record + line);
     }
@@ -504,6 +498,7 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
                           (global == nullptr || !global->jobifiedRendering);
     // Mostly one entry a node: no regrowth copies.
     run.entries.reserve(static_cast<size_t>(queue.GetSize()));
+    run.order.reserve(static_cast<size_t>(queue.GetSize()));
     DepthCasterCache cache;
     auto resolve = [&replacement](DepthCaster& caster)
     {
@@ -536,7 +531,7 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
                 node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : caster.renderQueue;
             if (queueValue > kLastOpaqueQueue)
                 continue;
-            run.entries.push_back(MakeDepthEntry(node, static_cast<uint32_t>(i), j, index, caster, depth));
+            AddDepthEntry(run, node, static_cast<uint32_t>(i), j, index, depth);
         }
     }
     return RunDepthOrReplacementPass(run);
@@ -581,7 +576,7 @@ DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4
             const uint32_t index = cache.Find(run, material, resolve);
             if (run.casters[index].shader == nullptr)
                 continue;
-            run.entries.push_back(MakeDepthEntry(node, static_cast<uint32_t>(i), j, index, run.casters[index], depth));
+            AddDepthEntry(run, node, static_cast<uint32_t>(i), j, index, depth);
         }
     }
     return RunDepthOrReplacementPass(run);

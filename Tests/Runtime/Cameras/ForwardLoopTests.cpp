@@ -331,6 +331,43 @@ TEST_F(ForwardLoopTest, TheDepthPassDrawsEveryCasterOnceWhateverTheSlices)
         EXPECT_EQ(600u, depthDraws()) << "600 entries over 4 jobs: three slices of 200";
 }
 
+TEST_F(ForwardLoopTest, TheDepthPassResolvesEachOfManyMaterialsByItsOwnShaderAndQueue)
+{
+    // More materials than the pass keeps apart by address without comparing: casters drawn,
+    // casters raised above the opaque queues and shaders without a caster pass, interleaved.
+    TestShaderBuilder builder("Test/ManyCasters");
+    AddMaterialTestProperties(builder);
+    SerializedPass forward = MakeTestPass("F", "ForwardBase");
+    builder.AddProgramPair(forward, kGood);
+    SerializedPass caster = MakeTestPass("C", "ShadowCaster");
+    builder.AddProgramPair(caster, kGood);
+    builder.AddSubShader({forward, caster});
+    Shader* casterShader = Load(builder);
+    Shader* plainShader = MakeShader();
+    uint32_t expected = 0;
+    for (int m = 0; m < 200; ++m)
+    {
+        const int kind = (m * 7) % 3;
+        Material* material = NewMaterial(kind == 2 ? plainShader : casterShader);
+        if (kind == 1)
+            material->SetRenderQueue(2501);
+        const int count = 1 + m % 3;
+        AddRenderers(material, count);
+        expected += kind == 0 ? static_cast<uint32_t>(count) : 0u;
+    }
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
+        {
+            Matrix4x4f view;
+            view.SetIdentity();
+            m_Recording.ClearCalls();
+            EXPECT_EQ(
+                expected,
+                RenderDepthPass(*context.sharedScene, view, ReplacementInfo(), kDepthPassNoDynamicBatching).entries);
+            EXPECT_EQ(static_cast<int>(expected), m_Recording.CountCalls(kGfxOp_DrawBuffers));
+        });
+}
+
 TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
 {
     Material* material = NewMaterial(GrabShader());
