@@ -159,8 +159,8 @@ struct DepthPassSlice
 
 // Sorted entries reach their entries, nodes and mesh records in no memory order: the entry is
 // fetched well ahead, then its node's draw lines and its record (which the batch reads first).
-constexpr uint32_t kEntryPrefetchDistance = 16;
-constexpr uint32_t kNodePrefetchDistance = 8;
+constexpr uint32_t kEntryPrefetchDistance = 24;
+constexpr uint32_t kNodePrefetchDistance = 12;
 // What a draw reads of a node ends with its sub-mesh words.
 constexpr size_t kNodeDrawBytes = offsetof(RenderNode, subMeshCount) + sizeof(int32_t);
 static_assert(kNodeDrawBytes <= 192 && offsetof(RenderNode, materials) < kNodeDrawBytes &&
