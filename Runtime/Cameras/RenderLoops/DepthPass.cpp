@@ -167,8 +167,11 @@ static_assert(kNodeDrawBytes <= 192 && offsetof(RenderNode, materials) < kNodeDr
                   offsetof(RenderNode, batchFlags) < kNodeDrawBytes && offsetof(RenderNode, typeTag) < kNodeDrawBytes &&
                   offsetof(RenderNode, propertyKey) < kNodeDrawBytes,
               "the fields a draw reads lie in the node's first three lines");
-// A mesh node's draw record: its batch data and the mesh data behind it.
-constexpr size_t kMeshRecordPrefetchBytes = 192;
+// What a draw reads of a mesh node's record: the batch data's sub-mesh and format words, and the
+// mesh data after the batch data.
+constexpr size_t kMeshRecordLeadBytes = offsetof(MeshBatchData, vertexFormat) + sizeof(void*);
+constexpr size_t kMeshRecordDataFrom = offsetof(MeshRenderNodeData, rendering);
+constexpr size_t kMeshRecordDataTo = offsetof(MeshRenderNodeData, skinnedVertices) + sizeof(void*);
 
 // The prefetch builtin comes out as no instruction in this unit (GCC 12): the instruction is written out.
 void PrefetchLine(const void* p)
@@ -192,8 +195,12 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
             PrefetchLine(node + line);
         PrefetchLine(node + kNodeDrawBytes - 1);
         if (const char* record = static_cast<const char*>(ahead.meshRecord))
-            for (size_t line = 0; line < kMeshRecordPrefetchBytes; line += 64)
-                PrefetchLine(record + line);
+        {
+            PrefetchLine(record);
+            PrefetchLine(record + kMeshRecordLeadBytes - 1);
+            PrefetchLine(record + kMeshRecordDataFrom);
+            PrefetchLine(record + kMeshRecordDataTo - 1);
+        }
     }
 }
 
