@@ -386,13 +386,10 @@ template <typename T, typename KeyOf> void SortRunsOfEqualKeys(T* items, size_t 
     }
 }
 
-// The span of bits that differ from the first value: (lowest bit, width); width 0 when all equal.
-template <typename Get> std::pair<int, int> VaryingSpan(const unsigned __int128* items, size_t n, Get get)
+// The span of the set bits of `varying` (the bits in which items differ): (lowest bit, width);
+// width 0 when none is set.
+std::pair<int, int> SpanOfBits(uint64_t varying)
 {
-    const uint64_t first = get(items[0]);
-    uint64_t varying = 0;
-    for (size_t i = 1; i < n; ++i)
-        varying |= get(items[i]) ^ first;
     if (varying == 0)
         return {0, 0};
     const int low = __builtin_ctzll(varying);
@@ -414,8 +411,11 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
     }
     auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
     auto lowOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item); };
-    const auto [keyLow, keySpan] = VaryingSpan(items, n, keyOf);
-    const auto [wordLow, wordSpan] = VaryingSpan(items, n, lowOf);
+    unsigned __int128 varying = 0;
+    for (size_t i = 1; i < n; ++i)
+        varying |= items[i] ^ items[0];
+    const auto [keyLow, keySpan] = SpanOfBits(keyOf(varying));
+    const auto [wordLow, wordSpan] = SpanOfBits(lowOf(varying));
     if (keySpan != 0 && keySpan + wordSpan <= 64)
     {
         // The bits that differ, of both words, fit one 64-bit word: half the bytes to move, and the
