@@ -135,18 +135,22 @@ class ForwardLoopTest : public MaterialTest
         return draws;
     }
 
-    // A forward pass and a shadow-caster pass in one sub-shader.
-    Shader* CasterShader(const char* name)
+    // One sub-shader of two passes, each a (pass name, light mode).
+    Shader* TwoPassShader(const char* name, std::pair<const char*, const char*> first,
+                          std::pair<const char*, const char*> second)
     {
         TestShaderBuilder builder(name);
         AddMaterialTestProperties(builder);
-        SerializedPass forward = MakeTestPass("F", "ForwardBase");
-        builder.AddProgramPair(forward, kGood);
-        SerializedPass caster = MakeTestPass("C", "ShadowCaster");
-        builder.AddProgramPair(caster, kGood);
-        builder.AddSubShader({forward, caster});
+        SerializedPass a = MakeTestPass(first.first, first.second);
+        builder.AddProgramPair(a, kGood);
+        SerializedPass b = MakeTestPass(second.first, second.second);
+        builder.AddProgramPair(b, kGood);
+        builder.AddSubShader({a, b});
         return Load(builder);
     }
+
+    // A forward pass and a shadow-caster pass in one sub-shader.
+    Shader* CasterShader(const char* name) { return TwoPassShader(name, {"F", "ForwardBase"}, {"C", "ShadowCaster"}); }
 
     // The depth pass over every renderer: its entries and its draw calls.
     std::pair<uint32_t, uint32_t> DepthPassCounts()
@@ -179,17 +183,7 @@ class ForwardLoopTest : public MaterialTest
     }
 
     // A forward base pass and an additive pass (drawn once per per-pixel light).
-    Shader* LitShader()
-    {
-        TestShaderBuilder builder("Test/Lit");
-        AddMaterialTestProperties(builder);
-        SerializedPass base = MakeTestPass("B", "ForwardBase");
-        builder.AddProgramPair(base, kGood);
-        SerializedPass add = MakeTestPass("A", "ForwardAdd");
-        builder.AddProgramPair(add, kGood);
-        builder.AddSubShader({base, add});
-        return Load(builder);
-    }
+    Shader* LitShader() { return TwoPassShader("Test/Lit", {"B", "ForwardBase"}, {"A", "ForwardAdd"}); }
 
     // Forward passes in sub-shader 0 and a "Vertex" pass in sub-shader 1, the vertex-lit path's.
     Shader* VertexLitShader()
