@@ -270,6 +270,17 @@ bool SameChannelFormats(const MeshBatchData& mesh, uint32_t channelMask, const M
     return true;
 }
 
+namespace
+{
+void DrawAlone(GfxDevice& device, const RenderNode* nodes, const BatchItem& item, uint32_t channelMask)
+{
+    const RenderNode& node = nodes[item.nodeIndex];
+    device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+    if (node.drawCallback != nullptr)
+        node.drawCallback(nodes, static_cast<int>(item.nodeIndex), channelMask, static_cast<int>(item.subMeshIndex));
+}
+} // namespace
+
 void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchList& list, uint32_t channelMask)
 {
     if (list.instancing != nullptr)
@@ -292,6 +303,13 @@ void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchLis
         const MeshBatchData* mesh = NodeMesh(node, skinned);
         if (mesh == nullptr || mesh->subMeshCount <= 0)
         {
+            ++i;
+            continue;
+        }
+        if (node.staticBatchMarker == 0 && !list.allowDynamicBatching)
+        {
+            // Joins nothing: drawn alone without looking at its sub-mesh.
+            DrawAlone(device, nodes, item, channelMask);
             ++i;
             continue;
         }
@@ -384,10 +402,7 @@ void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchLis
             }
         }
 
-        device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-        if (node.drawCallback != nullptr)
-            node.drawCallback(nodes, static_cast<int>(item.nodeIndex), channelMask,
-                              static_cast<int>(item.subMeshIndex));
+        DrawAlone(device, nodes, item, channelMask);
         ++i;
     }
 }

@@ -82,10 +82,13 @@ struct RenderNodeRendererData
     uint8_t spriteFlipY = 0;
 };
 
+// What a draw reads comes first (the matrix and the next two 64-byte lines): a sorted pass walks
+// nodes in no memory order and fetches only those lines.
 struct RenderNode
 {
     Matrix4x4f worldMatrix;
     int32_t transformType = 0;
+    uint32_t propertyKey = 0;
     ShaderPropertySheet* sharedProperties = nullptr;
     uint32_t propertyLayoutHash = 0; // of sharedProperties when the node was made, 0 without
     float lodFade = 0.0f;
@@ -96,18 +99,20 @@ struct RenderNode
     uint32_t staticBatchID = 0;
     RenderNodeDrawCallback drawCallback = nullptr;
     RenderNodeRendererData rendererData;
-
-    // Nodes drawn from their own data (command-buffer mesh draws, lines): the data, the batched
-    // draw and the cleanup; the renderer's sub-meshes a material slot maps onto.
-    void* customData = nullptr;
+    RenderNodeMaterial* materials = nullptr; // from the queue's allocator
+    // Nodes drawn from their own data (command-buffer mesh draws, lines): the batched draw (the data
+    // and the cleanup are further down); the renderer's sub-meshes a material slot maps onto.
     RenderNodeBatchDrawCallback batchDrawCallback = nullptr;
-    RenderNodeCleanupCallback cleanupCallback = nullptr;
+    uint32_t batchFlags = 0;
+    uint32_t typeTag = 0;
     // Nodes with a draw of their own batch only with nodes of the same kind (non-zero) and key (what
     // their vertices look like, e.g. a particle renderer's stream-list hash).
     uint32_t customDrawKind = 0;
     uint32_t customDrawKey = 0;
     int32_t subMeshStart = 0;
     int32_t subMeshCount = 0;
+    void* customData = nullptr;
+    RenderNodeCleanupCallback cleanupCallback = nullptr;
 
     // What the render loops read of a renderer's node (the queue build fills them from the
     // renderer's transform info; other nodes keep the defaults).
@@ -125,9 +130,7 @@ struct RenderNode
     int32_t nodeKind = kRenderNodeKindRenderer;
     uint32_t layer = 0; // projector nodes: their key
     int32_t materialCount = 0;
-    RenderNodeMaterial* materials = nullptr; // from the queue's allocator
     float sortFudge = 0.0f;
-    uint32_t propertyKey = 0;
     uint16_t lightProbeVolumeIndex = 0xFFFF;
     uint16_t canvasOrder = 0;
     int16_t reflectionProbeOverride = -1;
@@ -137,8 +140,6 @@ struct RenderNode
     // Preferred over drawCallback when the caller asks for it (a separate flag, never a bit of
     // the sub-mesh word).
     RenderNodeDrawCallback drawWithPropertiesCallback = nullptr;
-    uint32_t batchFlags = 0;
-    uint32_t typeTag = 0;
     int32_t rendererId = 0;
     const BaseRenderer* renderer = nullptr;
 };

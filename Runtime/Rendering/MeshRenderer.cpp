@@ -118,8 +118,14 @@ void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, 
     ScopedMeshNodeDrawReuse* reuse = ScopedMeshNodeDrawReuse::Current();
     if (const PreparedMeshBuffers* kept = reuse != nullptr ? reuse->Find(data, channelMask, device) : nullptr)
     {
-        const DrawBuffersRange range = SubMeshDrawRange(data, subMeshIndex);
-        DrawPreparedMesh(device, *kept, &range, 1);
+        // Neighbours of one mesh mostly draw one sub-mesh of it.
+        const DrawBuffersRange* range = reuse->FindRange(subMeshIndex);
+        if (range == nullptr)
+        {
+            reuse->KeepRange(subMeshIndex, SubMeshDrawRange(data, subMeshIndex));
+            range = reuse->FindRange(subMeshIndex);
+        }
+        DrawPreparedMesh(device, *kept, range, 1);
         return;
     }
     PreparedMeshBuffers buffers;
@@ -172,6 +178,7 @@ void ScopedMeshNodeDrawReuse::Keep(const MeshRenderNodeData& data, uint32_t chan
     m_DeviceSerial = device.GetDeviceSerial();
     m_DefaultStreams = device.GetDefaultVertexBufferGeneration();
     m_Buffers = buffers;
+    m_RangeKept = false;
 }
 
 // ---- Node data ----

@@ -88,6 +88,18 @@ class ScopedMeshNodeDrawReuse
     // Keeps what was just prepared for `data` (nothing when it has a second mesh or is skinned).
     void Keep(const MeshRenderNodeData& data, uint32_t channels, const GfxDevice& device,
               const PreparedMeshBuffers& buffers);
+    // The draw range of sub-mesh index `subMesh` of the kept data, kept by the last KeepRange since
+    // the buffers were kept; null when another index or none was kept.
+    const DrawBuffersRange* FindRange(int subMesh) const
+    {
+        return m_RangeKept && subMesh == m_RangeSubMesh ? &m_Range : nullptr;
+    }
+    void KeepRange(int subMesh, const DrawBuffersRange& range)
+    {
+        m_RangeKept = true;
+        m_RangeSubMesh = subMesh;
+        m_Range = range;
+    }
 
   private:
     ScopedMeshNodeDrawReuse* m_Outer;
@@ -96,6 +108,9 @@ class ScopedMeshNodeDrawReuse
     uint32_t m_DeviceSerial = 0;
     uint32_t m_DefaultStreams = 0;
     PreparedMeshBuffers m_Buffers;
+    bool m_RangeKept = false;
+    int m_RangeSubMesh = 0;
+    DrawBuffersRange m_Range = {};
 };
 
 class MeshRenderer : public Renderer

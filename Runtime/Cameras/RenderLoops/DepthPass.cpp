@@ -17,28 +17,48 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace
 {
 constexpr int32_t kLastOpaqueQueue = 2500;
 
+// What a material slot draws with, resolved once per material of a pass (a scene has few).
+struct DepthCaster
+{
+    SharedMaterialData* material = nullptr;
+    Shader* shader = nullptr;        // null: the slot draws nothing
+    Pallastre::Pass* pass = nullptr; // the depth pass's shadow-caster pass
+    int32_t subShaderIndex = 0;
+    int32_t passIndex = 0;
+    int32_t renderQueue = 0; // the material shader's
+};
+
+// One slot to draw; the sorted walk reads this, its caster, the node's first lines and its mesh
+// record (known here, so fetched as early as the node).
 struct DepthEntry
 {
-    uint64_t sortKey;
+    const void* meshRecord;
     uint32_t nodeIndex;
-    int32_t subShaderIndex;
-    Shader* shader;
-    int32_t materialIndex;
+    uint32_t subMesh;
+    uint32_t caster;       // index into DepthPassRun::casters
     uint32_t sortingValue; // replacement entries: sorting layer and order first
     uint16_t canvasOrder;
 };
+static_assert(sizeof(DepthEntry) == 32, "two entries a cache line");
 
-// What the sort moves (two fifths of an entry's bytes): the key, then the slot and the entry as
-// one 128-bit word, so that the depth order is one comparison.
+// What the sort moves, one a entry, written as the entry is: the key, then the slot and the entry
+// as one 128-bit word, so that the depth order is one comparison.
 uint32_t EntryOf(unsigned __int128 word)
 {
     return static_cast<uint32_t>(word);
+}
+
+uint64_t SortKeyOf(unsigned __int128 word)
+{
+    return static_cast<uint64_t>(word >> 64);
 }
 
 struct DepthPassRun
@@ -47,9 +67,33 @@ struct DepthPassRun
     Matrix4x4f viewMatrix;
     dynamic_array<DepthEntry> entries{kMemTempJobAlloc};
     dynamic_array<unsigned __int128> order{kMemTempJobAlloc};
+    dynamic_array<DepthCaster> casters{kMemTempJobAlloc};
     bool dynamicBatching = false;
     bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
     int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
+};
+
+// The casters of a pass by material: a direct-mapped table of record indices (a collision makes
+// a second record of the same answer).
+class DepthCasterCache
+{
+  public:
+    template <typename Resolve> uint32_t Find(DepthPassRun& run, SharedMaterialData* material, Resolve&& resolve)
+    {
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(material);
+        uint32_t& slot = m_Slots[((bits >> 4) ^ (bits >> 10)) & (kSlots - 1)];
+        if (slot < run.casters.size() && run.casters[slot].material == material)
+            return slot;
+        slot = static_cast<uint32_t>(run.casters.size());
+        DepthCaster& caster = run.casters.emplace_back();
+        caster.material = material;
+        resolve(caster);
+        return slot;
+    }
+
+  private:
+    static constexpr uint32_t kSlots = 64;
+    uint32_t m_Slots[kSlots] = {};
 };
 
 bool DepthPassDynamicBatching()
@@ -69,14 +113,22 @@ uint32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
     return static_cast<uint32_t>(node.subMeshStart + (count == 0 || materialIndex < count ? materialIndex : count - 1));
 }
 
+void AddDepthEntry(DepthPassRun& run, const RenderNode& node, uint32_t nodeIndex, int32_t materialIndex,
+                   uint32_t caster, float depth)
+{
+    const DepthCaster& record = run.casters[caster];
+    const uint64_t key = DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
+                                          record.material->materialInstanceID, depth, record.subShaderIndex);
+    run.order.push_back((static_cast<unsigned __int128>(key) << 64) |
+                        (static_cast<unsigned __int128>(static_cast<uint32_t>(materialIndex)) << 32) |
+                        static_cast<uint32_t>(run.entries.size()));
+    run.entries.push_back(DepthEntry{node.rendererData.mesh, nodeIndex, DepthEntrySubMesh(node, materialIndex), caster,
+                                     node.sortingValue, node.canvasOrder});
+}
+
 void SortDepthEntriesJob(void* data)
 {
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);
-    run.order.resize_uninitialized(run.entries.size());
-    for (size_t e = 0; e < run.entries.size(); ++e)
-        run.order[e] = (static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
-                       (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex)) << 32) |
-                       static_cast<uint32_t>(e);
     // Ties that no key separates keep the order the entries were collected in.
     if (run.replacement)
     {
@@ -88,8 +140,8 @@ void SortDepthEntriesJob(void* data)
                             const DepthEntry& b = entries[EntryOf(y)];
                             if (a.sortingValue != b.sortingValue)
                                 return a.sortingValue < b.sortingValue;
-                            if (a.sortKey != b.sortKey)
-                                return a.sortKey < b.sortKey;
+                            if (SortKeyOf(x) != SortKeyOf(y))
+                                return SortKeyOf(x) < SortKeyOf(y);
                             if (a.canvasOrder != b.canvasOrder)
                                 return a.canvasOrder > b.canvasOrder;
                             return EntryOf(x) < EntryOf(y);
@@ -105,15 +157,21 @@ struct DepthPassSlice
     uint32_t begin, end;
 };
 
-// Sorted entries reach their entries and nodes in no memory order: the entry is fetched well
-// ahead, then its node (every line: the draw reads most of it) and its material slots.
-constexpr uint32_t kEntryPrefetchDistance = 16;
-constexpr uint32_t kNodePrefetchDistance = 8;
-constexpr uint32_t kSlotPrefetchDistance = 3;
-// A mesh node's draw record (its batch data and the mesh data behind it) is its own allocation,
-// read first thing by the draw: fetched once the node's lines have arrived.
-constexpr uint32_t kMeshRecordPrefetchDistance = 4;
-constexpr size_t kMeshRecordPrefetchBytes = 192;
+// Sorted entries reach their entries, nodes and mesh records in no memory order: the entry is
+// fetched well ahead, then its node's draw lines and its record (which the batch reads first).
+constexpr uint32_t kEntryPrefetchDistance = 24;
+constexpr uint32_t kNodePrefetchDistance = 12;
+// What a draw reads of a node ends with its sub-mesh words.
+constexpr size_t kNodeDrawBytes = offsetof(RenderNode, subMeshCount) + sizeof(int32_t);
+static_assert(kNodeDrawBytes <= 192 && offsetof(RenderNode, materials) < kNodeDrawBytes &&
+                  offsetof(RenderNode, batchFlags) < kNodeDrawBytes && offsetof(RenderNode, typeTag) < kNodeDrawBytes &&
+                  offsetof(RenderNode, propertyKey) < kNodeDrawBytes,
+              "the fields a draw reads lie in the node's first three lines");
+// What a draw reads of a mesh node's record: the batch data's sub-mesh and format words, and the
+// mesh data after the batch data.
+constexpr size_t kMeshRecordLeadBytes = offsetof(MeshBatchData, vertexFormat) + sizeof(void*);
+constexpr size_t kMeshRecordDataFrom = offsetof(MeshRenderNodeData, rendering);
+constexpr size_t kMeshRecordDataTo = offsetof(MeshRenderNodeData, skinnedVertices) + sizeof(void*);
 
 // The prefetch builtin comes out as no instruction in this unit (GCC 12): the instruction is written out.
 void PrefetchLine(const void* p)
@@ -131,29 +189,18 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
         PrefetchLine(&run.entries[EntryOf(run.order[e + kEntryPrefetchDistance])]);
     if (e + kNodePrefetchDistance < end)
     {
-        // The draw reads none of the previous matrix, the bounds and the sorting words between.
-        const RenderNode& ahead = run.nodes[run.entries[EntryOf(run.order[e + kNodePrefetchDistance])].nodeIndex];
-        const char* node = reinterpret_cast<const char*>(&ahead);
-        const char* skipFrom = reinterpret_cast<const char*>(&ahead.prevWorldMatrix);
-        const char* skipTo = reinterpret_cast<const char*>(&ahead.lightmapST);
-        for (const char* line = node; line < skipFrom; line += 64)
-            PrefetchLine(line);
-        PrefetchLine(skipFrom - 1);
-        for (const char* line = skipTo; line < node + sizeof(RenderNode); line += 64)
-            PrefetchLine(line);
-        PrefetchLine(node + sizeof(RenderNode) - 1);
-    }
-    if (e + kMeshRecordPrefetchDistance < end)
-    {
-        const RenderNode& node = run.nodes[run.entries[EntryOf(run.order[e + kMeshRecordPrefetchDistance])].nodeIndex];
-        if (const char* record = reinterpret_cast<const char*>(node.rendererData.mesh))
-            for (size_t line = 0; line < kMeshRecordPrefetchBytes; line += 64)
-                PrefetchLine(record + line);
-    }
-    if (e + kSlotPrefetchDistance < end)
-    {
-        const DepthEntry& ahead = run.entries[EntryOf(run.order[e + kSlotPrefetchDistance])];
-        PrefetchLine(&run.nodes[ahead.nodeIndex].materials[ahead.materialIndex]);
+        const DepthEntry& ahead = run.entries[EntryOf(run.order[e + kNodePrefetchDistance])];
+        const char* node = reinterpret_cast<const char*>(&run.nodes[ahead.nodeIndex]);
+        for (size_t line = 0; line < kNodeDrawBytes; line += 64)
+            PrefetchLine(node + line);
+        PrefetchLine(node + kNodeDrawBytes - 1);
+        if (const char* record = static_cast<const char*>(ahead.meshRecord))
+        {
+            PrefetchLine(record);
+            PrefetchLine(record + kMeshRecordLeadBytes - 1);
+            PrefetchLine(record + kMeshRecordDataFrom);
+            PrefetchLine(record + kMeshRecordDataTo - 1);
+        }
     }
 }
 
@@ -181,46 +228,45 @@ void DrawDepthSlice(void* record, void*)
     {
         PrefetchDepthEntries(run, e, slice.end);
         const DepthEntry& entry = run.entries[EntryOf(run.order[e])];
+        const DepthCaster& caster = run.casters[entry.caster];
         const RenderNode& node = run.nodes[entry.nodeIndex];
-        SharedMaterialData* material = node.materials[entry.materialIndex].data;
+        SharedMaterialData* material = caster.material;
         const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;
-        const uint32_t subMesh = DepthEntrySubMesh(node, entry.materialIndex);
         if (run.replacement)
         {
             // Every pass of the sub-shader, each node alone.
             batcher.SetLODFade(node.lodFade);
             batcher.SetWorldTransformSign(negative);
-            const Pallastre::RuntimeShader* runtime = entry.shader->GetRuntime();
-            const Pallastre::SubShader& sub = *runtime->subShaders[static_cast<size_t>(entry.subShaderIndex)];
+            const Pallastre::RuntimeShader* runtime = caster.shader->GetRuntime();
+            const Pallastre::SubShader& sub = *runtime->subShaders[static_cast<size_t>(caster.subShaderIndex)];
             for (size_t p = 0; p < sub.passes.size(); ++p)
-                batcher.DrawNode(passState, *material, entry.shader, *sub.passes[p], static_cast<int>(p), nullptr,
-                                 entry.nodeIndex, subMesh, false);
+                batcher.DrawNode(passState, *material, caster.shader, *sub.passes[p], static_cast<int>(p), nullptr,
+                                 entry.nodeIndex, entry.subMesh, false);
             continue;
         }
-        const uint32_t word = (static_cast<uint32_t>(entry.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
+        const uint32_t word = (static_cast<uint32_t>(caster.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
         batcher.SetLODFade(node.lodFade);
-        if (material == lastMaterial && entry.shader == lastShader && word == lastWord &&
+        if (material == lastMaterial && caster.shader == lastShader && word == lastWord &&
             batcher.CanJoinBatch(node, node.batchFlags) == 0)
         {
-            batcher.AddNode(entry.nodeIndex, subMesh);
+            batcher.AddNode(entry.nodeIndex, entry.subMesh);
             continue;
         }
         batcher.Flush();
         lastMaterial = material;
-        lastShader = entry.shader;
+        lastShader = caster.shader;
         lastWord = word;
         SetLODFadeKeywords(passState.keywords, node.lodFade);
         batcher.SetWorldTransformSign(negative);
-        int passIndex = 0;
-        Pallastre::Pass* pass = entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex);
-        if (pass == nullptr)
+        if (caster.pass == nullptr)
         {
             batcher.FailPass();
             continue;
         }
-        batcher.ApplyPass(passState, *material, entry.shader, *pass, passIndex, node.batchFlags, false, nullptr);
-        batcher.AddNode(entry.nodeIndex, subMesh);
+        batcher.ApplyPass(passState, *material, caster.shader, *caster.pass, caster.passIndex, node.batchFlags, false,
+                          nullptr);
+        batcher.AddNode(entry.nodeIndex, entry.subMesh);
     }
     batcher.Flush();
     device.SetNegativeScaleWinding(false);
@@ -273,55 +319,61 @@ int SplitDepthPassSlices(uint32_t entries, int jobLimit, uint32_t begin[kMaxDept
     return static_cast<int>(jobs);
 }
 
-void SortDepthPassWords(unsigned __int128* items, size_t n)
+namespace
 {
-    auto less = [](unsigned __int128 a, unsigned __int128 b) { return a < b; };
-    if (n < 256)
+// Stable passes over the `span` key bits from bit `low`, at most 11 bits a pass (a depth pass's
+// keys differ in about 18: two passes, not three bytes).
+template <typename T, typename KeyOf> void RadixSortKeyBits(T* items, size_t n, int low, int span, KeyOf keyOf)
+{
+    constexpr int kMaxDigitBits = 11;
+    const int passes = (span + kMaxDigitBits - 1) / kMaxDigitBits;
+    const int width = (span + passes - 1) / passes;
+    const uint32_t buckets = 1u << width;
+    // The two halves scatter through their own offsets (a bucket's first-half items first): two
+    // chains of offset increments instead of one, which stalls on runs of one bucket.
+    uint32_t offsets[2][1u << kMaxDigitBits];
+    dynamic_array<T> scratch(kMemTempJobAlloc);
+    scratch.resize_uninitialized(n);
+    T* from = items;
+    T* to = scratch.data();
+    const size_t half = n / 2;
+    for (int p = 0; p < passes; ++p)
     {
-        SortRenderRange(items, n, less);
-        return;
-    }
-    auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
-    // Passes only over the span of key bits that differ between items, at most 11 bits a pass (a
-    // depth pass's keys differ in about 18: two passes, not three bytes).
-    const uint64_t firstKey = keyOf(items[0]);
-    uint64_t varying = 0;
-    for (size_t i = 1; i < n; ++i)
-        varying |= keyOf(items[i]) ^ firstKey;
-    if (varying != 0)
-    {
-        constexpr int kMaxDigitBits = 11;
-        const int low = __builtin_ctzll(varying);
-        const int span = 64 - __builtin_clzll(varying) - low;
-        const int passes = (span + kMaxDigitBits - 1) / kMaxDigitBits;
-        const int width = (span + passes - 1) / passes;
-        const uint32_t buckets = 1u << width;
-        uint32_t offsets[1u << kMaxDigitBits];
-        dynamic_array<unsigned __int128> scratch(kMemTempJobAlloc);
-        scratch.resize_uninitialized(n);
-        unsigned __int128* from = items;
-        unsigned __int128* to = scratch.data();
-        for (int p = 0; p < passes; ++p)
+        const int shift = low + p * width;
+        const uint64_t mask = buckets - 1;
+        auto digit = [&](const T& item) { return static_cast<uint32_t>((keyOf(item) >> shift) & mask); };
+        std::memset(offsets[0], 0, buckets * sizeof(uint32_t));
+        std::memset(offsets[1], 0, buckets * sizeof(uint32_t));
+        for (size_t i = 0; i < half; ++i)
+            ++offsets[0][digit(from[i])];
+        for (size_t i = half; i < n; ++i)
+            ++offsets[1][digit(from[i])];
+        uint32_t sum = 0;
+        for (uint32_t d = 0; d < buckets; ++d)
         {
-            const int shift = low + p * width;
-            const uint64_t mask = buckets - 1;
-            std::memset(offsets, 0, buckets * sizeof(uint32_t));
-            for (size_t i = 0; i < n; ++i)
-                ++offsets[(keyOf(from[i]) >> shift) & mask];
-            uint32_t sum = 0;
-            for (uint32_t d = 0; d < buckets; ++d)
-            {
-                const uint32_t count = offsets[d];
-                offsets[d] = sum;
-                sum += count;
-            }
-            for (size_t i = 0; i < n; ++i)
-                to[offsets[(keyOf(from[i]) >> shift) & mask]++] = from[i];
-            std::swap(from, to);
+            const uint32_t first = offsets[0][d], second = offsets[1][d];
+            offsets[0][d] = sum;
+            offsets[1][d] = sum + first;
+            sum += first + second;
         }
-        if (from != items)
-            std::memcpy(items, from, n * sizeof(unsigned __int128));
+        for (size_t i = 0; i < half; ++i)
+        {
+            const T a = from[i], b = from[half + i];
+            to[offsets[0][digit(a)]++] = a;
+            to[offsets[1][digit(b)]++] = b;
+        }
+        if (n > 2 * half)
+            to[offsets[1][digit(from[n - 1])]++] = from[n - 1];
+        std::swap(from, to);
     }
+    if (from != items)
+        std::memcpy(items, from, n * sizeof(T));
+}
+
+// Each run of equal keys in ascending order of the whole item.
+template <typename T, typename KeyOf> void SortRunsOfEqualKeys(T* items, size_t n, KeyOf keyOf)
+{
+    auto less = [](T a, T b) { return a < b; };
     for (size_t i = 0; i < n;)
     {
         size_t j = i + 1;
@@ -332,6 +384,61 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
             SortRenderRange(items + i, j - i, less);
         i = j;
     }
+}
+
+// The span of the set bits of `varying` (the bits in which items differ): (lowest bit, width);
+// width 0 when none is set.
+std::pair<int, int> SpanOfBits(uint64_t varying)
+{
+    if (varying == 0)
+        return {0, 0};
+    const int low = __builtin_ctzll(varying);
+    return {low, 64 - __builtin_clzll(varying) - low};
+}
+
+uint64_t LowBitsMask(int width)
+{
+    return width >= 64 ? ~0ull : (1ull << width) - 1;
+}
+} // namespace
+
+void SortDepthPassWords(unsigned __int128* items, size_t n)
+{
+    if (n < 256)
+    {
+        SortRenderRange(items, n, [](unsigned __int128 a, unsigned __int128 b) { return a < b; });
+        return;
+    }
+    auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
+    auto lowOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item); };
+    unsigned __int128 varying = 0;
+    for (size_t i = 1; i < n; ++i)
+        varying |= items[i] ^ items[0];
+    const auto [keyLow, keySpan] = SpanOfBits(keyOf(varying));
+    const auto [wordLow, wordSpan] = SpanOfBits(lowOf(varying));
+    if (keySpan != 0 && keySpan + wordSpan <= 64)
+    {
+        // The bits that differ, of both words, fit one 64-bit word: half the bytes to move, and the
+        // constant bits come back from the first item.
+        const uint64_t keyMask = LowBitsMask(keySpan), wordMask = LowBitsMask(wordSpan);
+        dynamic_array<uint64_t> packed(kMemTempJobAlloc);
+        packed.resize_uninitialized(n);
+        for (size_t i = 0; i < n; ++i)
+            packed[i] =
+                (((keyOf(items[i]) >> keyLow) & keyMask) << wordSpan) | ((lowOf(items[i]) >> wordLow) & wordMask);
+        auto packedKey = [wordSpan = wordSpan](uint64_t p) { return p >> wordSpan; };
+        RadixSortKeyBits(packed.data(), n, wordSpan, keySpan, [](uint64_t p) { return p; });
+        SortRunsOfEqualKeys(packed.data(), n, packedKey);
+        const uint64_t keyBase = keyOf(items[0]) & ~(keyMask << keyLow);
+        const uint64_t wordBase = lowOf(items[0]) & ~(wordMask << wordLow);
+        for (size_t i = 0; i < n; ++i)
+            items[i] = (static_cast<unsigned __int128>(keyBase | (packedKey(packed[i]) << keyLow)) << 64) |
+                       (wordBase | ((packed[i] & wordMask) << wordLow));
+        return;
+    }
+    if (keySpan != 0)
+        RadixSortKeyBits(items, n, keyLow, keySpan, keyOf);
+    SortRunsOfEqualKeys(items, n, keyOf);
 }
 
 uint64_t DepthPassSortKey(uint32_t meshID, int32_t subMeshStart, int32_t subMeshCount, int32_t materialID, float depth,
@@ -398,6 +505,20 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
                           (global == nullptr || !global->jobifiedRendering);
     // Mostly one entry a node: no regrowth copies.
     run.entries.reserve(static_cast<size_t>(queue.GetSize()));
+    run.order.reserve(static_cast<size_t>(queue.GetSize()));
+    DepthCasterCache cache;
+    auto resolve = [&replacement](DepthCaster& caster)
+    {
+        SharedMaterialData& material = *caster.material;
+        Shader* materialShader = material.shader;
+        const Pallastre::RuntimeShader* runtime = materialShader != nullptr ? materialShader->GetRuntime() : nullptr;
+        if (runtime == nullptr)
+            return;
+        caster.renderQueue = runtime->renderQueue;
+        caster.shader = FindShadowCasterShader(material, *materialShader, replacement, caster.subShaderIndex);
+        if (caster.shader != nullptr)
+            caster.pass = caster.shader->GetShadowCasterPassForSubShader(caster.subShaderIndex, caster.passIndex);
+    };
     for (int i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);
@@ -406,24 +527,18 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
         const float depth = NodeViewDepth(viewMatrix, node.worldAABB.m_Center);
         for (int j = 0; j < node.materialCount; ++j)
         {
-            const SharedMaterialData* material = node.materials[j].data;
-            Shader* materialShader = material != nullptr ? material->shader : nullptr;
-            const Pallastre::RuntimeShader* runtime =
-                materialShader != nullptr ? materialShader->GetRuntime() : nullptr;
-            if (runtime == nullptr)
+            SharedMaterialData* material = node.materials[j].data;
+            if (material == nullptr)
+                continue;
+            const uint32_t index = cache.Find(run, material, resolve);
+            const DepthCaster& caster = run.casters[index];
+            if (caster.shader == nullptr)
                 continue;
             const int32_t queueValue =
-                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : runtime->renderQueue;
+                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : caster.renderQueue;
             if (queueValue > kLastOpaqueQueue)
                 continue;
-            int sub = 0;
-            Shader* shader = FindShadowCasterShader(*material, *materialShader, replacement, sub);
-            if (shader == nullptr)
-                continue;
-            run.entries.push_back(DepthEntry{DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
-                                                              material->materialInstanceID, depth, sub),
-                                             static_cast<uint32_t>(i), sub, shader, j, node.sortingValue,
-                                             node.canvasOrder});
+            AddDepthEntry(run, node, static_cast<uint32_t>(i), j, index, depth);
         }
     }
     return RunDepthOrReplacementPass(run);
@@ -442,24 +557,33 @@ DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4
     const Pallastre::RuntimeShader* replacementRuntime = shader.GetRuntime();
     if (replacementRuntime == nullptr)
         return DepthPassStats();
+    DepthCasterCache cache;
+    auto resolve = [&replacement, &shader, replacementRuntime, tag](DepthCaster& caster)
+    {
+        SharedMaterialData& material = *caster.material;
+        Shader* materialShader = material.shader;
+        if (materialShader == nullptr || materialShader->GetRuntime() == nullptr)
+            return;
+        const int sub = GetReplacementSubShaderIndex(*materialShader, replacement,
+                                                     MaterialTagValue(material, *materialShader, tag));
+        if (sub < 0 || static_cast<size_t>(sub) >= replacementRuntime->subShaders.size())
+            return;
+        caster.shader = &shader;
+        caster.subShaderIndex = sub;
+    };
     for (int i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);
         const float depth = NodeViewDepth(viewMatrix, node.worldAABB.m_Center);
         for (int j = 0; j < node.materialCount; ++j)
         {
-            const SharedMaterialData* material = node.materials[j].data;
-            Shader* materialShader = material != nullptr ? material->shader : nullptr;
-            if (materialShader == nullptr || materialShader->GetRuntime() == nullptr)
+            SharedMaterialData* material = node.materials[j].data;
+            if (material == nullptr)
                 continue;
-            const int sub = GetReplacementSubShaderIndex(*materialShader, replacement,
-                                                         MaterialTagValue(*material, *materialShader, tag));
-            if (sub < 0 || static_cast<size_t>(sub) >= replacementRuntime->subShaders.size())
+            const uint32_t index = cache.Find(run, material, resolve);
+            if (run.casters[index].shader == nullptr)
                 continue;
-            run.entries.push_back(DepthEntry{DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
-                                                              material->materialInstanceID, depth, sub),
-                                             static_cast<uint32_t>(i), sub, &shader, j, node.sortingValue,
-                                             node.canvasOrder});
+            AddDepthEntry(run, node, static_cast<uint32_t>(i), j, index, depth);
         }
     }
     return RunDepthOrReplacementPass(run);

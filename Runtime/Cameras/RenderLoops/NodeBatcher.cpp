@@ -300,7 +300,7 @@ void NodeBatcher::DrawNode(PassContext& context, SharedMaterialData& material, S
     Flush();
 }
 
-void NodeBatcher::SetLODFade(float fade)
+void NodeBatcher::WriteLODFade(float fade)
 {
     const float last = m_LastFade;
     const bool sameSign = (fade < 0.0f) == (last < 0.0f) && (fade == 0.0f) == (last == 0.0f);

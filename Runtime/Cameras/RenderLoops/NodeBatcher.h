@@ -67,7 +67,12 @@ class NodeBatcher
     int CanJoinBatch(const RenderNode& node, uint32_t batchingFlags);
 
     // Per-draw built-in values.
-    void SetLODFade(float fade);
+    void SetLODFade(float fade)
+    {
+        // Most nodes do not fade: nothing to compare or write.
+        if (fade != 0.0f || m_LastFade != 0.0f)
+            WriteLODFade(fade);
+    }
     void SetLightmapST(const RenderNode& node);
     // "tarvo_LightmapMatrix" of the vertex-lit lightmapped passes: the node's lightmap scale in the
     // diagonal and its offset in the translation (identity without a lightmap or in a static
@@ -98,6 +103,7 @@ class NodeBatcher
 
   private:
     void RenderBatch();
+    void WriteLODFade(float fade);
 
     const RenderNode* m_Nodes;
     GfxDevice& m_Device;

@@ -1,6 +1,7 @@
 // The depth and replacement passes' slices: at most one per allowed job, 256 entries at least each
 // (entries / 256 + 1 of them), equal shares with the rest in the last; the depth pass's order of its
-// 128-bit words against a plain sort, with ties on the key and keys that share bytes.
+// 128-bit words against a plain sort, with ties on the key, keys that share bytes and differing
+// bits of both words that fit one 64-bit word or just miss.
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 
 #include <algorithm>
@@ -52,8 +53,9 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
     {
         const char* what;
         size_t count;
-        uint64_t keyMask;  // bits the keys vary in
-        uint64_t keyCount; // distinct keys drawn from (0: any)
+        uint64_t keyMask;       // bits the keys vary in
+        uint64_t keyCount;      // distinct keys drawn from (0: any)
+        bool collected = false; // low words as a depth pass makes them: slot 0, entries ascending
     } cases[] = {
         {"under the radix threshold", 200, ~0ull, 0},
         {"distinct keys", 5000, ~0ull, 0},
@@ -63,6 +65,10 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
         {"keys differing in their lowest and highest bits only", 2000, 0x8000000000000001ull, 0},
         {"keys differing in every bit, few of them", 1500, ~0ull, 40},
         {"one key", 600, 0, 0},
+        {"a depth pass's words: depth bands and materials, slot 0", 5000, 0x000003FFFF000000ull, 0, true},
+        {"a depth pass's words with long runs of ties", 5000, 0x000003FF00000000ull, 12, true},
+        {"differing bits of both words filling 64 exactly", 3000, 0x000000FFFFFFFC00ull, 0},
+        {"differing bits of both words one past 64", 3000, 0x000001FFFFFFFC00ull, 0},
     };
     for (const auto& c : cases)
     {
@@ -74,9 +80,10 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
         for (size_t i = 0; i < c.count; ++i)
         {
             const uint64_t key = c.keyCount != 0 ? keys[random() % c.keyCount] : (random() & c.keyMask);
-            // Low words in descending order, so that a sort keeping the given order among equal keys
-            // alone would be wrong.
-            words[i] = (static_cast<unsigned __int128>(key) << 64) | (random() % 4) << 32 | (c.count - i);
+            // Low words in descending order (but for the collected rows), so that a sort keeping the
+            // given order among equal keys alone would be wrong.
+            const uint64_t low = c.collected ? i : (random() % 4) << 32 | (c.count - i);
+            words[i] = (static_cast<unsigned __int128>(key) << 64) | low;
         }
         std::vector<unsigned __int128> expected = words;
         std::sort(expected.begin(), expected.end());

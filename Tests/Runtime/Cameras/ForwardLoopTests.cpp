@@ -21,6 +21,7 @@
 #include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -134,6 +135,40 @@ class ForwardLoopTest : public MaterialTest
         return draws;
     }
 
+    // One sub-shader of two passes, each a (pass name, light mode).
+    Shader* TwoPassShader(const char* name, std::pair<const char*, const char*> first,
+                          std::pair<const char*, const char*> second)
+    {
+        TestShaderBuilder builder(name);
+        AddMaterialTestProperties(builder);
+        SerializedPass a = MakeTestPass(first.first, first.second);
+        builder.AddProgramPair(a, kGood);
+        SerializedPass b = MakeTestPass(second.first, second.second);
+        builder.AddProgramPair(b, kGood);
+        builder.AddSubShader({a, b});
+        return Load(builder);
+    }
+
+    // A forward pass and a shadow-caster pass in one sub-shader.
+    Shader* CasterShader(const char* name) { return TwoPassShader(name, {"F", "ForwardBase"}, {"C", "ShadowCaster"}); }
+
+    // The depth pass over every renderer: its entries and its draw calls.
+    std::pair<uint32_t, uint32_t> DepthPassCounts()
+    {
+        std::pair<uint32_t, uint32_t> counts;
+        WithContext(
+            [&](RenderLoopContext& context, CullResults&)
+            {
+                m_Recording.ClearCalls();
+                Matrix4x4f view;
+                view.SetIdentity();
+                counts.first =
+                    RenderDepthPass(*context.sharedScene, view, ReplacementInfo(), kDepthPassNoDynamicBatching).entries;
+                counts.second = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
+            });
+        return counts;
+    }
+
     Shader* GrabShader()
     {
         TestShaderBuilder builder("Test/Refraction");
@@ -148,17 +183,7 @@ class ForwardLoopTest : public MaterialTest
     }
 
     // A forward base pass and an additive pass (drawn once per per-pixel light).
-    Shader* LitShader()
-    {
-        TestShaderBuilder builder("Test/Lit");
-        AddMaterialTestProperties(builder);
-        SerializedPass base = MakeTestPass("B", "ForwardBase");
-        builder.AddProgramPair(base, kGood);
-        SerializedPass add = MakeTestPass("A", "ForwardAdd");
-        builder.AddProgramPair(add, kGood);
-        builder.AddSubShader({base, add});
-        return Load(builder);
-    }
+    Shader* LitShader() { return TwoPassShader("Test/Lit", {"B", "ForwardBase"}, {"A", "ForwardAdd"}); }
 
     // Forward passes in sub-shader 0 and a "Vertex" pass in sub-shader 1, the vertex-lit path's.
     Shader* VertexLitShader()
@@ -300,35 +325,33 @@ TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
 
 TEST_F(ForwardLoopTest, TheDepthPassDrawsEveryCasterOnceWhateverTheSlices)
 {
-    TestShaderBuilder builder("Test/DepthCaster");
-    AddMaterialTestProperties(builder);
-    SerializedPass forward = MakeTestPass("F", "ForwardBase");
-    builder.AddProgramPair(forward, kGood);
-    SerializedPass caster = MakeTestPass("C", "ShadowCaster");
-    builder.AddProgramPair(caster, kGood);
-    builder.AddSubShader({forward, caster});
-    AddRenderers(NewMaterial(Load(builder)), 600);
-    auto depthDraws = [&]()
-    {
-        uint32_t draws = 0;
-        WithContext(
-            [&](RenderLoopContext& context, CullResults&)
-            {
-                m_Recording.ClearCalls();
-                Matrix4x4f view;
-                view.SetIdentity();
-                const DepthPassStats stats =
-                    RenderDepthPass(*context.sharedScene, view, ReplacementInfo(), kDepthPassNoDynamicBatching);
-                EXPECT_EQ(600u, stats.entries);
-                draws = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
-            });
-        return draws;
-    };
-    EXPECT_EQ(600u, depthDraws());
+    AddRenderers(NewMaterial(CasterShader("Test/DepthCaster")), 600);
+    const std::pair<uint32_t, uint32_t> all(600u, 600u);
+    EXPECT_EQ(all, DepthPassCounts());
     ScopedJobWorkers workers(4);
     GraphicsJobsScope graphicsJobs;
     for (int round = 0; round < 10; ++round)
-        EXPECT_EQ(600u, depthDraws()) << "600 entries over 4 jobs: three slices of 200";
+        EXPECT_EQ(all, DepthPassCounts()) << "600 entries over 4 jobs: three slices of 200";
+}
+
+TEST_F(ForwardLoopTest, TheDepthPassResolvesEachOfManyMaterialsByItsOwnShaderAndQueue)
+{
+    // More materials than the pass keeps apart by address without comparing: casters drawn,
+    // casters raised above the opaque queues and shaders without a caster pass, interleaved.
+    Shader* casterShader = CasterShader("Test/ManyCasters");
+    Shader* plainShader = MakeShader();
+    uint32_t expected = 0;
+    for (int m = 0; m < 200; ++m)
+    {
+        const int kind = m % 3;
+        Material* material = NewMaterial(kind == 2 ? plainShader : casterShader);
+        if (kind == 1)
+            material->SetRenderQueue(2501);
+        const int count = 1 + (m / 3) % 3;
+        AddRenderers(material, count);
+        expected += kind == 0 ? static_cast<uint32_t>(count) : 0u;
+    }
+    EXPECT_EQ(std::make_pair(expected, expected), DepthPassCounts()) << "entries, draws";
 }
 
 TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
