@@ -212,10 +212,11 @@ class MeshGeometry
         m_CollisionDirty = true;
         CollisionGeometryChanged();
     }
-    void ComputeBounds();
+    // `range`, when given, is the lowest and highest corner of the positions as their walk gives them.
+    void ComputeBounds(const Vector3f* range = nullptr);
     // After a script's `count` positions are stored: the dirty bits and users told, the bounds again
-    // when the count is not `oldCount`.
-    void PositionsWritten(uint32_t count, uint32_t oldCount);
+    // when the count is not `oldCount` (from `range` when the writer folded it).
+    void PositionsWritten(uint32_t count, uint32_t oldCount, const Vector3f* range = nullptr);
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;
