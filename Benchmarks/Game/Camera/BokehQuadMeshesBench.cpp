@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <gc/gc.h>
+#include <memory>
 #include <vector>
 
 namespace BokehQuadMeshesBench
@@ -154,6 +155,74 @@ void BM_BokehQuadMeshDataPlainLoop240x135(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BokehQuadMeshDataPlainLoop240x135);
+
+// What a build through arrays cannot leave out, as plain loops: the arrays as the grid writes them (the
+// corners and triangles once, positions and texels a mesh), each mesh's fresh interleaved block copied
+// from them and its triangles narrowed to 16 bits; no bounds, no mesh objects.
+void BM_BokehQuadArraysCopiedPlainLoop240x135(benchmark::State& state)
+{
+    constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
+    struct Vertex
+    {
+        Float3 position;
+        Float2 corner, texel;
+    };
+    std::vector<Float3> vertices(size_t(4 * kPerMesh));
+    std::vector<Float2> corners(size_t(4 * kPerMesh)), texels(size_t(4 * kPerMesh));
+    std::vector<int32_t> triangles(size_t(6 * kPerMesh));
+    std::vector<std::unique_ptr<Vertex[]>> blocks;
+    std::vector<std::unique_ptr<uint16_t[]>> indices;
+    for (auto _ : state)
+    {
+        const int32_t total = kWidth * kHeight;
+        for (int32_t offset = 0; offset < total; offset += kPerMesh)
+        {
+            const int32_t n = std::min(kPerMesh, total - offset);
+            for (int32_t q = 0; q < n; ++q)
+            {
+                const int32_t texel = offset + q;
+                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
+                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+                for (int32_t k = 0; k < 4; ++k)
+                {
+                    vertices[size_t(4 * q + k)] = at;
+                    texels[size_t(4 * q + k)] = Float2{x, y};
+                }
+            }
+            if (offset == 0)
+                for (int32_t q = 0; q < n; ++q)
+                {
+                    corners[size_t(4 * q)] = {0.0f, 0.0f};
+                    corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
+                    corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
+                    corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
+                    int32_t* t = &triangles[size_t(6 * q)];
+                    t[0] = 4 * q;
+                    t[1] = t[3] = 4 * q + 1;
+                    t[2] = t[4] = 4 * q + 2;
+                    t[5] = 4 * q + 3;
+                }
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::DoNotOptimize(texels.data());
+            benchmark::ClobberMemory();
+            std::unique_ptr<Vertex[]> block(new Vertex[size_t(4 * n)]);
+            for (int32_t v = 0; v < 4 * n; ++v)
+                block[size_t(v)] = Vertex{vertices[size_t(v)], corners[size_t(v)], texels[size_t(v)]};
+            std::unique_ptr<uint16_t[]> narrow(new uint16_t[size_t(6 * n)]);
+            for (int32_t i = 0; i < 6 * n; ++i)
+                narrow[size_t(i)] = uint16_t(triangles[size_t(i)]);
+            benchmark::DoNotOptimize(block.get());
+            benchmark::DoNotOptimize(narrow.get());
+            benchmark::ClobberMemory();
+            blocks.push_back(std::move(block));
+            indices.push_back(std::move(narrow));
+        }
+        // The grid of the next size frees the meshes' data.
+        blocks.clear();
+        indices.clear();
+    }
+}
+BENCHMARK(BM_BokehQuadArraysCopiedPlainLoop240x135);
 
 void BM_BokehQuadMeshesCached240x135(benchmark::State& state)
 {
