@@ -562,7 +562,7 @@ void MeshGeometry::SetColors(const ColorRGBAf* colors, size_t count)
         m_StateFlags &= ~kMeshDeviceColorOrder;
 }
 
-void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount)
+bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range)
 {
     const size_t count = sourceCount > 0 ? sources[0].count : 0;
     bool together = sourceCount > 0 && sources[0].channel == kShaderChannelVertex && sources[0].dimension == 3 &&
@@ -603,7 +603,7 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
             else
                 SetUVs(s.channel - kShaderChannelTexCoord0, s.data, s.dimension, s.count);
         }
-        return;
+        return false;
     }
     UnshareMeshData();
     const uint32_t oldCount = GetVertexCount();
@@ -616,7 +616,7 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     // The positions' range is folded over each block while it is at hand, in the order the bounds walk
     // would take afterwards.
     constexpr uint32_t kBlockVertices = 256;
-    Vector3f range[2];
+    Vector3f folded[2];
     bool positionsWritten = false;
     for (uint32_t first = 0; first < n; first += kBlockVertices)
     {
@@ -634,19 +634,25 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
                 continue;
             if (first == 0)
             {
-                range[0] = range[1] = PositionAt(out, stride, 0);
+                folded[0] = folded[1] = PositionAt(out, stride, 0);
                 ExtendPositionRange(
-                    out, stride, m - 1, [](uint32_t k) { return size_t(k) + 1; }, range[0], range[1]);
+                    out, stride, m - 1, [](uint32_t k) { return size_t(k) + 1; }, folded[0], folded[1]);
                 positionsWritten = true;
             }
             else
                 ExtendPositionRange(
-                    out, stride, m, [](uint32_t k) { return size_t(k); }, range[0], range[1]);
+                    out, stride, m, [](uint32_t k) { return size_t(k); }, folded[0], folded[1]);
         }
     }
     if (mask & kColorBit)
         m_StateFlags &= ~kMeshDeviceColorOrder;
-    PositionsWritten(n, oldCount, positionsWritten ? range : nullptr);
+    PositionsWritten(n, oldCount, positionsWritten ? folded : nullptr);
+    if (positionsWritten && range != nullptr)
+    {
+        range[0] = folded[0];
+        range[1] = folded[1];
+    }
+    return positionsWritten;
 }
 
 void MeshGeometry::GetColors32(ColorRGBA32* out) const
@@ -736,7 +742,8 @@ bool MeshGeometry::GetIndices(dynamic_array<int32_t>& out, int subMesh) const
     return true;
 }
 
-bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags)
+bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
+                              const Vector3f* positionRange)
 {
     const int32_t context = GetGeometryContextID();
     const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
@@ -823,7 +830,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         CalculateSubMeshVertexRange(subMesh);
     if ((flags & kMeshIndicesKeepBounds) == 0)
     {
-        RecalculateSubMeshBounds(subMesh, !resizeOnly);
+        RecalculateSubMeshBounds(subMesh, !resizeOnly, positionRange);
         NotifyGeometryUsers(kMeshNotifyBoundsModified);
         GeometryBoundsChanged();
     }
@@ -931,7 +938,7 @@ void MeshGeometry::RecalculateBounds()
     GeometryBoundsChanged();
 }
 
-void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange)
+void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, const Vector3f* positionRange)
 {
     UnshareMeshData();
     SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
@@ -952,12 +959,19 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange)
     // The fold takes the later of equal values and starts again after a NaN, so a vertex named again
     // later leaves no trace of its earlier visit: the fold over the indices is the fold over the vertices
     // in the order of their last visits. A list of quads visits its vertices last in their own order,
-    // and the walk goes along them, four a quad instead of six through the indices.
+    // and the walk goes along them, four a quad instead of six through the indices; over every vertex
+    // it is the walk that gave the positions' range, when that is at hand.
     uint32_t first = 0;
     if (IsQuadList(indices, count, n, first))
     {
-        ExtendPositionRange(
-            positions, stride, count / 6 * 4, [first](uint32_t i) { return size_t(first) + i; }, lo, hi);
+        if (positionRange != nullptr && first == 0 && count / 6 * 4 == n)
+        {
+            lo = positionRange[0];
+            hi = positionRange[1];
+        }
+        else
+            ExtendPositionRange(
+                positions, stride, count / 6 * 4, [first](uint32_t i) { return size_t(first) + i; }, lo, hi);
         sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
         return;
     }

@@ -193,8 +193,8 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
     {
         // The mesh is new and its arrays agree: setting the triangles after the texture coordinates
         // leaves the same mesh, with its vertex block laid out once.
-        mesh->SetVerticesAndUVs(arrays.vertices, arrays.corners, arrays.texels, 4 * n);
-        mesh->SetFirstTriangles(arrays.triangles, 6 * n);
+        mesh->SetVerticesUVsAndTriangles(arrays.vertices, arrays.corners, arrays.texels, 4 * n, arrays.triangles,
+                                         6 * n);
     }
     else
     {
