@@ -1,14 +1,17 @@
 // The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
-// BokehQuadMeshes.GetMeshes against two plain C++ loops into kept vectors: one writing the same vertex,
-// both texture-coordinate and index arrays, one writing what the meshes hold (interleaved vertices,
-// 16-bit indices, bounds); and the cached grid a frame asks for while the size holds, with a counter of
-// the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7 alternating
-// runs of 0.3 s, CPU time, load average 35-45 on 15 CPUs): 0.76 ms against 0.158 ms (4.8, goal 1.5, not
-// met) and against 0.288 ms for the mesh data (2.6); before, 1.68 ms (10.7). The cached grid 7.2 ns and 0
-// managed bytes a frame. The grid pays what neither loop does: new meshes whose vertex block is fresh
-// memory, the arrays copied into it channel by channel (31 %), the managed arrays written first (30 %),
-// the sub-mesh bounds gathered through the indices in the order of the one-lane fold (15 %), the indices
-// ranged and narrowed (9 %) and the mesh bounds walked (8 %).
+// BokehQuadMeshes.GetMeshes against plain C++ loops into kept vectors: one writing the same vertex, both
+// texture-coordinate and index arrays (the goal's peer), one writing what the meshes hold (interleaved
+// vertices, 16-bit indices, bounds), one doing what a build through arrays cannot leave out (the arrays,
+// each mesh's fresh interleaved block copied from them, its indices narrowed); and the cached grid a
+// frame asks for while the size holds, with a counter of the managed bytes it allocates (none). Figures
+// (release preset, taskset -c 11, medians of 7 alternating runs of 0.3 s, CPU time, load average 17-20
+// on 15 CPUs): 0.54 ms against 0.156 ms (3.4, goal 1.5, not met; 0.84 ms and 5.4 before in the same
+// runs), against 0.34 ms for the build through arrays (1.6) and 0.29 ms for the mesh data. The cached
+// grid 6.9 ns and 0 managed bytes a frame. The peer's loop walked along the grid instead of dividing
+// gives the same 0.157 ms; only 16-byte stores written by hand make it faster (0.11 ms). What the grid
+// pays beyond the peer: the arrays copied into each new mesh's fresh interleaved block (36 %), the
+// arrays themselves (26 %), the triangles ranged and narrowed (14 %) and the positions' range folded
+// (13 %), the sub-mesh's bounds taken from that range.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
