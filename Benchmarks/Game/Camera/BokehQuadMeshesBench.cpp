@@ -66,6 +66,32 @@ struct Float3
     float x, y, z;
 };
 
+// Quad q's four positions and texels, on the grid's texel `texel`.
+inline void WriteQuadPositions(int32_t q, int32_t texel, std::vector<Float3>& vertices, std::vector<Float2>& texels)
+{
+    const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
+    const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        vertices[size_t(4 * q + k)] = at;
+        texels[size_t(4 * q + k)] = Float2{x, y};
+    }
+}
+
+// Quad q's sprite corners and its two triangles.
+inline void WriteQuadCornersAndTriangles(int32_t q, std::vector<Float2>& corners, std::vector<int32_t>& triangles)
+{
+    corners[size_t(4 * q)] = {0.0f, 0.0f};
+    corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
+    corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
+    corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
+    int32_t* t = &triangles[size_t(6 * q)];
+    t[0] = 4 * q;
+    t[1] = t[3] = 4 * q + 1;
+    t[2] = t[4] = 4 * q + 2;
+    t[5] = 4 * q + 3;
+}
+
 void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
 {
     constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
@@ -84,23 +110,8 @@ void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
             triangles.resize(size_t(6 * n));
             for (int32_t q = 0; q < n; ++q)
             {
-                const int32_t texel = offset + q;
-                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
-                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-                for (int32_t k = 0; k < 4; ++k)
-                {
-                    vertices[size_t(4 * q + k)] = at;
-                    texels[size_t(4 * q + k)] = Float2{x, y};
-                }
-                corners[size_t(4 * q)] = {0.0f, 0.0f};
-                corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
-                corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
-                corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
-                int32_t* t = &triangles[size_t(6 * q)];
-                t[0] = 4 * q;
-                t[1] = t[3] = 4 * q + 1;
-                t[2] = t[4] = 4 * q + 2;
-                t[5] = 4 * q + 3;
+                WriteQuadPositions(q, offset + q, vertices, texels);
+                WriteQuadCornersAndTriangles(q, corners, triangles);
             }
             benchmark::DoNotOptimize(vertices.data());
             benchmark::DoNotOptimize(corners.data());
@@ -182,29 +193,10 @@ void BM_BokehQuadArraysCopiedPlainLoop240x135(benchmark::State& state)
         {
             const int32_t n = std::min(kPerMesh, total - offset);
             for (int32_t q = 0; q < n; ++q)
-            {
-                const int32_t texel = offset + q;
-                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
-                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-                for (int32_t k = 0; k < 4; ++k)
-                {
-                    vertices[size_t(4 * q + k)] = at;
-                    texels[size_t(4 * q + k)] = Float2{x, y};
-                }
-            }
+                WriteQuadPositions(q, offset + q, vertices, texels);
             if (offset == 0)
                 for (int32_t q = 0; q < n; ++q)
-                {
-                    corners[size_t(4 * q)] = {0.0f, 0.0f};
-                    corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
-                    corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
-                    corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
-                    int32_t* t = &triangles[size_t(6 * q)];
-                    t[0] = 4 * q;
-                    t[1] = t[3] = 4 * q + 1;
-                    t[2] = t[4] = 4 * q + 2;
-                    t[5] = 4 * q + 3;
-                }
+                    WriteQuadCornersAndTriangles(q, corners, triangles);
             benchmark::DoNotOptimize(vertices.data());
             benchmark::DoNotOptimize(texels.data());
             benchmark::ClobberMemory();
