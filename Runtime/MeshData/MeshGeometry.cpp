@@ -191,9 +191,8 @@ template <class Index> void IndexRange(const Index* indices, uint32_t count, uin
 }
 
 #if defined(__SSE2__)
-// 32-bit indices four at a time (the unsigned order through the sign bit flipped): the range a script's
-// triangles are checked by.
-void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+// 32-bit indices four at a time (the unsigned order through the sign bit flipped).
+void WideIndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
 {
     const __m128i flip = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
     __m128i lo = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(indices[0])), flip), hi = lo;
@@ -210,6 +209,40 @@ void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint3
     _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi, flip));
     lowest = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
     highest = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+}
+// The range a script's 32-bit triangles are checked by. Indices below 65536 (the only ones a mesh can
+// use) are ranged as 16-bit ones, eight at a time, which have a packed min and max; any index above
+// sends the walk to the 32-bit lanes.
+void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    if (count < 8)
+        return WideIndexRange(indices, count, lowest, highest);
+    const __m128i bias = _mm_set1_epi32(32768);
+    __m128i any = _mm_setzero_si128(), lo = _mm_set1_epi16(std::numeric_limits<int16_t>::max()),
+            hi = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+        any = _mm_or_si128(any, _mm_or_si128(a, b));
+        // 0 .. 65535 less 32768 packs without saturating, in order.
+        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+        lo = _mm_min_epi16(lo, packed);
+        hi = _mm_max_epi16(hi, packed);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 16), _mm_setzero_si128())) != 0xFFFF)
+        return WideIndexRange(indices, count, lowest, highest);
+    int16_t l[8], h[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), hi);
+    lowest = static_cast<uint32_t>(*std::min_element(l, l + 8) + 32768);
+    highest = static_cast<uint32_t>(*std::max_element(h, h + 8) + 32768);
     for (; i < count; ++i)
     {
         lowest = std::min(lowest, indices[i]);
