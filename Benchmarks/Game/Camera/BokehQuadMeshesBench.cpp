@@ -4,14 +4,14 @@
 // vertices, 16-bit indices, bounds), one doing what a build through arrays cannot leave out (the arrays,
 // each mesh's fresh interleaved block copied from them, its indices narrowed); and the cached grid a
 // frame asks for while the size holds, with a counter of the managed bytes it allocates (none). Figures
-// (release preset, taskset -c 11, medians of 7 alternating runs of 0.3 s, CPU time, load average 17-20
-// on 15 CPUs): 0.54 ms against 0.156 ms (3.4, goal 1.5, not met; 0.84 ms and 5.4 before in the same
-// runs), against 0.34 ms for the build through arrays (1.6) and 0.29 ms for the mesh data. The cached
+// (release preset, taskset -c 11, medians of 7 alternating runs of 0.3 s, CPU time, load average 17-21
+// on 15 CPUs): 0.48 ms against 0.157 ms (3.1, goal 1.5, not met; 0.84 ms and 5.4 before in the same
+// runs), against 0.33 ms for the build through arrays (1.45) and 0.29 ms for the mesh data. The cached
 // grid 6.9 ns and 0 managed bytes a frame. The peer's loop walked along the grid instead of dividing
 // gives the same 0.157 ms; only 16-byte stores written by hand make it faster (0.11 ms). What the grid
-// pays beyond the peer: the arrays copied into each new mesh's fresh interleaved block (36 %), the
-// arrays themselves (26 %), the triangles ranged and narrowed (14 %) and the positions' range folded
-// (13 %), the sub-mesh's bounds taken from that range.
+// pays beyond the peer: the arrays copied into each new mesh's fresh interleaved block (38 %), the
+// arrays themselves (27 %), the positions' range folded as the block is written (16 %) and the
+// triangles ranged and narrowed (8 %), the sub-mesh's bounds taken from the positions' range.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
