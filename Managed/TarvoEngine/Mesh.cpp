@@ -37,16 +37,18 @@ void Mesh::SetSizedArrayForChannel(MeshInternalShaderChannel channel, MeshIntern
         PrintErrorCantAccessMesh(channel);
 }
 
-void Mesh::SetVerticesAndUVs(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2, int32_t count)
+void Mesh::SetVerticesUVsAndTriangles(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2,
+                                      int32_t count, ArrayOf<int32_t> triangles, int32_t triangleCount)
 {
     if (get_canAccess())
-        SetVerticesAndUVsImpl(vertices, uv, uv2, count);
+        SetVerticesUVsAndTrianglesImpl(vertices, uv, uv2, count, triangles, triangles.IsNull() ? 0 : triangleCount);
     else
     {
-        // Each setter would log its own channel.
+        // Each setter would log its own channel, then the triangles theirs.
         PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
         PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
         PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
+        PrintErrorCantAccessMeshForIndices();
     }
 }
 
@@ -80,14 +82,6 @@ void Mesh::set_triangles(qv::Ref<qv::Array<int32_t>> value)
 {
     if (get_canAccess())
         SetTrianglesImpl(-1, value, SafeLength(value), true);
-    else
-        PrintErrorCantAccessMeshForIndices();
-}
-
-void Mesh::SetFirstTriangles(qv::Ref<qv::Array<int32_t>> triangles, int32_t count)
-{
-    if (get_canAccess())
-        SetTrianglesImpl(-1, triangles, triangles.IsNull() ? 0 : count, true);
     else
         PrintErrorCantAccessMeshForIndices();
 }

@@ -41,10 +41,11 @@ class Mesh : public Object
     ArrayOf<Vector2> get_uv2() { return GetAllocArrayFromChannel<Vector2>(MeshInternalShaderChannel::TexCoord1); }
     void set_uv2(ArrayOf<Vector2> value) { SetArrayForChannel(MeshInternalShaderChannel::TexCoord1, value); }
     // set_vertices, set_uv and set_uv2 of the first `count` elements of each array, in that order, the
-    // vertex block laid out once when all three fit it; and set_triangles of the first `count` indices
-    // (the engine's own calls for code that keeps its arrays between meshes; scripts see the setters).
-    void SetVerticesAndUVs(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2, int32_t count);
-    void SetFirstTriangles(ArrayOf<int32_t> triangles, int32_t count);
+    // vertex block laid out once when all three fit it, then set_triangles of the first `triangleCount`
+    // indices (the engine's own call for code that keeps its arrays between meshes; scripts see the
+    // setters).
+    void SetVerticesUVsAndTriangles(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2, int32_t count,
+                                    ArrayOf<int32_t> triangles, int32_t triangleCount);
     ArrayOf<Vector2> get_uv3() { return GetAllocArrayFromChannel<Vector2>(MeshInternalShaderChannel::TexCoord2); }
     ArrayOf<Vector2> get_uv4() { return GetAllocArrayFromChannel<Vector2>(MeshInternalShaderChannel::TexCoord3); }
     void set_colors(ArrayOf<Color> value) { SetArrayForChannel(MeshInternalShaderChannel::Color, value); }

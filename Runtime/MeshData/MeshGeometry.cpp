@@ -38,7 +38,8 @@ const uint8_t* PositionsOf(const MeshGeometry& mesh, dynamic_array<Vector3f>& sc
     const VertexData& data = mesh.GetVertexData();
     if (ChannelHasFormat(data, kShaderChannelVertex, kChannelFormatFloat, 3))
         return data.GetChannelDataPointer(kShaderChannelVertex, 0, stride);
-    scratch.resize_uninitialized(mesh.GetVertexCount());
+    // One spare element: the bounds walk reads four floats a position.
+    scratch.resize_uninitialized(mesh.GetVertexCount() + 1);
     mesh.ExtractPositions(scratch.data());
     stride = sizeof(Vector3f);
     return reinterpret_cast<const uint8_t*>(scratch.data());
@@ -52,20 +53,60 @@ inline const Vector3f& PositionAt(const uint8_t* positions, uint32_t stride, siz
 // The smallest and largest corner of `lo`, `hi` and the positions `at(0)` .. `at(n - 1)` name, lane by
 // lane in the order of the one-lane Min and Max (the packed min and max keep their choice on ties and
 // NaN): a mesh's bounds after every write of its vertices, a sub-mesh's after every write of its
-// indices, a third of the scalar walk's time.
+// indices. That fold takes the later of equal values and starts again after a NaN, so a run of the
+// positions folded on its own from its first one joins the fold before it as one more Min and Max,
+// unless the run held a NaN, when the run's fold stands alone: long walks go as four runs side by
+// side, each Min and Max no longer waiting on the one before.
 template <class At>
 void ExtendPositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, At at, Vector3f& lo, Vector3f& hi)
 {
 #if defined(__SSE2__)
-    const auto load = [positions, stride](size_t i)
-    {
-        const float* p = &PositionAt(positions, stride, i).x;
-        // Three floats only: the last position may end its buffer.
-        return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
-                             _mm_load_ss(p + 2));
-    };
+    // Four floats at once, the fourth lane never read back: every buffer of positions here has four bytes
+    // past its last one (a vertex block its slack, the scratch copy a spare element).
+    const auto load = [positions, stride](size_t i) { return _mm_loadu_ps(&PositionAt(positions, stride, i).x); };
     __m128 low = _mm_setr_ps(lo.x, lo.y, lo.z, 0.0f), high = _mm_setr_ps(hi.x, hi.y, hi.z, 0.0f);
-    for (uint32_t i = 0; i < n; ++i)
+    // Named runs, not an array of them: an array of vectors stays in memory.
+    struct Run
+    {
+        __m128 low, high, nan;
+    };
+    const auto start = [](__m128 p) { return Run{p, p, _mm_cmpunord_ps(p, p)}; };
+    const auto extend = [](Run& r, __m128 p)
+    {
+        r.low = _mm_min_ps(r.low, p);
+        r.high = _mm_max_ps(r.high, p);
+        r.nan = _mm_or_ps(r.nan, _mm_cmpunord_ps(p, p));
+    };
+    const auto join = [&low, &high](const Run& r)
+    {
+        const auto pick = [](__m128 mask, __m128 yes, __m128 no)
+        { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
+        low = pick(r.nan, r.low, _mm_min_ps(low, r.low));
+        high = pick(r.nan, r.high, _mm_max_ps(high, r.high));
+    };
+    const uint32_t run = n / 4;
+    uint32_t i = 0;
+    if (run >= 8)
+    {
+        Run r0 = start(load(at(0))), r1 = start(load(at(run))), r2 = start(load(at(2 * run))),
+            r3 = start(load(at(3 * run)));
+        for (uint32_t k = 1; k < run; ++k)
+        {
+            extend(r0, load(at(k)));
+            extend(r1, load(at(run + k)));
+            extend(r2, load(at(2 * run + k)));
+            extend(r3, load(at(3 * run + k)));
+        }
+        // What the last run leaves goes on after it, in its own fold.
+        for (uint32_t k = 4 * run; k < n; ++k)
+            extend(r3, load(at(k)));
+        join(r0);
+        join(r1);
+        join(r2);
+        join(r3);
+        i = n;
+    }
+    for (; i < n; ++i)
     {
         const __m128 p = load(at(i));
         low = _mm_min_ps(low, p);
@@ -93,6 +134,49 @@ void PositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, Vector
         positions, stride, n - 1, [](uint32_t i) { return size_t(i) + 1; }, lo, hi);
 }
 
+// Whether `indices` are the triangles of quads laid out one after another from vertex `first`
+// (first + 4q, +1, +2, then +1, +2, +3 for quad q), each vertex below `vertexCount`.
+bool IsQuadList(const uint16_t* indices, uint32_t count, uint32_t vertexCount, uint32_t& first)
+{
+    if (count == 0 || count % 6 != 0)
+        return false;
+    first = indices[0];
+    const uint32_t quads = count / 6;
+    if (uint64_t(first) + 4ull * quads > std::min<uint32_t>(vertexCount, 65536u))
+        return false;
+    uint32_t q = 0;
+#if defined(__SSE2__)
+    // Four quads are three vectors of eight; each next four quads 16 vertices on.
+    __m128i e0 = _mm_setr_epi16(0, 1, 2, 1, 2, 3, 4, 5), e1 = _mm_setr_epi16(6, 5, 6, 7, 8, 9, 10, 9),
+            e2 = _mm_setr_epi16(10, 11, 12, 13, 14, 13, 14, 15);
+    const __m128i base = _mm_set1_epi16(static_cast<int16_t>(first)), step = _mm_set1_epi16(16);
+    e0 = _mm_add_epi16(e0, base);
+    e1 = _mm_add_epi16(e1, base);
+    e2 = _mm_add_epi16(e2, base);
+    __m128i same = _mm_set1_epi16(-1);
+    for (; q + 4 <= quads; q += 4)
+    {
+        const __m128i* p = reinterpret_cast<const __m128i*>(indices + 6 * q);
+        same = _mm_and_si128(same, _mm_cmpeq_epi16(_mm_loadu_si128(p), e0));
+        same = _mm_and_si128(same, _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), e1));
+        same = _mm_and_si128(same, _mm_cmpeq_epi16(_mm_loadu_si128(p + 2), e2));
+        e0 = _mm_add_epi16(e0, step);
+        e1 = _mm_add_epi16(e1, step);
+        e2 = _mm_add_epi16(e2, step);
+    }
+    if (_mm_movemask_epi8(same) != 0xFFFF)
+        return false;
+#endif
+    for (; q < quads; ++q)
+    {
+        const uint32_t a = first + 4 * q;
+        const uint16_t* t = indices + 6 * q;
+        if (t[0] != a || t[1] != a + 1 || t[2] != a + 2 || t[3] != a + 1 || t[4] != a + 2 || t[5] != a + 3)
+            return false;
+    }
+    return true;
+}
+
 // The smallest and largest of the indices (at least one), in one walk the compiler can widen.
 template <class Index> void IndexRange(const Index* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
 {
@@ -107,9 +191,8 @@ template <class Index> void IndexRange(const Index* indices, uint32_t count, uin
 }
 
 #if defined(__SSE2__)
-// 32-bit indices four at a time (the unsigned order through the sign bit flipped): the range a script's
-// triangles are checked by.
-void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+// 32-bit indices four at a time (the unsigned order through the sign bit flipped).
+void WideIndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
 {
     const __m128i flip = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
     __m128i lo = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(indices[0])), flip), hi = lo;
@@ -126,6 +209,40 @@ void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint3
     _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi, flip));
     lowest = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
     highest = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+}
+// The range a script's 32-bit triangles are checked by. Indices below 65536 (the only ones a mesh can
+// use) are ranged as 16-bit ones, eight at a time, which have a packed min and max; any index above
+// sends the walk to the 32-bit lanes.
+void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    if (count < 8)
+        return WideIndexRange(indices, count, lowest, highest);
+    const __m128i bias = _mm_set1_epi32(32768);
+    __m128i any = _mm_setzero_si128(), lo = _mm_set1_epi16(std::numeric_limits<int16_t>::max()),
+            hi = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+        any = _mm_or_si128(any, _mm_or_si128(a, b));
+        // 0 .. 65535 less 32768 packs without saturating, in order.
+        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+        lo = _mm_min_epi16(lo, packed);
+        hi = _mm_max_epi16(hi, packed);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 16), _mm_setzero_si128())) != 0xFFFF)
+        return WideIndexRange(indices, count, lowest, highest);
+    int16_t l[8], h[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), hi);
+    lowest = static_cast<uint32_t>(*std::min_element(l, l + 8) + 32768);
+    highest = static_cast<uint32_t>(*std::max_element(h, h + 8) + 32768);
     for (; i < count; ++i)
     {
         lowest = std::min(lowest, indices[i]);
@@ -389,14 +506,18 @@ void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
     PositionsWritten(n, oldCount);
 }
 
-void MeshGeometry::PositionsWritten(uint32_t count, uint32_t oldCount)
+void MeshGeometry::PositionsWritten(uint32_t count, uint32_t oldCount, const Vector3f* range)
 {
     m_StateFlags |= kMeshVertexDataDirty;
     MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
     if (count != oldCount)
-        RecalculateBounds();
+    {
+        ComputeBounds(range);
+        NotifyGeometryUsers(kMeshNotifyBoundsModified);
+        GeometryBoundsChanged();
+    }
 }
 
 void MeshGeometry::SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension,
@@ -474,7 +595,7 @@ void MeshGeometry::SetColors(const ColorRGBAf* colors, size_t count)
         m_StateFlags &= ~kMeshDeviceColorOrder;
 }
 
-void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount)
+bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range)
 {
     const size_t count = sourceCount > 0 ? sources[0].count : 0;
     bool together = sourceCount > 0 && sources[0].channel == kShaderChannelVertex && sources[0].dimension == 3 &&
@@ -515,7 +636,7 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
             else
                 SetUVs(s.channel - kShaderChannelTexCoord0, s.data, s.dimension, s.count);
         }
-        return;
+        return false;
     }
     UnshareMeshData();
     const uint32_t oldCount = GetVertexCount();
@@ -525,7 +646,11 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     (void)m_Shared->vertexData.ResizeForOverwrite(n, mask, GetStreamLayout(), formats);
     // Block by block, every channel of a block before the next: each cache line of the interleaved
     // block is fetched once, not once a channel.
+    // The positions' range is folded over each block while it is at hand, in the order the bounds walk
+    // would take afterwards.
     constexpr uint32_t kBlockVertices = 256;
+    Vector3f folded[2];
+    bool positionsWritten = false;
     for (uint32_t first = 0; first < n; first += kBlockVertices)
     {
         const uint32_t m = std::min(kBlockVertices, n - first);
@@ -534,14 +659,33 @@ void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
             const size_t bytes = sizeof(float) * static_cast<size_t>(sources[i].dimension);
             uint32_t stride = 0;
             uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(sources[i].channel, first, stride);
-            if (out != nullptr)
-                CopyStridedElements(m, reinterpret_cast<const uint8_t*>(sources[i].data) + bytes * first, bytes, out,
-                                    stride, bytes);
+            if (out == nullptr)
+                continue;
+            CopyStridedElements(m, reinterpret_cast<const uint8_t*>(sources[i].data) + bytes * first, bytes, out,
+                                stride, bytes);
+            if (sources[i].channel != kShaderChannelVertex)
+                continue;
+            if (first == 0)
+            {
+                folded[0] = folded[1] = PositionAt(out, stride, 0);
+                ExtendPositionRange(
+                    out, stride, m - 1, [](uint32_t k) { return size_t(k) + 1; }, folded[0], folded[1]);
+                positionsWritten = true;
+            }
+            else
+                ExtendPositionRange(
+                    out, stride, m, [](uint32_t k) { return size_t(k); }, folded[0], folded[1]);
         }
     }
     if (mask & kColorBit)
         m_StateFlags &= ~kMeshDeviceColorOrder;
-    PositionsWritten(n, oldCount);
+    PositionsWritten(n, oldCount, positionsWritten ? folded : nullptr);
+    if (positionsWritten && range != nullptr)
+    {
+        range[0] = folded[0];
+        range[1] = folded[1];
+    }
+    return positionsWritten;
 }
 
 void MeshGeometry::GetColors32(ColorRGBA32* out) const
@@ -631,7 +775,8 @@ bool MeshGeometry::GetIndices(dynamic_array<int32_t>& out, int subMesh) const
     return true;
 }
 
-bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags)
+bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
+                              const Vector3f* positionRange)
 {
     const int32_t context = GetGeometryContextID();
     const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
@@ -718,7 +863,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         CalculateSubMeshVertexRange(subMesh);
     if ((flags & kMeshIndicesKeepBounds) == 0)
     {
-        RecalculateSubMeshBounds(subMesh, !resizeOnly);
+        RecalculateSubMeshBounds(subMesh, !resizeOnly, positionRange);
         NotifyGeometryUsers(kMeshNotifyBoundsModified);
         GeometryBoundsChanged();
     }
@@ -786,7 +931,7 @@ void MeshGeometry::Clear(bool keepVertexLayout)
 
 // ---- Bounds and normals ----
 
-void MeshGeometry::ComputeBounds()
+void MeshGeometry::ComputeBounds(const Vector3f* range)
 {
     UnshareMeshData();
     const uint32_t n = GetVertexCount();
@@ -798,7 +943,13 @@ void MeshGeometry::ComputeBounds()
         uint32_t stride = 0;
         const uint8_t* positions = PositionsOf(*this, scratch, stride);
         Vector3f lo, hi;
-        PositionRange(positions, stride, n, lo, hi);
+        if (range != nullptr)
+        {
+            lo = range[0];
+            hi = range[1];
+        }
+        else
+            PositionRange(positions, stride, n, lo, hi);
         for (const BlendShapeVertex& v : m_Shapes.vertices)
         {
             if (v.index >= n)
@@ -820,7 +971,7 @@ void MeshGeometry::RecalculateBounds()
     GeometryBoundsChanged();
 }
 
-void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange)
+void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, const Vector3f* positionRange)
 {
     UnshareMeshData();
     SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
@@ -838,6 +989,25 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange)
     Vector3f lo(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                 std::numeric_limits<float>::infinity());
     Vector3f hi = lo * -1.0f;
+    // The fold takes the later of equal values and starts again after a NaN, so a vertex named again
+    // later leaves no trace of its earlier visit: the fold over the indices is the fold over the vertices
+    // in the order of their last visits. A list of quads visits its vertices last in their own order,
+    // and the walk goes along them, four a quad instead of six through the indices; over every vertex
+    // it is the walk that gave the positions' range, when that is at hand.
+    uint32_t first = 0;
+    if (IsQuadList(indices, count, n, first))
+    {
+        if (positionRange != nullptr && first == 0 && count / 6 * 4 == n)
+        {
+            lo = positionRange[0];
+            hi = positionRange[1];
+        }
+        else
+            ExtendPositionRange(
+                positions, stride, count / 6 * 4, [first](uint32_t i) { return size_t(first) + i; }, lo, hi);
+        sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
+        return;
+    }
     // Indices past the vertices (stored data) are passed over; a first look for any keeps the walk plain.
     uint32_t top = 0;
     if (!indicesInRange)

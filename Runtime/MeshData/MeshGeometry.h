@@ -132,6 +132,8 @@ class MeshGeometry
     // would leave it. When the positions can be set and the sources cover every channel the mesh
     // has (no skin, no blend shapes, no index that the count would cut off) the block is laid out
     // once and written without clearing; otherwise each is set in turn, with their checks and logs.
+    // Laid out once, the positions' lowest and highest corner as the bounds walk gives them go to
+    // `range` (when given) and the call answers true.
     struct FloatChannelSource
     {
         int channel;
@@ -139,20 +141,22 @@ class MeshGeometry
         int dimension;
         size_t count;
     };
-    void SetFloatChannels(const FloatChannelSource* sources, int sourceCount);
+    bool SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range = nullptr);
     // Vertex-count colours.
     void GetColors32(ColorRGBA32* out) const;
     // Triangle-list indices of every sub-mesh (lines and points log and add nothing).
     void GetTriangles(dynamic_array<int32_t>& out) const;
     bool GetTriangles(dynamic_array<int32_t>& out, int subMesh) const;
     bool GetIndices(dynamic_array<int32_t>& out, int subMesh) const;
-    // `indices` are 16-bit with kMeshIndices16Bit, else 32-bit.
-    bool SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags);
+    // `indices` are 16-bit with kMeshIndices16Bit, else 32-bit. `positionRange`: the positions' range as
+    // SetFloatChannels gave it, when they have not changed since.
+    bool SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
+                    const Vector3f* positionRange = nullptr);
     void SetSubMeshCount(int count, bool recalculateBounds);
     void Clear(bool keepVertexLayout);
     void RecalculateBounds();
     // indicesInRange: the caller has checked every index against the vertex count already.
-    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false);
+    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false, const Vector3f* positionRange = nullptr);
     void RecalculateNormals();
     void MarkDynamic();
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
@@ -212,10 +216,11 @@ class MeshGeometry
         m_CollisionDirty = true;
         CollisionGeometryChanged();
     }
-    void ComputeBounds();
+    // `range`, when given, is the lowest and highest corner of the positions as their walk gives them.
+    void ComputeBounds(const Vector3f* range = nullptr);
     // After a script's `count` positions are stored: the dirty bits and users told, the bounds again
-    // when the count is not `oldCount`.
-    void PositionsWritten(uint32_t count, uint32_t oldCount);
+    // when the count is not `oldCount` (from `range` when the writer folded it).
+    void PositionsWritten(uint32_t count, uint32_t oldCount, const Vector3f* range = nullptr);
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;

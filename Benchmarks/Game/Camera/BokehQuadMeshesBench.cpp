@@ -1,14 +1,17 @@
 // The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
-// BokehQuadMeshes.GetMeshes against two plain C++ loops into kept vectors: one writing the same vertex,
-// both texture-coordinate and index arrays, one writing what the meshes hold (interleaved vertices,
-// 16-bit indices, bounds); and the cached grid a frame asks for while the size holds, with a counter of
-// the managed bytes it allocates (none). Figures (release preset, taskset -c 7, medians of 7 alternating
-// runs of 0.3 s, CPU time, load average 35-45 on 15 CPUs): 0.76 ms against 0.158 ms (4.8, goal 1.5, not
-// met) and against 0.288 ms for the mesh data (2.6); before, 1.68 ms (10.7). The cached grid 7.2 ns and 0
-// managed bytes a frame. The grid pays what neither loop does: new meshes whose vertex block is fresh
-// memory, the arrays copied into it channel by channel (31 %), the managed arrays written first (30 %),
-// the sub-mesh bounds gathered through the indices in the order of the one-lane fold (15 %), the indices
-// ranged and narrowed (9 %) and the mesh bounds walked (8 %).
+// BokehQuadMeshes.GetMeshes against plain C++ loops into kept vectors: one writing the same vertex, both
+// texture-coordinate and index arrays (the goal's peer), one writing what the meshes hold (interleaved
+// vertices, 16-bit indices, bounds), one doing what a build through arrays cannot leave out (the arrays,
+// each mesh's fresh interleaved block copied from them, its indices narrowed); and the cached grid a
+// frame asks for while the size holds, with a counter of the managed bytes it allocates (none). Figures
+// (release preset, taskset -c 11, medians of 7 alternating runs of 0.3 s, CPU time, load average 17-21
+// on 15 CPUs): 0.48 ms against 0.157 ms (3.1, goal 1.5, not met; 0.84 ms and 5.4 before in the same
+// runs), against 0.33 ms for the build through arrays (1.45) and 0.29 ms for the mesh data. The cached
+// grid 6.9 ns and 0 managed bytes a frame. The peer's loop walked along the grid instead of dividing
+// gives the same 0.157 ms; only 16-byte stores written by hand make it faster (0.11 ms). What the grid
+// pays beyond the peer: the arrays copied into each new mesh's fresh interleaved block (38 %), the
+// arrays themselves (27 %), the positions' range folded as the block is written (16 %) and the
+// triangles ranged and narrowed (8 %), the sub-mesh's bounds taken from the positions' range.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <gc/gc.h>
+#include <memory>
 #include <vector>
 
 namespace BokehQuadMeshesBench
@@ -62,6 +66,32 @@ struct Float3
     float x, y, z;
 };
 
+// Quad q's four positions and texels, on the grid's texel `texel`.
+inline void WriteQuadPositions(int32_t q, int32_t texel, std::vector<Float3>& vertices, std::vector<Float2>& texels)
+{
+    const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
+    const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        vertices[size_t(4 * q + k)] = at;
+        texels[size_t(4 * q + k)] = Float2{x, y};
+    }
+}
+
+// Quad q's sprite corners and its two triangles.
+inline void WriteQuadCornersAndTriangles(int32_t q, std::vector<Float2>& corners, std::vector<int32_t>& triangles)
+{
+    corners[size_t(4 * q)] = {0.0f, 0.0f};
+    corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
+    corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
+    corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
+    int32_t* t = &triangles[size_t(6 * q)];
+    t[0] = 4 * q;
+    t[1] = t[3] = 4 * q + 1;
+    t[2] = t[4] = 4 * q + 2;
+    t[5] = 4 * q + 3;
+}
+
 void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
 {
     constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
@@ -80,23 +110,8 @@ void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
             triangles.resize(size_t(6 * n));
             for (int32_t q = 0; q < n; ++q)
             {
-                const int32_t texel = offset + q;
-                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
-                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-                for (int32_t k = 0; k < 4; ++k)
-                {
-                    vertices[size_t(4 * q + k)] = at;
-                    texels[size_t(4 * q + k)] = Float2{x, y};
-                }
-                corners[size_t(4 * q)] = {0.0f, 0.0f};
-                corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
-                corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
-                corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
-                int32_t* t = &triangles[size_t(6 * q)];
-                t[0] = 4 * q;
-                t[1] = t[3] = 4 * q + 1;
-                t[2] = t[4] = 4 * q + 2;
-                t[5] = 4 * q + 3;
+                WriteQuadPositions(q, offset + q, vertices, texels);
+                WriteQuadCornersAndTriangles(q, corners, triangles);
             }
             benchmark::DoNotOptimize(vertices.data());
             benchmark::DoNotOptimize(corners.data());
@@ -154,6 +169,55 @@ void BM_BokehQuadMeshDataPlainLoop240x135(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BokehQuadMeshDataPlainLoop240x135);
+
+// What a build through arrays cannot leave out, as plain loops: the arrays as the grid writes them (the
+// corners and triangles once, positions and texels a mesh), each mesh's fresh interleaved block copied
+// from them and its triangles narrowed to 16 bits; no bounds, no mesh objects.
+void BM_BokehQuadArraysCopiedPlainLoop240x135(benchmark::State& state)
+{
+    constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
+    struct Vertex
+    {
+        Float3 position;
+        Float2 corner, texel;
+    };
+    std::vector<Float3> vertices(size_t(4 * kPerMesh));
+    std::vector<Float2> corners(size_t(4 * kPerMesh)), texels(size_t(4 * kPerMesh));
+    std::vector<int32_t> triangles(size_t(6 * kPerMesh));
+    std::vector<std::unique_ptr<Vertex[]>> blocks;
+    std::vector<std::unique_ptr<uint16_t[]>> indices;
+    for (auto _ : state)
+    {
+        const int32_t total = kWidth * kHeight;
+        for (int32_t offset = 0; offset < total; offset += kPerMesh)
+        {
+            const int32_t n = std::min(kPerMesh, total - offset);
+            for (int32_t q = 0; q < n; ++q)
+                WriteQuadPositions(q, offset + q, vertices, texels);
+            if (offset == 0)
+                for (int32_t q = 0; q < n; ++q)
+                    WriteQuadCornersAndTriangles(q, corners, triangles);
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::DoNotOptimize(texels.data());
+            benchmark::ClobberMemory();
+            std::unique_ptr<Vertex[]> block(new Vertex[size_t(4 * n)]);
+            for (int32_t v = 0; v < 4 * n; ++v)
+                block[size_t(v)] = Vertex{vertices[size_t(v)], corners[size_t(v)], texels[size_t(v)]};
+            std::unique_ptr<uint16_t[]> narrow(new uint16_t[size_t(6 * n)]);
+            for (int32_t i = 0; i < 6 * n; ++i)
+                narrow[size_t(i)] = uint16_t(triangles[size_t(i)]);
+            benchmark::DoNotOptimize(block.get());
+            benchmark::DoNotOptimize(narrow.get());
+            benchmark::ClobberMemory();
+            blocks.push_back(std::move(block));
+            indices.push_back(std::move(narrow));
+        }
+        // The grid of the next size frees the meshes' data.
+        blocks.clear();
+        indices.clear();
+    }
+}
+BENCHMARK(BM_BokehQuadArraysCopiedPlainLoop240x135);
 
 void BM_BokehQuadMeshesCached240x135(benchmark::State& state)
 {

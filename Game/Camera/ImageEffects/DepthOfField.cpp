@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 QV_DEFINE_TYPE(Game::BokehQuadMeshes, "", "BokehQuadMeshes")
 {
@@ -86,6 +89,9 @@ namespace
 // The arrays of the grid's meshes, kept from one mesh to the next while they hold its quads: the sprite
 // corners and the triangles of quad q do not depend on the mesh and are written once; the positions and
 // texels per mesh.
+static_assert(sizeof(Vector3) == 3 * sizeof(float) && sizeof(Vector2) == 2 * sizeof(float),
+              "a quad's corners are written as runs of floats");
+
 struct QuadGridArrays
 {
     int32_t quads = -1; // the quads the arrays hold
@@ -143,15 +149,25 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
             column = 0;
             ++row;
         }
-        // Each corner from the registers: a chain of assignments reads each element back from the one
-        // just stored, an eight-byte load over two four-byte stores that cannot be forwarded.
-        const Vector3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-        const Vector2 texel{x, y};
+        const float px = 2.0f * x - 1.0f, py = 2.0f * y - 1.0f;
+#if defined(__SSE2__)
+        // A quad's four positions and texels as five 16-byte stores: element by element they were twenty
+        // four-byte ones, and a run built in memory first is read back before its stores have landed.
+        float* pv = &v[4 * q].x;
+        float* pt = &uv2[4 * q].x;
+        _mm_storeu_ps(pv, _mm_setr_ps(px, py, 1.0f, px));
+        _mm_storeu_ps(pv + 4, _mm_setr_ps(py, 1.0f, px, py));
+        _mm_storeu_ps(pv + 8, _mm_setr_ps(1.0f, px, py, 1.0f));
+        const __m128 texel = _mm_setr_ps(x, y, x, y);
+        _mm_storeu_ps(pt, texel);
+        _mm_storeu_ps(pt + 4, texel);
+#else
         for (int32_t k = 0; k < 4; ++k)
         {
-            v[4 * q + k] = at;
-            uv2[4 * q + k] = texel;
+            v[4 * q + k] = Vector3{px, py, 1.0f};
+            uv2[4 * q + k] = Vector2{x, y};
         }
+#endif
     }
     if (fresh)
     {
@@ -177,8 +193,8 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
     {
         // The mesh is new and its arrays agree: setting the triangles after the texture coordinates
         // leaves the same mesh, with its vertex block laid out once.
-        mesh->SetVerticesAndUVs(arrays.vertices, arrays.corners, arrays.texels, 4 * n);
-        mesh->SetFirstTriangles(arrays.triangles, 6 * n);
+        mesh->SetVerticesUVsAndTriangles(arrays.vertices, arrays.corners, arrays.texels, 4 * n, arrays.triangles,
+                                         6 * n);
     }
     else
     {

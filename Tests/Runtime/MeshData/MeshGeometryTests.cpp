@@ -109,35 +109,85 @@ TEST(MeshGeometry, SameVertexCountKeepsBoundsAndAnotherCountRecalculates)
     EXPECT_FLOAT_EQ(2.0f, mesh.GetLocalAABB().m_Extent.x);
 }
 
+namespace
+{
+uint32_t Bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// Long lists of positions whose walk goes in runs: spread values, then the lowest corner first with a
+// NaN in the second quarter after it (the NaN's run must stand alone), NaNs on the quarters' edges and
+// at the end, and zeros of both signs in turn.
+std::vector<std::vector<Vector3f>> LongPositionLists(uint32_t n)
+{
+    std::vector<Vector3f> spread(n);
+    for (uint32_t i = 0; i < n; ++i)
+        spread[i] =
+            Vector3f(float((i * 37) % 101) - 50.0f, float((i * 53) % 89) * 0.25f - 11.0f, float((i * 7) % 13) - 6.0f);
+    const uint32_t quarter = n / 4;
+    std::vector<std::vector<Vector3f>> lists(5, spread);
+    lists[1][0] = Vector3f(-500, -500, -500);
+    lists[1][quarter + 1].x = NAN;
+    lists[1][2 * quarter + 3].y = NAN;
+    for (uint32_t at : {quarter - 1, quarter, 2 * quarter, 3 * quarter - 1, 3 * quarter})
+        lists[2][at] = Vector3f(NAN, at % 2 ? NAN : -900.0f, 900.0f);
+    lists[3][n - 1] = Vector3f(NAN, NAN, NAN);
+    lists[3][n - 2] = Vector3f(-900, 900, -900);
+    for (uint32_t i = 0; i < n; ++i)
+        lists[4][i] = Vector3f(i % 2 ? -0.0f : 0.0f, i % 3 ? 0.0f : -0.0f, (i / quarter) % 2 ? -0.0f : 0.0f);
+    return lists;
+}
+} // namespace
+
 // The bounds walk keeps the one-lane Min and Max choices: on ties of zeros of either sign and on NaN
-// positions (which reset the running corner) it gives the bits of the plain fold, for positions alone
-// and interleaved with normals, the extremes at the first and the last vertex.
+// positions (which reset the running corner) it gives the bits of the plain fold, for positions alone,
+// interleaved with normals and set with texture coordinates together, the extremes at the first and
+// the last vertex, short lists and long ones walked in runs (NaNs on the runs' edges and the copy's
+// blocks).
 TEST(MeshGeometry, BoundsGiveThePlainFoldsBits)
 {
-    const auto bits = [](float f)
-    {
-        uint32_t b;
-        std::memcpy(&b, &f, sizeof b);
-        return b;
-    };
-    const std::vector<std::vector<Vector3f>> cases = {
+    const auto bits = Bits;
+    std::vector<std::vector<Vector3f>> cases = {
         {{-5, 0, 3}, {1, 2, 0}, {0, -0.0f, 1}, {2, 9, -0.0f}},
         {{0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, 0, 0}},
         {{1, 1, 1}, {NAN, 2, -3}, {0.5f, NAN, 4}, {-1, 0, NAN}, {3, 3, 3}},
         {{7, 8, 9}},
     };
-    for (bool withNormals : {false, true})
+    for (uint32_t n : {31u, 32u, 33u, 1000u, 1027u})
+        for (std::vector<Vector3f>& list : LongPositionLists(n))
+            cases.push_back(std::move(list));
+    enum Mode
+    {
+        kAlone,
+        kWithNormals,
+        kTogether
+    };
+    for (Mode mode : {kAlone, kWithNormals, kTogether})
         for (size_t c = 0; c < cases.size(); ++c)
         {
             const std::vector<Vector3f>& v = cases[c];
+            const bool withNormals = mode == kWithNormals;
             RecordingGeometry mesh;
-            mesh.SetVertices(v.data(), v.size());
-            if (withNormals)
+            if (mode == kTogether)
             {
-                const std::vector<Vector3f> normals(v.size(), Vector3f(0, 0, 1));
-                mesh.SetNormals(normals.data(), normals.size());
+                const std::vector<float> uv(2 * v.size(), 0.5f);
+                const MeshGeometry::FloatChannelSource sources[2] = {{kShaderChannelVertex, &v[0].x, 3, v.size()},
+                                                                     {kShaderChannelTexCoord0, uv.data(), 2, v.size()}};
+                mesh.SetFloatChannels(sources, 2);
             }
-            mesh.RecalculateBounds();
+            else
+            {
+                mesh.SetVertices(v.data(), v.size());
+                if (withNormals)
+                {
+                    const std::vector<Vector3f> normals(v.size(), Vector3f(0, 0, 1));
+                    mesh.SetNormals(normals.data(), normals.size());
+                }
+                mesh.RecalculateBounds();
+            }
             Vector3f lo = v[0], hi = v[0];
             for (const Vector3f& p : v)
             {
@@ -148,10 +198,8 @@ TEST(MeshGeometry, BoundsGiveThePlainFoldsBits)
             const AABB& box = mesh.GetLocalAABB();
             for (int a = 0; a < 3; ++a)
             {
-                EXPECT_EQ(bits(box.m_Center[a]), bits(center[a]))
-                    << "case " << c << " axis " << a << " " << withNormals;
-                EXPECT_EQ(bits(box.m_Extent[a]), bits(extent[a]))
-                    << "case " << c << " axis " << a << " " << withNormals;
+                EXPECT_EQ(bits(box.m_Center[a]), bits(center[a])) << "case " << c << " axis " << a << " " << mode;
+                EXPECT_EQ(bits(box.m_Extent[a]), bits(extent[a])) << "case " << c << " axis " << a << " " << mode;
             }
         }
 }
@@ -228,6 +276,64 @@ TEST(MeshGeometry, SubMeshRangeAndBoundsFollowTheIndicesTheyName)
         std::memcpy(stored, mesh.GetSubMeshIndexData(0), sizeof stored);
         EXPECT_EQ(0, std::memcmp(stored, narrow, sizeof stored));
     }
+}
+
+// A list of quads (4q, 4q+1, 4q+2, 4q+1, 4q+2, 4q+3 from a first vertex) has its bounds walked along
+// its vertices, not through its indices: the bits are the fold through the indices for every list of
+// positions (NaNs on the runs' edges, zeros of both signs), from the first vertex or a later one, whole
+// or part of the mesh, a few quads or many, with the positions' range from setting them together at
+// hand or not; a list one index off takes the walk through the indices.
+TEST(MeshGeometry, QuadListBoundsAreTheFoldThroughItsIndices)
+{
+    struct Case
+    {
+        uint32_t first, quads;
+        int offAt; // an index moved one vertex on, or none
+    };
+    const Case cases[] = {{0, 250, -1}, {0, 1, -1},    {0, 5, -1},  {4, 200, -1},
+                          {3, 9, -1},   {0, 250, 700}, {0, 250, 5}, {8, 100, 599}};
+    for (const std::vector<Vector3f>& positions : LongPositionLists(1000))
+        for (const Case& c : cases)
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                const bool wide = mode == 1, ranged = mode == 2;
+                std::vector<uint32_t> indices;
+                for (uint32_t q = 0; q < c.quads; ++q)
+                    for (uint32_t k : {0u, 1u, 2u, 1u, 2u, 3u})
+                        indices.push_back(c.first + 4 * q + k);
+                if (c.offAt >= 0)
+                    ++indices[size_t(c.offAt)];
+                const std::vector<uint16_t> narrow(indices.begin(), indices.end());
+                RecordingGeometry mesh;
+                Vector3f range[2];
+                if (ranged)
+                {
+                    const MeshGeometry::FloatChannelSource source = {kShaderChannelVertex, &positions[0].x, 3,
+                                                                     positions.size()};
+                    ASSERT_TRUE(mesh.SetFloatChannels(&source, 1, range));
+                }
+                else
+                    mesh.SetVertices(positions.data(), positions.size());
+                ASSERT_TRUE(mesh.SetIndices(wide ? static_cast<const void*>(indices.data()) : narrow.data(),
+                                            uint32_t(indices.size()), 0, kMeshTopologyTriangles,
+                                            wide ? 0u : uint32_t(kMeshIndices16Bit), ranged ? range : nullptr));
+                Vector3f lo(INFINITY, INFINITY, INFINITY), hi = lo * -1.0f;
+                for (uint32_t i : indices)
+                {
+                    lo = Min(lo, positions[i]);
+                    hi = Max(hi, positions[i]);
+                }
+                const Vector3f center = (lo + hi) * 0.5f, extent = (hi - lo) * 0.5f;
+                const bool empty = !(lo.x <= hi.x);
+                const AABB& box = mesh.GetSubMesh(0).localAABB;
+                for (int a = 0; a < 3; ++a)
+                {
+                    EXPECT_EQ(Bits(box.m_Center[a]), empty ? 0u : Bits(center[a]))
+                        << c.first << " " << c.quads << " " << c.offAt << " " << mode << " axis " << a;
+                    EXPECT_EQ(Bits(box.m_Extent[a]), empty ? 0u : Bits(extent[a]))
+                        << c.first << " " << c.quads << " " << c.offAt << " " << mode << " axis " << a;
+                }
+            }
 }
 
 TEST(MeshGeometry, GrowingOneSubMeshMovesTheNextAndTrianglesFollowTopology)
