@@ -69,12 +69,13 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
         if (context.thread->IsQuitSignaled())
             break;
         // The caller takes back a task its thread has not taken yet: a wake-up whose task is gone
-        // owes no done signal (the semaphore's count then only ever answers taken tasks).
+        // owes no done signal (the semaphore's count then only ever answers taken tasks). The start
+        // semaphore is never reset here: the caller may be posting to it at this moment, and a
+        // left-over post costs one empty wake-up, so its count stays at most two.
         Enlighten::ThreadGroupTask* work = context.work.exchange(nullptr, std::memory_order_acq_rel);
         if (work == nullptr)
             continue;
         work->RunToEnd();
-        ResetDispatchSemaphore(&context.start);
         SignalDispatchSemaphore(&context.done);
     }
     return nullptr;
