@@ -444,9 +444,10 @@ void TransformHierarchy::MarkChangedSubtree(uint32_t node, uint32_t mask)
 
 void TransformHierarchy::MarkChangedSubtrees(const TransformSubtreeMark* marks, size_t count)
 {
-    // Blocks above this many nodes are marked per entry (the scratch below lives on the stack).
+    // Blocks above this many nodes, and more marks than the level stack holds, are marked per
+    // entry (the scratch below lives on the stack).
     constexpr uint32_t kScratchNodes = 1024;
-    if (count == 1 || m_Capacity > kScratchNodes)
+    if (count == 1 || count > kMaxSubtreeMarks || m_Capacity > kScratchNodes)
     {
         for (size_t i = 0; i < count; ++i)
             MarkChangedSubtree(marks[i].node, marks[i].mask);

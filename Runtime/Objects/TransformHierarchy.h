@@ -187,8 +187,9 @@ struct TransformHierarchy
         m_CombinedSystemChanged |= bits;
     }
     void MarkChangedSubtree(uint32_t node, uint32_t mask);
-    // MarkChangedSubtree of each (at most kMaxSubtreeMarks) in one walk: a listed node inside a
-    // walked subtree is not walked again, so a chain of n changed nodes costs n, not n * depth.
+    // MarkChangedSubtree of each in one walk (up to kMaxSubtreeMarks; more are marked one by one):
+    // a listed node inside a walked subtree is not walked again, so a chain of n changed nodes
+    // costs n, not n * depth.
     static constexpr size_t kMaxSubtreeMarks = 64;
     void MarkChangedSubtrees(const TransformSubtreeMark* marks, size_t count);
     void SetSystemChanged(uint32_t node, uint32_t bit, bool value);
