@@ -393,6 +393,8 @@ void GameObject::MergeTransformInto(Transform& from, Transform& to, bool copy)
             adopted.push_back(child);
     }
     from.m_Children.clear();
+    // The renderers and systems that followed either node follow the one left.
+    to.TakeKeptNodeOf(from);
     if (copy)
         to.CopyLocalValuesForMerge(from);
 }

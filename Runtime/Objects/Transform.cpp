@@ -413,6 +413,7 @@ void Transform::BuildHierarchy()
     const int hasChanged = GetHasChangedSystemIndex();
     const uint32_t hasChangedBit = hasChanged >= 0 ? 1u << hasChanged : 0;
     dynamic_array<TransformHierarchy*> oldHierarchies(kMemTempAlloc);
+    bool keptChanges = false;
     for (uint32_t node = 0; node < n; ++node)
     {
         Transform* t = order[node].transform;
@@ -461,12 +462,15 @@ void Transform::BuildHierarchy()
             h->m_SystemInterested[node] = t->m_Kept.systemInterested | hasChangedBit;
             h->m_HierarchySystemInterested[node] = t->m_Kept.hierarchySystemInterested;
             h->m_CombinedSystemChanged |= h->m_SystemChanged[node];
+            keptChanges |= (t->m_Kept.systemChanged & ~hasChangedBit) != 0;
             t->m_Kept = KeptNode();
         }
     }
     for (uint32_t node = n; node-- > 1;)
         h->m_DeepChildCount[order[node].parent] += h->m_DeepChildCount[node];
-    (void)dispatch;
+    // Changes kept from the last block are delivered as if it still stood.
+    if (keptChanges && dispatch != nullptr)
+        dispatch->QueueHierarchy(*h);
 
     // An old block goes only when none of its used nodes' transforms still points into it.
     for (size_t i = 0; i < oldHierarchies.size(); ++i)
@@ -544,6 +548,18 @@ void Transform::KeepNodeState(TransformHierarchy& hierarchy, uint32_t node)
     m_Kept.systemInterested = hierarchy.m_SystemInterested[node];
     m_Kept.systemChanged = hierarchy.m_SystemChanged[node];
     m_Kept.hierarchySystemInterested = hierarchy.m_HierarchySystemInterested[node];
+}
+
+void Transform::TakeKeptNodeOf(Transform& other)
+{
+    // A game object's renderers link on the one transform it answers with, so at most one of two
+    // transforms of one object holds a chain.
+    if (m_Kept.renderers == nullptr)
+        m_Kept.renderers = other.m_Kept.renderers;
+    m_Kept.systemInterested |= other.m_Kept.systemInterested;
+    m_Kept.systemChanged |= other.m_Kept.systemChanged;
+    m_Kept.hierarchySystemInterested |= other.m_Kept.hierarchySystemInterested;
+    other.m_Kept = KeptNode();
 }
 
 void Transform::CopyTRSToSerializedFields()
@@ -1320,8 +1336,7 @@ void Transform::TakeHierarchyPlaceOf(Transform& old)
     m_LocalPosition = old.m_LocalPosition;
     m_LocalRotation = old.m_LocalRotation;
     m_LocalScale = old.m_LocalScale;
-    m_Kept = old.m_Kept;
-    old.m_Kept = KeptNode();
+    TakeKeptNodeOf(old);
     if (old.m_SceneRootNode.IsLinked())
     {
         SceneRootList* scene = old.m_Scene;

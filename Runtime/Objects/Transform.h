@@ -104,6 +104,20 @@ class Transform : public Component
     {
         return m_Hierarchy != nullptr ? &m_Hierarchy->m_Renderers[m_HierarchyIndex] : &m_Kept.renderers;
     }
+    // A node's renderer link and systems' bits, kept by the transform while it has no block.
+    struct KeptNode
+    {
+        Renderer* renderers = nullptr;
+        uint32_t systemInterested = 0;
+        uint32_t systemChanged = 0;
+        uint32_t hierarchySystemInterested = 0;
+    };
+    // What the next block gets for this node, to edit while there is none (null with a block): a
+    // renderer or system joining or leaving meanwhile.
+    KeptNode* GetKeptNode() { return m_Hierarchy == nullptr ? &m_Kept : nullptr; }
+    // Takes what `other` keeps into what this transform keeps (neither has a block): the bits of
+    // both, and the renderer chain of the one that has one.
+    void TakeKeptNodeOf(Transform& other);
     void CopyTRSToSerializedFields();
     int32_t GetLastDescendantIndex();
 
@@ -196,13 +210,6 @@ class Transform : public Component
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     // Kept while the transform has no block (KeepNodeState), in memory only.
-    struct KeptNode
-    {
-        Renderer* renderers = nullptr;
-        uint32_t systemInterested = 0;
-        uint32_t systemChanged = 0;
-        uint32_t hierarchySystemInterested = 0;
-    };
     KeptNode m_Kept;
     // Where the load check's next look-up of a child starts (the entry after the one found last).
     uint32_t m_ChildSearchStart = 0;

@@ -51,8 +51,16 @@ RendererCountMap& GameObjectRendererCounts()
 
 void SetHierarchyInterest(Transform* transform, bool interested)
 {
-    if (transform == nullptr || transform->GetHierarchy() == nullptr || g_RendererHierarchySystem < 0)
+    if (transform == nullptr || g_RendererHierarchySystem < 0)
         return;
+    // Without a block the bit waits in the transform for the next one.
+    if (Transform::KeptNode* kept = transform->GetKeptNode())
+    {
+        const uint32_t bit = 1u << g_RendererHierarchySystem;
+        kept->hierarchySystemInterested =
+            interested ? kept->hierarchySystemInterested | bit : kept->hierarchySystemInterested & ~bit;
+        return;
+    }
     TransformHierarchyChangeDispatch::SetSystemInterested(*transform->GetHierarchy(),
                                                           static_cast<uint32_t>(transform->GetHierarchyIndex()),
                                                           g_RendererHierarchySystem, interested);
@@ -260,22 +268,19 @@ void Renderer::ForgetGameObjectCount()
 
 namespace
 {
-// The head of the renderer chain of the renderer's transform node. Without a block the transform
-// keeps the chain for the next one: a renderer leaving meanwhile leaves the kept chain, one joining
-// waits for a block (as the systems' interest does).
-Renderer** TransformNodeLinkOf(const Renderer& renderer, bool orKept)
+// The head of the renderer chain of the renderer's transform node; without a block the one the
+// transform keeps for the next block.
+Renderer** TransformNodeLinkOf(const Renderer& renderer)
 {
     const GameObject* go = renderer.GetGameObjectPtr();
     Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
-    if (transform == nullptr || (transform->GetHierarchy() == nullptr && !orKept))
-        return nullptr;
-    return transform->GetRendererLink();
+    return transform != nullptr ? transform->GetRendererLink() : nullptr;
 }
 } // namespace
 
 void Renderer::LinkToTransformNode()
 {
-    Renderer** head = TransformNodeLinkOf(*this, false);
+    Renderer** head = TransformNodeLinkOf(*this);
     if (head == nullptr)
         return;
     for (Renderer* r = *head; r != nullptr; r = r->m_NextOnTransformNode)
@@ -287,7 +292,7 @@ void Renderer::LinkToTransformNode()
 
 void Renderer::UnlinkFromTransformNode()
 {
-    Renderer** at = TransformNodeLinkOf(*this, true);
+    Renderer** at = TransformNodeLinkOf(*this);
     for (; at != nullptr && *at != nullptr; at = &(*at)->m_NextOnTransformNode)
     {
         if (*at == this)

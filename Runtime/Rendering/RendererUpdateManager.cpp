@@ -198,17 +198,32 @@ void RendererUpdateManager::SetSystemInterest(Renderer& renderer, bool intereste
     const TypeEntry* entry = EntryOf(renderer);
     Transform* transform = TransformOf(renderer);
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (entry == nullptr || entry->system == -1 || transform == nullptr || transform->GetHierarchy() == nullptr ||
-        dispatch == nullptr)
+    if (entry == nullptr || entry->system == -1 || transform == nullptr || dispatch == nullptr)
         return;
-    const TransformAccess node = transform->GetTransformAccess();
     // Another renderer of the system on the node still needs its moves.
     if (!interested)
     {
-        for (const Renderer* r = node.hierarchy->m_Renderers[node.index]; r != nullptr; r = r->GetNextOnTransformNode())
+        for (const Renderer* r = *transform->GetRendererLink(); r != nullptr; r = r->GetNextOnTransformNode())
             if (r != &renderer && GetSystemForType(r->GetRendererType()) == entry->system)
                 return;
     }
+    // Without a block the interest and the change a joining renderer needs wait for the next one.
+    if (Transform::KeptNode* kept = transform->GetKeptNode())
+    {
+        const uint32_t bit = 1u << entry->system;
+        if (interested)
+        {
+            kept->systemInterested |= bit;
+            kept->systemChanged |= m_DirtyMask & kept->systemInterested;
+        }
+        else
+        {
+            kept->systemInterested &= ~bit;
+            kept->systemChanged &= ~bit;
+        }
+        return;
+    }
+    const TransformAccess node = transform->GetTransformAccess();
     dispatch->SetSystemInterested(*node.hierarchy, node.index, entry->system, interested);
     if (interested)
         MarkTransformChanged(*transform, m_DirtyMask);

@@ -278,36 +278,73 @@ TEST_F(RendererUpdateManagerTest, BatchesReachRenderersThroughTheirNodesWhileInT
     }
 }
 
+// True when the renderers' transform-following system and their reparenting system both follow
+// the node of the renderer's transform.
+bool RendererSystemsFollow(const Renderer& r, const RendererUpdateManager& manager)
+{
+    const TransformAccess node = r.GetGameObject().QueryTransform()->GetTransformAccess();
+    const int system = manager.GetSystemForType(r.GetRendererType());
+    const bool moves = GetTransformChangeDispatch()->IsSystemInterested(*node.hierarchy, node.index, system);
+    const bool reparenting =
+        (node.hierarchy->m_HierarchySystemInterested[node.index] & (1u << GetRendererHierarchySystem())) != 0;
+    EXPECT_EQ(moves, reparenting);
+    return moves;
+}
+
 // A tree's block rebuilt from nothing (adding a RectTransform swaps the holder's Transform and does
 // it) keeps every node's renderers and the systems that follow it; a renderer that leaves while
-// the tree has no block is not brought back.
+// the tree has no block is not brought back, one that joins meanwhile is linked and followed as if
+// it had joined the block, and changes made before the block went are delivered without a move.
 TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastARebuiltBlock)
 {
     RegisterDefaultTypes();
     struct Case
     {
         const char* name;
-        std::function<void(Transform* holder, Renderer* leaver)> change;
-        bool leaves;
+        std::function<void(Transform* holder, Renderer* holderRenderer, Renderer* leaver)> change;
+        bool holderLinked, leaverLinked;
+    };
+    const auto rejoinWithoutBlock = [](Transform* holder, Renderer* joiner)
+    {
+        joiner->SetEnabled(false);
+        holder->SetLocalPosition(Vector3f(5, 0, 0)); // missed while out of the scene
+        holder->DestroyHierarchy();
+        joiner->SetEnabled(true);
+        holder->BuildHierarchy();
     };
     const Case cases[] = {
         {"RectTransform added to the holder",
-         [](Transform* holder, Renderer*) { AddComponent(holder->GetGameObject(), TypeOf<RectTransform>()); }, false},
+         [](Transform* holder, Renderer*, Renderer*)
+         { AddComponent(holder->GetGameObject(), TypeOf<RectTransform>()); },
+         true, true},
         {"block destroyed and rebuilt",
-         [](Transform* holder, Renderer*)
+         [](Transform* holder, Renderer*, Renderer*)
          {
              holder->DestroyHierarchy();
              holder->BuildHierarchy();
          },
-         false},
+         true, true},
         {"a renderer disabled while there is no block",
-         [](Transform* holder, Renderer* leaver)
+         [](Transform* holder, Renderer*, Renderer* leaver)
          {
              holder->DestroyHierarchy();
              leaver->SetEnabled(false);
              holder->BuildHierarchy();
          },
-         true},
+         true, false},
+        {"a node's only renderer disabled while there is no block",
+         [](Transform* holder, Renderer* holderRenderer, Renderer*)
+         {
+             holder->DestroyHierarchy();
+             holderRenderer->SetEnabled(false);
+             holder->BuildHierarchy();
+         },
+         false, true},
+        {"a renderer enabled again while there is no block",
+         [&](Transform* holder, Renderer*, Renderer* leaver) { rejoinWithoutBlock(holder, leaver); }, true, true},
+        {"a node's only renderer enabled again while there is no block",
+         [&](Transform* holder, Renderer* holderRenderer, Renderer*) { rejoinWithoutBlock(holder, holderRenderer); },
+         true, true},
     };
     for (const Case& c : cases)
     {
@@ -325,28 +362,85 @@ TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastARebuiltBlock)
         manager.UpdateAll(scene);
         const TransformHierarchy* before = childTransform->GetHierarchy();
 
-        c.change(holder->GetGameObject().QueryTransform(), leaver);
+        c.change(holder->GetGameObject().QueryTransform(), holder, leaver);
         Transform* holderTransform = holder->GetGameObject().QueryTransform();
         ASSERT_EQ(childTransform->GetParent(), holderTransform);
         ASSERT_NE(childTransform->GetHierarchy(), nullptr);
         EXPECT_NE(childTransform->GetHierarchy(), before); // the block was rebuilt
-        EXPECT_EQ(LinkedOn(*holder), std::vector<Renderer*>{holder});
+        EXPECT_EQ(LinkedOn(*holder), c.holderLinked ? std::vector<Renderer*>{holder} : std::vector<Renderer*>{});
         std::vector<Renderer*> expected{leaver, child};
-        if (c.leaves)
+        if (!c.leaverLinked)
             expected = {child};
         EXPECT_EQ(LinkedOn(*child), expected);
+        EXPECT_EQ(RendererSystemsFollow(*holder, manager), c.holderLinked);
+        EXPECT_TRUE(RendererSystemsFollow(*child, manager));
         EXPECT_TRUE(dispatch.IsSystemInterested(*childTransform->GetHierarchy(), childTransform->GetHierarchyIndex(),
                                                 follower));
+
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_TRUE(CachedMatrixIsCurrent(holder) || !c.holderLinked);
+        EXPECT_TRUE(CachedMatrixIsCurrent(child));
+        EXPECT_TRUE(CachedMatrixIsCurrent(leaver) || !c.leaverLinked);
 
         holderTransform->SetLocalPosition(Vector3f(1, 2, 3));
         manager.AdvanceFrame();
         manager.UpdateAll(scene);
-        EXPECT_TRUE(CachedMatrixIsCurrent(holder));
+        EXPECT_EQ(CachedMatrixIsCurrent(holder), c.holderLinked);
         EXPECT_TRUE(CachedMatrixIsCurrent(child));
         EXPECT_EQ(child->GetTransformInfo().worldMatrix.Get(0, 3), 1.0f);
-        EXPECT_EQ(CachedMatrixIsCurrent(leaver), !c.leaves);
+        EXPECT_EQ(CachedMatrixIsCurrent(leaver), c.leaverLinked);
         const TransformAccess node = childTransform->GetTransformAccess();
         EXPECT_NE(node.hierarchy->m_SystemChanged[node.index] & (1u << follower), 0u);
+    }
+}
+
+// The load repair that merges a game object's two transforms into one keeps on the one left the
+// renderers and the systems that followed either.
+TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastMergedTransforms)
+{
+    RegisterDefaultTypes();
+    struct Case
+    {
+        const char* name;
+        bool rect;          // the second transform is a RectTransform (it takes the first one's place)
+        bool followsSecond; // the other system follows the second transform, else the first
+    };
+    const Case cases[] = {
+        {"a RectTransform takes the first transform's place", true, false},
+        {"a second plain transform goes", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestRenderer* holder = MakeRenderer("Holder");
+        GameObject& go = holder->GetGameObject();
+        Transform* first = go.QueryTransform();
+        Transform* second = c.rect ? MakeTestRectTransform()
+                                   : static_cast<Transform*>(
+                                         Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go.AppendComponentPair(second);
+        Transform* followed = c.followsSecond ? second : first;
+        followed->EnsureHierarchy();
+        TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        const int follower = dispatch.RegisterSystem(kChangePosition);
+        ASSERT_GE(follower, 0);
+        dispatch.SetSystemInterested(*followed->GetHierarchy(), followed->GetHierarchyIndex(), follower, true);
+        manager.UpdateAll(scene);
+
+        EXPECT_TRUE(GameObject::EnsureSingleTransform(go, false, false));
+        Transform* left = go.QueryTransform();
+        ASSERT_EQ(left, c.rect ? second : first);
+        left->EnsureHierarchy();
+        EXPECT_EQ(LinkedOn(*holder), std::vector<Renderer*>{holder});
+        EXPECT_TRUE(RendererSystemsFollow(*holder, manager));
+        EXPECT_TRUE(dispatch.IsSystemInterested(*left->GetHierarchy(), left->GetHierarchyIndex(), follower));
+
+        left->SetLocalPosition(Vector3f(1, 2, 3));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_TRUE(CachedMatrixIsCurrent(holder));
+        EXPECT_EQ(holder->GetTransformInfo().worldMatrix.Get(0, 3), 1.0f);
     }
 }
 
