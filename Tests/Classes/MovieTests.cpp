@@ -3,6 +3,8 @@
 #include "Classes/Movie/VideoPlayer.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/LifecycleListeners.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/MainThreadTaskQueue.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -95,6 +97,51 @@ TEST_F(MovieTest, VideoPlayerLoadsReportsAndSeeksWithSubSecondPrecision)
     ASSERT_EQ(missing.events.size(), 1u);
     EXPECT_EQ(missing.events[0].rfind("error: cannot open", 0), 0u) << missing.events[0];
     EXPECT_TRUE(console.Contains("[prepareAsset]Error: cannot open"));
+}
+
+TEST_F(MovieTest, ATaskPostedToTheRunLoopRunsOnceOrIsDiscardedOnceWhenItsQueueGoesFirst)
+{
+    struct Counts
+    {
+        int ran = 0, discarded = 0;
+    };
+    const struct
+    {
+        const char* path;
+        bool loopRuns, drained;
+        int ran, discarded;
+    } cases[] = {
+        {"the loop runs it", true, true, 1, 0},
+        {"its queue is destroyed first", true, false, 0, 1},
+        {"no loop runs: at once", false, false, 1, 0},
+    };
+    MainThreadTaskQueue* const installed = GetMainQueueTasks();
+    for (const auto& c : cases)
+    {
+        Counts counts;
+        {
+            MainThreadTaskQueue queue;
+            SetMainQueueTasks(c.loopRuns ? &queue : nullptr);
+            PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
+                              [](void* a) { ++static_cast<Counts*>(a)->discarded; });
+            if (c.drained)
+                queue.RunPending();
+            SetMainQueueTasks(installed);
+        }
+        EXPECT_EQ(counts.ran, c.ran) << c.path;
+        EXPECT_EQ(counts.discarded, c.discarded) << c.path;
+    }
+    // A player's preparation dropped so is freed (the leak check sees it otherwise), not run.
+    RecordingDelegate delegate;
+    {
+        MainThreadTaskQueue queue;
+        SetMainQueueTasks(&queue);
+        VideoPlayer player;
+        player.SetDelegate(&delegate);
+        EXPECT_TRUE(player.LoadVideo(Raw("intro.mp4")));
+        SetMainQueueTasks(installed);
+    }
+    EXPECT_TRUE(delegate.events.empty());
 }
 
 TEST_F(MovieTest, ViewPlaybackVolumeTheRouteRestartAndBothErrorLines)
