@@ -12,6 +12,7 @@
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/MovieFileSupport.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -120,13 +121,12 @@ TEST_F(MovieTest, ATaskPostedToTheRunLoopRunsOnceOrIsDiscardedOnceWhenItsQueueGo
     {
         Counts counts;
         {
-            MainThreadTaskQueue queue;
-            SetMainQueueTasks(c.loopRuns ? &queue : nullptr);
+            MainThreadTaskQueue queue; // destroyed after it is put back
+            ScopedGlobal<MainThreadTaskQueue*> loop(&SetMainQueueTasks, c.loopRuns ? &queue : nullptr, installed);
             PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
                               [](void* a) { ++static_cast<Counts*>(a)->discarded; });
             if (c.drained)
                 queue.RunPending();
-            SetMainQueueTasks(installed);
         }
         EXPECT_EQ(counts.ran, c.ran) << c.path;
         EXPECT_EQ(counts.discarded, c.discarded) << c.path;
@@ -135,11 +135,10 @@ TEST_F(MovieTest, ATaskPostedToTheRunLoopRunsOnceOrIsDiscardedOnceWhenItsQueueGo
     RecordingDelegate delegate;
     {
         MainThreadTaskQueue queue;
-        SetMainQueueTasks(&queue);
+        ScopedGlobal<MainThreadTaskQueue*> loop(&SetMainQueueTasks, &queue, installed);
         VideoPlayer player;
         player.SetDelegate(&delegate);
-        EXPECT_TRUE(player.LoadVideo(Raw("intro.mp4")));
-        SetMainQueueTasks(installed);
+        ASSERT_TRUE(player.LoadVideo(Raw("intro.mp4")));
     }
     EXPECT_TRUE(delegate.events.empty());
 }
