@@ -15,9 +15,11 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -141,6 +143,40 @@ TEST_F(MovieTest, ATaskPostedToTheRunLoopRunsOnceOrIsDiscardedOnceWhenItsQueueGo
         ASSERT_TRUE(player.LoadVideo(Raw("intro.mp4")));
     }
     EXPECT_TRUE(delegate.events.empty());
+}
+
+TEST(PostToMainRunLoop, TasksPostedFromManyThreadsWhileTheLoopRunsAreEachRunOrDiscardedOnce)
+{
+    constexpr int kThreads = 4, kPosts = 500;
+    struct Counts
+    {
+        std::atomic<int> ran{0}, discarded{0};
+    } counts;
+    MainThreadTaskQueue* const installed = GetMainQueueTasks();
+    {
+        MainThreadTaskQueue queue;
+        ScopedGlobal<MainThreadTaskQueue*> loop(&SetMainQueueTasks, &queue, installed);
+        std::atomic<int> posting{kThreads};
+        std::vector<std::thread> posters;
+        for (int t = 0; t < kThreads; ++t)
+            posters.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < kPosts; ++i)
+                        PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
+                                          [](void* a) { ++static_cast<Counts*>(a)->discarded; });
+                    --posting;
+                });
+        while (posting > 0)
+            queue.RunPending();
+        for (std::thread& poster : posters)
+            poster.join();
+        for (int i = 0; i < 5; ++i) // what the last posts left waits for the queue's end
+            PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
+                              [](void* a) { ++static_cast<Counts*>(a)->discarded; });
+    }
+    EXPECT_EQ(counts.ran + counts.discarded, kThreads * kPosts + 5);
+    EXPECT_GE(counts.discarded, 5);
 }
 
 TEST_F(MovieTest, ViewPlaybackVolumeTheRouteRestartAndBothErrorLines)
