@@ -5,13 +5,37 @@
 #include "Runtime/Core/Logging/Log.h"
 
 #include <cmath>
+#include <memory>
 
 // Through the main queue, whose posters hold its lock until the task is in: a run loop's tasks
 // being torn down never receive it. With no run loop running it runs at once.
-void PostToMainRunLoop(void (*task)(void*), void* argument)
+void PostToMainRunLoop(void (*task)(void*), void* argument, void (*discard)(void*))
 {
-    if (!DispatchMainQueue().Async([task, argument] { task(argument); }))
-        task(argument);
+    // Shared by the queued copies of the task: the last one gone without the task run (its queue
+    // destroyed first) frees the argument.
+    struct Pending
+    {
+        Pending(void (*t)(void*), void* a, void (*d)(void*)) : task(t), argument(a), discard(d) {}
+        Pending(const Pending&) = delete; // one owner: a copy would discard the argument again
+        Pending& operator=(const Pending&) = delete;
+        void (*task)(void*);
+        void* argument;
+        void (*discard)(void*);
+        bool ran = false;
+        ~Pending()
+        {
+            if (!ran && discard != nullptr)
+                discard(argument);
+        }
+        void Run()
+        {
+            ran = true;
+            task(argument);
+        }
+    };
+    auto pending = std::make_shared<Pending>(task, argument, discard);
+    if (!DispatchMainQueue().Async([pending] { pending->Run(); }))
+        pending->Run();
 }
 
 namespace
@@ -34,6 +58,11 @@ void RunPrepare(void* argument)
     if (std::shared_ptr<VideoPlayer*> alive = task->player.lock())
         (*alive)->PrepareAsset();
     delete task;
+}
+
+void DiscardPrepare(void* argument)
+{
+    delete static_cast<PrepareTask*>(argument);
 }
 } // namespace
 
@@ -76,7 +105,7 @@ bool VideoPlayer::LoadVideo(const std::string& url)
         return false;
     m_Asset = std::make_unique<AVURLAsset>(url);
     m_Asset->LoadValues();
-    PostToMainRunLoop(&RunPrepare, new PrepareTask{m_Self});
+    PostToMainRunLoop(&RunPrepare, new PrepareTask{m_Self}, &DiscardPrepare);
     return true;
 }
 

@@ -110,5 +110,6 @@ class VideoPlayer
 };
 
 // Runs a task on a later turn of the main run loop (the host's task queue), or at once when no
-// host runs (tests).
-void PostToMainRunLoop(void (*task)(void* argument), void* argument);
+// host runs (tests). A task its queue drops unrun (the queue destroyed first) calls `discard` (may be
+// null) on the argument instead.
+void PostToMainRunLoop(void (*task)(void* argument), void* argument, void (*discard)(void* argument) = nullptr);

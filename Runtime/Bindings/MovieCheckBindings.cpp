@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/MovieCheck.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/FileUtilities.h"
@@ -26,6 +27,19 @@ AVFoundationVideoPlayback* PlaybackOf(int32_t handle)
 {
     std::vector<AVFoundationVideoPlayback*>& all = Playbacks();
     return handle >= 0 && static_cast<size_t>(handle) < all.size() ? all[static_cast<size_t>(handle)] : nullptr;
+}
+
+// At the player's quit, while the device and the movies' textures and audio sources still exist (a
+// later hook runs after every object is destroyed, the textures with them): a scene that never
+// closed its movies would leave them to outlive both.
+void CloseMoviesLeftOpen()
+{
+    GetGlobalCallbacks().playerQuit.Unregister(&CloseMoviesLeftOpen);
+    std::vector<AVFoundationVideoPlayback*> open;
+    open.swap(Playbacks());
+    for (AVFoundationVideoPlayback* playback : open)
+        if (playback != nullptr)
+            TARVO_DELETE(playback, kMemVideo);
 }
 } // namespace
 
@@ -53,6 +67,8 @@ int32_t MoviePlayback_Open(qv::Ref<System::String> path, int64_t offset, int64_t
         return -1;
     }
     Playbacks().push_back(playback);
+    GetGlobalCallbacks().playerQuit.Unregister(&CloseMoviesLeftOpen); // registered once
+    GetGlobalCallbacks().playerQuit.Register(&CloseMoviesLeftOpen);
     return static_cast<int32_t>(Playbacks().size() - 1);
 }
 

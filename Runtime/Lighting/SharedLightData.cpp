@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ SharedLightData::~SharedLightData()
 SharedLightData::SharedLightData(const SharedLightData& other) : ThreadSharedObject(1)
 {
     ownerInstanceID = other.ownerInstanceID;
+    reportInstanceID = other.reportInstanceID;
     m_Color = other.m_Color;
     m_CullingMask = other.m_CullingMask;
     m_Type = other.m_Type;
@@ -195,7 +197,7 @@ void SharedLightData::PrecalcPlacement()
     case kLightArea:
         break;
     default:
-        ErrorStringObject("Unsupported light type", ownerInstanceID);
+        ErrorStringObject("Unsupported light type", ReportInstanceID());
         break;
     }
     r.range = m_Type == kLightArea ? areaRange : m_Range;
@@ -277,4 +279,12 @@ int FindMostImportantLight(const SharedLightData* const* lights, int count)
         }
     }
     return best;
+}
+
+std::string LightWarningSubject(const SharedLightData& light)
+{
+    const int32_t id = light.ReportInstanceID();
+    const Object* object = id != 0 ? InstanceIDToObjectNoLoad(id) : nullptr;
+    const char* name = object != nullptr ? object->GetName() : "";
+    return (light.reportInstanceID != 0 ? std::string("A particle light of '") : std::string("Light '")) + name + "'";
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 
 #include <cstdint>
+#include <string>
 
 class CommandBufferEventLists;
 
@@ -120,6 +121,10 @@ class SharedLightData : public ThreadSharedObject
     float GetEffectiveRange() const { return m_Type == kLightArea ? areaRange : m_Range; }
 
     int32_t ownerInstanceID = 0;
+    // The object a warning about the light is keyed by and names, when not its owner: a particle
+    // light's own identifier belongs to no object, so its warnings go to its particle system.
+    int32_t reportInstanceID = 0;
+    int32_t ReportInstanceID() const { return reportInstanceID != 0 ? reportInstanceID : ownerInstanceID; }
     ColorRGBAf m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     uint32_t m_CullingMask = 0xFFFFFFFFu;
     int32_t m_Type = kLightPoint;
@@ -165,3 +170,6 @@ int32_t GetCustomShadowMapSize(int32_t customResolution, int32_t limit);
 // The index of the most important light (importance x16 with shadows; render mode 2 skipped;
 // the first of equals), -1 for none.
 int FindMostImportantLight(const SharedLightData* const* lights, int count);
+// What a warning about the light names: "Light 'Lamp'", or "A particle light of 'Sparks'" for the
+// lights of a particle system (the name of the object's game object).
+std::string LightWarningSubject(const SharedLightData& light);

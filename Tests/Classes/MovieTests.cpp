@@ -3,6 +3,8 @@
 #include "Classes/Movie/VideoPlayer.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/LifecycleListeners.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/MainThreadTaskQueue.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -10,11 +12,14 @@
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/MovieFileSupport.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -95,6 +100,83 @@ TEST_F(MovieTest, VideoPlayerLoadsReportsAndSeeksWithSubSecondPrecision)
     ASSERT_EQ(missing.events.size(), 1u);
     EXPECT_EQ(missing.events[0].rfind("error: cannot open", 0), 0u) << missing.events[0];
     EXPECT_TRUE(console.Contains("[prepareAsset]Error: cannot open"));
+}
+
+TEST_F(MovieTest, ATaskPostedToTheRunLoopRunsOnceOrIsDiscardedOnceWhenItsQueueGoesFirst)
+{
+    struct Counts
+    {
+        int ran = 0, discarded = 0;
+    };
+    const struct
+    {
+        const char* path;
+        bool loopRuns, drained;
+        int ran, discarded;
+    } cases[] = {
+        {"the loop runs it", true, true, 1, 0},
+        {"its queue is destroyed first", true, false, 0, 1},
+        {"no loop runs: at once", false, false, 1, 0},
+    };
+    MainThreadTaskQueue* const installed = GetMainQueueTasks();
+    for (const auto& c : cases)
+    {
+        Counts counts;
+        {
+            MainThreadTaskQueue queue; // destroyed after it is put back
+            ScopedGlobal<MainThreadTaskQueue*> loop(&SetMainQueueTasks, c.loopRuns ? &queue : nullptr, installed);
+            PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
+                              [](void* a) { ++static_cast<Counts*>(a)->discarded; });
+            if (c.drained)
+                queue.RunPending();
+        }
+        EXPECT_EQ(counts.ran, c.ran) << c.path;
+        EXPECT_EQ(counts.discarded, c.discarded) << c.path;
+    }
+    // A player's preparation dropped so is freed (the leak check sees it otherwise), not run.
+    RecordingDelegate delegate;
+    {
+        MainThreadTaskQueue queue;
+        ScopedGlobal<MainThreadTaskQueue*> loop(&SetMainQueueTasks, &queue, installed);
+        VideoPlayer player;
+        player.SetDelegate(&delegate);
+        ASSERT_TRUE(player.LoadVideo(Raw("intro.mp4")));
+    }
+    EXPECT_TRUE(delegate.events.empty());
+}
+
+TEST(PostToMainRunLoop, TasksPostedFromManyThreadsWhileTheLoopRunsAreEachRunOrDiscardedOnce)
+{
+    constexpr int kThreads = 4, kPosts = 500;
+    struct Counts
+    {
+        std::atomic<int> ran{0}, discarded{0};
+    } counts;
+    MainThreadTaskQueue* const installed = GetMainQueueTasks();
+    {
+        MainThreadTaskQueue queue;
+        ScopedGlobal<MainThreadTaskQueue*> loop(&SetMainQueueTasks, &queue, installed);
+        std::atomic<int> posting{kThreads};
+        std::vector<std::thread> posters;
+        for (int t = 0; t < kThreads; ++t)
+            posters.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < kPosts; ++i)
+                        PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
+                                          [](void* a) { ++static_cast<Counts*>(a)->discarded; });
+                    --posting;
+                });
+        while (posting > 0)
+            queue.RunPending();
+        for (std::thread& poster : posters)
+            poster.join();
+        for (int i = 0; i < 5; ++i) // what the last posts left waits for the queue's end
+            PostToMainRunLoop([](void* a) { ++static_cast<Counts*>(a)->ran; }, &counts,
+                              [](void* a) { ++static_cast<Counts*>(a)->discarded; });
+    }
+    EXPECT_EQ(counts.ran + counts.discarded, kThreads * kPosts + 5);
+    EXPECT_GE(counts.discarded, 5);
 }
 
 TEST_F(MovieTest, ViewPlaybackVolumeTheRouteRestartAndBothErrorLines)

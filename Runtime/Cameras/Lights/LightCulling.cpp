@@ -387,7 +387,7 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
         else if (d.m_Type == kLightSpot || d.m_Type == kLightPoint)
             local.push_back(LocalLight{&d, LightCullingSphere(d)});
         else
-            ErrorStringObject("Unsupported light type", d.ownerInstanceID);
+            ErrorStringObject("Unsupported light type", d.ReportInstanceID());
     }
     BuildDirectionalRecords(directional.data(), static_cast<int>(directional.size()), out);
     // Contributed spot lights, then point lights, kept apart until their place in the order.

@@ -20,7 +20,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
-#include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -73,12 +72,11 @@ bool IsDeferredLightDrawable(const SharedLightData& light)
     if (std::isfinite(light.m_Range) && std::isfinite(light.m_SpotAngle) && std::isfinite(light.spotCotangent) &&
         std::isfinite(light.m_CookieSize))
         return true;
-    const Object* owner = light.ownerInstanceID != 0 ? InstanceIDToObjectNoLoad(light.ownerInstanceID) : nullptr;
     char message[320];
     std::snprintf(message, sizeof(message),
-                  "Light '%s' has a range, spot angle or cookie size that is not a finite number; it is not drawn",
-                  owner != nullptr ? owner->GetName() : "");
-    LogMessageOnce(message, kLogModeWarning, light.ownerInstanceID);
+                  "%s has a range, spot angle or cookie size that is not a finite number; it is not drawn",
+                  LightWarningSubject(light).c_str());
+    LogMessageOnce(message, kLogModeWarning, light.ReportInstanceID());
     return false;
 }
 

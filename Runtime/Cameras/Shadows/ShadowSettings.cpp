@@ -3,7 +3,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
-#include "Runtime/Objects/Object.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 
@@ -78,14 +77,11 @@ bool CheckShadowInputsFinite(const SharedLightData& light, float shadowDistance)
         finite = finite && std::isfinite(light.worldToLight[i]) && std::isfinite(light.lightToWorld[i]);
     if (finite)
         return true;
-    if (WarnedLights().insert(light.ownerInstanceID).second)
-    {
-        const Object* owner = InstanceIDToObjectNoLoad(light.ownerInstanceID);
-        WarningFormatObject(light.ownerInstanceID,
-                            "Light '%s' casts no shadow: its range, spot angle, shadow settings, transform or the "
-                            "shadow distance is not a finite number",
-                            owner != nullptr ? owner->GetName() : "");
-    }
+    if (WarnedLights().insert(light.ReportInstanceID()).second)
+        WarningFormatObject(light.ReportInstanceID(),
+                            "%s casts no shadow: its range, spot angle, shadow settings, transform or the shadow "
+                            "distance is not a finite number",
+                            LightWarningSubject(light).c_str());
     return false;
 }
 

@@ -375,6 +375,12 @@ ComputeBufferMetal::ComputeBufferMetal(MTLDevice& device, ComputeBufferID id, si
 
 bool ComputeBufferMetal::IndirectArgumentsAt(uint32_t offset, size_t bytes, size_t& at) const
 {
+    // The platform takes argument offsets on 4-byte boundaries only.
+    if (offset % 4 != 0)
+    {
+        ErrorString("Metal: indirect arguments at an offset not a multiple of 4; nothing drawn or dispatched");
+        return false;
+    }
     const uint64_t inData = uint64_t(m_DataOffset) + offset;
     if (m_Storage.buffer == nullptr || inData + bytes > m_Storage.size)
     {

@@ -141,7 +141,8 @@ class ComputeBufferMetal : public BufferMetal
     int32_t GetDataOffset() const { return m_DataOffset; }
     bool HasCounter() const { return m_HasCounter; }
     // Where `bytes` of indirect arguments at `offset` into the data start in the storage's buffer;
-    // false, with one error, when they do not fit (the call then draws or dispatches nothing).
+    // false, with one error, when they do not fit or `offset` is not a multiple of 4 (the call then
+    // draws or dispatches nothing).
     bool IndirectArgumentsAt(uint32_t offset, size_t bytes, size_t& at) const;
 
   private:

@@ -242,6 +242,7 @@ void LightsModule::ResolveTemplateLight(int32_t ownerInstanceID)
 {
     // The earlier record is let go only after the new one is held: the same address then means
     // the same unchanged record.
+    m_SystemInstanceID = ownerInstanceID;
     SharedLightData* const previous = m_TemplateLightData;
     m_TemplateLightData = nullptr;
     ResolveTemplateRecord(ownerInstanceID);
@@ -324,6 +325,8 @@ ParticleLightNode* LightsModule::TakeFreeNode(size_t& walk)
     // Its own identifier, which no object holds: what the renderer keys per light (a cached shadow
     // map) would otherwise be the template's, shared by every particle light of it.
     node->ownerInstanceID = AllocateNextLowestInstanceID();
+    // Warnings about it (a value not finite) name the system, once, not each nameless node.
+    node->reportInstanceID = m_SystemInstanceID;
     m_PooledLights.push_back(node);
     m_NodeStates.emplace_back();
     walk = m_PooledLights.size();

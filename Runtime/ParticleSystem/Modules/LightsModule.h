@@ -113,6 +113,7 @@ class LightsModule : public ParticleSystemModule
     float m_DistributionAccumulator = 0.0f;
     SharedLightData* m_TemplateLightData = nullptr;
     int32_t m_TemplateLightID = 0;
+    int32_t m_SystemInstanceID = 0; // the system the last resolve was for: what the nodes' warnings name
     bool m_WarnedBadTemplate = false;
     bool m_LinearIntensity = false;
     int m_ColorSpace = -1;

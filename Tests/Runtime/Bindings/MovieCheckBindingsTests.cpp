@@ -1,6 +1,10 @@
 // The movie check's natives as scripts call them: a movie path from the scene that leaves the Data
-// folder is refused with one error before anything is opened.
+// folder is refused with one error before anything is opened; movies a scene leaves open are closed
+// when the player quits.
 #include "Managed/PlayerCheck/MovieCheck.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -31,5 +35,31 @@ TEST_F(MovieCheckNatives, APathLeavingTheDataFolderIsRefusedBeforeAnythingOpens)
     EXPECT_EQ(MoviePlayback::Open(System::String::FromUtf8("missing.bundle"), 0, 0, nullptr), -1);
     EXPECT_EQ(console.Count("leaves the Data folder"), 0u) << console.Text();
     EXPECT_EQ(console.Count("cannot be opened"), 1u) << console.Text();
+}
+
+TEST_F(MovieCheckNatives, MoviesLeftOpenAreClosedWhenThePlayerQuits)
+{
+    // Any file opens (its contents are read later); the Data folder is made for the test if missing.
+    const core::string data = GetDataPath();
+    const bool madeData = !IsDirectoryCreated(data.c_str());
+    ASSERT_TRUE(!madeData || CreateSingleDirectory(data.c_str())) << data.c_str();
+    const core::string file = data + "/left-open.bundle";
+    ASSERT_TRUE(WriteBufferToFile("not a movie", 11, file.c_str())) << file.c_str();
+
+    const auto open = [] { return MoviePlayback::Open(System::String::FromUtf8("left-open.bundle"), 0, 11, nullptr); };
+    const int32_t first = open();
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(open(), first + 1);
+    GetGlobalCallbacks().playerQuit.Invoke();
+    // Both were destroyed (a playback dropped undeleted is a leak the leak check reports) and nothing
+    // is kept: a later close does nothing and handles start over.
+    MoviePlayback::Close(first + 1);
+    EXPECT_EQ(open(), 0);
+    GetGlobalCallbacks().playerQuit.Invoke();
+    EXPECT_EQ(open(), 0) << "registered again by the next open";
+    MoviePlayback::Close(0);
+    GetGlobalCallbacks().playerQuit.Invoke();
+
+    DeleteExistingPath(madeData ? data.c_str() : file.c_str(), madeData);
 }
 } // namespace

@@ -1,8 +1,10 @@
 // The lights module's settings, its choice of the light-carrying particles at birth, the lights it
 // places each step and the ones it hands to a camera's light culling.
 #include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Cameras/RenderLoops/DeferredLights.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Cameras/Shadows/ShadowMapCache.h"
+#include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -160,6 +162,7 @@ struct LitParticles
     ParticleSystemSettings settings;
     ParticlePlaybackState state;
     ParticleArrays p;
+    int32_t systemID = 0; // what the module is resolved for
 
     LitParticles(int32_t type, size_t count)
     {
@@ -194,7 +197,7 @@ struct LitParticles
     LightsModule& M() { return modules.lightsModule; }
     void Step()
     {
-        M().ResolveTemplateLight(0);
+        M().ResolveTemplateLight(systemID);
         M().Update(modules, settings, state, p, false);
     }
     std::vector<const ParticleLightNode*> Active() const
@@ -527,6 +530,35 @@ TEST(LightsModule, EachNodeHasAnInstanceIDOfItsOwnThatNoObjectHolds)
     EXPECT_NE(active[2]->ownerInstanceID, 0);
     EXPECT_EQ(InstanceIDToObjectNoLoad(active[2]->ownerInstanceID), nullptr);
     held->Release();
+}
+
+TEST(LightsModule, ANonFiniteLightIsWarnedAboutOnceNamingItsSystemNotOncePerNameLessNode)
+{
+    LitParticles s(kLightSpot, 3);
+    GameObject* sparks = MakeGameObject("Sparks", true);
+    s.systemID = ::AddComponent<ParticleSystem>(sparks)->GetInstanceID();
+    s.light->SetShadowType(2);
+    for (size_t i = 0; i < 3; ++i)
+        s.p.size[0][i] = std::numeric_limits<float>::quiet_NaN(); // the range follows the size
+    ClearLogMessageOnceHistory();
+    ResetShadowInputWarnings();
+    ConsoleCapture console;
+    for (int step = 0; step < 2; ++step)
+    {
+        s.Step();
+        ASSERT_EQ(s.Active().size(), 3u);
+        for (const ParticleLightNode* n : s.Active())
+        {
+            EXPECT_FALSE(IsDeferredLightDrawable(*n));
+            EXPECT_FALSE(CheckShadowInputsFinite(*n, 50.0f));
+        }
+    }
+    EXPECT_EQ(console.Count("A particle light of 'Sparks' has a range"), 1u) << console.Text();
+    EXPECT_EQ(console.Count("A particle light of 'Sparks' casts no shadow"), 1u) << console.Text();
+    EXPECT_EQ(console.Count("not a finite number"), 2u) << console.Text();
+    s.M().Release();
+    DestroyGameObjectTree(sparks);
+    ResetShadowInputWarnings();
 }
 
 TEST(LightsModule, CullingTakesAtMostMaxLightsOfTheAskedTypeInParticleOrder)

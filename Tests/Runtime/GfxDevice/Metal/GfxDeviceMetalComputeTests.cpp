@@ -178,18 +178,29 @@ TEST_F(MetalDeviceTest, AnIndirectDispatchWhoseArgumentsPassTheirBufferDispatche
     for (bool indirect : {true, false})
     {
         GetGraphicsCaps().metalHasIndirectArguments = indirect;
-        D().CreateComputeBuffer(62, 3, 4, 0);
+        // Nine words, the group counts first: the arguments fit at any offset up to 24, zeros past
+        // the first three, so the offsets refused for their alignment alone would dispatch nothing.
+        D().CreateComputeBuffer(62, 9, 4, 0);
         D().CreateComputeBuffer(63, 16, 4, 0);
-        const uint32_t groups[3] = {1, 1, 1};
+        const uint32_t groups[9] = {1, 1, 1};
         D().SetComputeBufferData(62, groups, sizeof(groups));
         D().BeginFrame();
         const ComputeBufferID target[] = {63};
         D().SetComputeProgram(fill);
         D().UpdateComputeResources(0, nullptr, 1, target);
+        const struct
+        {
+            uint32_t offset;
+            const char* error;
+        } refused[] = {{1u << 20, "indirect arguments outside their buffer"},
+                       {13, "indirect arguments at an offset not a multiple of 4"},
+                       {18, "indirect arguments at an offset not a multiple of 4"}};
+        for (const auto& c : refused)
         {
             ConsoleCapture log;
-            EXPECT_FALSE(D().DispatchComputeProgramIndirect(fill, 62, 1u << 20)) << indirect;
-            EXPECT_EQ(1u, log.Count("indirect arguments outside their buffer")) << indirect;
+            EXPECT_FALSE(D().DispatchComputeProgramIndirect(fill, 62, c.offset)) << indirect << " " << c.offset;
+            EXPECT_EQ(1u, log.Count(c.error)) << indirect << " " << c.offset;
+            EXPECT_EQ(1u, log.Count("nothing drawn or dispatched")) << indirect << " " << c.offset;
         }
         std::vector<uint32_t> read(16, 0xFFFFFFFF);
         D().GetComputeBufferData(63, read.data(), read.size() * 4);

@@ -299,18 +299,29 @@ TEST_F(MetalDrawTest, IndirectAndProceduralDrawsTakeTheirArguments)
             EXPECT_EQ(2u, r.lastInstances);
         }
     }
-    // Arguments past their buffer draw nothing, on either path, with one error each.
-    for (bool indirect : {true, false})
+    // Arguments past their buffer, or within it at an offset the platform refuses (not a multiple
+    // of 4), draw nothing, on either path, with one error each.
+    struct RefusedArgumentsCase
     {
-        GetGraphicsCaps().metalHasIndirectArguments = indirect;
-        const int before = Encoder().callCount("drawPrimitivesIndirect") + Encoder().callCount("drawPrimitives");
-        ConsoleCapture log;
-        D().DrawBuffersIndirect(nullptr, streams, 1, m_Declaration, 1, kPrimitiveTriangles, 70, 1u << 20);
-        D().DrawNullGeometryIndirect(kPrimitiveTriangles, 70, 1u << 20);
-        EXPECT_EQ(before, Encoder().callCount("drawPrimitivesIndirect") + Encoder().callCount("drawPrimitives"))
-            << indirect;
-        EXPECT_EQ(2u, log.Count("indirect arguments outside their buffer")) << indirect;
-    }
+        uint32_t offset;
+        const char* error;
+    };
+    const char* const outside = "indirect arguments outside their buffer";
+    const char* const unaligned = "indirect arguments at an offset not a multiple of 4";
+    for (const RefusedArgumentsCase& c :
+         {RefusedArgumentsCase{1u << 20, outside}, {1, unaligned}, {2, unaligned}, {3, unaligned}})
+        for (bool indirect : {true, false})
+        {
+            GetGraphicsCaps().metalHasIndirectArguments = indirect;
+            const int before = Encoder().callCount("drawPrimitivesIndirect") + Encoder().callCount("drawPrimitives");
+            ConsoleCapture log;
+            D().DrawBuffersIndirect(nullptr, streams, 1, m_Declaration, 1, kPrimitiveTriangles, 70, c.offset);
+            D().DrawNullGeometryIndirect(kPrimitiveTriangles, 70, c.offset);
+            EXPECT_EQ(before, Encoder().callCount("drawPrimitivesIndirect") + Encoder().callCount("drawPrimitives"))
+                << indirect << " " << c.offset;
+            EXPECT_EQ(2u, log.Count(c.error)) << indirect << " " << c.offset;
+            EXPECT_EQ(2u, log.Count("nothing drawn or dispatched")) << indirect << " " << c.offset;
+        }
     GetGraphicsCaps().metalHasIndirectArguments = true;
     GfxBufferDesc desc;
     desc.size = 64;
@@ -319,20 +330,32 @@ TEST_F(MetalDrawTest, IndirectAndProceduralDrawsTakeTheirArguments)
     D().DrawProceduralIndexed(kPrimitiveTriangles, indices, 6, 0, 5);
     EXPECT_EQ(static_cast<BufferMetal*>(indices)->GetStorage().offset + 10, Encoder().recorded().lastIndexOffset);
     EXPECT_EQ(1u, Encoder().recorded().lastInstances);
-    // Indexed arguments are five words: the 20 bytes fit at offset 0 and pass the buffer from 4 on.
+    // Indexed arguments are five words: the 20 bytes fit at offset 0 and pass the buffer from 4 on;
+    // in a buffer of eight words they fit up to offset 12, on 4-byte boundaries only.
+    D().CreateComputeBuffer(71, 8, 4, 0);
     struct IndexedArgumentsCase
     {
+        ComputeBufferID buffer;
         uint32_t offset;
         int draws;
+        const char* error;
     };
-    for (const IndexedArgumentsCase& c : {IndexedArgumentsCase{0, 1}, {4, 0}, {1u << 20, 0}})
+    for (const IndexedArgumentsCase& c : {IndexedArgumentsCase{70, 0, 1, nullptr},
+                                          {70, 4, 0, outside},
+                                          {70, 1u << 20, 0, outside},
+                                          {71, 12, 1, nullptr},
+                                          {71, 2, 0, unaligned},
+                                          {71, 6, 0, unaligned},
+                                          {71, 11, 0, unaligned}})
     {
         const int before = Encoder().callCount("drawIndexedPrimitivesIndirect");
         ConsoleCapture log;
-        D().DrawProceduralIndexedIndirect(kPrimitiveTriangles, indices, 70, c.offset);
+        D().DrawProceduralIndexedIndirect(kPrimitiveTriangles, indices, c.buffer, c.offset);
         EXPECT_EQ(before + c.draws, Encoder().callCount("drawIndexedPrimitivesIndirect")) << c.offset;
-        EXPECT_EQ(c.draws == 0 ? 1u : 0u, log.Count("indirect arguments outside their buffer")) << c.offset;
+        EXPECT_EQ(c.error != nullptr ? 1u : 0u, log.Count(c.error != nullptr ? c.error : outside)) << c.offset;
+        EXPECT_EQ(c.draws == 0 ? 1u : 0u, log.Count("nothing drawn or dispatched")) << c.offset;
     }
     D().DeleteBuffer(indices);
     D().DestroyComputeBuffer(70);
+    D().DestroyComputeBuffer(71);
 }
