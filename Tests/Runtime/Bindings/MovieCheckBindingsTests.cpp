@@ -9,6 +9,7 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -39,14 +40,18 @@ TEST_F(MovieCheckNatives, APathLeavingTheDataFolderIsRefusedBeforeAnythingOpens)
 
 TEST_F(MovieCheckNatives, MoviesLeftOpenAreClosedWhenThePlayerQuits)
 {
-    // Any file opens (its contents are read later); the Data folder is made for the test if missing.
+    // Any file opens (its contents are read later). The suite runs in several processes at once
+    // (its collector shards), so the file is this process's own and the Data folder, made if
+    // missing, is left in place for the others.
     const core::string data = GetDataPath();
-    const bool madeData = !IsDirectoryCreated(data.c_str());
-    ASSERT_TRUE(!madeData || CreateSingleDirectory(data.c_str())) << data.c_str();
-    const core::string file = data + "/left-open.bundle";
+    if (!IsDirectoryCreated(data.c_str()))
+        CreateSingleDirectory(data.c_str());
+    ASSERT_TRUE(IsDirectoryCreated(data.c_str())) << data.c_str();
+    const std::string name = "left-open-" + std::to_string(getpid()) + ".bundle";
+    const core::string file = data + "/" + name.c_str();
     ASSERT_TRUE(WriteBufferToFile("not a movie", 11, file.c_str())) << file.c_str();
 
-    const auto open = [] { return MoviePlayback::Open(System::String::FromUtf8("left-open.bundle"), 0, 11, nullptr); };
+    const auto open = [&name] { return MoviePlayback::Open(System::String::FromUtf8(name.c_str()), 0, 11, nullptr); };
     const int32_t first = open();
     ASSERT_GE(first, 0);
     EXPECT_EQ(open(), first + 1);
@@ -60,6 +65,6 @@ TEST_F(MovieCheckNatives, MoviesLeftOpenAreClosedWhenThePlayerQuits)
     MoviePlayback::Close(0);
     GetGlobalCallbacks().playerQuit.Invoke();
 
-    DeleteExistingPath(madeData ? data.c_str() : file.c_str(), madeData);
+    DeleteExistingPath(file.c_str(), false);
 }
 } // namespace
