@@ -49,7 +49,7 @@ struct DepthEntry
 };
 static_assert(sizeof(DepthEntry) == 32, "two entries a cache line");
 
-// What the sort moves, one a entry, written as the entry is: the key, then the slot and the entry
+// What the sort moves, one an entry and written with it: the key, then the slot and the entry
 // as one 128-bit word, so that the depth order is one comparison.
 uint32_t EntryOf(unsigned __int128 word)
 {

@@ -149,7 +149,6 @@ std::vector<std::vector<Vector3f>> LongPositionLists(uint32_t n)
 // blocks).
 TEST(MeshGeometry, BoundsGiveThePlainFoldsBits)
 {
-    const auto bits = Bits;
     std::vector<std::vector<Vector3f>> cases = {
         {{-5, 0, 3}, {1, 2, 0}, {0, -0.0f, 1}, {2, 9, -0.0f}},
         {{0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, 0, 0}},
@@ -198,8 +197,8 @@ TEST(MeshGeometry, BoundsGiveThePlainFoldsBits)
             const AABB& box = mesh.GetLocalAABB();
             for (int a = 0; a < 3; ++a)
             {
-                EXPECT_EQ(bits(box.m_Center[a]), bits(center[a])) << "case " << c << " axis " << a << " " << mode;
-                EXPECT_EQ(bits(box.m_Extent[a]), bits(extent[a])) << "case " << c << " axis " << a << " " << mode;
+                EXPECT_EQ(Bits(box.m_Center[a]), Bits(center[a])) << "case " << c << " axis " << a << " " << mode;
+                EXPECT_EQ(Bits(box.m_Extent[a]), Bits(extent[a])) << "case " << c << " axis " << a << " " << mode;
             }
         }
 }

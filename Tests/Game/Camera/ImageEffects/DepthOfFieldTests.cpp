@@ -8,6 +8,8 @@
 #include "Managed/TarvoEngine/Mesh.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/Qorvex/Exception.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
 
 #include <algorithm>
@@ -293,7 +295,7 @@ TEST_F(DepthOfFieldTest, EveryQuadOfTheGridSitsOnItsTexel)
 }
 // Each mesh of a three-mesh grid (the last shorter) is the mesh its quads' arrays give when set one by
 // one in the order vertices, triangles, first and second texture coordinates: every element, the
-// bounds and the counts.
+// mesh's and the sub-mesh's bounds and the counts.
 TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
 {
     using Game::BokehQuadMeshes;
@@ -342,6 +344,9 @@ TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
         EXPECT_EQ(mesh->get_subMeshCount(), 1) << m;
         const TarvoEngine::Bounds got = mesh->get_bounds(), want = expected->get_bounds();
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << m;
+        const AABB& gotSub = NativeReceiverOf<::Mesh>(mesh).GetSubMesh(0).localAABB;
+        const AABB& wantSub = NativeReceiverOf<::Mesh>(expected).GetSubMesh(0).localAABB;
+        EXPECT_EQ(std::memcmp(&gotSub, &wantSub, sizeof gotSub), 0) << m;
         TarvoEngine::Object::DestroyImmediate(expected);
     }
     BokehQuadMeshes::Cleanup();
