@@ -237,7 +237,8 @@ TEST(FixedFrameClock, FramesAfterAStartOrALoadKeepToTheStep)
             const ScopedManager installed(kTimeManager, time);
             InstallFixedFrameClock(step);
             EXPECT_FLOAT_EQ(time->GetDeltaTime(), static_cast<float>(step)) << step;
-            const auto runFrames = [&](int frames, double firstTime) {
+            const auto runFrames = [&](int frames, double firstTime)
+            {
                 for (int frame = 0; frame < frames; ++frame)
                 {
                     AdvanceFixedFrameClock();

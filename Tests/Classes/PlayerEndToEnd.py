@@ -1012,15 +1012,15 @@ def case_movie(args):
 
 def case_animation(args):
     # The clip turns the cube 90 degrees per second from the scene's load. Over 15 frames of 1/30 s
-    # the game clock stands still in the first frame after the load and moves by the nominal 0.02 s
-    # in the second, so the last frame sees 0.02 + 13/30 s: 40.8 degrees, within one step (3).
+    # the game clock stands still in the first frame after the load and moves by 1/30 s in each later
+    # one, so the last frame sees 14/30 s: 42 degrees, within one step (3).
     code, output = run_player(args, generate(args, "animation"), "--frames", "15", "--fixed-frame-time", "1/30")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 15)
     found = re.search(r"FrameCounter: the cube turned (-?[0-9.]+) degrees about Y\n", output)
     check(found is not None, "the cube's angle was not reported", output)
     angle = float(found.group(1))
-    expected = 90.0 * (0.02 + 13.0 / 30.0)
+    expected = 90.0 * 14.0 / 30.0
     check(abs(angle - expected) <= 3.0, "the cube turned %.1f degrees, not %.1f within 3" % (angle, expected), output)
 
 
@@ -11426,8 +11426,8 @@ def case_node_prefs_random(args):
     # stored Vector3 or Rect (each warns once and gives its default), stores the count + 1 and the
     # two values and saves; the second reads count 1 and the values as they were written. Seeded
     # with 7 both draw the same three numbers. The cube goes 2 units out and back (1 s each way,
-    # eased): the player's clock stands still in the first frame and moves by the nominal 0.02 s in
-    # the second, then by 1/60, so the outward pass reaches its end in update 61, the turn comes in
+    # eased): the player's clock stands still in the first frame and moves by 1/60 in each later
+    # one, so the outward pass reaches its end in update 61, the turn comes in
     # update 62, the way back ends in update 121 and Finished comes in update 122 (frame 122), with
     # the cube at its start. Frame 30 of both runs shows the cube at the same place, right of the
     # middle where it starts.
@@ -12258,7 +12258,7 @@ def red_bounds(path):
 def case_node_move_ray(args):
     # The move and ray check on a 320 x 240 screen (60 degrees high), the camera at the room's
     # origin (x 40) facing +z, box A at z 10 behind box B (layer 8) at z 5, the red unit cube at
-    # (-1, 2, 8) from the camera. The player's clock gives 0.02 s in frames 1 and 2, then 1/60: the
+    # (-1, 2, 8) from the camera. Each frame's step is 1/60 from the first frame on: the
     # 2-unit move reaches its end in frame 60 and raises Finished there; the turn to 90 degrees
     # uses the time before each frame's step, so it lags one frame. Frames 30 and 60 log the cube
     # where those times and the projection put it; frame 60 shows its silhouette there. A touch at
@@ -12271,7 +12271,7 @@ def case_node_move_ray(args):
     start = (-1.0, 2.0, 8.0)
 
     def elapsed(frame):
-        return 0.02 * min(frame, 2) + max(frame - 2, 0) / 60
+        return frame / 60
 
     def project(p):
         return (160 + focal * p[0] / p[2], 120 + focal * p[1] / p[2])
@@ -19052,8 +19052,8 @@ def case_node_utility(args):
     # before the room's origin facing +z. At the start the graph turns linear red fog on from 1 to 20,
     # lowers the blue quad's cutout from its material's 0.7 (which hides it) to 0.3, draws a green line
     # 0.2 wide at y -2 on the origin's plane across the screen and prints "utility check" centred for
-    # 1 s (its GUI pass counts down; the player's clock gives 0.02 s in frames 1 and 2, then 1/60, so
-    # the text goes in frame 60). Frame 30 shows the line where the projection puts it, the text and
+    # 1 s (its GUI pass counts down by the frame's step, 1/60 from the first frame on, so the text
+    # goes in frame 60). Frame 30 shows the line where the projection puts it, the text and
     # the quad (centre y 3 at depth 15) tinted by the fog: f = (20 - 15) / 19 of the blue, the rest
     # red; frame 75 the same without the text. The log holds the SHA-1 of "abc", the 2D line cast's
     # answer (no hit: the player has no concrete 2D collider), the quality level 0 and the six names.
@@ -19122,7 +19122,7 @@ def case_node_queries(args):
     # never listed) and the light's intensity 2.5; at frame 30 the position of the legacy clip (1 s
     # long) that plays from the load, the pointer and the lowest held key, A; at frame 60 the falling
     # body's speed; each read with the run time and fixed run time. The player's clock stands still
-    # in the first frame and gives 0.02 s in the second, so the expectations come from the logged
+    # in the first frame and gives 1/60 in each later one, so the expectations come from the logged
     # times: the clip at the run time within a frame (the graph reads before the frame's animation
     # step), the speed g x t within 1 % for the body's fall time t, its fixed steps of 0.02 s (the
     # first at fixed time 0), the fixed run time within a step of the run time. Two runs give the
