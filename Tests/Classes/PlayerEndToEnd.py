@@ -4649,11 +4649,12 @@ def tutorial_panel_tapped_through(args, bundle, moments):
 
 # The playthrough's looks, frames inside a chain holding input blocks, with the chain's count:
 # the opening's black (three, as at a level start that replaces no fade: the fade of the level the
-# campaign's load ended gives the new controller nothing) and its cutscene, still playing while the
-# start face's box is up; the examined item between the use's black fades, the glide onto the face
-# the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
+# campaign's load ended gives the new controller nothing); 120 frames of 1/60 later its cutscene and
+# its 2 s fade, whose time runs out in that frame (a fade calls back in the first frame after its
+# time); the cutscene alone, still playing while the start face's box is up; the examined item
+# between the use's black fades, the glide onto the face the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
 # flash, the lens reveal and its cutscene, the finale's cutscene. Every moment has none.
-TUTORIAL_LOOK_BLOCKS = {"opening-black": 3, "opening-clear": 1, "first-box": 1, "use-examined": 1,
+TUTORIAL_LOOK_BLOCKS = {"opening-black": 3, "opening-clear": 2, "first-box": 1, "use-examined": 1,
                         "goggles-face": 1, "release-instant": 1, "first-solve": 2, "first-cutscene": 1,
                         "second-solve": 2, "second-cutscene": 1, "white-flash": 1, "third-cutscene": 2,
                         "lens-shown": 1, "lens-white": 3, "lens-cutscene": 2, "finale-cutscene": 2}
