@@ -9899,6 +9899,19 @@ def lab_state_meaning(fields, records):
     return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
 
 
+# The frames a full-screen movie holds the game paused before a moment of a whole-Lab replay that
+# plays it, frames the replay counts and the game does not play: the kinetic corner's movie (250 ms
+# at 30 frames a second: the media clock's 8th step reaches its end). The hub's ending movie is the
+# level's last step, which no continued replay leaves behind.
+LAB_MOVIE_PAUSES = {"lab-kinet:movie-seen": 7}
+
+
+def lab_played_frames(moments):
+    # A replay's moments at the frames the game plays them in (the fixed steps follow those).
+    return dict((m, f - sum(p for at, p in LAB_MOVIE_PAUSES.items() if at in moments and moments[at] <= f))
+                for m, f in moments.items())
+
+
 def lab_resume_run(args, folder, k, moment, following, source):
     # The k-th resume point's run: a fresh player on a home holding the slot version `source` (a home)
     # continues slot 0 and plays to the next point's moment (following), or with none to the level's
@@ -9906,9 +9919,11 @@ def lab_resume_run(args, folder, k, moment, following, source):
     # start holds input: no opening plays. Its home and output.
     name = "lab-continue-%s" % moment.replace(":", "-")
     later = read_moments(os.path.join(folder, name + ".moments"))
-    # Its steps meet the fixed steps (0.02 s, a cycle of 6 frames) as the whole replay's do.
+    # Its steps meet the fixed steps (0.02 s, a cycle of 6 frames) as the whole replay's do, in the
+    # frames the game plays.
     whole = read_moments(os.path.join(folder, "lab.moments"))
-    check(all((whole[m] - f) % 6 == 0 for m, f in later.items() if m in whole),
+    played, played_whole = lab_played_frames(later), lab_played_frames(whole)
+    check(all((played_whole[m] - f) % 6 == 0 for m, f in played.items() if m in whole),
           "%s: its moments are %r, the whole replay's %r" % (name, later, whole))
     home = os.path.join(args.work, "resumed-%d" % k)
     shutil.rmtree(home, ignore_errors=True)
