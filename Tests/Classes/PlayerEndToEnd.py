@@ -12274,8 +12274,9 @@ def red_bounds(path):
 def case_node_move_ray(args):
     # The move and ray check on a 320 x 240 screen (60 degrees high), the camera at the room's
     # origin (x 40) facing +z, box A at z 10 behind box B (layer 8) at z 5, the red unit cube at
-    # (-1, 2, 8) from the camera. Each frame's step is 1/60 from the first frame on: the
-    # 2-unit move reaches its end in frame 60 and raises Finished there; the turn to 90 degrees
+    # (-1, 2, 8) from the camera. Each frame's step is 1/60 from the first frame on: the 2-unit
+    # move's float time, 60 steps of 1/60 summing to 0.9999997, reaches its 1 s in frame 61, which
+    # raises Finished; the turn to 90 degrees
     # uses the time before each frame's step, so it lags one frame. Frames 30 and 60 log the cube
     # where those times and the projection put it; frame 60 shows its silhouette there. A touch at
     # frame 70 on box A's screen point casts from the pointer with layer 8 masked out: past B to A
@@ -12313,7 +12314,7 @@ def case_node_move_ray(args):
                 values = [float(v) for v in m.groups()[2:]]
                 check(all(math.isfinite(v) for v in values), "run %d: %s" % (run, line), output)
                 places[(m.group(1), int(m.group(2)))] = values
-        check(sorted(places) == [("Finished, cube", 60), ("cube", 30), ("cube", 60)],
+        check(sorted(places) == [("Finished, cube", 61), ("cube", 30), ("cube", 60)],
               "run %d: the cube was logged at %s" % (run, sorted(places)), output)
         for (what, frame), (x, y, z, turned, sx, sy) in places.items():
             moved = 2 * min(1.0, elapsed(frame))
