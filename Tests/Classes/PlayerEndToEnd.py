@@ -2351,7 +2351,8 @@ PARTICLE_FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__
 
 def case_particle_frame(args):
     # Red alpha-blended billboards on the left, green cube particles on the right and blue trails
-    # above, all seeded: 30 fixed frames give the reviewed reference, and two runs the same bytes.
+    # above, all seeded: 30 fixed frames (the last at 29/30 s) give the reviewed reference, and two
+    # runs the same bytes.
     shots = []
     folder = generate(args, "particle-frame")
     for run in range(2):
