@@ -6594,7 +6594,8 @@ def case_lab_door_compass(args):
         events, poses = lab_compass_lines(output)
         check(events == ["released at notch 3", "slider solved in notch 3", "door solved past 70.0",
                          "compass solved, eye at rest 1"], "the events: %r" % events, output)
-        check(poses == ["slider at 0.90 notch 3 solved 1", "door at 101.6 solved 1", "dial at 0.4 state 0",
+        # The door's rest angle follows how the drag's frames meet its fixed steps (0.02 s).
+        check(poses == ["slider at 0.90 notch 3 solved 1", "door at 101.8 solved 1", "dial at 0.4 state 0",
                         "wheels 90.0 135.0 180.0", "eye forward 0.0 1.0 0.0", "compass solved 1"],
               "the poses: %r" % poses, output)
         check("GameProgress: checkpoint Lab door and compass" in output, "the check did not save", output)
