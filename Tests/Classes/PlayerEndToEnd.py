@@ -6907,9 +6907,10 @@ def case_box_spinner(args):
     # A box spinner of four segments with two sliders, and a snap lever, played by the replay
     # tarvo-datagen writes: the box turned a segment (let go at 100 degrees, it snaps to 90), each
     # slider dragged onto its target (it solves there and locks), which solves the box (one swap
-    # event), and the lever pulled down and let go (it falls into its lower stop and solves; the
-    # check's checkpoint node saves). Two runs give the same log, picture and slot file; a run
-    # continuing from the slot shows the same poses and raises nothing again.
+    # event), and the lever pulled down and let go (it falls into its lower stop, solves within 2
+    # degrees of it and rests within 1; the check's checkpoint node saves once it rests, as a record
+    # keeps no velocity). Two runs give the same log, picture and slot file; a run continuing from
+    # the slot shows the same poses and raises nothing again.
     folder = generate(args, "box-spinner")
     replay = os.path.join(folder, "box.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -6928,7 +6929,7 @@ def case_box_spinner(args):
         report = box_report(output)
         check(report.get("Box.Spinner") == "90.00", "the box stands at %r" % report, output)
         lever = float(report.get("Box.Lever", "0"))
-        check(-90.0 <= lever <= -88.0, "the lever stands at %r" % report, output)
+        check(-90.0 <= lever <= -89.0, "the lever stands at %r" % report, output)
         for slider in ("Box.SliderA", "Box.SliderB"):
             check(report.get(slider, "").startswith("fraction 1.00"), "%s: %r" % (slider, report), output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
