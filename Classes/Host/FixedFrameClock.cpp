@@ -40,6 +40,8 @@ void InstallFixedFrameClock(double secondsPerFrame)
     if (TimeManager* time = GetTimeManagerPtr())
     {
         time->SetPlatformClock(&ReadFixedFrameClock);
+        // The first advances after a reset or load take the nominal step: make it this one.
+        time->SetNominalFrameStep(secondsPerFrame);
         time->ResetTime(IsGamePlaying());
     }
 }

@@ -273,7 +273,7 @@ void AVPlayer::AdvanceMediaClock(double seconds)
 {
     if (!(seconds > 0.0))
         return;
-    const int64_t step = static_cast<int64_t>(seconds * 1e6 + 0.5);
+    const int64_t step = MediaClockStep(seconds);
     // A handler may destroy players: take the list first, report afterwards.
     const std::vector<AVPlayer*> players = Players();
     for (AVPlayer* p : players)

@@ -312,6 +312,8 @@ class AVPlayer
 
     // Advances every playing player by the time; ends are reported after all have moved.
     static void AdvanceMediaClock(double seconds);
+    // The whole microseconds AdvanceMediaClock moves the players by for `seconds`.
+    static constexpr int64_t MediaClockStep(double seconds) { return static_cast<int64_t>(seconds * 1e6 + 0.5); }
 
   private:
     void Advance(int64_t microseconds);

@@ -92,9 +92,10 @@ void TimeManager::OnAfterLoad(uint32_t)
 void TimeManager::ResetTime(bool playing)
 {
     m_FrameClock = ClockState();
-    m_FrameClock.deltaTime = playing ? kNominalStep : 0.0f;
-    m_FrameClock.unscaledDeltaTime = playing ? kNominalStep : 0.0f;
-    m_FrameClock.inverseDeltaTime = playing ? 1.0f / kNominalStep : 0.0f;
+    const float step = static_cast<float>(m_NominalFrameStep);
+    m_FrameClock.deltaTime = playing ? step : 0.0f;
+    m_FrameClock.unscaledDeltaTime = playing ? step : 0.0f;
+    m_FrameClock.inverseDeltaTime = playing ? 1.0f / step : 0.0f;
 
     m_FixedClock.time = 0.0;
     m_FixedClock.previousTime = 0.0;
@@ -133,7 +134,11 @@ void TimeManager::Update()
     const bool nominal = m_NominalNextStep;
     double t;
     if (nominal)
-        t = t0 + static_cast<double>(scale * kNominalStep);
+    {
+        // At scale 1 the step in full: a fixed clock's 1/60 stays exact, not its float.
+        const float step = static_cast<float>(m_NominalFrameStep);
+        t = scale == 1.0f ? t0 + m_NominalFrameStep : t0 + static_cast<double>(scale * step);
+    }
     else
     {
         const double elapsed = (now - m_ClockOrigin) - t0;
@@ -166,6 +171,11 @@ void TimeManager::Update()
         m_NominalNextStep = false;
         c.smoothingWeight = 0.0f;
     }
+}
+
+void TimeManager::SetNominalFrameStep(double step)
+{
+    m_NominalFrameStep = std::isfinite(step) && step > 0.0 ? step : static_cast<double>(kNominalStep);
 }
 
 bool TimeManager::IsFixedStepDue() const

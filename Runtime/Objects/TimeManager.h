@@ -75,6 +75,11 @@ class TimeManager : public GlobalGameManager
     // reading). Tests install a fake clock; call ResetTime afterwards.
     using PlatformClock = double (*)();
     void SetPlatformClock(PlatformClock clock) { m_Clock = clock; }
+    // The step a reset reports and the first advance after a reset, load or pause takes
+    // (kNominalStep unless set). A fixed platform clock sets its own step here, so those frames
+    // keep to it too. Not finite or not positive: kNominalStep.
+    void SetNominalFrameStep(double step);
+    double GetNominalFrameStep() const { return m_NominalFrameStep; }
 
     // Serialized form: "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale",
     // "Maximum Particle Timestep" (floats, no alignment between them).
@@ -91,6 +96,7 @@ class TimeManager : public GlobalGameManager
     ClockState m_ActiveClock;
     bool m_SkipNextAdvance = false;
     bool m_NominalNextStep = false;
+    double m_NominalFrameStep = kNominalStep;
     bool m_FirstFixedStepPending = false;
     int32_t m_FrameCount = 0;
     int32_t m_SecondFrameCount = 0;

@@ -225,6 +225,39 @@ TEST(FixedFrameClock, TheTimeManagerAndTheLocalTimeReadFramesTimesTheStep)
     DestroySingleObject(time);
 }
 
+TEST(FixedFrameClock, FramesAfterAStartOrALoadKeepToTheStep)
+{
+    // The first frame after a start or a load does not advance; every later one, the second
+    // (nominal) included, advances by exactly the fixed step.
+    for (const double step : {1.0 / 60.0, 1.0 / 30.0, 0.05})
+    {
+        auto* time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        {
+            const ScopedManager installed(kTimeManager, time);
+            InstallFixedFrameClock(step);
+            EXPECT_FLOAT_EQ(time->GetDeltaTime(), static_cast<float>(step)) << step;
+            const auto runFrames = [&](int frames, double firstTime)
+            {
+                for (int frame = 0; frame < frames; ++frame)
+                {
+                    AdvanceFixedFrameClock();
+                    time->Update();
+                    EXPECT_NEAR(time->GetCurTime(), firstTime + step * frame, 1e-9) << step << " frame " << frame;
+                    EXPECT_NEAR(time->GetDeltaTime(), step, 1e-6) << step << " frame " << frame;
+                }
+            };
+            runFrames(5, 0.0);
+            // A finished load: one frame held, then the step again from where the clock stood.
+            time->OnLevelLoaded();
+            runFrames(4, 4.0 * step);
+            EXPECT_NEAR(time->GetTimeSinceLevelLoad(), 3.0 * step, 1e-9) << step;
+            System::SetDateTimeNowSource(nullptr);
+        }
+        DestroySingleObject(time);
+    }
+}
+
 TEST(HostOptions, FrameIntervalFollowsTheTargetFrameRate)
 {
     const std::pair<int, int> cases[] = {{-1, 1}, {0, 1},  {60, 1}, {120, 1}, {59, 1}, {30, 2},

@@ -1012,15 +1012,15 @@ def case_movie(args):
 
 def case_animation(args):
     # The clip turns the cube 90 degrees per second from the scene's load. Over 15 frames of 1/30 s
-    # the game clock stands still in the first frame after the load and moves by the nominal 0.02 s
-    # in the second, so the last frame sees 0.02 + 13/30 s: 40.8 degrees, within one step (3).
+    # the game clock stands still in the first frame after the load and moves by 1/30 s in each later
+    # one, so the last frame sees 14/30 s: 42 degrees, within one step (3).
     code, output = run_player(args, generate(args, "animation"), "--frames", "15", "--fixed-frame-time", "1/30")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 15)
     found = re.search(r"FrameCounter: the cube turned (-?[0-9.]+) degrees about Y\n", output)
     check(found is not None, "the cube's angle was not reported", output)
     angle = float(found.group(1))
-    expected = 90.0 * (0.02 + 13.0 / 30.0)
+    expected = 90.0 * 14.0 / 30.0
     check(abs(angle - expected) <= 3.0, "the cube turned %.1f degrees, not %.1f within 3" % (angle, expected), output)
 
 
@@ -2351,7 +2351,8 @@ PARTICLE_FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__
 
 def case_particle_frame(args):
     # Red alpha-blended billboards on the left, green cube particles on the right and blue trails
-    # above, all seeded: 30 fixed frames give the reviewed reference, and two runs the same bytes.
+    # above, all seeded: 30 fixed frames (the last at 29/30 s) give the reviewed reference, and two
+    # runs the same bytes.
     shots = []
     folder = generate(args, "particle-frame")
     for run in range(2):
@@ -4649,11 +4650,12 @@ def tutorial_panel_tapped_through(args, bundle, moments):
 
 # The playthrough's looks, frames inside a chain holding input blocks, with the chain's count:
 # the opening's black (three, as at a level start that replaces no fade: the fade of the level the
-# campaign's load ended gives the new controller nothing) and its cutscene, still playing while the
-# start face's box is up; the examined item between the use's black fades, the glide onto the face
-# the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
+# campaign's load ended gives the new controller nothing); 120 frames of 1/60 later its cutscene and
+# its 2 s fade, whose time runs out in that frame (a fade calls back in the first frame after its
+# time); the cutscene alone, still playing while the start face's box is up; the examined item
+# between the use's black fades, the glide onto the face the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
 # flash, the lens reveal and its cutscene, the finale's cutscene. Every moment has none.
-TUTORIAL_LOOK_BLOCKS = {"opening-black": 3, "opening-clear": 1, "first-box": 1, "use-examined": 1,
+TUTORIAL_LOOK_BLOCKS = {"opening-black": 3, "opening-clear": 2, "first-box": 1, "use-examined": 1,
                         "goggles-face": 1, "release-instant": 1, "first-solve": 2, "first-cutscene": 1,
                         "second-solve": 2, "second-cutscene": 1, "white-flash": 1, "third-cutscene": 2,
                         "lens-shown": 1, "lens-white": 3, "lens-cutscene": 2, "finale-cutscene": 2}
@@ -6592,7 +6594,8 @@ def case_lab_door_compass(args):
         events, poses = lab_compass_lines(output)
         check(events == ["released at notch 3", "slider solved in notch 3", "door solved past 70.0",
                          "compass solved, eye at rest 1"], "the events: %r" % events, output)
-        check(poses == ["slider at 0.90 notch 3 solved 1", "door at 101.6 solved 1", "dial at 0.4 state 0",
+        # The door's rest angle follows how the drag's frames meet its fixed steps (0.02 s).
+        check(poses == ["slider at 0.90 notch 3 solved 1", "door at 101.8 solved 1", "dial at 0.4 state 0",
                         "wheels 90.0 135.0 180.0", "eye forward 0.0 1.0 0.0", "compass solved 1"],
               "the poses: %r" % poses, output)
         check("GameProgress: checkpoint Lab door and compass" in output, "the check did not save", output)
@@ -6904,9 +6907,10 @@ def case_box_spinner(args):
     # A box spinner of four segments with two sliders, and a snap lever, played by the replay
     # tarvo-datagen writes: the box turned a segment (let go at 100 degrees, it snaps to 90), each
     # slider dragged onto its target (it solves there and locks), which solves the box (one swap
-    # event), and the lever pulled down and let go (it falls into its lower stop and solves; the
-    # check's checkpoint node saves). Two runs give the same log, picture and slot file; a run
-    # continuing from the slot shows the same poses and raises nothing again.
+    # event), and the lever pulled down and let go (it falls into its lower stop, solves within 2
+    # degrees of it and rests within 1; the check's checkpoint node saves once it rests, as a record
+    # keeps no velocity). Two runs give the same log, picture and slot file; a run continuing from
+    # the slot shows the same poses and raises nothing again.
     folder = generate(args, "box-spinner")
     replay = os.path.join(folder, "box.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -6925,7 +6929,7 @@ def case_box_spinner(args):
         report = box_report(output)
         check(report.get("Box.Spinner") == "90.00", "the box stands at %r" % report, output)
         lever = float(report.get("Box.Lever", "0"))
-        check(-90.0 <= lever <= -88.0, "the lever stands at %r" % report, output)
+        check(-90.0 <= lever <= -89.0, "the lever stands at %r" % report, output)
         for slider in ("Box.SliderA", "Box.SliderB"):
             check(report.get(slider, "").startswith("fraction 1.00"), "%s: %r" % (slider, report), output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
@@ -9898,6 +9902,19 @@ def lab_state_meaning(fields, records):
     return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
 
 
+# The frames a full-screen movie holds the game paused before a moment of a whole-Lab replay that
+# plays it, frames the replay counts and the game does not play: the kinetic corner's movie (250 ms
+# at 30 frames a second: the media clock's 8th step reaches its end). The hub's ending movie is the
+# level's last step, which no continued replay leaves behind.
+LAB_MOVIE_PAUSES = {"lab-kinet:movie-seen": 7}
+
+
+def lab_played_frames(moments):
+    # A replay's moments at the frames the game plays them in (the fixed steps follow those).
+    return dict((m, f - sum(p for at, p in LAB_MOVIE_PAUSES.items() if at in moments and moments[at] <= f))
+                for m, f in moments.items())
+
+
 def lab_resume_run(args, folder, k, moment, following, source):
     # The k-th resume point's run: a fresh player on a home holding the slot version `source` (a home)
     # continues slot 0 and plays to the next point's moment (following), or with none to the level's
@@ -9905,9 +9922,11 @@ def lab_resume_run(args, folder, k, moment, following, source):
     # start holds input: no opening plays. Its home and output.
     name = "lab-continue-%s" % moment.replace(":", "-")
     later = read_moments(os.path.join(folder, name + ".moments"))
-    # Its steps meet the fixed steps (0.02 s, a cycle of 6 frames) as the whole replay's do.
+    # Its steps meet the fixed steps (0.02 s, a cycle of 6 frames) as the whole replay's do, in the
+    # frames the game plays.
     whole = read_moments(os.path.join(folder, "lab.moments"))
-    check(all((whole[m] - f) % 6 == 0 for m, f in later.items() if m in whole),
+    played, played_whole = lab_played_frames(later), lab_played_frames(whole)
+    check(all((played_whole[m] - f) % 6 == 0 for m, f in played.items() if m in whole),
           "%s: its moments are %r, the whole replay's %r" % (name, later, whole))
     home = os.path.join(args.work, "resumed-%d" % k)
     shutil.rmtree(home, ignore_errors=True)
@@ -11426,8 +11445,8 @@ def case_node_prefs_random(args):
     # stored Vector3 or Rect (each warns once and gives its default), stores the count + 1 and the
     # two values and saves; the second reads count 1 and the values as they were written. Seeded
     # with 7 both draw the same three numbers. The cube goes 2 units out and back (1 s each way,
-    # eased): the player's clock stands still in the first frame and moves by the nominal 0.02 s in
-    # the second, then by 1/60, so the outward pass reaches its end in update 61, the turn comes in
+    # eased): the player's clock stands still in the first frame and moves by 1/60 in each later
+    # one, so the outward pass reaches its end in update 61, the turn comes in
     # update 62, the way back ends in update 121 and Finished comes in update 122 (frame 122), with
     # the cube at its start. Frame 30 of both runs shows the cube at the same place, right of the
     # middle where it starts.
@@ -12258,8 +12277,9 @@ def red_bounds(path):
 def case_node_move_ray(args):
     # The move and ray check on a 320 x 240 screen (60 degrees high), the camera at the room's
     # origin (x 40) facing +z, box A at z 10 behind box B (layer 8) at z 5, the red unit cube at
-    # (-1, 2, 8) from the camera. The player's clock gives 0.02 s in frames 1 and 2, then 1/60: the
-    # 2-unit move reaches its end in frame 60 and raises Finished there; the turn to 90 degrees
+    # (-1, 2, 8) from the camera. Each frame's step is 1/60 from the first frame on: the 2-unit
+    # move's float time, 60 steps of 1/60 summing to 0.9999997, reaches its 1 s in frame 61, which
+    # raises Finished; the turn to 90 degrees
     # uses the time before each frame's step, so it lags one frame. Frames 30 and 60 log the cube
     # where those times and the projection put it; frame 60 shows its silhouette there. A touch at
     # frame 70 on box A's screen point casts from the pointer with layer 8 masked out: past B to A
@@ -12271,7 +12291,7 @@ def case_node_move_ray(args):
     start = (-1.0, 2.0, 8.0)
 
     def elapsed(frame):
-        return 0.02 * min(frame, 2) + max(frame - 2, 0) / 60
+        return frame / 60
 
     def project(p):
         return (160 + focal * p[0] / p[2], 120 + focal * p[1] / p[2])
@@ -12297,7 +12317,7 @@ def case_node_move_ray(args):
                 values = [float(v) for v in m.groups()[2:]]
                 check(all(math.isfinite(v) for v in values), "run %d: %s" % (run, line), output)
                 places[(m.group(1), int(m.group(2)))] = values
-        check(sorted(places) == [("Finished, cube", 60), ("cube", 30), ("cube", 60)],
+        check(sorted(places) == [("Finished, cube", 61), ("cube", 30), ("cube", 60)],
               "run %d: the cube was logged at %s" % (run, sorted(places)), output)
         for (what, frame), (x, y, z, turned, sx, sy) in places.items():
             moved = 2 * min(1.0, elapsed(frame))
@@ -19052,8 +19072,8 @@ def case_node_utility(args):
     # before the room's origin facing +z. At the start the graph turns linear red fog on from 1 to 20,
     # lowers the blue quad's cutout from its material's 0.7 (which hides it) to 0.3, draws a green line
     # 0.2 wide at y -2 on the origin's plane across the screen and prints "utility check" centred for
-    # 1 s (its GUI pass counts down; the player's clock gives 0.02 s in frames 1 and 2, then 1/60, so
-    # the text goes in frame 60). Frame 30 shows the line where the projection puts it, the text and
+    # 1 s (its GUI pass counts down by the frame's step, 1/60 from the first frame on, so the text
+    # goes in frame 60). Frame 30 shows the line where the projection puts it, the text and
     # the quad (centre y 3 at depth 15) tinted by the fog: f = (20 - 15) / 19 of the blue, the rest
     # red; frame 75 the same without the text. The log holds the SHA-1 of "abc", the 2D line cast's
     # answer (no hit: the player has no concrete 2D collider), the quality level 0 and the six names.
@@ -19122,7 +19142,7 @@ def case_node_queries(args):
     # never listed) and the light's intensity 2.5; at frame 30 the position of the legacy clip (1 s
     # long) that plays from the load, the pointer and the lowest held key, A; at frame 60 the falling
     # body's speed; each read with the run time and fixed run time. The player's clock stands still
-    # in the first frame and gives 0.02 s in the second, so the expectations come from the logged
+    # in the first frame and gives 1/60 in each later one, so the expectations come from the logged
     # times: the clip at the run time within a frame (the graph reads before the frame's animation
     # step), the speed g x t within 1 % for the body's fall time t, its fixed steps of 0.02 s (the
     # first at fixed time 0), the fixed run time within a step of the run time. Two runs give the

@@ -64,11 +64,16 @@ void BoxSpinnerCheck::OnBoxesSwapped(qv::Ref<System::Object>, qv::Ref<System::Ev
 void BoxSpinnerCheck::OnLeverSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
     BoxCheckLog("lever solved");
-    m_Save->In(checkpoint);
+    m_SaveWhenLeverRests = true;
 }
 
 void BoxSpinnerCheck::Update()
 {
+    if (m_SaveWhenLeverRests && qv::IsLive(lever.get()) && lever->get_Velocity() == 0.0f)
+    {
+        m_SaveWhenLeverRests = false;
+        m_Save->In(checkpoint);
+    }
     if (TarvoEngine::Time::get_frameCount() != reportFrame)
         return;
     char line[160];

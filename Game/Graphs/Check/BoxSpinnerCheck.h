@@ -1,7 +1,9 @@
 #pragma once
 // The player's check of the box spinner: it logs each slider's solve ("slider <name> solved"), the
-// box's solve and its swap event ("box solved", "boxes swapped") and the lever's solve, and on the
-// lever's solve asks the checkpoint-save node for a save (at `checkpoint`). At frame reportFrame it
+// box's solve and its swap event ("box solved", "boxes swapped") and the lever's solve, and once the
+// solved lever rests asks the checkpoint-save node for a save (at `checkpoint`): the lever solves
+// within 2 degrees of its stop but settles within 1, and a record keeps no velocity, so a save taken
+// while it settles would continue from rest to another pose. At frame reportFrame it
 // logs the box's and the lever's total angles and each slider's fraction and world rotation. All
 // through the graph runtime's information log, prefixed "box check: ".
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
@@ -15,7 +17,8 @@ namespace Game
     F(public, qv::Ref<PuzzleItemSnapLever>, lever, )                                                                   \
     F(public, qv::Ref<System::String>, checkpoint, )                                                                   \
     F(public, int32_t, reportFrame, 340)                                                                               \
-    F(private_nonserialized, qv::Ref<SaveProgressAndCheckpointNode>, m_Save, )
+    F(private_nonserialized, qv::Ref<SaveProgressAndCheckpointNode>, m_Save, )                                         \
+    F(private_nonserialized, bool, m_SaveWhenLeverRests, )
 class BoxSpinnerCheck final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(BoxSpinnerCheck, TarvoEngine::GameBehaviour)

@@ -622,7 +622,7 @@ bool CabinetReplay(const Built& built, const std::string& folder, std::string& e
     scene.momentMessage = LoaderCopy() + " LogInputBlocks";
     const std::vector<Step> steps = ReplaySteps();
     return WriteCampaign(steps, scene, 39, "hatch-open", folder, "lab-cabinet", error) &&
-           WriteContinue(steps, scene, 39, "piece1-held", folder, "lab-cabinet-pieces", error);
+           WriteContinue(steps, steps, scene, 39, "piece1-held", folder, "lab-cabinet-pieces", error);
 }
 } // namespace
 } // namespace LabCabinetPart

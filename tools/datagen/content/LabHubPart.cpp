@@ -296,8 +296,8 @@ std::vector<Playthrough::Step> HubSteps(const Built&)
         {Moment("start"), Message(host + " CallInput Start"), Wait(200), Moment("arrived")},
         {Tap(kHubFirstPuzzle, kHubFace), Wait(240), Moment("revealed")},
         {turn(kHubColumnDial, 3), Wait(60), Moment("column-set"), turn(kHubRowDial, 1), Wait(60), Moment("row-set")},
-        {Tap(kHubFinalPuzzle, kHubFace), Wait(60), Look("ending-black"), Wait(120), Look("ending-cutscene"), Wait(240),
-         Moment("ended")},
+        {Tap(kHubFinalPuzzle, kHubFace), Wait(60), Look("ending-black"), Wait(120), Look("ending-cutscene"),
+         MovieWait(240, kMovieMilliseconds), Moment("ended")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)

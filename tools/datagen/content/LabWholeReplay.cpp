@@ -165,7 +165,7 @@ bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::vector<s
                                 [](const auto& m) { return m.first == "lab:opening"; });
     if (opening == replay.moments.end())
         return error = "the whole Lab's replay has no opening", false;
-    out.openingFrame = opening->second;
+    out.openingFrame = replay.Played(opening->second);
     // Continued after each of `resumeAt`: the level loads at the Lab's start face, the way back into
     // the corner.
     std::vector<std::vector<Step>> resumes;

@@ -26,8 +26,8 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
 // save asked for, left out), the same from the first frame of the
 // Lab continued from the slot saved after each of the story's moments `resumeAt`, the scene they are played
 // on ("level-end-next" and "level-end-menu" its level-end screen's buttons), and the frame
-// lab.touches reaches its moment "lab:opening" in (a continued play meets the fixed steps as that
-// one when its own falls as many frames after a multiple of kFixedStepCycle). False with the reason.
+// lab.touches reaches its moment "lab:opening" in, as the game counts them (a continued play meets the fixed steps as
+// that one when its own falls as many frames after a multiple of kFixedStepCycle). False with the reason.
 constexpr int kFixedStepCycle = RoomWholeReplay::kFixedStepCycle;
 struct InGameSteps
 {

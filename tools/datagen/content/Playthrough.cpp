@@ -1,5 +1,7 @@
 #include "tools/datagen/content/Playthrough.h"
 
+#include "Platform/AVFoundation/AVFoundation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +143,25 @@ bool LocateFingers(const Scene& scene, const std::string& object, const std::str
 }
 } // namespace
 
+int Replay::Played(int frame) const
+{
+    int played = frame;
+    for (const auto& [end, paused] : pauses)
+        if (end <= frame)
+            played -= paused;
+    return played;
+}
+
+int MoviePausedFrames(uint32_t milliseconds, int ticksPerFrame)
+{
+    // The host's ticks come at 60 a second.
+    const int64_t step = AVPlayer::MediaClockStep(ticksPerFrame / 60.0);
+    if (milliseconds == 0 || step <= 0)
+        return 0;
+    const int64_t length = int64_t(milliseconds) * 1000;
+    return int((length + step - 1) / step) - 1;
+}
+
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error)
 {
     out = Replay{};
@@ -161,6 +182,18 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
                 return false;
             }
             frame += s.frames;
+            if (s.movieMilliseconds > 0)
+            {
+                const int paused = MoviePausedFrames(s.movieMilliseconds, scene.ticksPerFrame);
+                // The game plays again before the wait ends: its next step finds it running.
+                if (paused >= s.frames)
+                {
+                    error = where + "a wait of " + std::to_string(s.frames) + " frames ends inside its movie's " +
+                            std::to_string(paused) + " paused frames";
+                    return false;
+                }
+                out.pauses.emplace_back(frame, paused);
+            }
             break;
         case StepKind::Moment:
         case StepKind::Look:
@@ -352,21 +385,35 @@ constexpr int kNewGameFrames = 6, kContinueFrames = 4;
 
 namespace
 {
-// The frame of the first moment after `from` in the replay written from those steps, or -1.
-int NextMomentFrame(const std::vector<Step>& steps, std::vector<Step>::const_iterator from, const Replay& replay)
+// The first moment after `from` in `steps` that `whole` plays after its moment `resume` (where a
+// continued replay of the steps goes on with what the whole one plays), in the frames the game plays
+// it in there and in `replay` (written from those steps); false when there is none.
+bool SharedMoment(const std::vector<Step>& steps, std::vector<Step>::const_iterator from, const std::string& resume,
+                  const Replay& whole, const Replay& replay, int& there, int& here)
 {
-    auto next = std::find_if(std::next(from), steps.end(), [](const Step& s) { return s.kind == StepKind::Moment; });
-    if (next == steps.end())
-        return -1;
-    auto m = std::find_if(replay.moments.begin(), replay.moments.end(),
-                          [&](const auto& f) { return f.first == next->target; });
-    return m == replay.moments.end() ? -1 : m->second;
+    auto named = [](const std::string& name) { return [&name](const auto& m) { return m.first == name; }; };
+    auto resumed = std::find_if(whole.moments.begin(), whole.moments.end(), named(resume));
+    if (resumed == whole.moments.end())
+        return false;
+    for (auto s = std::next(from); s != steps.end(); ++s)
+    {
+        if (s->kind != StepKind::Moment)
+            continue;
+        auto w = std::find_if(std::next(resumed), whole.moments.end(), named(s->target));
+        auto r = std::find_if(replay.moments.begin(), replay.moments.end(), named(s->target));
+        if (w == whole.moments.end() || r == replay.moments.end())
+            continue;
+        there = whole.Played(w->second);
+        here = replay.Played(r->second);
+        return true;
+    }
+    return false;
 }
 
-// WriteContinue's replay; with the whole campaign's replay of the same steps (`whole`), the steps
-// after `resume` begin as many frames after a multiple of kFixedStepCycle as they do there.
+// The continued replay of `steps` after `resume`; the shared steps after it (SharedMoment) begin as
+// many frames after a multiple of kFixedStepCycle as they do in the campaign's replay `whole`.
 bool WriteContinued(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
-                    const Replay* whole, const std::string& folder, const std::string& name, std::string& error)
+                    const Replay& whole, const std::string& folder, const std::string& name, std::string& error)
 {
     auto moment = std::find_if(steps.begin(), steps.end(),
                                [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resume; });
@@ -385,9 +432,8 @@ bool WriteContinued(const std::vector<Step>& steps, const Scene& scene, int star
     Replay replay;
     if (!write(startFrames, replay))
         return false;
-    const int there = whole != nullptr ? NextMomentFrame(steps, moment, *whole) : -1;
-    const int here = NextMomentFrame(steps, moment, replay);
-    if (there >= 0 && here >= 0)
+    int there = 0, here = 0;
+    if (SharedMoment(steps, moment, resume, whole, replay, there, here))
         if (const int lag = ((there - here) % kFixedStepCycle + kFixedStepCycle) % kFixedStepCycle; lag != 0)
         {
             replay = Replay();
@@ -396,16 +442,10 @@ bool WriteContinued(const std::vector<Step>& steps, const Scene& scene, int star
         }
     return Save(replay, folder, name, error);
 }
-} // namespace
 
-bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
-                   const std::string& folder, const std::string& name, std::string& error)
-{
-    return WriteContinued(steps, scene, startFrames, resume, nullptr, folder, name, error);
-}
-
-bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
-                   const std::string& folder, const std::string& name, std::string& error)
+// The campaign started on slot 0, then the steps `startFrames` after the level has loaded again.
+bool CampaignReplay(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                    Replay& replay, std::string& error)
 {
     if (std::none_of(steps.begin(), steps.end(),
                      [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resume; }))
@@ -416,9 +456,25 @@ bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int start
     std::vector<Step> started = CampaignSteps(kNewGameFrames, scene.campaignLevel);
     started.push_back(Wait(startFrames));
     started.insert(started.end(), steps.begin(), steps.end());
+    return Write(started, scene, 1, replay, error);
+}
+} // namespace
+
+bool WriteContinue(const std::vector<Step>& steps, const std::vector<Step>& campaign, const Scene& scene,
+                   int startFrames, const std::string& resume, const std::string& folder, const std::string& name,
+                   std::string& error)
+{
+    Replay whole;
+    return CampaignReplay(campaign, scene, startFrames, resume, whole, error) &&
+           WriteContinued(steps, scene, startFrames, resume, whole, folder, name, error);
+}
+
+bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                   const std::string& folder, const std::string& name, std::string& error)
+{
     Replay replay;
-    return Write(started, scene, 1, replay, error) && Save(replay, folder, name, error) &&
-           WriteContinued(steps, scene, startFrames, resume, &replay, folder, name + "-continue", error);
+    return CampaignReplay(steps, scene, startFrames, resume, replay, error) && Save(replay, folder, name, error) &&
+           WriteContinued(steps, scene, startFrames, resume, replay, folder, name + "-continue", error);
 }
 
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error)

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,7 +23,7 @@ enum class StepKind
     HudTap,  // the HUD point `target` touched for `frames` (0: kTapFrames)
     HudDrag, // from the HUD point `target` to `to` on `face`, moving over `frames` (0: kDragFrames)
     Spread,  // two fingers moving apart over `target` on `face` for `frames` (0: kDragFrames)
-    Wait,    // `frames` frames pass
+    Wait,    // `frames` frames pass (in which a full-screen movie of `movieMilliseconds` may play)
     Moment,  // the frame reached is named `target`
     Message, // the control line "message `target`" (OBJECT METHOD [ARGUMENT]) run before the frame reached
     Pinch,   // two fingers moving together over `target` on `face` for `frames` (0: kDragFrames)
@@ -43,6 +44,9 @@ struct Step
     int frames = 0;
     float dx = 0.0f; // DragBy's move, in pixels (y down)
     float dy = 0.0f;
+    // A wait's full-screen movie, its length on the media clock (0: none): the game stands paused
+    // while it plays, for frames the replay counts and the game does not play (MoviePausedFrames).
+    uint32_t movieMilliseconds = 0;
 };
 
 constexpr int kTapFrames = 4;
@@ -82,6 +86,11 @@ inline Step DragBy(std::string target, std::string face, float dx, float dy, int
 inline Step Wait(int frames)
 {
     return {StepKind::Wait, {}, {}, {}, frames};
+}
+// A wait in which a full-screen movie of `milliseconds` (the one the data holds) plays to its end.
+inline Step MovieWait(int frames, uint32_t milliseconds)
+{
+    return {StepKind::Wait, {}, {}, {}, frames, 0.0f, 0.0f, milliseconds};
 }
 inline Step Moment(std::string name)
 {
@@ -147,16 +156,28 @@ struct Replay
     std::string touches;                              // "TICK touch ID PHASE X Y" lines, in frame order
     std::vector<std::pair<std::string, int>> moments; // moments and looks, in the table's order
     std::vector<std::string> looks;                   // the names of those that are looks
+    // The frames a full-screen movie paused the game: (the frame its wait ends in, the frames paused).
+    std::vector<std::pair<int, int>> pauses;
+
+    // The game's own count at the replay's frame: less the frames paused before it (the fixed steps
+    // follow the frames the game plays).
+    int Played(int frame) const;
 };
+
+// The frames a full-screen movie of `milliseconds` holds the game paused at `ticksPerFrame`: the
+// frame that starts it pauses the game; each later frame moves the media clock on by the frame's
+// ticks, as the player counts them (whole microseconds), and the one that reaches the movie's end
+// plays again.
+int MoviePausedFrames(uint32_t milliseconds, int ticksPerFrame);
 
 // The point through the camera on a width x height screen; false behind the camera.
 bool Project(const FixedCamera& camera, const Vector3f& world, float width, float height, Point& at);
 
 // The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
 // run just before that frame); false with the reason (an unknown name, a point off the screen, a
-// step of no frames, a moment or look named twice, a look with no moment after it, a message without
-// its object and method, a drag by pixels that leaves the screen, a spread or pinch whose fingers
-// find no place on its object off the HUD's controls).
+// step of no frames, a wait that ends inside its movie's pause, a moment or look named twice, a look
+// with no moment after it, a message without its object and method, a drag by pixels that leaves the
+// screen, a spread or pinch whose fingers find no place on its object off the HUD's controls).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
 // The copy a campaign level's controller makes of its level-loader prefab, which the two below
@@ -184,13 +205,17 @@ constexpr int kFixedStepCycle = 6;
 // of NAME stopped after the moment `resume`) and then the steps after that moment. In both the
 // steps begin `startFrames` frames after the level has loaded again, as from a fresh level's
 // first frame, NAME-continue's up to kFixedStepCycle - 1 frames later: as many frames after a
-// multiple of the cycle as in NAME. False with the reason (also: no moment `resume`).
+// multiple of the cycle, in the frames the game plays (Replay::Played), as in NAME. False with the
+// reason (also: no moment `resume`).
 bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
                    const std::string& folder, const std::string& name, std::string& error);
-// WriteCampaign's continued replay alone, as FOLDER/NAME: slot 0 continued (saved by a run of the
-// campaign stopped after the moment `resume`), then the steps after that moment, `startFrames`
-// after the load (not moved onto the campaign's cycle). For a table with more than one place to
-// continue from; false with the reason (also: no moment `resume`).
-bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
-                   const std::string& folder, const std::string& name, std::string& error);
+// A continued replay alone, as FOLDER/NAME: slot 0 continued (saved by a run of the campaign of
+// WriteCampaign's table `campaign` stopped after the moment `resume`), then the steps after that
+// moment, as WriteCampaign's: the first of their moments that the campaign plays after `resume` as
+// many frames after a multiple of the cycle as there. For a table with more than one place to
+// continue from, or one that plays again what no save keeps; false with the reason (also: no
+// moment `resume` in either table).
+bool WriteContinue(const std::vector<Step>& steps, const std::vector<Step>& campaign, const Scene& scene,
+                   int startFrames, const std::string& resume, const std::string& folder, const std::string& name,
+                   std::string& error);
 } // namespace Playthrough

@@ -375,13 +375,14 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         Playthrough::Replay later;
         if (!Playthrough::Write(continued, scene, 1, later, error))
             return false;
-        // The first moment after the point, in both replays: the frames between them as a whole cycle.
+        // The first moment after the point, in both replays: the frames the game plays between them
+        // (a movie's pause aside) as a whole cycle.
         auto next = std::find_if(std::next(at), steps.end(), [](const Step& s) { return s.kind == StepKind::Moment; });
         auto frameOf = [&](const Playthrough::Replay& r)
         {
             auto m = std::find_if(r.moments.begin(), r.moments.end(),
                                   [&](const auto& f) { return f.first == next->target; });
-            return m == r.moments.end() ? -1 : m->second;
+            return m == r.moments.end() ? -1 : r.Played(m->second);
         };
         const int whole = next == steps.end() ? 0 : frameOf(replay), part = next == steps.end() ? 0 : frameOf(later);
         if (whole < 0 || part < 0)

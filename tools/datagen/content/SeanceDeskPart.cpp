@@ -687,8 +687,10 @@ bool DeskReplay(const Built& built, const std::string& folder, std::string& erro
     Rows continued = table.before;
     continued.insert(continued.end(), table.riddles.begin(), table.riddles.end());
     continued.insert(continued.end(), table.after.begin(), table.after.end());
-    return Playthrough::WriteCampaign(Steps(false), scene, 39, "combination", folder, "seance-desk", error) &&
-           Playthrough::WriteContinue(Flat(continued), scene, 39, "combination", folder, "seance-desk-continue", error);
+    const std::vector<Playthrough::Step> campaign = Steps(false);
+    return Playthrough::WriteCampaign(campaign, scene, 39, "combination", folder, "seance-desk", error) &&
+           Playthrough::WriteContinue(Flat(continued), campaign, scene, 39, "combination", folder,
+                                      "seance-desk-continue", error);
 }
 } // namespace
 } // namespace SeanceDeskPart

@@ -795,6 +795,8 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
     replay.touches = lines + tutorial.touches;
     for (const auto& [moment, frame] : tutorial.moments)
         replay.moments.push_back({moment, counted(frame)});
+    for (const auto& [end, paused] : tutorial.pauses)
+        replay.pauses.push_back({counted(end), paused});
     replay.looks = tutorial.looks;
     if (next != nullptr)
     {
@@ -818,8 +820,9 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
                                         [&](const auto& m) { return m.first == next->alignMoment; });
             if (aligned == level.moments.end())
                 return error = "the next level's table has no moment '" + next->alignMoment + "'", false;
-            const int lag = ((next->alignFrame - counted(aligned->second)) % next->alignCycle + next->alignCycle) %
-                            next->alignCycle;
+            const int lag =
+                ((next->alignFrame - counted(level.Played(aligned->second))) % next->alignCycle + next->alignCycle) %
+                next->alignCycle;
             if (lag == 0)
                 break;
             later.insert(later.begin(), Playthrough::Wait(lag));
@@ -827,6 +830,8 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
         replay.touches += level.touches;
         for (const auto& [moment, frame] : level.moments)
             replay.moments.push_back({moment, counted(frame)});
+        for (const auto& [end, paused] : level.pauses)
+            replay.pauses.push_back({counted(end), paused});
         replay.looks.insert(replay.looks.end(), level.looks.begin(), level.looks.end());
     }
     if (written != nullptr)
@@ -941,7 +946,7 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
         if (frame == whole.moments.end())
             return error = name + ": the next level's continued table has no moment of its whole table", false;
         again.alignMoment = frame->first;
-        again.alignFrame = frame->second;
+        again.alignFrame = whole.Played(frame->second);
         if (!WriteFromTitle(room, resumed, {Playthrough::Moment("next-level-continued")}, folder, name, error, &again,
                             kGameTutorialTicks, 0))
             return error = name + ": " + error, false;

@@ -59,11 +59,11 @@ constexpr int kGameFrontEndFrames = 300;
 // The level the game's list holds after the tutorial, which the tutorial's level-end "next" loads:
 // its steps from its first frame on its own scene, whose HUD points "level-end-next" and
 // "level-end-menu" are its level-end screen's; its moment `alignMoment` is played in a frame
-// `alignFrame` frames after a multiple of `alignCycle` (the fixed steps meet its drags as in its
-// own replay). Its first frame comes kGameNextLevelFrames after the tap. `continues`: for each of
-// its moments `resumeAt` (in game.touches), its steps from its first frame when the slot saved after
-// that moment is continued from the front end, which loads it as soon as the tutorial
-// (kGameTutorialTicks after the tap).
+// `alignFrame` frames after a multiple of `alignCycle`, in the frames the game plays
+// (Replay::Played: the fixed steps meet its drags as in its own replay). Its first frame comes
+// kGameNextLevelFrames after the tap. `continues`: for each of its moments `resumeAt` (in
+// game.touches), its steps from its first frame when the slot saved after that moment is continued
+// from the front end, which loads it as soon as the tutorial (kGameTutorialTicks after the tap).
 struct NextLevel
 {
     struct Continue

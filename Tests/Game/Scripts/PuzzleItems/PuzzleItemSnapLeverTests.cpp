@@ -1,7 +1,8 @@
 // The gravity turner and the snap levers on the user's path (fixed steps of 0.02 s, touches through
 // the receiver): the turner's solve past 90 degrees held or not and without a weight; the lever's
-// fall into the nearer stop, its solve only when let go near the lower stop, the halfway click one
-// way only; the animated lever's pose from a restored record while it sleeps, and a hostile record.
+// fall into the nearer stop, its solve only when let go near the lower stop, the record taken while
+// it settles or at rest, the halfway click one way only; the animated lever's pose from a restored
+// record while it sleeps, and a hostile record.
 #include "Game/Scripts/PuzzleItems/PuzzleItemSnapLever.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/AnimationTestSupport.h"
@@ -114,6 +115,46 @@ TEST_F(SnapLeverTest, ASnapLeverHeldAtItsLowerStopWaitsForTheFingerToLift)
     Lift(lever, touch);
     Step(lever);
     EXPECT_TRUE(lever->get_IsSolved());
+}
+
+TEST_F(SnapLeverTest, ALeversRecordHoldsNoVelocitySoOneTakenWhileItSettlesRestsElsewhereAndOneTakenAtRestStays)
+{
+    // Let go at -50 it is solved within 2 degrees of its stop, still falling; it rests within 1.
+    qv::Ref<Game::PuzzleItemSnapLever> lever = Begin(Item<Game::PuzzleItemSnapLever>("Lever"));
+    Place(lever, -50.0f);
+    for (int i = 0; i < 200 && !lever->get_IsSolved(); ++i)
+        Step(lever);
+    ASSERT_TRUE(lever->get_IsSolved());
+    ASSERT_LT(lever->get_Velocity(), 0.0f) << "solved while falling";
+    const float solvedAt = lever->GetTotalAngle();
+    ASSERT_GT(std::fabs(solvedAt + 90.0f), 1.0f) << "beyond the 1 degree it rests within";
+    qv::Ref<Game::PuzzleItemRotateState> settling = qv::As<Game::PuzzleItemRotateState>(lever->CreateState());
+    lever->SaveState(settling);
+    Step(lever, 100);
+    ASSERT_EQ(lever->get_Velocity(), 0.0f);
+    const float restsAt = lever->GetTotalAngle();
+    qv::Ref<Game::PuzzleItemRotateState> resting = qv::As<Game::PuzzleItemRotateState>(lever->CreateState());
+    lever->SaveState(resting);
+
+    const struct
+    {
+        const char* name;
+        qv::Ref<Game::PuzzleItemRotateState> record;
+        bool restsWhereTheFirstDid;
+    } cases[] = {{"settling", settling, false}, {"resting", resting, true}};
+    for (const auto& c : cases)
+    {
+        qv::Ref<Game::PuzzleItemSnapLever> loaded = Begin(Item<Game::PuzzleItemSnapLever>("Loaded"));
+        loaded->LoadState(c.record, 1);
+        EXPECT_EQ(loaded->get_Velocity(), 0.0f) << c.name;
+        Step(loaded, 100);
+        EXPECT_TRUE(loaded->get_IsSolved()) << c.name;
+        EXPECT_EQ(loaded->get_Velocity(), 0.0f) << c.name;
+        EXPECT_LE(std::fabs(loaded->GetTotalAngle() + 90.0f), 1.0f) << c.name;
+        // Falling from rest at the solve's angle it enters the last degree elsewhere.
+        EXPECT_EQ(loaded->GetTotalAngle() == restsAt, c.restsWhereTheFirstDid)
+            << c.name << ": " << loaded->GetTotalAngle() << " vs " << restsAt;
+    }
 }
 
 TEST_F(SnapLeverTest, TheHalfwayClipPlaysPassingHalfwayDownwardsOnly)

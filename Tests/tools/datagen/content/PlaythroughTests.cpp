@@ -275,7 +275,8 @@ TEST(PlaythroughTest, TwoFingersKeepOffTheHudsControlsWithinTheirObject)
 // A campaign level's two replays from one table: slot 0 started, the level loaded again, then the
 // table; slot 0 continued, then only the steps after the resume moment, at the same distance from
 // the level's load as in the whole run or up to 5 frames later: each as many frames after a multiple
-// of the fixed-step cycle (6) as in the whole run, so a drag meets the same fixed steps.
+// of the fixed-step cycle (6) as in the whole run, so a drag meets the same fixed steps. So too a
+// continued replay written alone.
 TEST(PlaythroughTest, ACampaignTableGivesTheStartedAndTheContinuedReplay)
 {
     using namespace Playthrough;
@@ -318,5 +319,81 @@ TEST(PlaythroughTest, ACampaignTableGivesTheStartedAndTheContinuedReplay)
                                          " SetCurrentSlot 0\n3 message " + loader +
                                          " StartCampaignAt 1\n17 message Lid Solve\n19 message Knob Solve\n");
     EXPECT_EQ(read("later.moments"), "saved 19\nend 22\n");
+    // A continued replay of its own, from the same table or one that plays a step again (what no
+    // save keeps) before the campaign's: the first moment both play after "saved" on the cycle.
+    struct Continued
+    {
+        std::vector<Step> steps;
+        const char* touches;
+        const char* moments;
+    };
+    const Continued continues[] = {
+        {steps, "19 message Knob Solve\n", "end 22\n"},
+        {{Message("Lid Solve"), Wait(2), Moment("saved"), Message("Lid Solve"), Wait(4), Moment("again"),
+          Message("Knob Solve"), Wait(3), Moment("end")},
+         "21 message Lid Solve\n25 message Knob Solve\n",
+         "again 25\nend 28\n"},
+    };
+    for (const Continued& c : continues)
+    {
+        ASSERT_TRUE(WriteContinue(c.steps, steps, SmallRoom(), 10, "saved", folder, "own", error)) << error;
+        EXPECT_EQ(read("own.touches"),
+                  "1 message " + loader + " SetCurrentSlot 0\n2 message " + loader + " ContinueGame\n" + c.touches);
+        EXPECT_EQ(read("own.moments"), c.moments);
+    }
+    EXPECT_FALSE(WriteContinue(steps, longer, SmallRoom(), 10, "never", folder, "own", error));
+    EXPECT_EQ(error, "the table has no moment 'never'");
+}
+// A full-screen movie pauses the game from the frame that starts it to the one whose media-clock
+// step reaches its end: the replay counts those frames, the game plays none of them.
+TEST(PlaythroughTest, AMoviesPauseIsCountedByTheReplayAndNotPlayedByTheGame)
+{
+    using namespace Playthrough;
+    struct Case
+    {
+        uint32_t milliseconds;
+        int ticksPerFrame;
+        int paused;
+    };
+    // 250 ms in steps of 33333 us: the 8th reaches the end. 500 ms: 15 steps fall 5 us short, the 16th
+    // reaches it.
+    for (const Case& c : {Case{250, 2, 7}, Case{500, 2, 15}, Case{250, 1, 14}, Case{0, 2, 0}})
+        EXPECT_EQ(MoviePausedFrames(c.milliseconds, c.ticksPerFrame), c.paused)
+            << c.milliseconds << " ms at " << c.ticksPerFrame;
+    Scene scene = SmallRoom();
+    scene.ticksPerFrame = 2;
+    const std::vector<Step> steps = {Moment("before"), Message("Lid Solve"), MovieWait(20, 250), Moment("after"),
+                                     Wait(4),          Moment("later")};
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(Write(steps, scene, 10, replay, error)) << error;
+    const std::vector<std::pair<std::string, int>> moments = {{"before", 10}, {"after", 30}, {"later", 34}};
+    EXPECT_EQ(replay.moments, moments);
+    for (const auto& [frame, played] : std::vector<std::pair<int, int>>{{10, 10}, {29, 29}, {30, 23}, {34, 27}})
+        EXPECT_EQ(replay.Played(frame), played) << frame;
+    // A wait that would end with the game still paused.
+    EXPECT_FALSE(Write({Message("Lid Solve"), MovieWait(7, 250)}, scene, 1, replay, error));
+    EXPECT_EQ(error, "step 2: a wait of 7 frames ends inside its movie's 7 paused frames");
+}
+
+// A continue after a movie meets the fixed steps as the whole run does in the frames the game plays:
+// the whole run's movie paused it 14 frames (2 more than two cycles), so the continue waits a frame
+// more than it would to meet the replay's frames.
+TEST(PlaythroughTest, AContinueAfterAMovieMeetsTheCycleInTheFramesTheGamePlays)
+{
+    using namespace Playthrough;
+    const std::string folder = ::testing::TempDir();
+    auto read = [&](const std::string& name)
+    {
+        std::ifstream file(folder + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::vector<Step> steps = {
+        Message("Lid Solve"), MovieWait(20, 250), Moment("saved"), Message("Knob Solve"), Wait(3), Moment("end")};
+    std::string error;
+    ASSERT_TRUE(WriteCampaign(steps, SmallRoom(), 10, "saved", folder, "movie", error)) << error;
+    EXPECT_EQ(read("movie.moments"), "saved 37\nend 40\n");
+    // The whole run's end in the game's frame 26; the continue's at 20 (not 22, as the replay's 40).
+    EXPECT_EQ(read("movie-continue.moments"), "end 20\n");
 }
 } // namespace PlaythroughTests
