@@ -191,6 +191,16 @@ template <class Index> void IndexRange(const Index* indices, uint32_t count, uin
 }
 
 #if defined(__SSE2__)
+// The lanes' tail: indices from i on, one at a time.
+void ExtendIndexRange(const uint32_t* indices, uint32_t i, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+}
+
 // 32-bit indices four at a time (the unsigned order through the sign bit flipped).
 void WideIndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
 {
@@ -209,11 +219,7 @@ void WideIndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, u
     _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi, flip));
     lowest = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
     highest = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
-    for (; i < count; ++i)
-    {
-        lowest = std::min(lowest, indices[i]);
-        highest = std::max(highest, indices[i]);
-    }
+    ExtendIndexRange(indices, i, count, lowest, highest);
 }
 // The range a script's 32-bit triangles are checked by. Indices below 65536 (the only ones a mesh can
 // use) are ranged as 16-bit ones, eight at a time, which have a packed min and max; any index above
@@ -243,11 +249,7 @@ void IndexRange(const uint32_t* indices, uint32_t count, uint32_t& lowest, uint3
     _mm_storeu_si128(reinterpret_cast<__m128i*>(h), hi);
     lowest = static_cast<uint32_t>(*std::min_element(l, l + 8) + 32768);
     highest = static_cast<uint32_t>(*std::max_element(h, h + 8) + 32768);
-    for (; i < count; ++i)
-    {
-        lowest = std::min(lowest, indices[i]);
-        highest = std::max(highest, indices[i]);
-    }
+    ExtendIndexRange(indices, i, count, lowest, highest);
 }
 #endif
 
@@ -1005,22 +1007,24 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, co
         else
             ExtendPositionRange(
                 positions, stride, count / 6 * 4, [first](uint32_t i) { return size_t(first) + i; }, lo, hi);
-        sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
-        return;
     }
-    // Indices past the vertices (stored data) are passed over; a first look for any keeps the walk plain.
-    uint32_t top = 0;
-    if (!indicesInRange)
-        for (uint32_t i = 0; i < count; ++i)
-            top = std::max<uint32_t>(top, indices[i]);
-    if (top < n)
-        ExtendPositionRange(
-            positions, stride, count, [indices](uint32_t i) { return size_t(indices[i]); }, lo, hi);
     else
-        for (uint32_t i = 0; i < count; ++i)
-            if (indices[i] < n)
-                ExtendPositionRange(
-                    positions, stride, 1, [&](uint32_t) { return size_t(indices[i]); }, lo, hi);
+    {
+        // Indices past the vertices (stored data) are passed over; a first look for any keeps the walk
+        // plain.
+        uint32_t top = 0;
+        if (!indicesInRange)
+            for (uint32_t i = 0; i < count; ++i)
+                top = std::max<uint32_t>(top, indices[i]);
+        if (top < n)
+            ExtendPositionRange(
+                positions, stride, count, [indices](uint32_t i) { return size_t(indices[i]); }, lo, hi);
+        else
+            for (uint32_t i = 0; i < count; ++i)
+                if (indices[i] < n)
+                    ExtendPositionRange(
+                        positions, stride, 1, [&](uint32_t) { return size_t(indices[i]); }, lo, hi);
+    }
     sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
 }
 
