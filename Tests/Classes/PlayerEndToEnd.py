@@ -3997,7 +3997,7 @@ def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # only when that is what a run stopped there leaves: the last moment at least two frames before
     # the end and the first at least two after it (a moment's line comes in its frame or the next,
     # a save asked for in the last frame is written in the next) found the same save folder, and
-    # between their lines the run logged nothing but moments (no save, which a run quitting there
+    # between their lines the run logged nothing but moments' looks (no save, which a run quitting there
     # would write as it quits when asked for; no checkpoint the prefix would hold or not). The kept
     # log has the standard error after the standard output: errors and warnings, and what a run
     # prints as it quits, are not in the part served.
@@ -4019,7 +4019,7 @@ def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
         return None
     between = output[at[first].end():at[last].start()]
     allowed = ("", " ", "TarvoEngine.Debug:Log(Object)", "(Filename: DebugBindings.cpp Line: 51)")
-    if any(line not in allowed and not MOMENT_LINE.search(line + "\n") and
+    if any(line not in allowed and not MOMENT_LINE.search(line + "\n") and not EYEPIECE_LINE.search(line + "\n") and
            not line.startswith("Game.LevelLoader:LogInputBlocks(String) ") for line in between.split("\n")):
         return None
     return output[:at[last].start()], documents[1]
@@ -4739,7 +4739,7 @@ def case_tutorial_resume_mid_level(args):
     # The playthrough to just after the resume moment on the case's own home.
     home = os.path.join(args.work, "mid-home")
     shutil.rmtree(home, ignore_errors=True)
-    code, before = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+    code, before = run_player(args, None, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(bundle, "tutorial.touches"), "--frames", str(moments[resume] + 10),
                               settings={"XDG_DATA_HOME": home}, timeout=480)
     check(code == 0, "the run to the checkpoint: exit status %d" % code, before)
@@ -8352,7 +8352,7 @@ def case_lab_ferrofluid_bad_pool(args):
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
     output = lab_ferrofluid_run(args, folder, "renamed pool", "lab-ferrofluid.touches", moments["dial-freed"] + 10,
-                                home)
+                                home, NULL_DEVICE)
     check(output.count("NullReferenceException: Exception") == 5, "null-references logged", output)
     for relay, count in (("setFirstValue", 2), ("setSecondValue", 2), ("setStage", 1)):
         check(output.count("Game.Lab_FerroFluid:Relay_%s_Call()" % relay) == count,
@@ -8366,7 +8366,7 @@ def case_lab_ferrofluid_bad_pool(args):
     home = os.path.join(args.work, "home-no-script")
     shutil.rmtree(home, ignore_errors=True)
     output = lab_ferrofluid_run(args, folder, "pool without its script", "lab-ferrofluid.touches",
-                                moments["dial-freed"] + 10, home)
+                                moments["dial-freed"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(output.count(skipped_step_warning("Lab.FerroFluid.Pool", "PuzzleItemFerroFluid")) == 3,
           "the pool's three references were not warned about once each", output)
@@ -8748,7 +8748,7 @@ def case_lab_power_broken(args):
     moments = read_moments(os.path.join(folder, "lab-power.moments"))
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
-    output = lab_power_run(args, folder, "broken", "lab-power.touches", moments["end"] + 10, home)
+    output = lab_power_run(args, folder, "broken", "lab-power.touches", moments["end"] + 10, home, NULL_DEVICE)
     lab_power_clean("broken", output)
     check(output.count(skipped_step_warning(names["PowerChargeGauge"], "TremblingGauge")) == 3,
           "the charge gauge's three references were not warned about once each", output)
@@ -8770,7 +8770,7 @@ def case_lab_power_broken(args):
     tick = (stop + 200) * 2
     replay = write_replay(args, "renamed.touches", "".join(lines) + "%d message %s Unsolve\n%d message %s Solve\n"
                           % (tick, crank, tick + 2, crank))
-    output = lab_power_run(args, folder, "renamed gauge", replay, stop + 400, home)
+    output = lab_power_run(args, folder, "renamed gauge", replay, stop + 400, home, NULL_DEVICE)
     check(output.count("NullReferenceException: Exception") == 1, "null references logged", output)
     check(output.count("Game.LAB_Power:Relay_raiseGauge1_Call()") == 1, "the first run's gauge call did not fail",
           output)
@@ -8901,7 +8901,7 @@ def case_lab_kinet_continue(args):
     os.remove(os.path.join(broken, "Data", "Raw", "Movies", "Wide", "kinet-eyepiece.mp4"))
     home = os.path.join(args.work, "home")
     reached, output = lab_kinet_run(args, broken, "without the movie", "lab-kinet.touches", moments["movie-seen"] + 2,
-                                    home)
+                                    home, NULL_DEVICE)
     check(reached == LAB_KINET_CHECKPOINTS[:4], "without the movie: the checkpoints reached: %r" % reached, output)
     missing = output.count("Error: cannot open '%s': No such file or directory\n" %
                            os.path.join(broken, "Data", "Raw", LAB_KINET_EYEPIECE_MOVIE))
@@ -8912,7 +8912,7 @@ def case_lab_kinet_continue(args):
     check(lab_kinet_flags(records) == {"MovieSequenceDone": "true", "MoviePlaying": "false"},
           "slot 0 holds the flags %r" % lab_kinet_flags(records))
     reached, output = lab_kinet_run(args, folder, "continued", "lab-kinet-continue.touches", later["saved"] + 5, home,
-                                    fresh=False)
+                                    NULL_DEVICE, fresh=False)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     check("VideoPlayer: playing" not in output, "the continued run played a movie at the movie face", output)
@@ -9065,7 +9065,8 @@ def case_lab_hub_broken(args):
         os.remove(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4"))
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     home = os.path.join(args.work, "home-renamed")
-    output = lab_hub_run(args, folder, "renamed particles, no movie", "lab-hub.touches", moments["ended"] + 5, home)
+    output = lab_hub_run(args, folder, "renamed particles, no movie", "lab-hub.touches", moments["ended"] + 5, home,
+                         frames_out=NULL_DEVICE)
     missing = "Error: cannot open '%s': No such file or directory\n" % os.path.join(folder, "Data", "Raw", LAB_HUB_MOVIE)
     check(output.count(missing) == 1 and output.count("Error: cannot open") == 1, "the missing movie's errors", output)
     lab_hub_ended("renamed particles, no movie", output, home, LAB_HUB_CHECKPOINTS)
@@ -9073,8 +9074,9 @@ def case_lab_hub_broken(args):
     folder = generate(args, "lab-hub-no-layer-b")
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     home = os.path.join(args.work, "home-no-layer-b")
-    lab_hub_run(args, folder, "to the arrival", "lab-hub.touches", moments["arrived"] + 2, home)
-    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", 90, home, fresh=False)
+    lab_hub_run(args, folder, "to the arrival", "lab-hub.touches", moments["arrived"] + 2, home, frames_out=NULL_DEVICE)
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", 90, home, fresh=False,
+                         frames_out=NULL_DEVICE)
     check(output.count("no layer is named") == 1 and
           output.count("Set camera culling mask: no layer is named HubLayerB\n") == 1,
           "the unnamed layer's warnings", output)
@@ -9247,7 +9249,8 @@ def case_lab_cabinet_broken(args):
     moments = read_moments(os.path.join(folder, "lab-cabinet.moments"))
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
-    reached, output = lab_cabinet_run(args, folder, "renamed emitter", "lab-cabinet.touches", moments["end"], home)
+    reached, output = lab_cabinet_run(args, folder, "renamed emitter", "lab-cabinet.touches", moments["end"], home,
+                                      NULL_DEVICE)
     check(output.count("NullReferenceException: Exception") == 1 and "Game.LAB_Cabinet:LaserBeamActive()" in output,
           "the input's null-reference", output)
     check(reached == LAB_CABINET_REACHED, "the checkpoints reached: %r" % reached, output)
@@ -9473,7 +9476,8 @@ def case_lab_table_broken(args):
     moments = read_moments(os.path.join(folder, "lab-table.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = lab_table_run(args, folder, "broken", "lab-table.touches", moments["moved-to-hub"] + 5, home)
+    output = lab_table_run(args, folder, "broken", "lab-table.touches", moments["moved-to-hub"] + 5, home,
+                           NULL_DEVICE)
     check(output.count(LAB_TABLE_CUTSCENE_WARNING) == 1, "the missing cutscene was not warned about once", output)
     check(output.count(LAB_TABLE_FRAMES_WARNING) == 1, "the missing frames were not warned about once", output)
     check(output.count(skipped_step_warning("Lab.Table.Ambience", "RandomClipPlayer")) == 2,
@@ -9935,7 +9939,7 @@ def lab_resume_run(args, folder, k, moment, following, source):
     # f, and a frame more would let a tap it makes (a pickup solved and saved as it is touched) into
     # a slot compared with the continuous run's at the moment.
     end = later[following] + 1 if following else max(later.values()) + 10
-    _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
+    _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, NULL_DEVICE, fresh=False)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
           "resumed at %s: the save was not read back" % moment, run)
@@ -10062,7 +10066,8 @@ def lab_bad_data_runs(args, output, slot_at):
         shutil.rmtree(home, ignore_errors=True)
         shutil.copytree(slot, home)
         later = read_moments(os.path.join(folder, replay + ".moments"))
-        _, played = lab_run(args, folder, name, replay + ".touches", max(later.values()) + 10, home, fresh=False)
+        _, played = lab_run(args, folder, name, replay + ".touches", max(later.values()) + 10, home, NULL_DEVICE,
+                            fresh=False)
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
         check(played.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
               played)
@@ -10895,11 +10900,10 @@ def case_game_bad_slots(args):
         os.makedirs(documents)
         with open(os.path.join(documents, "slot1.save"), "wb") as f:
             f.write(content)
-        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                                  str(moments["tutorial-first"] + 10), settings={"XDG_DATA_HOME": home}, timeout=300)
+        code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches", replay,
+                                  "--frames", str(moments["tutorial-first"] + 10), settings={"XDG_DATA_HOME": home},
+                                  timeout=300)
         check(code == 0, "%s: exit status %d" % (name, code), output)
-        if not has_egl(output):
-            return
         # The cut file is set aside at its first read; a newer game's file stays where it is, read
         # again at each read of every slot (each show of the slot screen), and is warned about once.
         warned = re.findall(r"SaveManager: cannot read save file '[^']*slot1\.save'", output)
@@ -10930,13 +10934,11 @@ def case_game_unreadable_level_state(args):
     os.makedirs(documents)
     with open(os.path.join(documents, "slot0.save"), "wb") as f:
         f.write(game_slot_bytes(2, level_state=b"<LevelStateDocument><states><not closed"))
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, "game-continue.touches"), "--frames",
                               str(continued["continue-settled"] + 900), settings={"XDG_DATA_HOME": home},
                               timeout=300)
     check(code == 0, "exit status %d" % code, output)
-    if not has_egl(output):
-        return
     warned = re.findall(r"SaveManager: cannot read save file '[^']*slot0\.save'", output)
     check(len(warned) == 1, "%d warnings name the slot's file" % len(warned), output)
     check("LevelLoader: the slot's level state cannot be read; the level starts again" in output,
@@ -11394,7 +11396,8 @@ def case_seance_desk_broken(args):
     folder = generate(args, "seance-desk-broken")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     home = os.path.join(args.work, "home")
-    reached, ends, output = seance_desk_run(args, folder, "broken", "seance-desk.touches", moments["end"] + 5, home)
+    reached, ends, output = seance_desk_run(args, folder, "broken", "seance-desk.touches", moments["end"] + 5, home,
+                                            NULL_DEVICE)
     check(output.count("Compare Switch State: no switch object for switchSide1\n") == 1,
           "the missing switch was not warned about once", output)
     check(output.count(skipped_step_warning("Seance.Desk.RiddleBoard", "PuzzleItemTypewriter")) == 1,
@@ -11891,7 +11894,7 @@ def case_temple_dagger_broken(args):
         moments = ship_first_section_moments(folder, "temple-dagger")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = temple_dagger_run(args, folder, name, "temple-dagger.touches", moments["end"] + 10, home)
+        output = temple_dagger_run(args, folder, name, "temple-dagger.touches", moments["end"] + 10, home, NULL_DEVICE)
         return output, ship_first_section_warnings(output), temple_dagger_reached(output), moments
 
     output, warned, reached, _ = play(generate_renamed(args, "temple-dagger", "daggerHintObject"), "renamed")
@@ -13149,7 +13152,7 @@ def case_seance_camera_broken(args):
     moments = ship_first_section_moments(folder, "seance-camera")
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = seance_camera_run(args, folder, "broken", "seance-camera.touches", moments["end"] + 10, home)
+    output = seance_camera_run(args, folder, "broken", "seance-camera.touches", moments["end"] + 10, home, NULL_DEVICE)
     warned = ship_first_section_warnings(output)
     expected = (["Seance_Camera finds no object named Seance.CameraPuzzle.FlashCutscene (flashCutscene)"] * 2 +
                 [SEANCE_CAMERA_AGAIN, "Seance.CameraPuzzle.PictureCamera has no Camera: the graph's step there is "
@@ -13287,7 +13290,7 @@ def case_temple_mirror_continue(args):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_mirror_run(args, folder, "to the first swap", "temple-mirror.touches",
-                                   moments["swapped-once"] + 10, home)
+                                   moments["swapped-once"] + 10, home, NULL_DEVICE)
         _, records = lab_ferrofluid_save(home)
         check(temple_mirror_flags(records).get("swapState") == "false", "the first swap's flag was not saved",
               output)
@@ -13438,7 +13441,7 @@ def case_temple_fire_run_continue(args):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_fire_run_run(args, folder, "to checkpoint 5", "temple-fire-run.touches",
-                                     moments["clips-done"] + 10, home)
+                                     moments["clips-done"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS[:4]],
               "checkpoints after the first run %r" % ids, output)
@@ -13470,7 +13473,8 @@ def case_temple_fire_run_broken(args):
     moments = ship_first_section_moments(folder, "temple-fire-run")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
-    output = temple_fire_run_run(args, folder, "renamed", "temple-fire-run.touches", moments["end"] + 10, home)
+    output = temple_fire_run_run(args, folder, "renamed", "temple-fire-run.touches", moments["end"] + 10, home,
+                                 NULL_DEVICE)
     warned = ship_first_section_warnings(output)
     check(warned == ["Temple_FireRun finds no object named Temple.ambience (ambience)"] * 2 +
           ["Temple_FireRun: ambience is missing: its step is skipped"], "renamed: warnings %r" % warned, output)
@@ -13579,7 +13583,7 @@ def case_temple_compass_continue(args):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_compass_run(args, folder, "to checkpoint 2", "temple-compass.touches",
-                                    moments["receiver-a-done"] + 10, home)
+                                    moments["receiver-a-done"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS[:3]],
               "checkpoints after the first run %r" % ids, output)
@@ -13611,7 +13615,8 @@ def case_temple_compass_broken(args):
     moments = ship_first_section_moments(folder, "temple-compass")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
-    output = temple_compass_run(args, folder, "renamed", "temple-compass.touches", moments["end"] + 10, home)
+    output = temple_compass_run(args, folder, "renamed", "temple-compass.touches", moments["end"] + 10, home,
+                                NULL_DEVICE)
     warned = ship_first_section_warnings(output)
     check(warned == ["Temple_CompassPuzzle finds no object named Temple.compassSwitchHolder (switchHolder)"] * 2 +
           ["Temple_CompassPuzzle: switchHolder is missing: its step is skipped"], "renamed: warnings %r" % warned,
@@ -14178,7 +14183,7 @@ def case_temple_sarcophagus_continue(args):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_sarcophagus_run(args, folder, "to checkpoint 2", "temple-sarcophagus.touches",
-                                        moments["end"] + 10, home)
+                                        moments["end"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in TEMPLE_SARCOPHAGUS_CHECKPOINTS],
               "checkpoints after the first run %r" % ids, output)
@@ -14312,7 +14317,7 @@ def case_temple_new_box_door_continue(args):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_new_box_door_run(args, folder, "to checkpoint 1", "temple-new-box-door.touches",
-                                         moments["item-a-done"] + 10, home)
+                                         moments["item-a-done"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[:1]],
               "checkpoints after the first run %r" % ids, output)
@@ -14960,7 +14965,8 @@ def case_seance_cabinet_broken(args):
     moments = ship_first_section_moments(folder, "seance-cabinet")
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = seance_cabinet_run(args, folder, "broken", "seance-cabinet.touches", moments["end"] + 10, home)
+    output = seance_cabinet_run(args, folder, "broken", "seance-cabinet.touches", moments["end"] + 10, home,
+                                NULL_DEVICE)
     warned = ship_first_section_warnings(output)
     expected = ["Seance.Cabinet.Latch has no PuzzleItem: the graph's step there is skipped"] + \
         ["Set hint available: Seance.Cabinet.Latch has neither PuzzleItem nor Face"] * 2 + \
