@@ -3214,9 +3214,11 @@ bool AddMovieCheck(const std::string& dataFolder, FileToWrite& assets, FileToWri
         movie.audio.push_back(value);
     }
     const std::vector<uint8_t> bytes = WriteMovieFile(movie);
-    std::vector<uint8_t> bundle(kMovieOffset, 0x5A);
-    bundle.insert(bundle.end(), bytes.begin(), bytes.end());
-    bundle.insert(bundle.end(), kMovieTail, 0xA5);
+    // Sized once and filled in place: growing the exactly-full padding by a range insert made the
+    // optimiser warn (-Warray-bounds) about the reallocation's empty tail move.
+    std::vector<uint8_t> bundle(kMovieOffset + bytes.size() + kMovieTail, 0xA5);
+    std::fill_n(bundle.begin(), kMovieOffset, uint8_t{0x5A});
+    std::copy(bytes.begin(), bytes.end(), bundle.begin() + kMovieOffset);
     const std::string bundlePath = dataFolder + "/" + kMovieBundle;
     FILE* out = std::fopen(bundlePath.c_str(), "wb");
     const bool written = out != nullptr && std::fwrite(bundle.data(), 1, bundle.size(), out) == bundle.size();
