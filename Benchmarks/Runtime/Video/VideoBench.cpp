@@ -65,21 +65,23 @@ BENCHMARK(BM_AudioSampleRingWrite_PlainMemcpy);
 
 constexpr uint64_t kRegionBytes = uint64_t(20) << 20;
 
-// A 20 MiB file under the temporary folder, removed at exit.
-const std::string& RegionFile()
+// A 20 MiB file under the temporary folder, removed at exit. Its name lives in a plain array: a
+// string would be destroyed before the exit handler that reads it runs (it was registered first).
+const char* RegionFile()
 {
-    static const std::string path = []
+    static char path[] = "/tmp/tarvo-video-bench-XXXXXX";
+    [[maybe_unused]] static const bool made = []
     {
-        char pattern[] = "/tmp/tarvo-video-bench-XXXXXX";
-        const int fd = mkstemp(pattern);
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return false;
         std::vector<uint8_t> bytes(1 << 20, 0x3C);
-        for (uint64_t done = 0; fd >= 0 && done < kRegionBytes; done += bytes.size())
+        for (uint64_t done = 0; done < kRegionBytes; done += bytes.size())
             if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 break;
-        if (fd >= 0)
-            close(fd);
-        std::atexit([] { std::remove(RegionFile().c_str()); });
-        return std::string(pattern);
+        close(fd);
+        std::atexit([] { std::remove(path); });
+        return true;
     }();
     return path;
 }
@@ -87,7 +89,7 @@ const std::string& RegionFile()
 void BM_VideoResourceLoaderServe20MiB(benchmark::State& state)
 {
     VideoDataFileProvider provider;
-    if (!provider.Init(RegionFile().c_str(), 0, 0))
+    if (!provider.Init(RegionFile(), 0, 0))
     {
         state.SkipWithError("no region file");
         return;
@@ -114,7 +116,7 @@ BENCHMARK(BM_VideoResourceLoaderServe20MiB)->Unit(benchmark::kMillisecond);
 
 void BM_VideoResourceLoaderServe20MiB_Pread(benchmark::State& state)
 {
-    const int fd = open(RegionFile().c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(RegionFile(), O_RDONLY | O_CLOEXEC);
     std::vector<uint8_t> chunk(VideoBufferPool::kBufferSize);
     std::vector<uint8_t> answer(size_t(8) << 20);
     for (auto _ : state)
