@@ -92,7 +92,7 @@ void TimeManager::OnAfterLoad(uint32_t)
 void TimeManager::ResetTime(bool playing)
 {
     m_FrameClock = ClockState();
-    const float step = static_cast<float>(m_NominalFrameStep);
+    const float step = static_cast<float>(NominalAdvance());
     m_FrameClock.deltaTime = playing ? step : 0.0f;
     m_FrameClock.unscaledDeltaTime = playing ? step : 0.0f;
     m_FrameClock.inverseDeltaTime = playing ? 1.0f / step : 0.0f;
@@ -136,8 +136,8 @@ void TimeManager::Update()
     if (nominal)
     {
         // At scale 1 the step in full: a fixed clock's 1/60 stays exact, not its float.
-        const float step = static_cast<float>(m_NominalFrameStep);
-        t = scale == 1.0f ? t0 + m_NominalFrameStep : t0 + static_cast<double>(scale * step);
+        const double advance = NominalAdvance();
+        t = scale == 1.0f ? t0 + advance : t0 + static_cast<double>(scale * static_cast<float>(advance));
     }
     else
     {
@@ -176,6 +176,15 @@ void TimeManager::Update()
 void TimeManager::SetNominalFrameStep(double step)
 {
     m_NominalFrameStep = std::isfinite(step) && step > 0.0 ? step : static_cast<double>(kNominalStep);
+}
+
+double TimeManager::NominalAdvance() const
+{
+    // A set step above the maximum allowed advance takes the maximum, as every later frame of a
+    // fixed clock that slow does; the default one stays as it is whatever the maximum.
+    if (m_NominalFrameStep != static_cast<double>(kNominalStep) && m_NominalFrameStep > m_MaximumTimestep)
+        return m_MaximumTimestep;
+    return m_NominalFrameStep;
 }
 
 bool TimeManager::IsFixedStepDue() const

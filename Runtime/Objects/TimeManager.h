@@ -77,7 +77,8 @@ class TimeManager : public GlobalGameManager
     void SetPlatformClock(PlatformClock clock) { m_Clock = clock; }
     // The step a reset reports and the first advance after a reset, load or pause takes
     // (kNominalStep unless set). A fixed platform clock sets its own step here, so those frames
-    // keep to it too. Not finite or not positive: kNominalStep.
+    // keep to it too, a set step above the maximum allowed delta time advancing by that maximum as
+    // later frames do. Not finite or not positive: kNominalStep.
     void SetNominalFrameStep(double step);
     double GetNominalFrameStep() const { return m_NominalFrameStep; }
 
@@ -88,6 +89,8 @@ class TimeManager : public GlobalGameManager
 
   private:
     double Now() const { return m_Clock(); }
+    // What a reset reports and a nominal advance takes at time scale 1.
+    double NominalAdvance() const;
     // Settings from data or setters made sane: finite, inside their bounds.
     void SanitizeSettings();
 

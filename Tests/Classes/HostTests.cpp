@@ -258,6 +258,46 @@ TEST(FixedFrameClock, FramesAfterAStartOrALoadKeepToTheStep)
     }
 }
 
+TEST(FixedFrameClock, AStepAboveTheMaximumDeltaTimeAdvancesByTheMaximumInEveryFrame)
+{
+    // Every frame that advances, the nominal ones after a start or a load included, moves by the
+    // maximum allowed delta time: no frame's delta time exceeds it.
+    struct Case
+    {
+        double step;
+        float maximum; // 0: the default
+    };
+    for (const Case c : {Case{0.5, 0.0f}, Case{1.0, 0.0f}, Case{0.1, 0.05f}})
+    {
+        auto* time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        {
+            const ScopedManager installed(kTimeManager, time);
+            if (c.maximum > 0.0f)
+                time->SetMaximumDeltaTime(c.maximum);
+            const double maximum = time->GetMaximumDeltaTime();
+            ASSERT_LT(maximum, c.step);
+            InstallFixedFrameClock(c.step);
+            EXPECT_FLOAT_EQ(time->GetDeltaTime(), static_cast<float>(maximum)) << c.step;
+            const auto runFrames = [&](int frames, double firstTime)
+            {
+                for (int frame = 0; frame < frames; ++frame)
+                {
+                    AdvanceFixedFrameClock();
+                    time->Update();
+                    EXPECT_NEAR(time->GetCurTime(), firstTime + maximum * frame, 1e-6) << c.step << " frame " << frame;
+                    EXPECT_NEAR(time->GetDeltaTime(), maximum, 1e-6) << c.step << " frame " << frame;
+                }
+            };
+            runFrames(4, 0.0);
+            time->OnLevelLoaded();
+            runFrames(3, 3.0 * maximum);
+            System::SetDateTimeNowSource(nullptr);
+        }
+        DestroySingleObject(time);
+    }
+}
+
 TEST(HostOptions, FrameIntervalFollowsTheTargetFrameRate)
 {
     const std::pair<int, int> cases[] = {{-1, 1}, {0, 1},  {60, 1}, {120, 1}, {59, 1}, {30, 2},
