@@ -487,12 +487,14 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 
 Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context)
 {
-    TransformHierarchy* hierarchy = transform.GetHierarchy();
     m_PlacedTransform = &transform;
     ForgetPlacement();
+    // The read builds the block of a transform that has none (between a destroy and the rebuild),
+    // so the source follows the node from this read on.
+    const Vector3f position = transform.GetPosition();
+    TransformHierarchy* hierarchy = transform.GetHierarchy();
     if (context.transformSystem < 0 || hierarchy == nullptr)
-        return transform.GetPosition();
-    const uint32_t node = transform.GetTransformAccess().index;
+        return position;
     // Only the game object's only audio source reads and clears the node's bit, so that no other
     // source misses a change it cleared; the rest look the position up each time.
     if (GameObject* go = GetGameObjectPtr())
@@ -500,17 +502,18 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
         {
             Component& component = go->GetComponentAtIndex(i);
             if (&component != this && component.IsDerivedFrom<AudioSource>())
-                return transform.GetPosition();
+                return position;
         }
     // From now on every move of the world position marks the node: its own, a parent's, a
     // restructure. Also when the node already has the bit (carried into a block made before the
     // system registered): this sets the block's interest masks too.
-    GetTransformChangeDispatch()->SetSystemInterested(*hierarchy, node, context.transformSystem, true);
-    TransformHierarchyChangeDispatch::SetSystemInterested(*hierarchy, node, GetPlacementHierarchySystem(), true);
+    GetTransformChangeDispatch()->SetSystemInterested(transform, context.transformSystem, true);
+    TransformHierarchyChangeDispatch::SetSystemInterested(transform, GetPlacementHierarchySystem(), true);
+    const uint32_t node = transform.GetTransformAccess().index;
     hierarchy->m_SystemChanged[node] &= ~context.transformBit;
     m_PlacedChangedBits = &hierarchy->m_SystemChanged[node];
     m_PlacedEpoch = context.transformEpoch;
-    m_PlacedPosition = transform.GetPosition();
+    m_PlacedPosition = position;
     return m_PlacedPosition;
 }
 

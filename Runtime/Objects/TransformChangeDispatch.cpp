@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <atomic>
 #include <new>
@@ -177,6 +178,42 @@ bool TransformChangeDispatch::IsSystemInterested(const TransformHierarchy& h, ui
     return system >= 0 && system <= 31 && (h.m_SystemInterested[node] & (1u << system)) != 0;
 }
 
+void TransformChangeDispatch::SetSystemInterested(Transform& transform, int system, bool interested)
+{
+    if (system < 0 || system > 31)
+        return;
+    Transform::KeptNode* kept = transform.GetKeptNode();
+    if (kept == nullptr)
+    {
+        const TransformAccess node = transform.GetTransformAccess();
+        SetSystemInterested(*node.hierarchy, node.index, system, interested);
+        return;
+    }
+    const uint32_t bit = 1u << system;
+    if (interested)
+        kept->systemInterested |= bit;
+    else
+    {
+        kept->systemInterested &= ~bit;
+        kept->systemChanged &= ~bit;
+    }
+}
+
+void TransformChangeDispatch::MarkChanged(Transform& transform, uint32_t systems)
+{
+    if (Transform::KeptNode* kept = transform.GetKeptNode())
+    {
+        kept->systemChanged |= systems & kept->systemInterested;
+        return;
+    }
+    const TransformAccess node = transform.GetTransformAccess();
+    TransformHierarchy& h = *node.hierarchy;
+    const uint32_t bits = systems & h.m_SystemInterested[node.index];
+    h.m_SystemChanged[node.index] |= bits;
+    h.m_CombinedSystemChanged |= bits;
+    QueueHierarchy(h);
+}
+
 void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& h)
 {
     if (h.m_ChangeListIndex != -1 || (h.m_CombinedSystemChanged & ~m_PersistentSystems) == 0)
@@ -269,6 +306,22 @@ void TransformHierarchyChangeDispatch::SetSystemInterested(TransformHierarchy& h
         h.m_HierarchySystemInterested[node] |= 1u << slot;
     else
         h.m_HierarchySystemInterested[node] &= ~(1u << slot);
+}
+
+void TransformHierarchyChangeDispatch::SetSystemInterested(Transform& transform, int slot, bool interested)
+{
+    if (slot < 0 || slot >= kMaxSystems)
+        return;
+    Transform::KeptNode* kept = transform.GetKeptNode();
+    if (kept == nullptr)
+    {
+        const TransformAccess node = transform.GetTransformAccess();
+        SetSystemInterested(*node.hierarchy, node.index, slot, interested);
+        return;
+    }
+    const uint32_t bit = 1u << slot;
+    kept->hierarchySystemInterested =
+        interested ? kept->hierarchySystemInterested | bit : kept->hierarchySystemInterested & ~bit;
 }
 
 void TransformHierarchyChangeDispatch::DispatchSelfAndAllChildren(TransformHierarchy& h, uint32_t node, uint32_t kinds)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class Transform;
+
 enum TransformChangedFlags : uint32_t
 {
     kTransformPositionChanged = 0x01,
@@ -45,6 +47,12 @@ class TransformChangeDispatch
     uint32_t GetSystemsInterestedIn(uint32_t kinds) const;
     void SetSystemInterested(TransformHierarchy& hierarchy, uint32_t node, int system, bool interested);
     bool IsSystemInterested(const TransformHierarchy& hierarchy, uint32_t node, int system) const;
+    // The way every system follows a transform: in its block's node, or, while it has no block,
+    // kept by the transform for its next one (which takes it over).
+    void SetSystemInterested(Transform& transform, int system, bool interested);
+    // Marks the transform's node changed for the systems of `systems` that follow it and queues its
+    // block; without one the change is kept and the next block delivers it.
+    void MarkChanged(Transform& transform, uint32_t systems);
     void QueueHierarchy(TransformHierarchy& hierarchy);
     void RemoveHierarchy(TransformHierarchy& hierarchy);
     uint32_t GetHasChangedMask() const { return m_HasChangedMask; }
@@ -83,6 +91,8 @@ class TransformHierarchyChangeDispatch
     // The first free slot, or -1 (logged) when all 31 are taken.
     int RegisterSystem(uint32_t interest, Callback callback);
     static void SetSystemInterested(TransformHierarchy& hierarchy, uint32_t node, int slot, bool interested);
+    // As the change dispatch's: in the block, else kept by the transform for its next one.
+    static void SetSystemInterested(Transform& transform, int slot, bool interested);
     void DispatchSelfAndAllChildren(TransformHierarchy& hierarchy, uint32_t node, uint32_t kinds);
     void DispatchSelfAndParents(TransformHierarchy& hierarchy, int32_t node, uint32_t kinds);
 

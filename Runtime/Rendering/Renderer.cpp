@@ -51,19 +51,8 @@ RendererCountMap& GameObjectRendererCounts()
 
 void SetHierarchyInterest(Transform* transform, bool interested)
 {
-    if (transform == nullptr || g_RendererHierarchySystem < 0)
-        return;
-    // Without a block the bit waits in the transform for the next one.
-    if (Transform::KeptNode* kept = transform->GetKeptNode())
-    {
-        const uint32_t bit = 1u << g_RendererHierarchySystem;
-        kept->hierarchySystemInterested =
-            interested ? kept->hierarchySystemInterested | bit : kept->hierarchySystemInterested & ~bit;
-        return;
-    }
-    TransformHierarchyChangeDispatch::SetSystemInterested(*transform->GetHierarchy(),
-                                                          static_cast<uint32_t>(transform->GetHierarchyIndex()),
-                                                          g_RendererHierarchySystem, interested);
+    if (transform != nullptr)
+        TransformHierarchyChangeDispatch::SetSystemInterested(*transform, g_RendererHierarchySystem, interested);
 }
 
 // Reparenting can move a renderer into or out of a sorting group.

@@ -43,20 +43,6 @@ void RunDispatchedJob(void* userData, unsigned jobIndex, const TransformAccess* 
     dispatched.job(dispatched.data, jobIndex, batch, count);
 }
 
-// Marks the node changed for the systems of `mask` it is interested in and queues its hierarchy.
-void MarkTransformChanged(Transform& transform, uint32_t mask)
-{
-    TransformHierarchy* h = transform.GetHierarchy();
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (h == nullptr || dispatch == nullptr)
-        return;
-    const uint32_t node = static_cast<uint32_t>(transform.GetHierarchyIndex());
-    const uint32_t bits = mask & h->m_SystemInterested[node];
-    h->m_SystemChanged[node] |= bits;
-    h->m_CombinedSystemChanged |= bits;
-    dispatch->QueueHierarchy(*h);
-}
-
 Transform* TransformOf(const Renderer& renderer)
 {
     GameObject* go = renderer.GetGameObjectPtr();
@@ -207,26 +193,9 @@ void RendererUpdateManager::SetSystemInterest(Renderer& renderer, bool intereste
             if (r != &renderer && GetSystemForType(r->GetRendererType()) == entry->system)
                 return;
     }
-    // Without a block the interest and the change a joining renderer needs wait for the next one.
-    if (Transform::KeptNode* kept = transform->GetKeptNode())
-    {
-        const uint32_t bit = 1u << entry->system;
-        if (interested)
-        {
-            kept->systemInterested |= bit;
-            kept->systemChanged |= m_DirtyMask & kept->systemInterested;
-        }
-        else
-        {
-            kept->systemInterested &= ~bit;
-            kept->systemChanged &= ~bit;
-        }
-        return;
-    }
-    const TransformAccess node = transform->GetTransformAccess();
-    dispatch->SetSystemInterested(*node.hierarchy, node.index, entry->system, interested);
+    dispatch->SetSystemInterested(*transform, entry->system, interested);
     if (interested)
-        MarkTransformChanged(*transform, m_DirtyMask);
+        dispatch->MarkChanged(*transform, m_DirtyMask);
 }
 
 void RendererUpdateManager::RegisterSystemForType(Renderer& renderer)
@@ -241,8 +210,10 @@ void RendererUpdateManager::UnregisterSystemForType(Renderer& renderer)
 
 void RendererUpdateManager::MarkDirty(Renderer& renderer)
 {
-    if (Transform* transform = TransformOf(renderer))
-        MarkTransformChanged(*transform, m_DirtyMask);
+    Transform* transform = TransformOf(renderer);
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (transform != nullptr && dispatch != nullptr)
+        dispatch->MarkChanged(*transform, m_DirtyMask);
 }
 
 bool RendererUpdateManager::IsUpToDate(const Renderer& renderer) const

@@ -494,18 +494,16 @@ void SkinnedMeshRendererManager::SetRootInterest(int32_t key, bool interested)
     Object* o = InstanceIDToObjectNoLoad(key);
     GameObject* go = o != nullptr && o->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(o) : nullptr;
     Transform* t = go != nullptr ? go->QueryTransform() : nullptr;
-    if (t != nullptr && t->GetHierarchy() != nullptr)
-        TransformHierarchyChangeDispatch::SetSystemInterested(
-            *t->GetHierarchy(), static_cast<uint32_t>(t->GetHierarchyIndex()), m_RootSystem, interested);
+    if (t != nullptr)
+        TransformHierarchyChangeDispatch::SetSystemInterested(*t, m_RootSystem, interested);
 }
 
 void SkinnedMeshRendererManager::SetOwnInterest(int slot, bool interested)
 {
     SkinnedMeshRenderer* renderer = m_Renderers[static_cast<size_t>(slot)];
     Transform* t = renderer != nullptr ? TransformOfRenderer(*renderer) : nullptr;
-    if (t != nullptr && t->GetHierarchy() != nullptr)
-        TransformHierarchyChangeDispatch::SetSystemInterested(
-            *t->GetHierarchy(), static_cast<uint32_t>(t->GetHierarchyIndex()), m_OwnSystem, interested);
+    if (t != nullptr)
+        TransformHierarchyChangeDispatch::SetSystemInterested(*t, m_OwnSystem, interested);
 }
 
 void SkinnedMeshRendererManager::OnOwnTransformChanged(const TransformAccess* nodes, unsigned count)

@@ -1104,6 +1104,41 @@ TEST_F(AudioSourceTest, ASourceFollowsItsGameObjectWhenItsTransformIsReplaced)
     DestroySingleObject(time);
 }
 
+// A source placed while its transform has no block (between a destroy and the rebuild; playing
+// places it) follows the node of the block its read builds from that placement on: the next move
+// marks the node for it, and its channel takes the place a look-up gives.
+TEST_F(AudioSourceTest, ASourcePlacedWhileItsTransformHasNoBlockFollowsTheNextBlock)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    MakeListener();
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(1, 0, 2), 1.0f);
+    // Never placed before: nothing kept from an earlier block follows the node for it.
+    Transform& transform = *source->GetGameObject().QueryTransform();
+    transform.DestroyHierarchy();
+    ASSERT_EQ(transform.GetHierarchy(), nullptr);
+    source->SetLoop(true);
+    source->Play();
+    ASSERT_NE(transform.GetHierarchy(), nullptr);
+    const AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
+    ASSERT_GE(context.transformSystem, 0);
+    const TransformAccess node = transform.GetTransformAccess();
+    EXPECT_TRUE(GetTransformChangeDispatch()->IsSystemInterested(*node.hierarchy, node.index, context.transformSystem));
+    EXPECT_NE(node.hierarchy->m_HierarchySystemInterested[node.index] &
+                  (1u << AudioSource::GetPlacementHierarchySystem()),
+              0u);
+    transform.SetLocalPosition(Vector3f(4, 0, 3));
+    EXPECT_NE(node.hierarchy->m_SystemChanged[node.index] & context.transformBit, 0u);
+    g_SpatialClockNow += 0.02;
+    time->Update();
+    Step();
+    FMOD_VECTOR position = {};
+    ASSERT_EQ(source->GetMainChannel()->GetFMODChannel()->get3DAttributes(&position, nullptr), FMOD_OK);
+    EXPECT_EQ(Vector3f(position.x, position.y, position.z), Vector3f(4, 0, 3));
+    source->Stop(true);
+    DestroySingleObject(time);
+}
+
 TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
 {
     AudioListener* listener = MakeListener();

@@ -217,6 +217,81 @@ TEST_F(TransformDispatch, LargeSubtreesSendTheSameMessagesAndEvents)
     CheckHierarchyInvariants(*elsewhere);
 }
 
+// A change system and a hierarchy system that start or stop following a transform while its tree
+// has no block (between a destroy and the rebuild) are followed, or not, by the next block as if
+// they had done so in the old one; a change marked meanwhile is delivered without a move.
+TEST_F(TransformDispatch, FollowersSetWhileThereIsNoBlockHoldInTheNextBlock)
+{
+    static std::vector<Transform*> reparented;
+    TransformHierarchyChangeDispatch& events = *GetTransformHierarchyChangeDispatch();
+    const int change = Dispatch().RegisterSystem(kChangePosition);
+    const int structure =
+        events.RegisterSystem(kHierarchyChangeParent,
+                              [](const TransformAccess* nodes, unsigned count)
+                              {
+                                  for (unsigned i = 0; i < count; ++i)
+                                      reparented.push_back(nodes[i].hierarchy->m_Transforms[nodes[i].index]);
+                              });
+    ASSERT_GE(change, 0);
+    ASSERT_GE(structure, 0);
+    enum Edit
+    {
+        kJoin,
+        kLeave,
+        kJoinAndMark,
+    };
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        bool followed;
+    } cases[] = {
+        {"both systems join", kJoin, true},
+        {"both systems leave", kLeave, false},
+        {"both systems join and the node is marked changed", kJoinAndMark, true},
+    };
+    const auto gather = [&](Transform* t)
+    {
+        Gathered g;
+        Dispatch().GetAndClearChangedAsBatchedJobs(change, &Gathered::Batch, &g, &Gathered::Finish);
+        return g.times.count(t) != 0;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform* root = Make("root");
+        Transform* child = Make("child", root);
+        Transform* elsewhere = Make("elsewhere");
+        if (c.edit == kLeave)
+        {
+            Dispatch().SetSystemInterested(*child, change, true);
+            TransformHierarchyChangeDispatch::SetSystemInterested(*child, structure, true);
+            root->SetLocalPosition(Vector3f(0, 1, 0)); // a change the leaving drops
+        }
+        gather(child);
+        root->DestroyHierarchy();
+        ASSERT_EQ(nullptr, child->GetHierarchy());
+        const bool interested = c.edit != kLeave;
+        Dispatch().SetSystemInterested(*child, change, interested);
+        TransformHierarchyChangeDispatch::SetSystemInterested(*child, structure, interested);
+        if (c.edit == kJoinAndMark)
+            Dispatch().MarkChanged(*child, 1u << change);
+        root->BuildHierarchy();
+        ASSERT_NE(nullptr, child->GetHierarchy());
+        EXPECT_EQ(c.followed,
+                  Dispatch().IsSystemInterested(*child->GetHierarchy(), child->GetHierarchyIndex(), change));
+        EXPECT_EQ(c.edit == kJoinAndMark, gather(child));
+
+        root->SetLocalPosition(Vector3f(2, 0, 0));
+        EXPECT_EQ(c.followed, gather(child));
+        reparented.clear();
+        ASSERT_TRUE(child->SetParent(elsewhere));
+        EXPECT_EQ(c.followed ? std::vector<Transform*>{child} : std::vector<Transform*>{}, reparented);
+        CheckHierarchyInvariants(*root);
+        CheckHierarchyInvariants(*elsewhere);
+    }
+}
+
 TEST_F(TransformDispatch, ListedTransformsSendTheirCollectedChangesOnceEach)
 {
     // Silent writes on leaves, inside a subtree and on a transform no one listens to, then the

@@ -345,6 +345,14 @@ TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastARebuiltBlock)
         {"a node's only renderer enabled again while there is no block",
          [&](Transform* holder, Renderer* holderRenderer, Renderer*) { rejoinWithoutBlock(holder, holderRenderer); },
          true, true},
+        {"a renderer's bounds changed while there is no block",
+         [](Transform* holder, Renderer* holderRenderer, Renderer*)
+         {
+             holder->DestroyHierarchy();
+             holderRenderer->SetLocalAABB(AABB(Vector3f(0, 3, 0), Vector3f(1, 1, 1)));
+             holder->BuildHierarchy();
+         },
+         true, true},
     };
     for (const Case& c : cases)
     {
@@ -379,6 +387,12 @@ TEST_F(RendererUpdateManagerTest, RenderersAndFollowersOutlastARebuiltBlock)
 
         manager.AdvanceFrame();
         manager.UpdateAll(scene);
+        // Neither rotated nor scaled: the world bounds are the local ones moved to its place.
+        if (c.holderLinked)
+        {
+            EXPECT_EQ(scene.GetBounds()[holder->GetSceneHandle()].m_Center,
+                      holderTransform->GetPosition() + holder->GetTransformInfo().localAABB.m_Center);
+        }
         EXPECT_TRUE(CachedMatrixIsCurrent(holder) || !c.holderLinked);
         EXPECT_TRUE(CachedMatrixIsCurrent(child));
         EXPECT_TRUE(CachedMatrixIsCurrent(leaver) || !c.leaverLinked);
