@@ -80,6 +80,8 @@ constexpr Vector3f kCellSize{0.4f, 0.4f, 0.2f};
 constexpr Vector3f kGridAt{4.0f, 2.6f, 0.0f};
 // The ending movie's length on the media clock, in 1/1000 s.
 constexpr uint32_t kMovieMilliseconds = 500;
+// The ending cutscene's wait starts the movie in its frame 106 (as played); a few frames spare.
+constexpr int kHubMovieStartsBy = 112;
 // The hub's face sees the row from nearer than the entrance.
 constexpr Vector3f kFaceAt{0.0f, 0.0f, 0.6f};
 constexpr Vector3f kHubViewFrom{0.0f, 0.0f, -8.6f};
@@ -297,7 +299,7 @@ std::vector<Playthrough::Step> HubSteps(const Built&)
         {Tap(kHubFirstPuzzle, kHubFace), Wait(240), Moment("revealed")},
         {turn(kHubColumnDial, 3), Wait(60), Moment("column-set"), turn(kHubRowDial, 1), Wait(60), Moment("row-set")},
         {Tap(kHubFinalPuzzle, kHubFace), Wait(60), Look("ending-black"), Wait(120), Look("ending-cutscene"),
-         MovieWait(240, kMovieMilliseconds), Moment("ended")},
+         MovieWait(240, kHubMovieStartsBy, kMovieMilliseconds), Moment("ended")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)

@@ -53,6 +53,9 @@ constexpr Vector3f kSourceFrom{-2.0f, 0.0f, -2.0f};
 constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, kMirrorTargetFrom};
 // The movies' length, in media-clock units of 1/1000 s.
 constexpr uint32_t kMovieMilliseconds = 250;
+// The eyepiece's wait after the spread starts the movie in its frame 23 (as played at 64 frames a
+// second; fewer at 60); a few frames spare.
+constexpr int kKinetMovieStartsBy = 30;
 
 struct Shape
 {
@@ -296,7 +299,7 @@ std::vector<Playthrough::Step> KinetSteps(const LabRoom::Built&)
         {Moment("arm-taken"), HudDrag("slot1", "arm-receiver", "start", 22), Wait(50), Moment("arm-placed")},
         {HudDrag("slot0", "cell-receiver", "start", 22), Wait(110), Moment("cell-charged")},
         {Message(std::string(kHudObject) + " OnGogglesButton"), Wait(10), Spread("movie-face", "start"),
-         MovieWait(240, kMovieMilliseconds), Moment("movie-seen")},
+         MovieWait(240, kKinetMovieStartsBy, kMovieMilliseconds), Moment("movie-seen")},
         {Pinch("screen-face", kKinetScreenFace), Wait(60), Moment("screen-left")},
         {Spread("movie-face", "start"), Wait(80), Moment("movie-face-again"), Pinch("movie-face", kKinetMovieFace),
          Wait(60)},

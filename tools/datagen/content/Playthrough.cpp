@@ -184,12 +184,18 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             frame += s.frames;
             if (s.movieMilliseconds > 0)
             {
+                if (s.movieStartsBy < 0)
+                {
+                    error = where + "a wait with a movie does not say by which of its frames the movie starts";
+                    return false;
+                }
                 const int paused = MoviePausedFrames(s.movieMilliseconds, scene.ticksPerFrame);
-                // The game plays again before the wait ends: its next step finds it running.
-                if (paused >= s.frames)
+                // The game plays again before the wait ends, also when the movie starts as late as
+                // the table says: its next step finds it running.
+                if (s.movieStartsBy + paused >= s.frames)
                 {
                     error = where + "a wait of " + std::to_string(s.frames) + " frames ends inside its movie's " +
-                            std::to_string(paused) + " paused frames";
+                            std::to_string(paused) + " paused frames from its frame " + std::to_string(s.movieStartsBy);
                     return false;
                 }
                 out.pauses.emplace_back(frame, paused);

@@ -47,6 +47,9 @@ struct Step
     // A wait's full-screen movie, its length on the media clock (0: none): the game stands paused
     // while it plays, for frames the replay counts and the game does not play (MoviePausedFrames).
     uint32_t movieMilliseconds = 0;
+    // The wait's frame (0: its first) by which the movie has started at the latest; a movie wait
+    // that does not say it (-1) is refused.
+    int movieStartsBy = -1;
 };
 
 constexpr int kTapFrames = 4;
@@ -87,10 +90,11 @@ inline Step Wait(int frames)
 {
     return {StepKind::Wait, {}, {}, {}, frames};
 }
-// A wait in which a full-screen movie of `milliseconds` (the one the data holds) plays to its end.
-inline Step MovieWait(int frames, uint32_t milliseconds)
+// A wait in which a full-screen movie of `milliseconds` (the one the data holds), started by the
+// wait's frame `startsBy` (0: its first), plays to its end.
+inline Step MovieWait(int frames, int startsBy, uint32_t milliseconds)
 {
-    return {StepKind::Wait, {}, {}, {}, frames, 0.0f, 0.0f, milliseconds};
+    return {StepKind::Wait, {}, {}, {}, frames, 0.0f, 0.0f, milliseconds, startsBy};
 }
 inline Step Moment(std::string name)
 {
@@ -175,7 +179,8 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 
 // The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
 // run just before that frame); false with the reason (an unknown name, a point off the screen, a
-// step of no frames, a wait that ends inside its movie's pause, a moment or look named twice, a look
+// step of no frames, a movie wait that does not say by which of its frames its movie starts or
+// that ends inside its movie's pause, a moment or look named twice, a look
 // with no moment after it, a message without its object and method, a drag by pixels that leaves the
 // screen, a spread or pinch whose fingers find no place on its object off the HUD's controls).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);

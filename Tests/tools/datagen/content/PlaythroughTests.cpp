@@ -362,7 +362,7 @@ TEST(PlaythroughTest, AMoviesPauseIsCountedByTheReplayAndNotPlayedByTheGame)
             << c.milliseconds << " ms at " << c.ticksPerFrame;
     Scene scene = SmallRoom();
     scene.ticksPerFrame = 2;
-    const std::vector<Step> steps = {Moment("before"), Message("Lid Solve"), MovieWait(20, 250), Moment("after"),
+    const std::vector<Step> steps = {Moment("before"), Message("Lid Solve"), MovieWait(20, 0, 250), Moment("after"),
                                      Wait(4),          Moment("later")};
     Replay replay;
     std::string error;
@@ -371,9 +371,28 @@ TEST(PlaythroughTest, AMoviesPauseIsCountedByTheReplayAndNotPlayedByTheGame)
     EXPECT_EQ(replay.moments, moments);
     for (const auto& [frame, played] : std::vector<std::pair<int, int>>{{10, 10}, {29, 29}, {30, 23}, {34, 27}})
         EXPECT_EQ(replay.Played(frame), played) << frame;
-    // A wait that would end with the game still paused.
-    EXPECT_FALSE(Write({Message("Lid Solve"), MovieWait(7, 250)}, scene, 1, replay, error));
-    EXPECT_EQ(error, "step 2: a wait of 7 frames ends inside its movie's 7 paused frames");
+    // Waits that would end with the game still paused, the movie starting as late as the table says
+    // (7 paused frames: the game plays again in the movie's eighth frame), and one that does not say.
+    const struct
+    {
+        Step wait;
+        const char* error; // none: written
+    } waits[] = {
+        {MovieWait(7, 0, 250), "step 2: a wait of 7 frames ends inside its movie's 7 paused frames from its frame 0"},
+        {MovieWait(8, 0, 250), nullptr},
+        {MovieWait(20, 13, 250),
+         "step 2: a wait of 20 frames ends inside its movie's 7 paused frames from its frame 13"},
+        {MovieWait(20, 12, 250), nullptr},
+        {Step{StepKind::Wait, {}, {}, {}, 20, 0.0f, 0.0f, 250},
+         "step 2: a wait with a movie does not say by which of its frames the movie starts"},
+        {Wait(3), nullptr},
+    };
+    for (const auto& w : waits)
+    {
+        error.clear();
+        EXPECT_EQ(Write({Message("Lid Solve"), w.wait}, scene, 1, replay, error), w.error == nullptr) << error;
+        EXPECT_EQ(error, w.error != nullptr ? w.error : "");
+    }
 }
 
 // A continue after a movie meets the fixed steps as the whole run does in the frames the game plays:
@@ -389,7 +408,7 @@ TEST(PlaythroughTest, AContinueAfterAMovieMeetsTheCycleInTheFramesTheGamePlays)
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     };
     const std::vector<Step> steps = {
-        Message("Lid Solve"), MovieWait(20, 250), Moment("saved"), Message("Knob Solve"), Wait(3), Moment("end")};
+        Message("Lid Solve"), MovieWait(20, 0, 250), Moment("saved"), Message("Knob Solve"), Wait(3), Moment("end")};
     std::string error;
     ASSERT_TRUE(WriteCampaign(steps, SmallRoom(), 10, "saved", folder, "movie", error)) << error;
     EXPECT_EQ(read("movie.moments"), "saved 37\nend 40\n");
