@@ -289,24 +289,41 @@ const char* ConnectionWWW::GetError()
 void ConnectionWWW::BlockUntilDone()
 {
     m_Connection->Wait();
-    if (StreamedBundleRequest* record = GetStreamRecord())
+    // Each restart goes on without the copy that went: a transfer started, or the download fed again.
+    for (StreamedBundleRequest* record = GetStreamRecord(); record != nullptr; record = GetStreamRecord())
     {
         WaitStreamedBundleRequest(record);
-        if (RestartedForGoneCacheEntry(record))
-            BlockUntilDone(); // once: the restarted request is no longer served from the cache
+        if (!RestartedForGoneCacheEntry(record))
+            break;
+        m_Connection->Wait();
     }
 }
 
 bool ConnectionWWW::CanRestartWithoutCache() const
 {
     // Cancelling a connection that never started only sets its error code.
-    return m_FromCache && m_Connection->GetErrorCode() != kWWWErrorAborted;
+    if (m_FromCache)
+        return m_Connection->GetErrorCode() != kWWWErrorAborted;
+    // A download whose first bytes found a copy another request had committed meanwhile keeps its
+    // bytes in the buffer: unless it failed or was cancelled, they are fed again.
+    return m_Connection->GetErrorCode() == kWWWErrorNone;
 }
 
 bool ConnectionWWW::RestartWithoutCache()
 {
     if (!CanRestartWithoutCache())
         return false;
+    if (!m_FromCache)
+    {
+        // The transport thread feeds the record until the buffer is complete; after that nothing
+        // else touches them. A new record finds no copy and converts the download.
+        if (m_DownloadBuffer->IsDone())
+        {
+            DetachStreamRecord();
+            FeedStreamDataImpl(true);
+        }
+        return true;
+    }
     // The connection never started: no transport thread touches the buffer or the record yet.
     m_FromCache = false;
     DetachStreamRecord();

@@ -64,8 +64,9 @@ class WWW
     void* GetUserData() const { return m_UserData; }
     void SetUserData(void* data) { m_UserData = data; }
     virtual bool IsDownloadingDone() = 0;
-    // A request the download cache served, whose copy went before it was opened, starts its transfer
-    // instead (main thread). It cannot once transferring, or cancelled: the failure stands then.
+    // A request whose download-cache copy went before it was opened goes on without it (main
+    // thread): one the cache served starts its transfer, one that downloaded the bundle converts
+    // its own bytes once they are all in. Cancelled, or failed, the failure stands.
     virtual bool CanRestartWithoutCache() const { return false; }
     virtual bool RestartWithoutCache() { return false; }
     virtual ~WWW();

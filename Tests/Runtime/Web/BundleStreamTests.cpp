@@ -16,9 +16,11 @@
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Runtime/Assets/AssetBundleTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -216,6 +218,144 @@ TEST_F(WebBundleStreamTest, ACacheEntryThatGoesBeforeItOpensIsDownloadedAgain)
         << cancelled->GetError();
     EXPECT_FALSE(ReleaseAndUnload(cancelled));
     EXPECT_EQ(server.Requests().size(), requests);
+}
+
+// A request that finds no copy when made and downloads the bundle, whose first bytes find a copy
+// another request committed meanwhile, is served by that copy; when the copy goes before the step
+// opens it, the request converts the bytes it downloaded (no second fetch) and caches them again.
+// Polled or waited for; cancelled, it fails saying what went.
+TEST_F(WebBundleStreamTest, ACopyCommittedWhileDownloadingThatGoesBeforeItOpensIsConvertedFromTheDownload)
+{
+    const std::string body(m_Archive.begin(), m_Archive.end());
+    std::atomic<bool> answer{true};
+    LoopbackServer server(
+        [&](const LoopbackRequest&)
+        {
+            while (!answer.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return HttpResponse(200, "OK", body);
+        });
+    const std::string url = server.URL("/props.bundle");
+    const auto make = [&]
+    {
+        WWW* first = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+        EXPECT_TRUE(WaitTransfer(first));
+        UpdateStreamedBundleRequests();
+        EXPECT_TRUE(ReleaseAndUnload(first));
+    };
+    make();
+    const std::string folder = EntryFolder(url, 1);
+    const std::string aside = m_Folder.c_str() + std::string("/committed-elsewhere");
+    ASSERT_TRUE(PathExists((folder + "/__data").c_str()));
+    enum End
+    {
+        kPolled,
+        kBlocked,
+        kCancelled,
+    };
+    for (const End end : {kPolled, kBlocked, kCancelled})
+    {
+        SCOPED_TRACE(end == kPolled ? "polled" : end == kBlocked ? "blocked" : "cancelled");
+        std::error_code ignored;
+        std::filesystem::remove_all(aside, ignored);
+        std::filesystem::rename(folder, aside);
+        const size_t requests = server.Requests().size();
+        answer = false;
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+        // Committed by another request while this one waits for its answer.
+        std::filesystem::rename(aside, folder);
+        answer = true;
+        ConsoleCapture console;
+        ASSERT_TRUE(WaitTransfer(www));
+        EXPECT_NE(console.Text().find("without converting the download"), std::string::npos) << console.Text();
+        std::filesystem::remove_all(folder, ignored);
+        if (end == kCancelled)
+            www->Cancel();
+        if (end == kBlocked)
+            www->BlockUntilDone();
+        else
+        {
+            UpdateStreamedBundleRequests();
+            if (end == kPolled)
+            {
+                EXPECT_FALSE(www->IsDone()) << "converting the download";
+                EXPECT_EQ(www->GetError(), nullptr);
+                UpdateStreamedBundleRequests();
+            }
+        }
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_EQ(server.Requests().size(), requests + 1) << "the bundle was fetched once";
+        if (end == kCancelled)
+        {
+            ASSERT_NE(www->GetError(), nullptr);
+            EXPECT_NE(std::string(www->GetError()).find("is no longer in the cache"), std::string::npos)
+                << www->GetError();
+            EXPECT_FALSE(ReleaseAndUnload(www));
+            continue;
+        }
+        EXPECT_EQ(www->GetError() != nullptr ? std::string(www->GetError()) : std::string(), "");
+        EXPECT_TRUE(ReleaseAndUnload(www));
+        EXPECT_TRUE(PathExists((folder + "/__data").c_str())) << "cached again";
+    }
+}
+
+// The same against the download's last pieces: the copy found by the first bytes is removed after a
+// varying number of spins while the rest arrive, and the step and the request are then polled
+// without pause (the restart meets the transport's end of the record). Every request ends with its
+// bundle, fetched once.
+TEST_F(WebBundleStreamTest, CopiesGoingWhileTheirDownloadsEndLeaveEveryRequestItsBundle)
+{
+    const std::string response = HttpResponse(200, "OK", std::string(m_Archive.begin(), m_Archive.end()));
+    std::atomic<bool> answer{true};
+    std::atomic<int> pause{0};
+    LoopbackServer server(
+        [&](const LoopbackRequest&, const std::function<bool(const std::string&)>& send)
+        {
+            while (!answer.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const size_t piece = response.size() / 4 + 1;
+            for (size_t at = 0; at < response.size(); at += piece)
+            {
+                if (!send(response.substr(at, piece)))
+                    return;
+                std::this_thread::sleep_for(std::chrono::microseconds(pause.load()));
+            }
+        });
+    const std::string url = server.URL("/props.bundle");
+    const std::string folder = EntryFolder(url, 1);
+    const std::string aside = m_Folder.c_str() + std::string("/committed-elsewhere");
+    for (int round = 0; round < 24; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (!PathExists((folder + "/__data").c_str()))
+        {
+            WWW* first = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+            first->BlockUntilDone();
+            ASSERT_TRUE(ReleaseAndUnload(first));
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(aside, ignored);
+        std::filesystem::rename(folder, aside);
+        pause = (round % 4) * 200;
+        const size_t requests = server.Requests().size();
+        answer = false;
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
+        std::filesystem::rename(aside, folder);
+        answer = true;
+        // Removed once the first bytes made the record, before the step can open the copy.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (www->GetStreamRecord() == nullptr && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        for (int spin = 0; spin < (round % 6) * 50; ++spin)
+            std::this_thread::yield();
+        std::filesystem::remove_all(folder, ignored);
+        while (!www->IsDone() && std::chrono::steady_clock::now() < end)
+            UpdateStreamedBundleRequests();
+        ASSERT_TRUE(www->IsDone());
+        EXPECT_EQ(www->GetError() != nullptr ? std::string(www->GetError()) : std::string(), "");
+        EXPECT_TRUE(ReleaseAndUnload(www));
+        EXPECT_EQ(server.Requests().size(), requests + 1) << "the bundle was fetched once";
+    }
 }
 
 // The download a cached request makes of an LZMA bundle from a file URL: converted into the cache
