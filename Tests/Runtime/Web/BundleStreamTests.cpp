@@ -261,11 +261,11 @@ TEST_F(WebBundleStreamTest, ACopyCommittedWhileDownloadingThatGoesBeforeItOpensI
         std::filesystem::rename(folder, aside);
         const size_t requests = server.Requests().size();
         answer = false;
+        ConsoleCapture console; // before the transport logs
         WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), true, 1, 0, 0);
         // Committed by another request while this one waits for its answer.
         std::filesystem::rename(aside, folder);
         answer = true;
-        ConsoleCapture console;
         ASSERT_TRUE(WaitTransfer(www));
         EXPECT_NE(console.Text().find("without converting the download"), std::string::npos) << console.Text();
         std::filesystem::remove_all(folder, ignored);
