@@ -80,8 +80,9 @@ constexpr Vector3f kCellSize{0.4f, 0.4f, 0.2f};
 constexpr Vector3f kGridAt{4.0f, 2.6f, 0.0f};
 // The ending movie's length on the media clock, in 1/1000 s.
 constexpr uint32_t kMovieMilliseconds = 500;
-// The ending cutscene's wait starts the movie in its frame 106 (as played); a few frames spare.
-constexpr int kHubMovieStartsBy = 112;
+// The ending cutscene's wait starts the movie in its frame 106 (as played at 60 frames a second;
+// about 113 at 64, the fastest a replay runs); a few frames spare.
+constexpr int kHubMovieStartsBy = 120;
 // The hub's face sees the row from nearer than the entrance.
 constexpr Vector3f kFaceAt{0.0f, 0.0f, 0.6f};
 constexpr Vector3f kHubViewFrom{0.0f, 0.0f, -8.6f};

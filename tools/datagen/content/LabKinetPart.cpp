@@ -54,7 +54,7 @@ constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, kMirrorTargetFrom};
 // The movies' length, in media-clock units of 1/1000 s.
 constexpr uint32_t kMovieMilliseconds = 250;
 // The eyepiece's wait after the spread starts the movie in its frame 23 (as played at 64 frames a
-// second; fewer at 60); a few frames spare.
+// second, the fastest a replay runs; fewer at 60); a few frames spare.
 constexpr int kKinetMovieStartsBy = 30;
 
 struct Shape
