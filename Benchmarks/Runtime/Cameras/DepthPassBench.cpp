@@ -113,16 +113,15 @@ DepthPassBenchScene& DepthScene()
 void BM_DepthPass(benchmark::State& state)
 {
     DepthPassBenchScene& scene = DepthScene();
-    uint32_t entries = 0;
+    DepthPassStats stats;
     for (auto _ : state)
     {
-        const DepthPassStats stats =
-            RenderDepthPass(*scene.shared, scene.view, ReplacementInfo(), kDepthPassNoDynamicBatching);
-        entries = stats.entries;
-        benchmark::DoNotOptimize(entries);
+        stats = RenderDepthPass(*scene.shared, scene.view, ReplacementInfo(), kDepthPassNoDynamicBatching);
+        benchmark::DoNotOptimize(stats.entries);
     }
-    // Every renderer is an entry.
-    state.counters["entries"] = entries;
+    // Every renderer is an entry, drawn straight.
+    state.counters["entries"] = stats.entries;
+    state.counters["straight"] = stats.straightDraws;
     state.SetItemsProcessed(state.iterations() * kDepthRendererCount);
 }
 BENCHMARK(BM_DepthPass)->UseRealTime()->Unit(benchmark::kMicrosecond);

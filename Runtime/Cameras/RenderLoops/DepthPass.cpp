@@ -40,12 +40,13 @@ struct DepthCaster
 // record (known here, so fetched as early as the node).
 struct DepthEntry
 {
-    const void* meshRecord;
+    const void* drawData; // a plain mesh node's rendering data (drawn straight), else its mesh record
     uint32_t nodeIndex;
     uint32_t subMesh;
     uint32_t caster;       // index into DepthPassRun::casters
     uint32_t sortingValue; // replacement entries: sorting layer and order first
     uint16_t canvasOrder;
+    bool plain;
 };
 static_assert(sizeof(DepthEntry) == 32, "two entries a cache line");
 
@@ -69,6 +70,7 @@ struct DepthPassRun
     dynamic_array<unsigned __int128> order{kMemTempJobAlloc};
     dynamic_array<DepthCaster> casters{kMemTempJobAlloc};
     bool dynamicBatching = false;
+    bool straightDraws = true;    // plain mesh nodes drawn outside the batcher
     bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
     int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
 };
@@ -122,8 +124,10 @@ void AddDepthEntry(DepthPassRun& run, const RenderNode& node, uint32_t nodeIndex
     run.order.push_back((static_cast<unsigned __int128>(key) << 64) |
                         (static_cast<unsigned __int128>(static_cast<uint32_t>(materialIndex)) << 32) |
                         static_cast<uint32_t>(run.entries.size()));
-    run.entries.push_back(DepthEntry{node.rendererData.mesh, nodeIndex, DepthEntrySubMesh(node, materialIndex), caster,
-                                     node.sortingValue, node.canvasOrder});
+    const SharedMeshRenderingData* plain = run.straightDraws ? PlainMeshNodeRendering(node) : nullptr;
+    run.entries.push_back(DepthEntry{plain != nullptr ? static_cast<const void*>(plain) : node.rendererData.mesh,
+                                     nodeIndex, DepthEntrySubMesh(node, materialIndex), caster, node.sortingValue,
+                                     node.canvasOrder, plain != nullptr});
 }
 
 void SortDepthEntriesJob(void* data)
@@ -155,6 +159,7 @@ struct DepthPassSlice
 {
     DepthPassRun* run;
     uint32_t begin, end;
+    uint32_t straightDraws;
 };
 
 // Sorted entries reach their entries, nodes and mesh records in no memory order: the entry is
@@ -167,6 +172,10 @@ static_assert(kNodeDrawBytes <= 192 && offsetof(RenderNode, materials) < kNodeDr
                   offsetof(RenderNode, batchFlags) < kNodeDrawBytes && offsetof(RenderNode, typeTag) < kNodeDrawBytes &&
                   offsetof(RenderNode, propertyKey) < kNodeDrawBytes,
               "the fields a draw reads lie in the node's first three lines");
+constexpr size_t kPlainNodeDrawBytes = offsetof(RenderNode, lodFade) + sizeof(float);
+static_assert(offsetof(RenderNode, transformType) < kPlainNodeDrawBytes &&
+                  offsetof(RenderNode, propertyKey) < kPlainNodeDrawBytes,
+              "a straight draw reads the matrix, the transform type, the property key and the fade");
 // What a draw reads of a mesh node's record: the batch data's sub-mesh and format words, and the
 // mesh data after the batch data.
 constexpr size_t kMeshRecordLeadBytes = offsetof(MeshBatchData, vertexFormat) + sizeof(void*);
@@ -191,10 +200,14 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
     {
         const DepthEntry& ahead = run.entries[EntryOf(run.order[e + kNodePrefetchDistance])];
         const char* node = reinterpret_cast<const char*>(&run.nodes[ahead.nodeIndex]);
-        for (size_t line = 0; line < kNodeDrawBytes; line += 64)
+        // A plain node drawn straight reads its matrix and the words after it.
+        const size_t bytes = ahead.plain ? kPlainNodeDrawBytes : kNodeDrawBytes;
+        for (size_t line = 0; line < bytes; line += 64)
             PrefetchLine(node + line);
-        PrefetchLine(node + kNodeDrawBytes - 1);
-        if (const char* record = static_cast<const char*>(ahead.meshRecord))
+        PrefetchLine(node + bytes - 1);
+        if (ahead.plain)
+            return;
+        if (const char* record = static_cast<const char*>(ahead.drawData))
         {
             PrefetchLine(record);
             PrefetchLine(record + kMeshRecordLeadBytes - 1);
@@ -206,7 +219,7 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
 
 void DrawDepthSlice(void* record, void*)
 {
-    const DepthPassSlice& slice = *static_cast<DepthPassSlice*>(record);
+    DepthPassSlice& slice = *static_cast<DepthPassSlice*>(record);
     DepthPassRun& run = *slice.run;
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
@@ -224,6 +237,7 @@ void DrawDepthSlice(void* record, void*)
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     uint32_t lastWord = 0xFFFFFFFFu;
+    uint32_t straight = 0;
     for (uint32_t e = slice.begin; e < slice.end; ++e)
     {
         PrefetchDepthEntries(run, e, slice.end);
@@ -247,10 +261,45 @@ void DrawDepthSlice(void* record, void*)
         const uint32_t word = (static_cast<uint32_t>(caster.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
         batcher.SetLODFade(node.lodFade);
+        // Plain mesh nodes of this setup, this one and those after it, drawn straight: the
+        // matrix, the mesh bound when it changes, the range. Else the batcher takes the node.
+        auto addNode = [&]
+        {
+            const int32_t channels = entry.plain ? batcher.BeginStraightDraws(node) : -1;
+            if (channels == -1)
+            {
+                batcher.AddNode(entry.nodeIndex, entry.subMesh);
+                return;
+            }
+            const uint32_t mask = static_cast<uint32_t>(channels);
+            const RenderNode* last = &node;
+            DrawPlainMeshNode(device, node, static_cast<const SharedMeshRenderingData*>(entry.drawData), mask,
+                              static_cast<int>(entry.subMesh), meshReuse);
+            ++straight;
+            // Nodes that would join this setup without a new apply (AddNode after CanJoinBatch 0).
+            while (e + 1 < slice.end)
+            {
+                PrefetchDepthEntries(run, e + 1, slice.end);
+                const DepthEntry& next = run.entries[EntryOf(run.order[e + 1])];
+                const DepthCaster& nextCaster = run.casters[next.caster];
+                const RenderNode& nextNode = run.nodes[next.nodeIndex];
+                if (!next.plain || nextCaster.material != material || nextCaster.shader != caster.shader ||
+                    nextCaster.subShaderIndex != caster.subShaderIndex ||
+                    ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) != 0 ||
+                    nextNode.propertyKey != node.propertyKey)
+                    break;
+                DrawPlainMeshNode(device, nextNode, static_cast<const SharedMeshRenderingData*>(next.drawData), mask,
+                                  static_cast<int>(next.subMesh), meshReuse);
+                ++straight;
+                last = &nextNode;
+                ++e;
+            }
+            batcher.EndStraightDraws(*last);
+        };
         if (material == lastMaterial && caster.shader == lastShader && word == lastWord &&
             batcher.CanJoinBatch(node, node.batchFlags) == 0)
         {
-            batcher.AddNode(entry.nodeIndex, entry.subMesh);
+            addNode();
             continue;
         }
         batcher.Flush();
@@ -266,10 +315,11 @@ void DrawDepthSlice(void* record, void*)
         }
         batcher.ApplyPass(passState, *material, caster.shader, *caster.pass, caster.passIndex, node.batchFlags, false,
                           nullptr);
-        batcher.AddNode(entry.nodeIndex, entry.subMesh);
+        addNode();
     }
     batcher.Flush();
     device.SetNegativeScaleWinding(false);
+    slice.straightDraws = straight;
 }
 
 DepthPassStats RunDepthOrReplacementPass(DepthPassRun& run)
@@ -290,13 +340,15 @@ DepthPassStats RunDepthOrReplacementPass(DepthPassRun& run)
         void* records[kMaxDepthPassSlices];
         for (int i = 0; i < count; ++i)
         {
-            slices[i] = DepthPassSlice{&run, begin[i], end[i]};
+            slices[i] = DepthPassSlice{&run, begin[i], end[i], 0};
             records[i] = &slices[i];
         }
         JobFence drawFence = sortFence;
         GetGfxDevice().ExecuteAsync(count, &DrawDepthSlice, records, nullptr, drawFence);
         WaitForJobFence(drawFence);
         GetGfxDevice().SetViewMatrix(run.viewMatrix);
+        for (int i = 0; i < count; ++i)
+            stats.straightDraws += slices[i].straightDraws;
     }
     WaitForJobFence(sortFence);
     return stats;
@@ -503,6 +555,7 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
     const PassContext* global = GetGlobalPassContextPtr();
     run.dynamicBatching = DepthPassDynamicBatching() && (passFlags & kDepthPassNoDynamicBatching) == 0 &&
                           (global == nullptr || !global->jobifiedRendering);
+    run.straightDraws = (passFlags & kDepthPassNoStraightDraws) == 0;
     // Mostly one entry a node: no regrowth copies.
     run.entries.reserve(static_cast<size_t>(queue.GetSize()));
     run.order.reserve(static_cast<size_t>(queue.GetSize()));
@@ -549,6 +602,7 @@ DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4
 {
     DepthPassRun run;
     run.replacement = true;
+    run.straightDraws = false;
     const RenderNodeQueue& queue = scene.renderNodeQueue;
     run.nodes = queue.GetNodes();
     run.viewMatrix = viewMatrix;

@@ -19,12 +19,15 @@ class SharedMaterialData;
 enum DepthPassFlags : uint32_t
 {
     kDepthPassNoDynamicBatching = 1u << 0,
+    // Every node through the batcher, plain mesh nodes too (tests compare the two paths).
+    kDepthPassNoStraightDraws = 1u << 1,
 };
 
 // Draw counts of one pass run (entries collected, for tests and statistics).
 struct DepthPassStats
 {
     uint32_t entries = 0;
+    uint32_t straightDraws = 0; // plain mesh nodes drawn outside the batcher
 };
 
 // The replacement shader (null: the material's own, its active sub-shader) and its tag name ID.

@@ -197,10 +197,7 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
         m_BatchCustomDrawKind = node.customDrawKind;
         m_BatchCustomDrawKey = node.customDrawKey;
     }
-    const int disable = m_PassBits >> kPassDisableBatchingShift;
-    if (!IsInstancingActive() &&
-        ((m_PassBits & kPassMayBatch) == 0 || (node.batchFlags & kNodeBatchDynamicAllowed) == 0 || disable == 1 ||
-         (disable == 2 && node.lodFade != 0.0f)))
+    if (DrawsAlone(node))
     {
         Flush();
         m_PropertyKey = node.propertyKey;
@@ -221,6 +218,49 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
         }
     }
     m_Batch.push_back({nodeIndex, subMesh});
+}
+
+bool NodeBatcher::DrawsAlone(const RenderNode& node) const
+{
+    const int disable = m_PassBits >> kPassDisableBatchingShift;
+    return !IsInstancingActive() &&
+           ((m_PassBits & kPassMayBatch) == 0 || (node.batchFlags & kNodeBatchDynamicAllowed) == 0 || disable == 1 ||
+            (disable == 2 && node.lodFade != 0.0f));
+}
+
+int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first)
+{
+    if (m_PassWord == -1 || (m_State & kStateInstancingUsable) != 0 || IsInstancingActive())
+        return -1;
+    const bool alone = DrawsAlone(first);
+    // A batch of more than one node may merge its meshes: no node of it is drawn alone.
+    if (!alone && m_DynamicBatching && (m_PassBits & kPassMultiPass) == 0)
+        return -1;
+    const bool joins = !alone && !m_Batch.empty() && first.drawCallback == m_BatchDrawSingle &&
+                       first.batchDrawCallback == m_BatchDrawMany && first.batchFlags == m_BatchFlags &&
+                       first.typeTag == m_BatchTypeTag && first.customDrawKind == m_BatchCustomDrawKind &&
+                       first.customDrawKey == m_BatchCustomDrawKey;
+    if (joins)
+    {
+        RenderBatch(true);
+        m_Batch.clear();
+    }
+    else
+        Flush();
+    return m_PassWord;
+}
+
+void NodeBatcher::EndStraightDraws(const RenderNode& last)
+{
+    m_BatchDrawSingle = last.drawCallback;
+    m_BatchDrawMany = last.batchDrawCallback;
+    m_BatchFlags = last.batchFlags;
+    m_BatchTypeTag = last.typeTag;
+    m_BatchCustomDrawKind = last.customDrawKind;
+    m_BatchCustomDrawKey = last.customDrawKey;
+    m_PropertyKey = last.propertyKey;
+    // Nodes added next join these in a batch unless they draw alone.
+    m_RunHeadDrawn = !DrawsAlone(last);
 }
 
 int NodeBatcher::CanJoinBatch(const RenderNode& node, uint32_t batchingFlags)
@@ -244,16 +284,18 @@ int NodeBatcher::CanJoinBatch(const RenderNode& node, uint32_t batchingFlags)
 
 void NodeBatcher::Flush()
 {
-    if (m_Batch.empty())
-        return;
-    RenderBatch();
-    m_Batch.clear();
+    if (!m_Batch.empty())
+    {
+        RenderBatch(false);
+        m_Batch.clear();
+    }
+    m_RunHeadDrawn = false;
 }
 
-void NodeBatcher::RenderBatch()
+void NodeBatcher::RenderBatch(bool joined)
 {
     const uint32_t passWord = static_cast<uint32_t>(m_PassWord);
-    if (m_Batch.size() == 1 && !IsInstancingActive())
+    if (m_Batch.size() == 1 && !IsInstancingActive() && !joined && !m_RunHeadDrawn)
     {
         const BatchItem& item = m_Batch[0];
         const RenderNode& node = m_Nodes[item.nodeIndex];
@@ -274,6 +316,7 @@ void NodeBatcher::RenderBatch()
     list.count = count;
     list.instancing = IsInstancingActive() ? &m_InstancingLayout : nullptr;
     list.allowDynamicBatching = m_DynamicBatching && (m_PassBits & kPassMultiPass) == 0;
+    list.applyFirstProperties = !m_RunHeadDrawn;
     DrawBatchedNodes(m_Device, m_Nodes, list, passWord);
 }
 
