@@ -378,44 +378,48 @@ namespace
 template <typename T, typename KeyOf> void RadixSortKeyBits(T* items, size_t n, int low, int span, KeyOf keyOf)
 {
     constexpr int kMaxDigitBits = 11;
+    // The quarters scatter through their own offsets (a bucket's first-quarter items first): four
+    // chains of offset increments instead of one, which stalls on runs of one bucket.
+    constexpr size_t kChains = 4;
     const int passes = (span + kMaxDigitBits - 1) / kMaxDigitBits;
     const int width = (span + passes - 1) / passes;
     const uint32_t buckets = 1u << width;
-    // The two halves scatter through their own offsets (a bucket's first-half items first): two
-    // chains of offset increments instead of one, which stalls on runs of one bucket.
-    uint32_t offsets[2][1u << kMaxDigitBits];
+    uint32_t offsets[kChains][1u << kMaxDigitBits];
     dynamic_array<T> scratch(kMemTempJobAlloc);
     scratch.resize_uninitialized(n);
     T* from = items;
     T* to = scratch.data();
-    const size_t half = n / 2;
+    const size_t quarter = n / kChains;
     for (int p = 0; p < passes; ++p)
     {
         const int shift = low + p * width;
         const uint64_t mask = buckets - 1;
         auto digit = [&](const T& item) { return static_cast<uint32_t>((keyOf(item) >> shift) & mask); };
-        std::memset(offsets[0], 0, buckets * sizeof(uint32_t));
-        std::memset(offsets[1], 0, buckets * sizeof(uint32_t));
-        for (size_t i = 0; i < half; ++i)
-            ++offsets[0][digit(from[i])];
-        for (size_t i = half; i < n; ++i)
-            ++offsets[1][digit(from[i])];
+        for (size_t c = 0; c < kChains; ++c)
+        {
+            std::memset(offsets[c], 0, buckets * sizeof(uint32_t));
+            const size_t last = c + 1 == kChains ? n : (c + 1) * quarter;
+            for (size_t i = c * quarter; i < last; ++i)
+                ++offsets[c][digit(from[i])];
+        }
         uint32_t sum = 0;
         for (uint32_t d = 0; d < buckets; ++d)
+            for (size_t c = 0; c < kChains; ++c)
+            {
+                const uint32_t count = offsets[c][d];
+                offsets[c][d] = sum;
+                sum += count;
+            }
+        for (size_t i = 0; i < quarter; ++i)
         {
-            const uint32_t first = offsets[0][d], second = offsets[1][d];
-            offsets[0][d] = sum;
-            offsets[1][d] = sum + first;
-            sum += first + second;
-        }
-        for (size_t i = 0; i < half; ++i)
-        {
-            const T a = from[i], b = from[half + i];
+            const T a = from[i], b = from[quarter + i], c = from[2 * quarter + i], d = from[3 * quarter + i];
             to[offsets[0][digit(a)]++] = a;
             to[offsets[1][digit(b)]++] = b;
+            to[offsets[2][digit(c)]++] = c;
+            to[offsets[3][digit(d)]++] = d;
         }
-        if (n > 2 * half)
-            to[offsets[1][digit(from[n - 1])]++] = from[n - 1];
+        for (size_t i = kChains * quarter; i < n; ++i)
+            to[offsets[kChains - 1][digit(from[i])]++] = from[i];
         std::swap(from, to);
     }
     if (from != items)
@@ -452,6 +456,31 @@ uint64_t LowBitsMask(int width)
 {
     return width >= 64 ? ~0ull : (1ull << width) - 1;
 }
+// The bits in which the items differ, of both words, packed into one word of type P: fewer bytes
+// to move, and the constant bits come back from the first item.
+template <typename P>
+void SortPackedWords(unsigned __int128* items, size_t n, int keyLow, int keySpan, int wordLow, int wordSpan)
+{
+    auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
+    auto lowOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item); };
+    const uint64_t keyMask = LowBitsMask(keySpan), wordMask = LowBitsMask(wordSpan);
+    dynamic_array<P> packed(kMemTempJobAlloc);
+    packed.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        packed[i] = static_cast<P>((((keyOf(items[i]) >> keyLow) & keyMask) << wordSpan) |
+                                   ((lowOf(items[i]) >> wordLow) & wordMask));
+    auto packedKey = [wordSpan](P p) { return static_cast<uint64_t>(p) >> wordSpan; };
+    RadixSortKeyBits(packed.data(), n, wordSpan, keySpan, [](P p) { return static_cast<uint64_t>(p); });
+    // The stable passes leave ties in collection order, mostly the low words' order already: a
+    // packed word never below the one before it is the whole order.
+    if (!std::is_sorted(packed.data(), packed.data() + n))
+        SortRunsOfEqualKeys(packed.data(), n, packedKey);
+    const uint64_t keyBase = keyOf(items[0]) & ~(keyMask << keyLow);
+    const uint64_t wordBase = lowOf(items[0]) & ~(wordMask << wordLow);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = (static_cast<unsigned __int128>(keyBase | (packedKey(packed[i]) << keyLow)) << 64) |
+                   (wordBase | ((static_cast<uint64_t>(packed[i]) & wordMask) << wordLow));
+}
 } // namespace
 
 void SortDepthPassWords(unsigned __int128* items, size_t n)
@@ -468,24 +497,14 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
         varying |= items[i] ^ items[0];
     const auto [keyLow, keySpan] = SpanOfBits(keyOf(varying));
     const auto [wordLow, wordSpan] = SpanOfBits(lowOf(varying));
+    if (keySpan != 0 && keySpan + wordSpan <= 32)
+    {
+        SortPackedWords<uint32_t>(items, n, keyLow, keySpan, wordLow, wordSpan);
+        return;
+    }
     if (keySpan != 0 && keySpan + wordSpan <= 64)
     {
-        // The bits that differ, of both words, fit one 64-bit word: half the bytes to move, and the
-        // constant bits come back from the first item.
-        const uint64_t keyMask = LowBitsMask(keySpan), wordMask = LowBitsMask(wordSpan);
-        dynamic_array<uint64_t> packed(kMemTempJobAlloc);
-        packed.resize_uninitialized(n);
-        for (size_t i = 0; i < n; ++i)
-            packed[i] =
-                (((keyOf(items[i]) >> keyLow) & keyMask) << wordSpan) | ((lowOf(items[i]) >> wordLow) & wordMask);
-        auto packedKey = [wordSpan = wordSpan](uint64_t p) { return p >> wordSpan; };
-        RadixSortKeyBits(packed.data(), n, wordSpan, keySpan, [](uint64_t p) { return p; });
-        SortRunsOfEqualKeys(packed.data(), n, packedKey);
-        const uint64_t keyBase = keyOf(items[0]) & ~(keyMask << keyLow);
-        const uint64_t wordBase = lowOf(items[0]) & ~(wordMask << wordLow);
-        for (size_t i = 0; i < n; ++i)
-            items[i] = (static_cast<unsigned __int128>(keyBase | (packedKey(packed[i]) << keyLow)) << 64) |
-                       (wordBase | ((packed[i] & wordMask) << wordLow));
+        SortPackedWords<uint64_t>(items, n, keyLow, keySpan, wordLow, wordSpan);
         return;
     }
     if (keySpan != 0)
