@@ -396,12 +396,16 @@ template <typename T, typename KeyOf> void RadixSortKeyBits(T* items, size_t n, 
         const uint64_t mask = buckets - 1;
         auto digit = [&](const T& item) { return static_cast<uint32_t>((keyOf(item) >> shift) & mask); };
         for (size_t c = 0; c < kChains; ++c)
-        {
             std::memset(offsets[c], 0, buckets * sizeof(uint32_t));
-            const size_t last = c + 1 == kChains ? n : (c + 1) * quarter;
-            for (size_t i = c * quarter; i < last; ++i)
-                ++offsets[c][digit(from[i])];
+        for (size_t i = 0; i < quarter; ++i)
+        {
+            ++offsets[0][digit(from[i])];
+            ++offsets[1][digit(from[quarter + i])];
+            ++offsets[2][digit(from[2 * quarter + i])];
+            ++offsets[3][digit(from[3 * quarter + i])];
         }
+        for (size_t i = kChains * quarter; i < n; ++i)
+            ++offsets[kChains - 1][digit(from[i])];
         uint32_t sum = 0;
         for (uint32_t d = 0; d < buckets; ++d)
             for (size_t c = 0; c < kChains; ++c)
