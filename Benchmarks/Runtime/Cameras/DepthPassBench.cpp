@@ -1,5 +1,5 @@
 // The depth pass over 5,000 visible opaque mesh renderers drawn to the null device (entries with
-// their 64-bit keys, the sort job, the batched draw submission; the scene's nodes are built once)
+// their 64-bit keys, the sort job, the draw submission; the scene's nodes are built once)
 // against a plain loop that builds the same keys and std::sorts them. The aim is a ratio within 2x.
 // Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter DepthPass`.
 #include "Benchmarks/Common/BenchGpuPrograms.h"
