@@ -185,17 +185,10 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
     if (m_PassWord == -1)
         return; // the last apply failed: nothing is drawn until the next good one
     const RenderNode& node = m_Nodes[nodeIndex];
-    if (node.drawCallback != m_BatchDrawSingle || node.batchDrawCallback != m_BatchDrawMany ||
-        node.batchFlags != m_BatchFlags || node.typeTag != m_BatchTypeTag ||
-        node.customDrawKind != m_BatchCustomDrawKind || node.customDrawKey != m_BatchCustomDrawKey)
+    if (!IsOfBatchKind(node))
     {
         Flush();
-        m_BatchDrawSingle = node.drawCallback;
-        m_BatchDrawMany = node.batchDrawCallback;
-        m_BatchFlags = node.batchFlags;
-        m_BatchTypeTag = node.typeTag;
-        m_BatchCustomDrawKind = node.customDrawKind;
-        m_BatchCustomDrawKey = node.customDrawKey;
+        TakeBatchKind(node);
     }
     if (DrawsAlone(node))
     {
@@ -220,6 +213,23 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
     m_Batch.push_back({nodeIndex, subMesh});
 }
 
+bool NodeBatcher::IsOfBatchKind(const RenderNode& node) const
+{
+    return node.drawCallback == m_BatchDrawSingle && node.batchDrawCallback == m_BatchDrawMany &&
+           node.batchFlags == m_BatchFlags && node.typeTag == m_BatchTypeTag &&
+           node.customDrawKind == m_BatchCustomDrawKind && node.customDrawKey == m_BatchCustomDrawKey;
+}
+
+void NodeBatcher::TakeBatchKind(const RenderNode& node)
+{
+    m_BatchDrawSingle = node.drawCallback;
+    m_BatchDrawMany = node.batchDrawCallback;
+    m_BatchFlags = node.batchFlags;
+    m_BatchTypeTag = node.typeTag;
+    m_BatchCustomDrawKind = node.customDrawKind;
+    m_BatchCustomDrawKey = node.customDrawKey;
+}
+
 bool NodeBatcher::DrawsAlone(const RenderNode& node) const
 {
     const int disable = m_PassBits >> kPassDisableBatchingShift;
@@ -236,11 +246,8 @@ int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first)
     // A batch of more than one node may merge its meshes: no node of it is drawn alone.
     if (!alone && m_DynamicBatching && (m_PassBits & kPassMultiPass) == 0)
         return -1;
-    const bool joins = !alone && !m_Batch.empty() && first.drawCallback == m_BatchDrawSingle &&
-                       first.batchDrawCallback == m_BatchDrawMany && first.batchFlags == m_BatchFlags &&
-                       first.typeTag == m_BatchTypeTag && first.customDrawKind == m_BatchCustomDrawKind &&
-                       first.customDrawKey == m_BatchCustomDrawKey;
-    if (joins)
+    // AddNode would put the node in the pending batch: that is drawn as the head of the longer one.
+    if (!alone && !m_Batch.empty() && IsOfBatchKind(first))
     {
         RenderBatch(true);
         m_Batch.clear();
@@ -252,12 +259,7 @@ int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first)
 
 void NodeBatcher::EndStraightDraws(const RenderNode& last)
 {
-    m_BatchDrawSingle = last.drawCallback;
-    m_BatchDrawMany = last.batchDrawCallback;
-    m_BatchFlags = last.batchFlags;
-    m_BatchTypeTag = last.typeTag;
-    m_BatchCustomDrawKind = last.customDrawKind;
-    m_BatchCustomDrawKey = last.customDrawKey;
+    TakeBatchKind(last);
     m_PropertyKey = last.propertyKey;
     // Nodes added next join these in a batch unless they draw alone.
     m_RunHeadDrawn = !DrawsAlone(last);

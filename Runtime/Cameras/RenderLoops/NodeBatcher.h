@@ -115,6 +115,9 @@ class NodeBatcher
     void RenderBatch(bool joined);
     // A node AddNode draws alone (not kept for a batch).
     bool DrawsAlone(const RenderNode& node) const;
+    // The node draws by the callbacks, flags and kind of the batch (else it starts another).
+    bool IsOfBatchKind(const RenderNode& node) const;
+    void TakeBatchKind(const RenderNode& node);
     void WriteLODFade(float fade);
 
     const RenderNode* m_Nodes;
