@@ -66,7 +66,7 @@ class NodeBatcher
     // 0 when the node may join the batch without a new setup.
     int CanJoinBatch(const RenderNode& node, uint32_t batchingFlags);
 
-    // Plain mesh nodes (IsPlainMeshNode) the caller draws itself (DrawPlainMeshNode) in place of
+    // Plain mesh nodes (PlainMeshNodeRendering) the caller draws itself (DrawPlainMeshNode) in place of
     // AddNode, each sharing the last setup as AddNode requires: the device sees what adding them
     // would send, in the same order. Begin answers the pass word to draw `first` and the nodes after
     // it with, the batch pending before it drawn as it would be with them; -1 when the node must be
