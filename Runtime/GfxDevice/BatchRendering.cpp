@@ -291,7 +291,7 @@ void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchLis
     if (list.count <= 0)
         return;
     const BatchItem* items = list.items;
-    if (ShaderPropertySheet* shared = nodes[items[0].nodeIndex].sharedProperties)
+    if (ShaderPropertySheet* shared = list.applyFirstProperties ? nodes[items[0].nodeIndex].sharedProperties : nullptr)
         device.ApplySharedShaderProperties(shared);
     const uint32_t mask = WidenChannelMask(channelMask);
     int i = 0;

@@ -152,4 +152,6 @@ struct BatchList
     int count = 0;
     const InstancingLayout* instancing = nullptr;
     bool allowDynamicBatching = true;
+    // False: the run continues one already drawn, whose first node's properties were applied then.
+    bool applyFirstProperties = true;
 };

@@ -106,16 +106,11 @@ DrawBuffersRange SubMeshDrawRange(const MeshRenderNodeData& data, int subMesh)
 }
 } // namespace
 
-void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
+namespace
 {
-    const RenderNode& node = nodes[nodeIndex];
-    if (node.rendererData.mesh == nullptr)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    if (node.sharedProperties != nullptr)
-        device.ApplySharedShaderProperties(node.sharedProperties);
-    const MeshRenderNodeData& data = MeshRenderNodeData::FromBatch(*node.rendererData.mesh);
-    ScopedMeshNodeDrawReuse* reuse = ScopedMeshNodeDrawReuse::Current();
+void DrawMeshNodeData(GfxDevice& device, const MeshRenderNodeData& data, uint32_t channelMask, int subMeshIndex,
+                      ScopedMeshNodeDrawReuse* reuse)
+{
     if (const PreparedMeshBuffers* kept = reuse != nullptr ? reuse->Find(data, channelMask, device) : nullptr)
     {
         // Neighbours of one mesh mostly draw one sub-mesh of it.
@@ -136,6 +131,34 @@ void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, 
             reuse->Keep(data, channelMask, device, buffers);
         DrawPreparedMesh(device, buffers, &range, 1);
     }
+}
+} // namespace
+
+void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    if (node.rendererData.mesh == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (node.sharedProperties != nullptr)
+        device.ApplySharedShaderProperties(node.sharedProperties);
+    DrawMeshNodeData(device, MeshRenderNodeData::FromBatch(*node.rendererData.mesh), channelMask, subMeshIndex,
+                     ScopedMeshNodeDrawReuse::Current());
+}
+
+void DrawPlainMeshNode(GfxDevice& device, const RenderNode& node, const SharedMeshRenderingData* rendering,
+                       uint32_t channelMask, int subMeshIndex, ScopedMeshNodeDrawReuse& reuse)
+{
+    device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+    if (const PreparedMeshBuffers* kept = reuse.FindRendering(rendering, channelMask, device))
+    {
+        if (const DrawBuffersRange* range = reuse.FindRange(subMeshIndex))
+        {
+            DrawPreparedMesh(device, *kept, range, 1);
+            return;
+        }
+    }
+    DrawMeshNodeData(device, MeshRenderNodeData::FromBatch(*node.rendererData.mesh), channelMask, subMeshIndex, &reuse);
 }
 
 namespace
@@ -161,8 +184,15 @@ ScopedMeshNodeDrawReuse* ScopedMeshNodeDrawReuse::Current()
 const PreparedMeshBuffers* ScopedMeshNodeDrawReuse::Find(const MeshRenderNodeData& data, uint32_t channels,
                                                          const GfxDevice& device) const
 {
-    return m_Rendering != nullptr && data.rendering == m_Rendering && channels == m_Channels &&
-                   data.additionalRendering == nullptr && data.skinnedVertices == nullptr &&
+    return data.additionalRendering == nullptr && data.skinnedVertices == nullptr
+               ? FindRendering(data.rendering, channels, device)
+               : nullptr;
+}
+
+const PreparedMeshBuffers* ScopedMeshNodeDrawReuse::FindRendering(const SharedMeshRenderingData* rendering,
+                                                                  uint32_t channels, const GfxDevice& device) const
+{
+    return m_Rendering != nullptr && rendering == m_Rendering && channels == m_Channels &&
                    device.GetDeviceSerial() == m_DeviceSerial &&
                    device.GetDefaultVertexBufferGeneration() == m_DefaultStreams
                ? &m_Buffers

@@ -85,6 +85,9 @@ class ScopedMeshNodeDrawReuse
     static ScopedMeshNodeDrawReuse* Current();
     // The kept buffers when they serve `data` drawn with `channels` on `device`, else null.
     const PreparedMeshBuffers* Find(const MeshRenderNodeData& data, uint32_t channels, const GfxDevice& device) const;
+    // The same for data of `rendering` alone (no second mesh, not skinned).
+    const PreparedMeshBuffers* FindRendering(const SharedMeshRenderingData* rendering, uint32_t channels,
+                                             const GfxDevice& device) const;
     // Keeps what was just prepared for `data` (nothing when it has a second mesh or is skinned).
     void Keep(const MeshRenderNodeData& data, uint32_t channels, const GfxDevice& device,
               const PreparedMeshBuffers& buffers);
@@ -112,6 +115,26 @@ class ScopedMeshNodeDrawReuse
     int m_RangeSubMesh = 0;
     DrawBuffersRange m_Range = {};
 };
+
+// The rendering data of a node a render loop may draw itself instead of through the batcher: a
+// mesh renderer's node (drawn by DrawMeshNode, no batch draw of its own) of one mesh with
+// sub-meshes, no second mesh, not skinned, not statically batched, without per-object properties
+// or LOD fade. Null for every other node.
+inline const SharedMeshRenderingData* PlainMeshNodeRendering(const RenderNode& node)
+{
+    if (node.drawCallback != &DrawMeshNode || node.batchDrawCallback != nullptr ||
+        (node.rendererType & kRendererTypeMask) != kRendererTypeMesh || node.staticBatchMarker != 0 ||
+        node.sharedProperties != nullptr || node.lodFade != 0.0f || node.rendererData.mesh == nullptr ||
+        node.rendererData.mesh->subMeshCount <= 0)
+        return nullptr;
+    const MeshRenderNodeData& data = MeshRenderNodeData::FromBatch(*node.rendererData.mesh);
+    return data.additionalRendering == nullptr && data.skinnedVertices == nullptr ? data.rendering : nullptr;
+}
+// A plain node's world matrix, then its sub-mesh drawn as DrawMeshNode would inside `reuse` (what
+// the batched draw of the node alone sends); its mesh record is read only when `rendering` (the
+// node's) is not what `reuse` kept.
+void DrawPlainMeshNode(GfxDevice& device, const RenderNode& node, const SharedMeshRenderingData* rendering,
+                       uint32_t channelMask, int subMeshIndex, ScopedMeshNodeDrawReuse& reuse);
 
 class MeshRenderer : public Renderer
 {

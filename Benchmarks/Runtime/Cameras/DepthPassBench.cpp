@@ -1,5 +1,5 @@
 // The depth pass over 5,000 visible opaque mesh renderers drawn to the null device (entries with
-// their 64-bit keys, the sort job, the batched draw submission; the scene's nodes are built once)
+// their 64-bit keys, the sort job, the draw submission; the scene's nodes are built once)
 // against a plain loop that builds the same keys and std::sorts them. The aim is a ratio within 2x.
 // Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter DepthPass`.
 #include "Benchmarks/Common/BenchGpuPrograms.h"
@@ -113,16 +113,15 @@ DepthPassBenchScene& DepthScene()
 void BM_DepthPass(benchmark::State& state)
 {
     DepthPassBenchScene& scene = DepthScene();
-    uint32_t entries = 0;
+    DepthPassStats stats;
     for (auto _ : state)
     {
-        const DepthPassStats stats =
-            RenderDepthPass(*scene.shared, scene.view, ReplacementInfo(), kDepthPassNoDynamicBatching);
-        entries = stats.entries;
-        benchmark::DoNotOptimize(entries);
+        stats = RenderDepthPass(*scene.shared, scene.view, ReplacementInfo(), kDepthPassNoDynamicBatching);
+        benchmark::DoNotOptimize(stats.entries);
     }
-    // Every renderer is an entry.
-    state.counters["entries"] = entries;
+    // Every renderer is an entry, drawn straight.
+    state.counters["entries"] = stats.entries;
+    state.counters["straight"] = stats.straightDraws;
     state.SetItemsProcessed(state.iterations() * kDepthRendererCount);
 }
 BENCHMARK(BM_DepthPass)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -40,12 +40,13 @@ struct DepthCaster
 // record (known here, so fetched as early as the node).
 struct DepthEntry
 {
-    const void* meshRecord;
+    const void* drawData; // a plain mesh node's rendering data (drawn straight), else its mesh record
     uint32_t nodeIndex;
     uint32_t subMesh;
     uint32_t caster;       // index into DepthPassRun::casters
     uint32_t sortingValue; // replacement entries: sorting layer and order first
     uint16_t canvasOrder;
+    bool plain;
 };
 static_assert(sizeof(DepthEntry) == 32, "two entries a cache line");
 
@@ -69,6 +70,7 @@ struct DepthPassRun
     dynamic_array<unsigned __int128> order{kMemTempJobAlloc};
     dynamic_array<DepthCaster> casters{kMemTempJobAlloc};
     bool dynamicBatching = false;
+    bool straightDraws = true;    // plain mesh nodes drawn outside the batcher
     bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
     int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
 };
@@ -122,8 +124,10 @@ void AddDepthEntry(DepthPassRun& run, const RenderNode& node, uint32_t nodeIndex
     run.order.push_back((static_cast<unsigned __int128>(key) << 64) |
                         (static_cast<unsigned __int128>(static_cast<uint32_t>(materialIndex)) << 32) |
                         static_cast<uint32_t>(run.entries.size()));
-    run.entries.push_back(DepthEntry{node.rendererData.mesh, nodeIndex, DepthEntrySubMesh(node, materialIndex), caster,
-                                     node.sortingValue, node.canvasOrder});
+    const SharedMeshRenderingData* plain = run.straightDraws ? PlainMeshNodeRendering(node) : nullptr;
+    run.entries.push_back(DepthEntry{plain != nullptr ? static_cast<const void*>(plain) : node.rendererData.mesh,
+                                     nodeIndex, DepthEntrySubMesh(node, materialIndex), caster, node.sortingValue,
+                                     node.canvasOrder, plain != nullptr});
 }
 
 void SortDepthEntriesJob(void* data)
@@ -155,6 +159,7 @@ struct DepthPassSlice
 {
     DepthPassRun* run;
     uint32_t begin, end;
+    uint32_t straightDraws;
 };
 
 // Sorted entries reach their entries, nodes and mesh records in no memory order: the entry is
@@ -167,6 +172,10 @@ static_assert(kNodeDrawBytes <= 192 && offsetof(RenderNode, materials) < kNodeDr
                   offsetof(RenderNode, batchFlags) < kNodeDrawBytes && offsetof(RenderNode, typeTag) < kNodeDrawBytes &&
                   offsetof(RenderNode, propertyKey) < kNodeDrawBytes,
               "the fields a draw reads lie in the node's first three lines");
+constexpr size_t kPlainNodeDrawBytes = offsetof(RenderNode, lodFade) + sizeof(float);
+static_assert(offsetof(RenderNode, transformType) < kPlainNodeDrawBytes &&
+                  offsetof(RenderNode, propertyKey) < kPlainNodeDrawBytes,
+              "a straight draw reads the matrix, the transform type, the property key and the fade");
 // What a draw reads of a mesh node's record: the batch data's sub-mesh and format words, and the
 // mesh data after the batch data.
 constexpr size_t kMeshRecordLeadBytes = offsetof(MeshBatchData, vertexFormat) + sizeof(void*);
@@ -191,10 +200,14 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
     {
         const DepthEntry& ahead = run.entries[EntryOf(run.order[e + kNodePrefetchDistance])];
         const char* node = reinterpret_cast<const char*>(&run.nodes[ahead.nodeIndex]);
-        for (size_t line = 0; line < kNodeDrawBytes; line += 64)
+        // A plain node drawn straight reads its matrix and the words after it.
+        const size_t bytes = ahead.plain ? kPlainNodeDrawBytes : kNodeDrawBytes;
+        for (size_t line = 0; line < bytes; line += 64)
             PrefetchLine(node + line);
-        PrefetchLine(node + kNodeDrawBytes - 1);
-        if (const char* record = static_cast<const char*>(ahead.meshRecord))
+        PrefetchLine(node + bytes - 1);
+        if (ahead.plain)
+            return;
+        if (const char* record = static_cast<const char*>(ahead.drawData))
         {
             PrefetchLine(record);
             PrefetchLine(record + kMeshRecordLeadBytes - 1);
@@ -206,7 +219,7 @@ void PrefetchDepthEntries(const DepthPassRun& run, uint32_t e, uint32_t end)
 
 void DrawDepthSlice(void* record, void*)
 {
-    const DepthPassSlice& slice = *static_cast<DepthPassSlice*>(record);
+    DepthPassSlice& slice = *static_cast<DepthPassSlice*>(record);
     DepthPassRun& run = *slice.run;
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
@@ -224,6 +237,7 @@ void DrawDepthSlice(void* record, void*)
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     uint32_t lastWord = 0xFFFFFFFFu;
+    uint32_t straight = 0;
     for (uint32_t e = slice.begin; e < slice.end; ++e)
     {
         PrefetchDepthEntries(run, e, slice.end);
@@ -247,10 +261,45 @@ void DrawDepthSlice(void* record, void*)
         const uint32_t word = (static_cast<uint32_t>(caster.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
         batcher.SetLODFade(node.lodFade);
+        // Plain mesh nodes of this setup, this one and those after it, drawn straight: the
+        // matrix, the mesh bound when it changes, the range. Else the batcher takes the node.
+        auto addNode = [&]
+        {
+            const int32_t channels = entry.plain ? batcher.BeginStraightDraws(node) : -1;
+            if (channels == -1)
+            {
+                batcher.AddNode(entry.nodeIndex, entry.subMesh);
+                return;
+            }
+            const uint32_t mask = static_cast<uint32_t>(channels);
+            const RenderNode* last = &node;
+            DrawPlainMeshNode(device, node, static_cast<const SharedMeshRenderingData*>(entry.drawData), mask,
+                              static_cast<int>(entry.subMesh), meshReuse);
+            ++straight;
+            // Nodes that would join this setup without a new apply (AddNode after CanJoinBatch 0).
+            while (e + 1 < slice.end)
+            {
+                PrefetchDepthEntries(run, e + 1, slice.end);
+                const DepthEntry& next = run.entries[EntryOf(run.order[e + 1])];
+                const DepthCaster& nextCaster = run.casters[next.caster];
+                const RenderNode& nextNode = run.nodes[next.nodeIndex];
+                if (!next.plain || nextCaster.material != material || nextCaster.shader != caster.shader ||
+                    nextCaster.subShaderIndex != caster.subShaderIndex ||
+                    ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) != 0 ||
+                    nextNode.propertyKey != node.propertyKey)
+                    break;
+                DrawPlainMeshNode(device, nextNode, static_cast<const SharedMeshRenderingData*>(next.drawData), mask,
+                                  static_cast<int>(next.subMesh), meshReuse);
+                ++straight;
+                last = &nextNode;
+                ++e;
+            }
+            batcher.EndStraightDraws(*last);
+        };
         if (material == lastMaterial && caster.shader == lastShader && word == lastWord &&
             batcher.CanJoinBatch(node, node.batchFlags) == 0)
         {
-            batcher.AddNode(entry.nodeIndex, entry.subMesh);
+            addNode();
             continue;
         }
         batcher.Flush();
@@ -266,10 +315,11 @@ void DrawDepthSlice(void* record, void*)
         }
         batcher.ApplyPass(passState, *material, caster.shader, *caster.pass, caster.passIndex, node.batchFlags, false,
                           nullptr);
-        batcher.AddNode(entry.nodeIndex, entry.subMesh);
+        addNode();
     }
     batcher.Flush();
     device.SetNegativeScaleWinding(false);
+    slice.straightDraws = straight;
 }
 
 DepthPassStats RunDepthOrReplacementPass(DepthPassRun& run)
@@ -290,13 +340,15 @@ DepthPassStats RunDepthOrReplacementPass(DepthPassRun& run)
         void* records[kMaxDepthPassSlices];
         for (int i = 0; i < count; ++i)
         {
-            slices[i] = DepthPassSlice{&run, begin[i], end[i]};
+            slices[i] = DepthPassSlice{&run, begin[i], end[i], 0};
             records[i] = &slices[i];
         }
         JobFence drawFence = sortFence;
         GetGfxDevice().ExecuteAsync(count, &DrawDepthSlice, records, nullptr, drawFence);
         WaitForJobFence(drawFence);
         GetGfxDevice().SetViewMatrix(run.viewMatrix);
+        for (int i = 0; i < count; ++i)
+            stats.straightDraws += slices[i].straightDraws;
     }
     WaitForJobFence(sortFence);
     return stats;
@@ -326,44 +378,52 @@ namespace
 template <typename T, typename KeyOf> void RadixSortKeyBits(T* items, size_t n, int low, int span, KeyOf keyOf)
 {
     constexpr int kMaxDigitBits = 11;
+    // The quarters scatter through their own offsets (a bucket's first-quarter items first): four
+    // chains of offset increments instead of one, which stalls on runs of one bucket.
+    constexpr size_t kChains = 4;
     const int passes = (span + kMaxDigitBits - 1) / kMaxDigitBits;
     const int width = (span + passes - 1) / passes;
     const uint32_t buckets = 1u << width;
-    // The two halves scatter through their own offsets (a bucket's first-half items first): two
-    // chains of offset increments instead of one, which stalls on runs of one bucket.
-    uint32_t offsets[2][1u << kMaxDigitBits];
+    uint32_t offsets[kChains][1u << kMaxDigitBits];
     dynamic_array<T> scratch(kMemTempJobAlloc);
     scratch.resize_uninitialized(n);
     T* from = items;
     T* to = scratch.data();
-    const size_t half = n / 2;
+    const size_t quarter = n / kChains;
     for (int p = 0; p < passes; ++p)
     {
         const int shift = low + p * width;
         const uint64_t mask = buckets - 1;
         auto digit = [&](const T& item) { return static_cast<uint32_t>((keyOf(item) >> shift) & mask); };
-        std::memset(offsets[0], 0, buckets * sizeof(uint32_t));
-        std::memset(offsets[1], 0, buckets * sizeof(uint32_t));
-        for (size_t i = 0; i < half; ++i)
+        for (size_t c = 0; c < kChains; ++c)
+            std::memset(offsets[c], 0, buckets * sizeof(uint32_t));
+        for (size_t i = 0; i < quarter; ++i)
+        {
             ++offsets[0][digit(from[i])];
-        for (size_t i = half; i < n; ++i)
-            ++offsets[1][digit(from[i])];
+            ++offsets[1][digit(from[quarter + i])];
+            ++offsets[2][digit(from[2 * quarter + i])];
+            ++offsets[3][digit(from[3 * quarter + i])];
+        }
+        for (size_t i = kChains * quarter; i < n; ++i)
+            ++offsets[kChains - 1][digit(from[i])];
         uint32_t sum = 0;
         for (uint32_t d = 0; d < buckets; ++d)
+            for (size_t c = 0; c < kChains; ++c)
+            {
+                const uint32_t count = offsets[c][d];
+                offsets[c][d] = sum;
+                sum += count;
+            }
+        for (size_t i = 0; i < quarter; ++i)
         {
-            const uint32_t first = offsets[0][d], second = offsets[1][d];
-            offsets[0][d] = sum;
-            offsets[1][d] = sum + first;
-            sum += first + second;
-        }
-        for (size_t i = 0; i < half; ++i)
-        {
-            const T a = from[i], b = from[half + i];
+            const T a = from[i], b = from[quarter + i], c = from[2 * quarter + i], d = from[3 * quarter + i];
             to[offsets[0][digit(a)]++] = a;
             to[offsets[1][digit(b)]++] = b;
+            to[offsets[2][digit(c)]++] = c;
+            to[offsets[3][digit(d)]++] = d;
         }
-        if (n > 2 * half)
-            to[offsets[1][digit(from[n - 1])]++] = from[n - 1];
+        for (size_t i = kChains * quarter; i < n; ++i)
+            to[offsets[kChains - 1][digit(from[i])]++] = from[i];
         std::swap(from, to);
     }
     if (from != items)
@@ -400,6 +460,31 @@ uint64_t LowBitsMask(int width)
 {
     return width >= 64 ? ~0ull : (1ull << width) - 1;
 }
+// The bits in which the items differ, of both words, packed into one word of type P: fewer bytes
+// to move, and the constant bits come back from the first item.
+template <typename P>
+void SortPackedWords(unsigned __int128* items, size_t n, int keyLow, int keySpan, int wordLow, int wordSpan)
+{
+    auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
+    auto lowOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item); };
+    const uint64_t keyMask = LowBitsMask(keySpan), wordMask = LowBitsMask(wordSpan);
+    dynamic_array<P> packed(kMemTempJobAlloc);
+    packed.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        packed[i] = static_cast<P>((((keyOf(items[i]) >> keyLow) & keyMask) << wordSpan) |
+                                   ((lowOf(items[i]) >> wordLow) & wordMask));
+    auto packedKey = [wordSpan](P p) { return static_cast<uint64_t>(p) >> wordSpan; };
+    RadixSortKeyBits(packed.data(), n, wordSpan, keySpan, [](P p) { return static_cast<uint64_t>(p); });
+    // The stable passes leave ties in collection order, mostly the low words' order already: a
+    // packed word never below the one before it is the whole order.
+    if (!std::is_sorted(packed.data(), packed.data() + n))
+        SortRunsOfEqualKeys(packed.data(), n, packedKey);
+    const uint64_t keyBase = keyOf(items[0]) & ~(keyMask << keyLow);
+    const uint64_t wordBase = lowOf(items[0]) & ~(wordMask << wordLow);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = (static_cast<unsigned __int128>(keyBase | (packedKey(packed[i]) << keyLow)) << 64) |
+                   (wordBase | ((static_cast<uint64_t>(packed[i]) & wordMask) << wordLow));
+}
 } // namespace
 
 void SortDepthPassWords(unsigned __int128* items, size_t n)
@@ -416,24 +501,14 @@ void SortDepthPassWords(unsigned __int128* items, size_t n)
         varying |= items[i] ^ items[0];
     const auto [keyLow, keySpan] = SpanOfBits(keyOf(varying));
     const auto [wordLow, wordSpan] = SpanOfBits(lowOf(varying));
+    if (keySpan != 0 && keySpan + wordSpan <= 32)
+    {
+        SortPackedWords<uint32_t>(items, n, keyLow, keySpan, wordLow, wordSpan);
+        return;
+    }
     if (keySpan != 0 && keySpan + wordSpan <= 64)
     {
-        // The bits that differ, of both words, fit one 64-bit word: half the bytes to move, and the
-        // constant bits come back from the first item.
-        const uint64_t keyMask = LowBitsMask(keySpan), wordMask = LowBitsMask(wordSpan);
-        dynamic_array<uint64_t> packed(kMemTempJobAlloc);
-        packed.resize_uninitialized(n);
-        for (size_t i = 0; i < n; ++i)
-            packed[i] =
-                (((keyOf(items[i]) >> keyLow) & keyMask) << wordSpan) | ((lowOf(items[i]) >> wordLow) & wordMask);
-        auto packedKey = [wordSpan = wordSpan](uint64_t p) { return p >> wordSpan; };
-        RadixSortKeyBits(packed.data(), n, wordSpan, keySpan, [](uint64_t p) { return p; });
-        SortRunsOfEqualKeys(packed.data(), n, packedKey);
-        const uint64_t keyBase = keyOf(items[0]) & ~(keyMask << keyLow);
-        const uint64_t wordBase = lowOf(items[0]) & ~(wordMask << wordLow);
-        for (size_t i = 0; i < n; ++i)
-            items[i] = (static_cast<unsigned __int128>(keyBase | (packedKey(packed[i]) << keyLow)) << 64) |
-                       (wordBase | ((packed[i] & wordMask) << wordLow));
+        SortPackedWords<uint64_t>(items, n, keyLow, keySpan, wordLow, wordSpan);
         return;
     }
     if (keySpan != 0)
@@ -503,6 +578,7 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
     const PassContext* global = GetGlobalPassContextPtr();
     run.dynamicBatching = DepthPassDynamicBatching() && (passFlags & kDepthPassNoDynamicBatching) == 0 &&
                           (global == nullptr || !global->jobifiedRendering);
+    run.straightDraws = (passFlags & kDepthPassNoStraightDraws) == 0;
     // Mostly one entry a node: no regrowth copies.
     run.entries.reserve(static_cast<size_t>(queue.GetSize()));
     run.order.reserve(static_cast<size_t>(queue.GetSize()));
@@ -549,6 +625,7 @@ DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4
 {
     DepthPassRun run;
     run.replacement = true;
+    run.straightDraws = false;
     const RenderNodeQueue& queue = scene.renderNodeQueue;
     run.nodes = queue.GetNodes();
     run.viewMatrix = viewMatrix;

@@ -6,7 +6,8 @@
 // replacement shader's sub-shader whose tag value matches the material's. Entries are collected
 // on the main thread, sorted on a job and drawn in slices through the device's asynchronous path
 // (one per worker with graphics jobs, 256 entries at least each; one without), like the forward
-// loop. The caller has set the target, viewport and projection.
+// loop; in the depth pass, runs of plain mesh nodes of one setup are drawn straight, with the calls
+// the batcher would make. The caller has set the target, viewport and projection.
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 #include <cstddef>
@@ -19,12 +20,15 @@ class SharedMaterialData;
 enum DepthPassFlags : uint32_t
 {
     kDepthPassNoDynamicBatching = 1u << 0,
+    // Every node through the batcher, plain mesh nodes too (tests compare the two paths).
+    kDepthPassNoStraightDraws = 1u << 1,
 };
 
 // Draw counts of one pass run (entries collected, for tests and statistics).
 struct DepthPassStats
 {
     uint32_t entries = 0;
+    uint32_t straightDraws = 0; // plain mesh nodes drawn outside the batcher
 };
 
 // The replacement shader (null: the material's own, its active sub-shader) and its tag name ID.

@@ -185,22 +185,12 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
     if (m_PassWord == -1)
         return; // the last apply failed: nothing is drawn until the next good one
     const RenderNode& node = m_Nodes[nodeIndex];
-    if (node.drawCallback != m_BatchDrawSingle || node.batchDrawCallback != m_BatchDrawMany ||
-        node.batchFlags != m_BatchFlags || node.typeTag != m_BatchTypeTag ||
-        node.customDrawKind != m_BatchCustomDrawKind || node.customDrawKey != m_BatchCustomDrawKey)
+    if (!IsOfBatchKind(node))
     {
         Flush();
-        m_BatchDrawSingle = node.drawCallback;
-        m_BatchDrawMany = node.batchDrawCallback;
-        m_BatchFlags = node.batchFlags;
-        m_BatchTypeTag = node.typeTag;
-        m_BatchCustomDrawKind = node.customDrawKind;
-        m_BatchCustomDrawKey = node.customDrawKey;
+        TakeBatchKind(node);
     }
-    const int disable = m_PassBits >> kPassDisableBatchingShift;
-    if (!IsInstancingActive() &&
-        ((m_PassBits & kPassMayBatch) == 0 || (node.batchFlags & kNodeBatchDynamicAllowed) == 0 || disable == 1 ||
-         (disable == 2 && node.lodFade != 0.0f)))
+    if (DrawsAlone(node))
     {
         Flush();
         m_PropertyKey = node.propertyKey;
@@ -221,6 +211,58 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
         }
     }
     m_Batch.push_back({nodeIndex, subMesh});
+}
+
+bool NodeBatcher::IsOfBatchKind(const RenderNode& node) const
+{
+    return node.drawCallback == m_BatchDrawSingle && node.batchDrawCallback == m_BatchDrawMany &&
+           node.batchFlags == m_BatchFlags && node.typeTag == m_BatchTypeTag &&
+           node.customDrawKind == m_BatchCustomDrawKind && node.customDrawKey == m_BatchCustomDrawKey;
+}
+
+void NodeBatcher::TakeBatchKind(const RenderNode& node)
+{
+    m_BatchDrawSingle = node.drawCallback;
+    m_BatchDrawMany = node.batchDrawCallback;
+    m_BatchFlags = node.batchFlags;
+    m_BatchTypeTag = node.typeTag;
+    m_BatchCustomDrawKind = node.customDrawKind;
+    m_BatchCustomDrawKey = node.customDrawKey;
+}
+
+bool NodeBatcher::DrawsAlone(const RenderNode& node) const
+{
+    const int disable = m_PassBits >> kPassDisableBatchingShift;
+    return !IsInstancingActive() &&
+           ((m_PassBits & kPassMayBatch) == 0 || (node.batchFlags & kNodeBatchDynamicAllowed) == 0 || disable == 1 ||
+            (disable == 2 && node.lodFade != 0.0f));
+}
+
+int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first)
+{
+    if (m_PassWord == -1 || (m_State & kStateInstancingUsable) != 0 || IsInstancingActive())
+        return -1;
+    const bool alone = DrawsAlone(first);
+    // A batch of more than one node may merge its meshes: no node of it is drawn alone.
+    if (!alone && m_DynamicBatching && (m_PassBits & kPassMultiPass) == 0)
+        return -1;
+    // AddNode would put the node in the pending batch: that is drawn as the head of the longer one.
+    if (!alone && !m_Batch.empty() && IsOfBatchKind(first))
+    {
+        RenderBatch(true);
+        m_Batch.clear();
+    }
+    else
+        Flush();
+    return m_PassWord;
+}
+
+void NodeBatcher::EndStraightDraws(const RenderNode& last)
+{
+    TakeBatchKind(last);
+    m_PropertyKey = last.propertyKey;
+    // Nodes added next join these in a batch unless they draw alone.
+    m_RunHeadDrawn = !DrawsAlone(last);
 }
 
 int NodeBatcher::CanJoinBatch(const RenderNode& node, uint32_t batchingFlags)
@@ -244,16 +286,18 @@ int NodeBatcher::CanJoinBatch(const RenderNode& node, uint32_t batchingFlags)
 
 void NodeBatcher::Flush()
 {
-    if (m_Batch.empty())
-        return;
-    RenderBatch();
-    m_Batch.clear();
+    if (!m_Batch.empty())
+    {
+        RenderBatch(false);
+        m_Batch.clear();
+    }
+    m_RunHeadDrawn = false;
 }
 
-void NodeBatcher::RenderBatch()
+void NodeBatcher::RenderBatch(bool joined)
 {
     const uint32_t passWord = static_cast<uint32_t>(m_PassWord);
-    if (m_Batch.size() == 1 && !IsInstancingActive())
+    if (m_Batch.size() == 1 && !IsInstancingActive() && !joined && !m_RunHeadDrawn)
     {
         const BatchItem& item = m_Batch[0];
         const RenderNode& node = m_Nodes[item.nodeIndex];
@@ -274,6 +318,7 @@ void NodeBatcher::RenderBatch()
     list.count = count;
     list.instancing = IsInstancingActive() ? &m_InstancingLayout : nullptr;
     list.allowDynamicBatching = m_DynamicBatching && (m_PassBits & kPassMultiPass) == 0;
+    list.applyFirstProperties = !m_RunHeadDrawn;
     DrawBatchedNodes(m_Device, m_Nodes, list, passWord);
 }
 

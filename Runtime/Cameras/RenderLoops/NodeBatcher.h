@@ -66,6 +66,15 @@ class NodeBatcher
     // 0 when the node may join the batch without a new setup.
     int CanJoinBatch(const RenderNode& node, uint32_t batchingFlags);
 
+    // Plain mesh nodes (PlainMeshNodeRendering) the caller draws itself (DrawPlainMeshNode) in place of
+    // AddNode, each sharing the last setup as AddNode requires: the device sees what adding them
+    // would send, in the same order. Begin answers the pass word to draw `first` and the nodes after
+    // it with, the batch pending before it drawn as it would be with them; -1 when the node must be
+    // added (a failed apply, instancing, dynamic batching of a batch it would join). End takes the
+    // last node drawn.
+    int32_t BeginStraightDraws(const RenderNode& first);
+    void EndStraightDraws(const RenderNode& last);
+
     // Per-draw built-in values.
     void SetLODFade(float fade)
     {
@@ -102,7 +111,13 @@ class NodeBatcher
     const ShaderKeywordSet& GetAppliedKeywords() const { return m_AppliedKeywords; }
 
   private:
-    void RenderBatch();
+    // `joined`: more nodes of the run follow straight (the batch is drawn as part of a longer one).
+    void RenderBatch(bool joined);
+    // A node AddNode draws alone (not kept for a batch).
+    bool DrawsAlone(const RenderNode& node) const;
+    // The node draws by the callbacks, flags and kind of the batch (else it starts another).
+    bool IsOfBatchKind(const RenderNode& node) const;
+    void TakeBatchKind(const RenderNode& node);
     void WriteLODFade(float fade);
 
     const RenderNode* m_Nodes;
@@ -122,6 +137,8 @@ class NodeBatcher
     const void* m_LayoutStages[InstancingLayout::kStageCount] = {};
     uint32_t m_InstancedPropertyHash = 0;
     uint8_t m_State = 0;
+    // The run the pending batch belongs to began with nodes drawn straight: drawn as part of it.
+    bool m_RunHeadDrawn = false;
     ShaderKeywordSet m_AppliedKeywords;
     // Per-draw state caches.
     float m_LastFade = 0.0f;

@@ -56,6 +56,7 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
         uint64_t keyMask;       // bits the keys vary in
         uint64_t keyCount;      // distinct keys drawn from (0: any)
         bool collected = false; // low words as a depth pass makes them: slot 0, entries ascending
+        bool noSlots = false;   // low words descending without slot bits
     } cases[] = {
         {"under the radix threshold", 200, ~0ull, 0},
         {"distinct keys", 5000, ~0ull, 0},
@@ -69,6 +70,10 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
         {"a depth pass's words with long runs of ties", 5000, 0x000003FF00000000ull, 12, true},
         {"differing bits of both words filling 64 exactly", 3000, 0x000000FFFFFFFC00ull, 0},
         {"differing bits of both words one past 64", 3000, 0x000001FFFFFFFC00ull, 0},
+        {"differing bits of both words filling 32 exactly", 3000, 0x00000000FFFFF000ull, 0, true},
+        {"differing bits of both words one past 32", 3000, 0x00000001FFFFF000ull, 0, true},
+        {"32 bits of both words, ties out of order", 3000, 0x00000000FFFFF000ull, 9, false, true},
+        {"33 bits of both words, ties out of order", 3000, 0x00000001FFFFF000ull, 9, false, true},
     };
     for (const auto& c : cases)
     {
@@ -82,7 +87,7 @@ TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
             const uint64_t key = c.keyCount != 0 ? keys[random() % c.keyCount] : (random() & c.keyMask);
             // Low words in descending order (but for the collected rows), so that a sort keeping the
             // given order among equal keys alone would be wrong.
-            const uint64_t low = c.collected ? i : (random() % 4) << 32 | (c.count - i);
+            const uint64_t low = c.collected ? i : c.noSlots ? c.count - i : (random() % 4) << 32 | (c.count - i);
             words[i] = (static_cast<unsigned __int128>(key) << 64) | low;
         }
         std::vector<unsigned __int128> expected = words;

@@ -1,7 +1,8 @@
 // The forward loop on the recording device: draw slices (their split, and every entry drawn once
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
 // the entries marked, the textures released after the loop), records of a replacement shader; the
-// depth pass's casters drawn once whatever its slices.
+// depth pass's casters drawn once whatever its slices, its plain mesh nodes drawn straight with the
+// calls of the batcher.
 #include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/Lights/LightCulling.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
@@ -16,11 +17,14 @@
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Meshes/MeshTestSupport.h"
 #include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,19 +82,22 @@ class ForwardLoopTest : public MaterialTest
         GetGlobalPassContextPtr()->properties.Clear(false);
     }
 
-    void AddRenderers(Material* material, int count)
+    // Answers the last renderer added.
+    MeshRenderer* AddRenderers(Material* material, int count, Mesh* mesh = nullptr)
     {
+        MeshRenderer* renderer = nullptr;
         for (int i = 0; i < count; ++i)
         {
             GameObject* go = MakeGameObject("R", false);
             m_Objects.push_back(go);
-            MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
-            renderer->SetSharedMesh(m_Mesh->GetInstanceID());
+            renderer = AddComponent<MeshRenderer>(go);
+            renderer->SetSharedMesh((mesh != nullptr ? mesh : m_Mesh)->GetInstanceID());
             renderer->SetMaterialCount(1);
             renderer->SetMaterial(0, material->GetInstanceID());
             m_Entries.push_back(SceneEntry{renderer, 0, -1, 0, 0});
             m_Bounds.push_back(AABB::Zero());
         }
+        return renderer;
     }
 
     // Runs `body` with a context over every renderer (records built, opaque list first), lit by
@@ -352,6 +359,150 @@ TEST_F(ForwardLoopTest, TheDepthPassResolvesEachOfManyMaterialsByItsOwnShaderAnd
         expected += kind == 0 ? static_cast<uint32_t>(count) : 0u;
     }
     EXPECT_EQ(std::make_pair(expected, expected), DepthPassCounts()) << "entries, draws";
+}
+
+namespace
+{
+// The recording device's calls with what identifies their values: the world matrix's translation
+// and the winding, the drawn buffers and ranges, the property sheets and programs applied.
+class CallStreamDevice : public StateRecordingDevice
+{
+  public:
+    CallStreamDevice() { SetRenderer(11); }
+    void SetWorldMatrix(const Matrix4x4f& m) override
+    {
+        StateRecordingDevice::SetWorldMatrix(m);
+        Log("world", m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+    }
+    void SetNegativeScaleWinding(bool negative) override
+    {
+        StateRecordingDevice::SetNegativeScaleWinding(negative);
+        Log("winding", negative);
+    }
+    void ApplySharedShaderProperties(ShaderPropertySheet* sheet) override
+    {
+        StateRecordingDevice::ApplySharedShaderProperties(sheet);
+        Log("properties", sheet);
+    }
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const ShaderPropertySheet* sheet) override
+    {
+        StateRecordingDevice::SetShadersMainThread(programs, params, sheet);
+        Log("shaders", programs[0], programs[1]);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        StateRecordingDevice::DrawBuffers(indexBuffer, vertexBuffers, strides, streamCount, ranges, rangeCount,
+                                          declaration);
+        Log("draw", indexBuffer, streamCount > 0 ? vertexBuffers[0] : nullptr, declaration);
+        for (int r = 0; r < rangeCount; ++r)
+            Log("range", ranges[r].firstIndexByte, ranges[r].indexCount, ranges[r].topology);
+    }
+    std::vector<std::string> values;
+
+  private:
+    template <typename... A> void Log(const char* what, const A&... args)
+    {
+        std::ostringstream line;
+        line << what;
+        ((line << ' ' << args), ...);
+        values.push_back(line.str());
+    }
+};
+} // namespace
+
+TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInTheSameOrder)
+{
+    // Plain mesh nodes among nodes that are not: per-object properties (with the neighbours' key
+    // and with one of their own), fades of both signs, negative scale, a static batch, no mesh
+    // data; two slots, two meshes, a shader without a caster pass.
+    Mesh* second = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    second->ResetDefaults();
+    ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*second));
+    Shader* casterShader = CasterShader("Test/StraightCasters");
+    std::vector<Material*> materials;
+    for (int m = 0; m < 3; ++m)
+        materials.push_back(NewMaterial(casterShader));
+    materials.push_back(NewMaterial(MakeShader()));
+    for (int i = 0; i < 240; ++i)
+    {
+        MeshRenderer* renderer =
+            AddRenderers(materials[static_cast<size_t>(i % 7 == 6 ? 3 : i % 3)], 1, i % 4 == 1 ? second : nullptr);
+        if (i % 19 == 3)
+        {
+            renderer->SetMaterialCount(2);
+            renderer->SetMaterial(1, materials[static_cast<size_t>((i + 1) % 3)]->GetInstanceID());
+        }
+    }
+    ShaderPropertySheet sheet;
+    struct Case
+    {
+        uint32_t flags;
+        bool straight; // some nodes drawn straight
+    };
+    const Case cases[] = {{kDepthPassNoDynamicBatching, true}, {0, false}};
+    for (const Case& c : cases)
+    {
+        WithContext(
+            [&](RenderLoopContext& context, CullResults&)
+            {
+                RenderNodeQueue& queue = context.sharedScene->renderNodeQueue;
+                std::vector<RenderNode> saved(queue.GetNodes(), queue.GetNodes() + queue.GetSize());
+                for (int i = 0; i < queue.GetSize(); ++i)
+                {
+                    RenderNode& node = queue.GetNode(i);
+                    node.worldMatrix.SetTranslate(Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+                    // Depth bands of a few nodes each.
+                    node.worldAABB.m_Center = Vector3f(0.0f, 0.0f, 1.0f + static_cast<float>((i * 37) % 11));
+                    if (i % 14 == 1 || i % 14 == 8)
+                    {
+                        node.sharedProperties = &sheet;
+                        node.propertyKey = i % 14 == 8 ? 77u : node.propertyKey;
+                    }
+                    if (i % 11 == 2)
+                        node.lodFade = i % 22 == 2 ? 0.5f : -0.25f;
+                    if (i % 5 == 3)
+                        node.transformType |= kTransformTypeNegativeScale;
+                    if (i % 23 == 7)
+                        node.rendererData.mesh = nullptr;
+                    if (i % 13 == 4 || i % 13 == 5)
+                    {
+                        node.staticBatchMarker = 1;
+                        node.staticBatchID = 9;
+                        node.batchFlags = kNodeBatchDynamicAllowed;
+                    }
+                }
+                CallStreamDevice streams[2];
+                DepthPassStats stats[2];
+                for (int straight = 0; straight < 2; ++straight)
+                {
+                    ScopedGlobal<GfxDevice*> device(&SetGfxDevice, &streams[straight], GetGfxDevicePtr());
+                    Matrix4x4f view;
+                    view.SetIdentity();
+                    stats[straight] = RenderDepthPass(*context.sharedScene, view, ReplacementInfo(),
+                                                      c.flags | (straight != 0 ? 0u : kDepthPassNoStraightDraws));
+                }
+                EXPECT_EQ(0u, stats[0].straightDraws);
+                EXPECT_EQ(c.straight, stats[1].straightDraws > 0) << "flags " << c.flags;
+                EXPECT_EQ(stats[0].entries, stats[1].entries);
+                const dynamic_array<GfxOperationId>& general = streams[0].GetCalls();
+                const dynamic_array<GfxOperationId>& straight = streams[1].GetCalls();
+                ASSERT_EQ(general.size(), straight.size()) << "flags " << c.flags;
+                for (size_t k = 0; k < general.size(); ++k)
+                    ASSERT_EQ(general[k], straight[k]) << "call " << k << ": " << GetGfxOperationName(general[k])
+                                                       << " / " << GetGfxOperationName(straight[k]);
+                EXPECT_EQ(streams[0].values, streams[1].values) << "flags " << c.flags;
+                EXPECT_GT(streams[0].CountCalls(kGfxOp_ApplySharedShaderProperties), 0u);
+                EXPECT_GT(streams[0].CountCalls(kGfxOp_DrawBuffers), 100u);
+                for (int i = 0; i < queue.GetSize(); ++i)
+                {
+                    queue.GetNode(i).sharedProperties = saved[static_cast<size_t>(i)].sharedProperties;
+                    queue.GetNode(i).rendererData.mesh = saved[static_cast<size_t>(i)].rendererData.mesh;
+                }
+            });
+    }
+    DestroySingleObject(second);
 }
 
 TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
