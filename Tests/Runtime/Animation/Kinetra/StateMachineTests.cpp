@@ -982,8 +982,9 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
             in.request.m_Fixed = pick(2) == 0;
             const StateMachineMemory& now = *packed.memory;
             const uint32_t state = now.m_CurrentStateIndex;
-            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InDynamicTransition &&
-                               state < stateCount && table->m_PackedStates[state].m_Plain &&
+            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InTransition &&
+                               !now.m_InDynamicTransition && state < stateCount &&
+                               table->m_PackedStates[state].m_Plain &&
                                packed.values->m_FloatCount >= table->m_PackedFloatSlots &&
                                packed.values->m_BoolCount >= table->m_PackedBoolSlots;
             general.Step(*m, in);
