@@ -1396,23 +1396,20 @@ namespace
 
 // A packed destination is a state: no walk, no callback. Out of the search, and without a call
 // of its own but for a messenger: the start's record and calls made the search save registers
-// and spill its locals on every frame.
+// and spill its locals on every frame. A packed test's trigger is its record's first condition's.
 [[gnu::noinline]] void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output,
-                                             StateMachineMemory& memory, const StateMachineScratch& scratch,
-                                             const StateMachineTransitionTable::Packed& t, uint32_t index,
+                                             StateMachineMemory& memory, bool* consumed,
+                                             const StateMachineTransitionTable::Transition& t, uint32_t index,
                                              float currentTime, float overshoot)
 {
-    const StateMachineTransitionTable& table = *scratch.m_Transitions;
-    const uint32_t state = memory.m_CurrentStateIndex;
-    if ((t.m_Flags & StateMachineTransitionTable::kPackedTrigger) != 0 && scratch.m_TriggerConsumed != nullptr)
-        scratch.m_TriggerConsumed[t.m_Slot] = true;
+    if (t.m_Condition.m_Trigger >= 0 && consumed != nullptr)
+        consumed[t.m_Condition.m_Trigger] = true;
     memory.m_InTransition = true;
     memory.m_TransitionType = 1;
-    const StateMachineTransitionTable::Transition& start =
-        table.m_Transitions[table.m_PackedStates[state].m_Begin + index];
     if (input.m_Messenger != nullptr) [[unlikely]]
-        return StartPackedTold(input, output, memory, start, index, t.m_Destination, currentTime, overshoot);
-    WriteStart(start, index, t.m_Destination, currentTime, overshoot, input, output, memory, int32_t(state));
+        return StartPackedTold(input, output, memory, t, index, t.m_Destination, currentTime, overshoot);
+    WriteStart(t, index, t.m_Destination, currentTime, overshoot, input, output, memory,
+               int32_t(memory.m_CurrentStateIndex));
 }
 
 void SearchTransitionsGeneral(const StateMachineConstant& constant, const StateMachineInput& input,

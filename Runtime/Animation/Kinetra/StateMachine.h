@@ -513,10 +513,11 @@ void SearchTransitionsGeneral(const StateMachineConstant& constant, const StateM
                               StateMachineOutput& output, StateMachineMemory& memory,
                               const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
                               TransitionSearch& result);
-// Starts the current state's packed transition `t`, the `index`th of its list, passed with `overshoot`.
+// Starts the current state's packed transition, `t` its record and the `index`th of its list, passed
+// with `overshoot`; a trigger it tests is marked in `consumed` (null: none).
 void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                           const StateMachineScratch& scratch, const StateMachineTransitionTable::Packed& t,
-                           uint32_t index, float currentTime, float overshoot);
+                           bool* consumed, const StateMachineTransitionTable::Transition& t, uint32_t index,
+                           float currentTime, float overshoot);
 // AdvanceTransition of a transition with a duration, given the search's last check (by value:
 // a reference kept the caller's search record out of registers).
 void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed, bool passed,
@@ -613,7 +614,9 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         result.m_Interrupted = wasInTransition;
         result.m_LastCheck.m_Pass = true;
         result.m_LastCheck.m_Overshoot = overshoot;
-        return detail::StartPackedTransition(input, output, memory, scratch, *t, uint32_t(t - first), now, overshoot);
+        const uint32_t index = uint32_t(t - first);
+        return detail::StartPackedTransition(input, output, memory, scratch.m_TriggerConsumed,
+                                             table->m_Transitions[packed.m_Begin + index], index, now, overshoot);
     }
     result.m_Taken = false;
     result.m_Interrupted = false;

@@ -564,6 +564,43 @@ TEST(KinetraStateMachine, ZeroDurationTransitionCompletesInTheFrameItStarts)
     EXPECT_NEAR(g.memory->m_TransitionTime, 0.6f, 1e-6f);
 }
 
+// The frame a transition starts it progresses by the normalised time its source ran past the exit
+// point (in seconds when fixed: times the source's duration, when finite), later frames by the
+// step; a zero duration completes at once. Source: 2 s, 0.1 s frames.
+TEST(KinetraStateMachine, TransitionProgressIsTheOvershootThenTheStep)
+{
+    Builder b;
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20)});
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        bool fixed, passed;
+        float sourceDuration, duration, expected;
+    } cases[] = {
+        {"a later frame: the step over the source's duration", false, false, 2.0f, 0.25f, 0.2f},
+        {"the first frame: 0.1 past the exit point", false, true, 2.0f, 0.25f, 0.4f},
+        {"fixed, a later frame: the step in seconds", true, false, 2.0f, 0.25f, 0.4f},
+        {"fixed, the first frame: the overshoot in seconds", true, true, 2.0f, 0.25f, 0.8f},
+        {"fixed, an endless source: the overshoot as it is", true, true, inf, 0.25f, 0.4f},
+        {"zero duration", false, true, 2.0f, 0.0f, 1.0f},
+        {"negative zero duration", true, false, 2.0f, -0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Frame f(*m);
+        f.InTransition(0, 0, 1);
+        f.memory->m_CurrentStateDuration = c.sourceDuration;
+        f.memory->m_TransitionDuration = c.duration;
+        TransitionSearch s;
+        s.m_Taken = c.passed;
+        s.m_LastCheck.m_Pass = c.passed;
+        s.m_LastCheck.m_Overshoot = 0.1f;
+        AdvanceTransition(f.input, *f.memory, c.fixed, s);
+        EXPECT_NEAR(f.memory->m_TransitionTime, c.expected, 1e-6f) << c.name;
+    }
+}
+
 TEST(KinetraStateMachine, GotoStateRequests)
 {
     Builder b;
@@ -816,6 +853,7 @@ struct Runner : Frame
 {
     ArrayPtr values;
     TransitionSearch search;
+    RecordingMessenger messenger;
 
     Runner(const StateMachineConstant& m, const ValueArrayConstant* parameters, const ValueArrayConstant* layout,
            StateMachineTransitionTable* table)
@@ -894,6 +932,8 @@ template <typename T> bool SameBits(const T& a, const T& b)
     for (uint32_t i = 0; i < a.values->m_BoolCount; ++i)
         if (a.values->m_BoolValues.Get()[i] != b.values->m_BoolValues.Get()[i])
             return ::testing::AssertionFailure() << "bool value " << i << " differs";
+    if (a.messenger.sent != b.messenger.sent)
+        return ::testing::AssertionFailure() << "messages differ";
     return ::testing::AssertionSuccess();
 }
 } // namespace
@@ -901,8 +941,9 @@ template <typename T> bool SameBits(const T& a, const T& b)
 // The idle frame of a plain state is decided from the table's packed records alone; every other
 // frame takes the general search. Over random machines (plain and not: two conditions, int
 // tests, float equality, selectors, any-state lists, short value arrays), random steps crossing
-// exit times, triggers, self transitions, zero durations and GotoState frames, a machine searched
-// with its table ends every frame exactly as one searched from its constant.
+// exit times, triggers, self transitions, zero durations and GotoState frames, without behaviours,
+// with them, or with a controller already reset, a machine searched with its table ends every
+// frame exactly as one searched from its constant.
 TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
 {
     std::mt19937 random(233);
@@ -967,6 +1008,12 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
         ASSERT_NE(table, nullptr);
         const ValueArrayConstant* layout = pick(8) == 0 ? shortLayout.get() : parameters.get();
         Runner general(*m, parameters.get(), layout, nullptr), packed(*m, parameters.get(), layout, table);
+        const uint32_t told = pick(3); // no messenger, one, one whose controller was reset
+        for (Runner* r : {&general, &packed})
+        {
+            r->messenger.invalidAfter = told == 2 ? 0 : -1;
+            r->input.m_Messenger = told == 0 ? nullptr : &r->messenger;
+        }
         for (int frame = 0; frame < 50; ++frame)
         {
             FrameInput in;
