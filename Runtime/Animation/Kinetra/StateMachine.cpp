@@ -491,6 +491,7 @@ void PackState(StateMachineTransitionTable& table, uint32_t state, bool noAnySta
     using Table = StateMachineTransitionTable;
     const Table::ListEntry& list = table.m_Lists[state + 1];
     Table::PackedState& out = *new (table.m_PackedStates + state) Table::PackedState();
+    out.m_First = table.m_Packed + list.m_Begin;
     out.m_Begin = list.m_Begin;
     out.m_Count = uint16_t(list.m_Count);
     bool plain = noAnyState && list.m_Count <= 0xFFFFu;
@@ -532,7 +533,9 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
     const size_t transitionsAt = (sizeof(Table) + 15) & ~size_t(15);
     const size_t listsAt = transitionsAt + sizeof(Table::Transition) * transitions;
     const size_t conditionsAt = listsAt + sizeof(Table::ListEntry) * (size_t(states) + 1);
-    const size_t packedStatesAt = conditionsAt + sizeof(Table::Condition) * conditions;
+    const size_t packedStatesAt =
+        (conditionsAt + sizeof(Table::Condition) * conditions + alignof(Table::PackedState) - 1) &
+        ~(alignof(Table::PackedState) - 1);
     const size_t packedAt = packedStatesAt + sizeof(Table::PackedState) * states;
     char* block = static_cast<char*>(allocator.Allocate(packedAt + sizeof(Table::Packed) * transitions, 16));
     if (block == nullptr)

@@ -344,7 +344,8 @@ struct StateMachineTransitionTable
     };
     struct PackedState
     {
-        uint32_t m_Begin = 0; // among m_Packed and m_Transitions
+        const Packed* m_First = nullptr; // m_Packed + m_Begin: the search's first read
+        uint32_t m_Begin = 0;            // among m_Packed and m_Transitions
         uint16_t m_Count = 0;
         bool m_Plain = false;
         bool m_Cycles = false; // an exit time at or below 1: the frame's cycles are found first
@@ -559,7 +560,7 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         return;
     }
     const Table::PackedState& packed = table->m_PackedStates[state];
-    const Table::Packed* const first = table->m_Packed + packed.m_Begin;
+    const Table::Packed* const first = packed.m_First;
     const Table::Packed* const end = first + packed.m_Count;
     const float now = memory.m_CurrentStatePreviousTime, then = currentBefore;
     // The cycles of both times, against which exit points at or below 1 are tested (less than one
@@ -570,9 +571,16 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         p = detail::FloorOf(then);
         c = now - p < 1.0f ? p : detail::FloorOf(now);
     }
-    // Read only by the tests, and a kind tested has its values (the counts above): set.
-    const float* floats = values->m_FloatValues.GetSet();
-    const bool* bools = values->m_BoolValues.GetSet();
+    // Found by the tests that read them (once a frame, mostly): a kind tested has values (the
+    // counts above), so its array is set.
+    const auto floats = [values]() __attribute__((always_inline))
+    {
+        return values->m_FloatValues.GetSet();
+    };
+    const auto bools = [values]() __attribute__((always_inline))
+    {
+        return values->m_BoolValues.GetSet();
+    };
     bool pass = false;
     float overshoot = 0.0f;
     for (const Table::Packed* t = first; t != end; ++t)
@@ -599,13 +607,13 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         else if (test == Table::kNoTest)
             continue;
         if (test == Table::kFloatGreater)
-            pass = floats[t->m_Slot] > t->m_Threshold;
+            pass = floats()[t->m_Slot] > t->m_Threshold;
         else if (test == Table::kFloatLess)
-            pass = floats[t->m_Slot] < t->m_Threshold;
+            pass = floats()[t->m_Slot] < t->m_Threshold;
         else if (test == Table::kBoolSet)
-            pass = bools[t->m_Slot];
+            pass = bools()[t->m_Slot];
         else if (test == Table::kBoolClear)
-            pass = !bools[t->m_Slot];
+            pass = !bools()[t->m_Slot];
         else
             pass = true;
         if (!pass || (flags & Table::kPackedHeld) != 0)
