@@ -532,8 +532,8 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
 // stores stalled the load that read it back.
 // The usual frame, a plain state with no transition in progress searched with the machine's table
 // (its value array long enough for the packed tests), runs here in the caller from the state's
-// packed records alone, as the general search over its lists would: a call with its register
-// saves and argument shuffle cost as much as the search itself. A taken transition starts out of line.
+// packed records alone, deciding as the general search over its lists: as a call, its register
+// saves and argument shuffle cost as much as the search. A taken transition starts out of line.
 [[gnu::always_inline]] inline void SearchTransitions(const StateMachineConstant& constant,
                                                      const StateMachineInput& input, StateMachineOutput& output,
                                                      StateMachineMemory& memory, const StateMachineScratch& scratch,
