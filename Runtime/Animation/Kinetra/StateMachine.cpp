@@ -505,10 +505,6 @@ void PackState(StateMachineTransitionTable& table, uint32_t state, bool noAnySta
         const Table::Packed& p = table.m_Packed[list.m_Begin + i];
         if ((p.m_Flags & (Table::kPackedExitTime | Table::kPackedOnce)) == Table::kPackedExitTime)
             out.m_Cycles = true;
-        uint32_t& slots = p.m_Test == Table::kFloatGreater || p.m_Test == Table::kFloatLess ? table.m_PackedFloatSlots
-                                                                                            : table.m_PackedBoolSlots;
-        if (p.m_Test != Table::kNoTest && p.m_Slot + 1u > slots)
-            slots = p.m_Slot + 1u;
     }
 }
 } // namespace

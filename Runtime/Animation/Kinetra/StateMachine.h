@@ -360,10 +360,6 @@ struct StateMachineTransitionTable
     // One per state, and one packed record per transition (those of plain states filled).
     PackedState* m_PackedStates = nullptr;
     Packed* m_Packed = nullptr;
-    // The float and bool values the packed tests read: a value array with fewer takes the general
-    // search, which treats a missing value as a failing test.
-    uint32_t m_PackedFloatSlots = 0;
-    uint32_t m_PackedBoolSlots = 0;
 
     // The list of `source` (-1: the any-state list).
     const Transition* List(int32_t source) const { return m_Transitions + m_Lists[source + 1].m_Begin; }
@@ -530,8 +526,8 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.
 // The result is written into `result`: returned through registers, a record built from byte
 // stores stalled the load that read it back.
-// The usual frame, a plain state with no transition in progress searched with the machine's table
-// (its value array long enough for the packed tests), runs here in the caller from the state's
+// The usual frame, a plain state with no transition in progress searched with the machine's table,
+// runs here in the caller from the state's
 // packed records alone, deciding as the general search over its lists: as a call, its register
 // saves and argument shuffle cost as much as the search. A taken transition starts out of line.
 [[gnu::always_inline]] inline void SearchTransitions(const StateMachineConstant& constant,
@@ -546,8 +542,7 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     const uint32_t state = memory.m_CurrentStateIndex;
     if (table == nullptr || memory.m_TransitionIndex >= 0 || memory.m_InTransition || memory.m_InDynamicTransition ||
         table->m_Constant != &constant || table->m_Parameters != scratch.m_Parameters ||
-        state >= constant.m_StateConstantCount || !table->m_PackedStates[state].m_Plain || values == nullptr ||
-        values->m_FloatCount < table->m_PackedFloatSlots || values->m_BoolCount < table->m_PackedBoolSlots)
+        state >= constant.m_StateConstantCount || !table->m_PackedStates[state].m_Plain || values == nullptr)
     {
         // Through a record of its own: `result` handed out would be kept in memory on every path.
         TransitionSearch general;
@@ -571,8 +566,7 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         p = detail::FloorOf(then);
         c = now - p < 1.0f ? p : detail::FloorOf(now);
     }
-    // Found by the tests that read them (once a frame, mostly): a kind tested has values (the
-    // counts above), so its array is set.
+    // Found by the tests that read them (once a frame, mostly), below the kind's count: set.
     const auto floats = [values]() __attribute__((always_inline))
     {
         return values->m_FloatValues.GetSet();
@@ -606,14 +600,15 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         }
         else if (test == Table::kNoTest)
             continue;
+        // A value the array lacks fails its test, as in the general search.
         if (test == Table::kFloatGreater)
-            pass = floats()[t->m_Slot] > t->m_Threshold;
+            pass = t->m_Slot < values->m_FloatCount && floats()[t->m_Slot] > t->m_Threshold;
         else if (test == Table::kFloatLess)
-            pass = floats()[t->m_Slot] < t->m_Threshold;
+            pass = t->m_Slot < values->m_FloatCount && floats()[t->m_Slot] < t->m_Threshold;
         else if (test == Table::kBoolSet)
-            pass = bools()[t->m_Slot];
+            pass = t->m_Slot < values->m_BoolCount && bools()[t->m_Slot];
         else if (test == Table::kBoolClear)
-            pass = !bools()[t->m_Slot];
+            pass = t->m_Slot < values->m_BoolCount && !bools()[t->m_Slot];
         else
             pass = true;
         if (!pass || (flags & Table::kPackedHeld) != 0)

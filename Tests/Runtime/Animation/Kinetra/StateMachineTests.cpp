@@ -949,7 +949,9 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
     std::mt19937 random(233);
     const auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
     ConstantPtr parameters = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
+    // Value arrays shorter than the parameters: no bools, or no floats and one trigger fewer.
     ConstantPtr shortLayout = MakeConstant({kFloatType});
+    ConstantPtr noFloats = MakeConstant({kIntType, kBoolType, kTriggerType});
     const float exits[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f, 2.25f};
     const float steps[] = {1.0f / 30.0f, 0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.4f};
     int frames = 0, plainFrames = 0, generalFrames = 0, taken = 0;
@@ -1006,7 +1008,10 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
         const StateMachineConstant* m = b.Machine(states, selectors, any);
         StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, parameters.get(), TestAllocator());
         ASSERT_NE(table, nullptr);
-        const ValueArrayConstant* layout = pick(8) == 0 ? shortLayout.get() : parameters.get();
+        const uint32_t shortness = pick(8);
+        const ValueArrayConstant* layout = shortness == 0   ? shortLayout.get()
+                                           : shortness == 1 ? noFloats.get()
+                                                            : parameters.get();
         Runner general(*m, parameters.get(), layout, nullptr), packed(*m, parameters.get(), layout, table);
         const uint32_t told = pick(3); // no messenger, one, one whose controller was reset
         for (Runner* r : {&general, &packed})
@@ -1030,10 +1035,7 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
             const StateMachineMemory& now = *packed.memory;
             const uint32_t state = now.m_CurrentStateIndex;
             const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InTransition &&
-                               !now.m_InDynamicTransition && state < stateCount &&
-                               table->m_PackedStates[state].m_Plain &&
-                               packed.values->m_FloatCount >= table->m_PackedFloatSlots &&
-                               packed.values->m_BoolCount >= table->m_PackedBoolSlots;
+                               !now.m_InDynamicTransition && state < stateCount && table->m_PackedStates[state].m_Plain;
             general.Step(*m, in);
             packed.Step(*m, in);
             ++frames;
