@@ -540,9 +540,13 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     const Table* table = scratch.m_Transitions;
     const ValueArray* values = input.m_Values;
     const uint32_t state = memory.m_CurrentStateIndex;
-    if (table == nullptr || memory.m_TransitionIndex >= 0 || memory.m_InTransition || memory.m_InDynamicTransition ||
-        table->m_Constant != &constant || table->m_Parameters != scratch.m_Parameters ||
-        state >= constant.m_StateConstantCount || !table->m_PackedStates[state].m_Plain || values == nullptr)
+    // The machine's and the table's facts combined before one test: as a chain of tests each took a
+    // branch of its own.
+    if (table == nullptr || values == nullptr ||
+        ((memory.m_TransitionIndex >= 0) | memory.m_InTransition | memory.m_InDynamicTransition |
+         (table->m_Constant != &constant) | (table->m_Parameters != scratch.m_Parameters) |
+         (state >= constant.m_StateConstantCount)) ||
+        !table->m_PackedStates[state].m_Plain)
     {
         // Through a record of its own: `result` handed out would be kept in memory on every path.
         TransitionSearch general;
