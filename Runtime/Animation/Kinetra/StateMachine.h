@@ -567,7 +567,8 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     float p = 0.0f, c = 0.0f;
     if (packed.m_Cycles)
     {
-        p = detail::FloorOf(then);
+        // In the first cycle, where a state's time starts, the floor is +0 (-0 for -0).
+        p = then >= 0.0f && then < 1.0f ? then * 0.0f : detail::FloorOf(then);
         c = now - p < 1.0f ? p : detail::FloorOf(now);
     }
     // Found by the tests that read them (once a frame, mostly), below the kind's count: set.

@@ -133,39 +133,47 @@ TEST(KinetraStateMachine, ExitTimesAreCrossedOncePerCycleOrOnceAboveOne)
     EXPECT_TRUE(EvaluateTransitionConditions(*onBool, p.constant.get(), *p.values, 0.1f, 0.0f).m_Pass);
 }
 
+namespace
+{
+// The exit rule with the library's floor: a point at or below 1 recurs in each cycle of both times.
+TransitionCheck ExitRule(float e, float current, float previous)
+{
+    TransitionCheck r;
+    if (e > 1.0f)
+    {
+        if (previous < e && e <= current)
+            r = {true, current - e};
+        return r;
+    }
+    const float pc = std::floor(previous), cc = std::floor(current);
+    if (previous - pc < e && e <= current - pc)
+        r = {true, current - pc - e};
+    else if (pc != cc && previous - cc < e && e <= current - cc)
+        r = {true, current - cc - e};
+    return r;
+}
+const float kInf = std::numeric_limits<float>::infinity();
+// Times at the edges of the float range and of the first cycles.
+const float kEdgeTimes[] = {-2.5f,       -1.0f,       -0.25f,      -0.0f, 0.0f,  0.2f,
+                            0.99999994f, 1.0f,        1.00000012f, 2.7f,  3.25f, 8388607.5f,
+                            8388608.0f,  16777216.0f, 3.0e9f,      kInf,  -kInf, std::nanf("")};
+const float kEdgeExits[] = {0.0f, 0.25f, 0.75f, 1.0f, 1.5f};
+} // namespace
+
 // The cycles of the two times are found without the library floor where it is safe: over negative,
 // signed-zero, near-integer, huge and non-finite times the result is the rule's, bit for bit.
 TEST(KinetraStateMachine, ExitTimesAtTheEdgesOfTheFloatRangeFollowTheCycleRule)
 {
     Parameters p;
     Builder b;
-    const auto rule = [](float e, float current, float previous)
-    {
-        TransitionCheck r;
-        if (e > 1.0f)
-        {
-            if (previous < e && e <= current)
-                r = {true, current - e};
-            return r;
-        }
-        const float pc = std::floor(previous), cc = std::floor(current);
-        if (previous - pc < e && e <= current - pc)
-            r = {true, current - pc - e};
-        else if (pc != cc && previous - cc < e && e <= current - cc)
-            r = {true, current - cc - e};
-        return r;
-    };
-    const float inf = std::numeric_limits<float>::infinity();
-    const float times[] = {-2.5f, -1.0f, -0.25f,     -0.0f,      0.0f,        0.2f,   0.99999994f, 1.0f, 1.00000012f,
-                           2.7f,  3.25f, 8388607.5f, 8388608.0f, 16777216.0f, 3.0e9f, inf,         -inf, std::nanf("")};
     int passes = 0;
-    for (const float e : {0.0f, 0.25f, 0.75f, 1.0f, 1.5f})
+    for (const float e : kEdgeExits)
     {
         const TransitionConstant* t = b.Transition(0, {}, true, e);
-        for (const float previous : times)
-            for (const float current : times)
+        for (const float previous : kEdgeTimes)
+            for (const float current : kEdgeTimes)
             {
-                const TransitionCheck expected = rule(e, current, previous);
+                const TransitionCheck expected = ExitRule(e, current, previous);
                 const TransitionCheck r =
                     EvaluateTransitionConditions(*t, p.constant.get(), *p.values, current, previous);
                 passes += r.m_Pass ? 1 : 0;
@@ -416,6 +424,40 @@ struct Frame
         return SearchTransitions(m, input, output, *memory, scratch, before, memory->m_InTransition);
     }
 };
+
+// The same edges through a plain state's packed record, searched in the caller: state 0's exit
+// point towards state 1 is taken exactly when the rule crosses it, with its overshoot's bits.
+TEST(KinetraStateMachine, PackedExitTimesAtTheEdgesOfTheFloatRangeFollowTheCycleRule)
+{
+    int taken = 0;
+    for (const float e : kEdgeExits)
+    {
+        Builder b;
+        const StateMachineConstant* m = b.Machine({b.State(10, {b.Transition(1, {}, true, e)}), b.State(20)});
+        for (const float previous : kEdgeTimes)
+            for (const float current : kEdgeTimes)
+            {
+                Frame f(*m);
+                StateMachineTransitionTable* table =
+                    CreateStateMachineTransitionTable(*m, f.p.constant.get(), TestAllocator());
+                ASSERT_NE(table, nullptr);
+                ASSERT_TRUE(table->m_PackedStates[0].m_Plain);
+                f.scratch.m_Transitions = table;
+                f.memory->m_CurrentStatePreviousTime = current;
+                const TransitionSearch s = f.Search(*m, previous);
+                f.scratch.m_Transitions = nullptr;
+                DestroyStateMachineTransitionTable(table, TestAllocator());
+                const TransitionCheck expected = ExitRule(e, current, previous);
+                taken += s.m_Taken ? 1 : 0;
+                EXPECT_EQ(s.m_Taken, expected.m_Pass) << e << " " << previous << " " << current;
+                EXPECT_EQ(s.m_LastCheck.m_Pass, expected.m_Pass) << e << " " << previous << " " << current;
+                EXPECT_EQ(std::bit_cast<uint32_t>(s.m_LastCheck.m_Overshoot),
+                          std::bit_cast<uint32_t>(expected.m_Overshoot))
+                    << e << " " << previous << " " << current;
+            }
+    }
+    EXPECT_GT(taken, 100) << "the cases cross exit points";
+}
 
 TransitionConstant* Interruptible(Builder& b, uint32_t destination, uint32_t source, bool ordered)
 {
