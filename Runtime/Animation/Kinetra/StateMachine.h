@@ -527,9 +527,9 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
 // The result is written into `result`: returned through registers, a record built from byte
 // stores stalled the load that read it back.
 // The usual frame, a plain state with no transition in progress searched with the machine's table,
-// runs here in the caller from the state's
-// packed records alone, deciding as the general search over its lists: as a call, its register
-// saves and argument shuffle cost as much as the search. A taken transition starts out of line.
+// runs here in the caller from the state's packed records alone, deciding as the general search
+// over its lists: as a call, its register saves and argument shuffle cost as much as the search.
+// A taken transition starts out of line.
 [[gnu::always_inline]] inline void SearchTransitions(const StateMachineConstant& constant,
                                                      const StateMachineInput& input, StateMachineOutput& output,
                                                      StateMachineMemory& memory, const StateMachineScratch& scratch,
