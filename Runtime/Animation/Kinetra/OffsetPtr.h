@@ -24,6 +24,11 @@ template <typename T> class OffsetPtr
                              : reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(this) +
                                                     static_cast<std::uintptr_t>(m_Offset));
     }
+    // Get() for a pointer known to be set: no null test.
+    T* GetSet() const
+    {
+        return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(this) + static_cast<std::uintptr_t>(m_Offset));
+    }
     void Set(T* target)
     {
         m_Offset = target == nullptr ? 0 : reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this);

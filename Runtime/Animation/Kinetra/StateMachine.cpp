@@ -452,7 +452,8 @@ void FillTableList(StateMachineTransitionTable& table, const OffsetPtr<OffsetPtr
 
 // The packed form of a transition; false when it has more than one condition, a condition other
 // than a float or bool comparison, or a selector destination.
-bool PackTransition(const StateMachineTransitionTable::Transition& t, StateMachineTransitionTable::Packed& out)
+bool PackTransition(const StateMachineTransitionTable::Transition& t, uint32_t state,
+                    StateMachineTransitionTable::Packed& out)
 {
     using Table = StateMachineTransitionTable;
     if (t.m_ConditionCount > 1 || t.m_Destination >= kSelectorStateEncoding)
@@ -460,7 +461,9 @@ bool PackTransition(const StateMachineTransitionTable::Transition& t, StateMachi
     out.m_ExitTime = t.m_ExitTime;
     out.m_Destination = uint16_t(t.m_Destination);
     out.m_Flags =
-        uint8_t((t.m_HasExitTime ? Table::kPackedExitTime : 0) | (t.m_CanTransitionToSelf ? Table::kPackedToSelf : 0));
+        uint8_t((t.m_HasExitTime ? Table::kPackedExitTime : 0) | (t.m_CanTransitionToSelf ? Table::kPackedToSelf : 0) |
+                (t.m_HasExitTime && t.m_ExitTime > 1.0f ? Table::kPackedOnce : 0) |
+                (t.m_Destination == state && !t.m_CanTransitionToSelf ? Table::kPackedHeld : 0));
     if (t.m_ConditionCount == 0)
         return true;
     const Table::Condition& c = t.m_Condition;
@@ -488,21 +491,20 @@ void PackState(StateMachineTransitionTable& table, uint32_t state, bool noAnySta
     using Table = StateMachineTransitionTable;
     const Table::ListEntry& list = table.m_Lists[state + 1];
     Table::PackedState& out = *new (table.m_PackedStates + state) Table::PackedState();
+    out.m_First = table.m_Packed + list.m_Begin;
     out.m_Begin = list.m_Begin;
     out.m_Count = uint16_t(list.m_Count);
     bool plain = noAnyState && list.m_Count <= 0xFFFFu;
     for (uint32_t i = 0; i < list.m_Count && plain; ++i)
-        plain = PackTransition(table.m_Transitions[list.m_Begin + i], table.m_Packed[list.m_Begin + i]);
+        plain = PackTransition(table.m_Transitions[list.m_Begin + i], state, table.m_Packed[list.m_Begin + i]);
     out.m_Plain = plain;
     if (!plain)
         return;
     for (uint32_t i = 0; i < list.m_Count; ++i)
     {
         const Table::Packed& p = table.m_Packed[list.m_Begin + i];
-        uint32_t& slots = p.m_Test == Table::kFloatGreater || p.m_Test == Table::kFloatLess ? table.m_PackedFloatSlots
-                                                                                            : table.m_PackedBoolSlots;
-        if (p.m_Test != Table::kNoTest && p.m_Slot + 1u > slots)
-            slots = p.m_Slot + 1u;
+        if ((p.m_Flags & (Table::kPackedExitTime | Table::kPackedOnce)) == Table::kPackedExitTime)
+            out.m_Cycles = true;
     }
 }
 } // namespace
@@ -527,7 +529,9 @@ StateMachineTransitionTable* CreateStateMachineTransitionTable(const StateMachin
     const size_t transitionsAt = (sizeof(Table) + 15) & ~size_t(15);
     const size_t listsAt = transitionsAt + sizeof(Table::Transition) * transitions;
     const size_t conditionsAt = listsAt + sizeof(Table::ListEntry) * (size_t(states) + 1);
-    const size_t packedStatesAt = conditionsAt + sizeof(Table::Condition) * conditions;
+    const size_t packedStatesAt =
+        (conditionsAt + sizeof(Table::Condition) * conditions + alignof(Table::PackedState) - 1) &
+        ~(alignof(Table::PackedState) - 1);
     const size_t packedAt = packedStatesAt + sizeof(Table::PackedState) * states;
     char* block = static_cast<char*>(allocator.Allocate(packedAt + sizeof(Table::Packed) * transitions, 16));
     if (block == nullptr)
@@ -860,17 +864,6 @@ namespace
     return true;
 }
 
-// floor(x), exact for every float and without the library's call (a call in the transition search
-// made it save registers on every frame): below 2^23 in magnitude truncated and stepped down when
-// truncation went up, its sign kept for -0; at or above, and inf and NaN, x is its own floor.
-[[gnu::always_inline]] inline float FloorOf(float x)
-{
-    if (!(std::fabs(x) < 8388608.0f))
-        return x;
-    const float t = float(int32_t(x));
-    return std::copysign(t > x ? t - 1.0f : t, x);
-}
-
 // A frame's step from a normalised time `previous` to `current`, against which exit points are
 // tested. An exit point at or below 1 recurs each cycle: it is tested in the cycles of both times,
 // found once for all the transitions tested in the frame.
@@ -895,10 +888,10 @@ struct ExitWindow
         }
         if (!cycles)
         {
-            p = FloorOf(previous);
+            p = detail::FloorOf(previous);
             // Less than one cycle past p, current is in p's cycle (rounding never brings a
             // difference of 1 or more below 1); before p, no exit point lies in the second window.
-            c = current - p < 1.0f ? p : FloorOf(current);
+            c = current - p < 1.0f ? p : detail::FloorOf(current);
             cycles = true;
         }
         if (previous - p < e && e <= current - p)
@@ -1132,6 +1125,31 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
 
 namespace
 {
+// What a start writes once the next state is known, into the memory, the start request and the output.
+[[gnu::always_inline]] inline void WriteStart(const StateMachineTransitionTable::Transition& t, uint32_t index,
+                                              uint32_t next, float currentTime, float overshoot,
+                                              const StateMachineInput& input, StateMachineOutput& output,
+                                              StateMachineMemory& memory, int32_t source)
+{
+    memory.m_NextStateIndex = next;
+    memory.m_TransitionIndex = int32_t(index);
+    memory.m_TransitionSourceStateIndex = source;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionDuration = t.m_Duration;
+    memory.m_TransitionOffset = t.m_Offset;
+    memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
+    memory.m_ActiveGotoState = true;
+    memory.m_FixedTransition = t.m_HasFixedDuration;
+    if (GotoStateRequest* request = input.m_GotoStateRequest)
+    {
+        *request = GotoStateRequest();
+        request->m_NormalizedTime = t.m_Offset;
+        request->m_FixedTime =
+            std::isinf(memory.m_CurrentStateDuration) ? 0.0f : overshoot * memory.m_CurrentStateDuration;
+    }
+    output.m_NextEventMode = kStateEnteredEventMode;
+}
+
 // Starts the transition found (its triggers already consumed). Inlined into each search: as a
 // call out of the loop the frame's search ran 10% slower.
 [[gnu::always_inline]] inline void StartTransition(const StateMachineTransitionTable::Transition& t, uint32_t index,
@@ -1152,23 +1170,7 @@ namespace
     // A callback that reset the controller freed this memory with it: nothing more is written.
     if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
         return;
-    memory.m_NextStateIndex = next;
-    memory.m_TransitionIndex = int32_t(index);
-    memory.m_TransitionSourceStateIndex = source;
-    memory.m_TransitionTime = 0.0f;
-    memory.m_TransitionDuration = t.m_Duration;
-    memory.m_TransitionOffset = t.m_Offset;
-    memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
-    memory.m_ActiveGotoState = true;
-    memory.m_FixedTransition = t.m_HasFixedDuration;
-    if (GotoStateRequest* request = input.m_GotoStateRequest)
-    {
-        *request = GotoStateRequest();
-        request->m_NormalizedTime = t.m_Offset;
-        request->m_FixedTime =
-            std::isinf(memory.m_CurrentStateDuration) ? 0.0f : check.m_Overshoot * memory.m_CurrentStateDuration;
-    }
-    output.m_NextEventMode = kStateEnteredEventMode;
+    WriteStart(t, index, next, currentTime, check.m_Overshoot, input, output, memory, source);
 }
 
 // The list's search into the caller's flags, inlined into the frame's search: a result assembled
@@ -1275,26 +1277,6 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     result.m_LastCheck.m_Overshoot = last.m_Overshoot;
 }
 
-// Starts the current state's packed transition `t`, passed with `overshoot`. Out of
-// the search and with few arguments: the start's calls (the messenger) and its record made the
-// search save registers and spill its locals on every frame, taken or not.
-[[gnu::noinline]] void StartPacked(const StateMachineInput& input, StateMachineOutput& output,
-                                   StateMachineMemory& memory, const StateMachineScratch& scratch,
-                                   const StateMachineTransitionTable::Packed& t, float currentTime, float overshoot)
-{
-    const StateMachineTransitionTable& table = *scratch.m_Transitions;
-    const uint32_t state = memory.m_CurrentStateIndex;
-    const uint32_t at = uint32_t(&t - table.m_Packed);
-    const uint32_t index = at - table.m_PackedStates[state].m_Begin;
-    if ((t.m_Flags & StateMachineTransitionTable::kPackedTrigger) != 0 && scratch.m_TriggerConsumed != nullptr)
-        scratch.m_TriggerConsumed[t.m_Slot] = true;
-    TransitionCheck check;
-    check.m_Pass = true;
-    check.m_Overshoot = overshoot;
-    StartTransition(table.m_Transitions[at], index, t.m_Destination, currentTime, check, *table.m_Constant, input,
-                    output, memory, scratch, int32_t(state));
-}
-
 // The usual frame, no transition in progress, searched with the machine's table: the any-state
 // list, then the current state's. Its own small function: within the general search it paid that
 // search's register saves and setup on every frame.
@@ -1392,69 +1374,66 @@ int OwnPassOf(const TransitionConstant& t, int kind)
     }
     WriteSearchResult(taken, wasInTransition, last, result);
 }
-// The idle frame of a plain state (see SearchTransitions): its packed list alone decides, as the
-// idle search over its table lists would. Inlined into the dispatch: as its own function the frame
-// paid a second call and its arguments' shuffle.
-[[gnu::always_inline]] inline void SearchPlain(const StateMachineInput& input, StateMachineOutput& output,
-                                               StateMachineMemory& memory, const StateMachineScratch& scratch,
-                                               float currentBefore, bool wasInTransition, TransitionSearch& result)
+} // namespace
+
+namespace detail
 {
-    using Table = StateMachineTransitionTable;
-    const Table& table = *scratch.m_Transitions;
-    const uint32_t state = memory.m_CurrentStateIndex;
-    const Table::PackedState& packed = table.m_PackedStates[state];
-    const Table::Packed* const end = table.m_Packed + packed.m_Begin + packed.m_Count;
-    ExitWindow window(memory.m_CurrentStatePreviousTime, currentBefore);
-    TransitionCheck last;
-    for (const Table::Packed* t = table.m_Packed + packed.m_Begin; t != end; ++t)
-    {
-        last = TransitionCheck();
-        const uint32_t test = t->m_Test;
-        if ((t->m_Flags & Table::kPackedExitTime) != 0)
-        {
-            if (!window.Crosses(t->m_ExitTime, last.m_Overshoot))
-                continue;
-        }
-        else if (test == Table::kNoTest)
-            continue;
-        if (test == Table::kFloatGreater)
-            last.m_Pass = input.m_Values->m_FloatValues[t->m_Slot] > t->m_Threshold;
-        else if (test == Table::kFloatLess)
-            last.m_Pass = input.m_Values->m_FloatValues[t->m_Slot] < t->m_Threshold;
-        else if (test == Table::kBoolSet)
-            last.m_Pass = input.m_Values->m_BoolValues[t->m_Slot];
-        else if (test == Table::kBoolClear)
-            last.m_Pass = !input.m_Values->m_BoolValues[t->m_Slot];
-        else
-            last.m_Pass = true;
-        if (!last.m_Pass || ((t->m_Flags & Table::kPackedToSelf) == 0 && !memory.m_InTransition &&
-                             t->m_Destination == memory.m_CurrentStateIndex))
-            continue;
-        // The result first: the start is then the search's last step, a jump, and the loop keeps
-        // its values in registers no call has to preserve.
-        WriteSearchResult(true, wasInTransition, last, result);
-        return StartPacked(input, output, memory, scratch, *t, window.current, last.m_Overshoot);
-    }
-    WriteSearchResult(false, wasInTransition, last, result);
+namespace
+{
+// The start with a messenger, asked first as the general start asks it: a controller already
+// reset writes nothing more.
+[[gnu::noinline]] void StartPackedTold(const StateMachineInput& input, StateMachineOutput& output,
+                                       StateMachineMemory& memory, const StateMachineTransitionTable::Transition& t,
+                                       uint32_t index, uint32_t destination, float currentTime, float overshoot)
+{
+    if (!input.m_Messenger->IsValid())
+        return;
+    WriteStart(t, index, destination, currentTime, overshoot, input, output, memory,
+               int32_t(memory.m_CurrentStateIndex));
 }
 } // namespace
 
-void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
-                       bool wasInTransition, TransitionSearch& result)
+// A packed destination is a state: no walk, no callback. Out of the search, and without a call
+// of its own but for a messenger: the start's record and calls made the search save registers
+// and spill its locals on every frame. A packed test's trigger is its record's first condition's.
+[[gnu::noinline]] void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output,
+                                             StateMachineMemory& memory, bool* consumed,
+                                             const StateMachineTransitionTable::Transition& t, uint32_t index,
+                                             float currentTime, float overshoot)
 {
-    using Table = StateMachineTransitionTable;
-    const Table* table = scratch.m_Transitions;
+    if (t.m_Condition.m_Trigger >= 0 && consumed != nullptr)
+        consumed[t.m_Condition.m_Trigger] = true;
+    memory.m_InTransition = true;
+    memory.m_TransitionType = 1;
+    if (input.m_Messenger != nullptr) [[unlikely]]
+        return StartPackedTold(input, output, memory, t, index, t.m_Destination, currentTime, overshoot);
+    WriteStart(t, index, t.m_Destination, currentTime, overshoot, input, output, memory,
+               int32_t(memory.m_CurrentStateIndex));
+}
+
+void SearchTransitionsGeneral(const StateMachineConstant& constant, const StateMachineInput& input,
+                              StateMachineOutput& output, StateMachineMemory& memory,
+                              const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
+                              TransitionSearch& result)
+{
+    const StateMachineTransitionTable* table = scratch.m_Transitions;
     if (table == nullptr || memory.m_TransitionIndex >= 0 || memory.m_InDynamicTransition ||
         table->m_Constant != &constant || table->m_Parameters != scratch.m_Parameters)
         return SearchAll(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
-    const uint32_t state = memory.m_CurrentStateIndex;
-    const ValueArray* values = input.m_Values;
-    if (state < constant.m_StateConstantCount && table->m_PackedStates[state].m_Plain && values != nullptr &&
-        values->m_FloatCount >= table->m_PackedFloatSlots && values->m_BoolCount >= table->m_PackedBoolSlots)
-        return SearchPlain(input, output, memory, scratch, currentBefore, wasInTransition, result);
     SearchIdle(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
 }
+
+void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed, bool passed,
+                            float overshoot)
+{
+    const float duration = memory.m_CurrentStateDuration;
+    float elapsed = 0.0f;
+    if (!passed)
+        elapsed = input.m_DeltaTime * input.m_Speed / (fixed ? 1.0f : (duration == 0.0f ? 1.0f : duration));
+    const float scale = fixed && std::isfinite(duration) ? duration : 1.0f;
+    memory.m_TransitionTime += (elapsed + (passed ? overshoot : 0.0f) * scale) / memory.m_TransitionDuration;
+}
+} // namespace detail
 
 bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                       StateMachineMemory& memory, bool wasInTransition)
@@ -1505,40 +1484,4 @@ float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, fl
     return t;
 }
 
-void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
-                       const TransitionSearch& search)
-{
-    const float duration = memory.m_CurrentStateDuration;
-    float elapsed = 0.0f;
-    if (!search.m_LastCheck.m_Pass)
-        elapsed = input.m_DeltaTime * input.m_Speed / (fixed ? 1.0f : (duration == 0.0f ? 1.0f : duration));
-    const float scale = fixed && std::isfinite(duration) ? duration : 1.0f;
-    const float overshoot = search.m_LastCheck.m_Pass ? search.m_LastCheck.m_Overshoot : 0.0f;
-    memory.m_TransitionTime +=
-        memory.m_TransitionDuration == 0.0f ? 1.0f : (elapsed + overshoot * scale) / memory.m_TransitionDuration;
-}
-
-bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory)
-{
-    if (!(memory.m_TransitionTime >= 1.0f))
-        return false;
-    output.m_TransitionFinished = true;
-    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
-    memory.m_ExitStatePreviousTime = memory.m_CurrentStatePreviousTime;
-    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
-    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
-    output.m_CurrentEventMode = kStateLeftEventMode;
-    memory.m_InTransition = false;
-    memory.m_InDynamicTransition = false;
-    memory.m_TransitionTime = 0.0f;
-    memory.m_TransitionIndex = -1;
-    memory.m_TransitionSourceStateIndex = -1;
-    memory.m_TransitionOffset = 0.0f;
-    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
-    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
-    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
-    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
-    memory.m_CleanAfterTransition = true;
-    return true;
-}
 } // namespace kinetra

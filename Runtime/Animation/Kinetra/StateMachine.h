@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Kinetra/ValueArray.h"
 #include "Runtime/Core/Strings/String.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace kinetra
@@ -329,6 +330,8 @@ struct StateMachineTransitionTable
         kPackedExitTime = 1,
         kPackedToSelf = 2,
         kPackedTrigger = 4, // the test consumes its bool value, a trigger
+        kPackedOnce = 8,    // an exit time above 1: crossed once, not in each cycle
+        kPackedHeld = 16,   // back to its own state without "to self": passed over while idle
     };
     struct Packed
     {
@@ -341,9 +344,11 @@ struct StateMachineTransitionTable
     };
     struct PackedState
     {
-        uint32_t m_Begin = 0; // among m_Packed and m_Transitions
+        const Packed* m_First = nullptr; // m_Packed + m_Begin: the search's first read
+        uint32_t m_Begin = 0;            // among m_Packed and m_Transitions
         uint16_t m_Count = 0;
         bool m_Plain = false;
+        bool m_Cycles = false; // an exit time at or below 1: the frame's cycles are found first
     };
 
     const StateMachineConstant* m_Constant = nullptr;
@@ -355,10 +360,6 @@ struct StateMachineTransitionTable
     // One per state, and one packed record per transition (those of plain states filled).
     PackedState* m_PackedStates = nullptr;
     Packed* m_Packed = nullptr;
-    // The float and bool values the packed tests read: a value array with fewer takes the general
-    // search, which treats a missing value as a failing test.
-    uint32_t m_PackedFloatSlots = 0;
-    uint32_t m_PackedBoolSlots = 0;
 
     // The list of `source` (-1: the any-state list).
     const Transition* List(int32_t source) const { return m_Transitions + m_Lists[source + 1].m_Begin; }
@@ -491,17 +492,150 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
                                      float currentTime, float previousTime, const StateMachineConstant& constant,
                                      const StateMachineInput& input, StateMachineOutput& output,
                                      StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source);
+namespace detail
+{
+// floor(x), exact for every float and without the library's call (a call in the transition search
+// made it save registers on every frame): below 2^23 in magnitude truncated and stepped down when
+// truncation went up, its sign kept for -0; at or above, and inf and NaN, x is its own floor.
+[[gnu::always_inline]] inline float FloorOf(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return std::copysign(t > x ? t - 1.0f : t, x);
+}
+
+// Every frame but a plain state's idle one (SearchTransitions below).
+void SearchTransitionsGeneral(const StateMachineConstant& constant, const StateMachineInput& input,
+                              StateMachineOutput& output, StateMachineMemory& memory,
+                              const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
+                              TransitionSearch& result);
+// Starts the current state's packed transition, `t` its record and the `index`th of its list, passed
+// with `overshoot`; a trigger it tests is marked in `consumed` (null: none).
+void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                           bool* consumed, const StateMachineTransitionTable::Transition& t, uint32_t index,
+                           float currentTime, float overshoot);
+// AdvanceTransition of a transition with a duration, given the search's last check (by value:
+// a reference kept the caller's search record out of registers).
+void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed, bool passed,
+                            float overshoot);
+} // namespace detail
+
 // The frame's search through the any-state list and the lists the transition in progress may be
 // interrupted from (its interruption source and ordering). `currentBefore` is the current state's
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.
 // The result is written into `result`: returned through registers, a record built from byte
 // stores stalled the load that read it back.
-void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
-                       bool wasInTransition, TransitionSearch& result);
-inline TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                                          StateMachineOutput& output, StateMachineMemory& memory,
-                                          const StateMachineScratch& scratch, float currentBefore, bool wasInTransition)
+// The usual frame, a plain state with no transition in progress searched with the machine's table,
+// runs here in the caller from the state's packed records alone, deciding as the general search
+// over its lists: as a call, its register saves and argument shuffle cost as much as the search.
+// A taken transition starts out of line.
+[[gnu::always_inline]] inline void SearchTransitions(const StateMachineConstant& constant,
+                                                     const StateMachineInput& input, StateMachineOutput& output,
+                                                     StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                                     float currentBefore, bool wasInTransition,
+                                                     TransitionSearch& result)
+{
+    using Table = StateMachineTransitionTable;
+    const Table* table = scratch.m_Transitions;
+    const ValueArray* values = input.m_Values;
+    const uint32_t state = memory.m_CurrentStateIndex;
+    // The machine's and the table's facts combined before one test: as a chain of tests each took a
+    // branch of its own.
+    if (table == nullptr || values == nullptr ||
+        ((memory.m_TransitionIndex >= 0) | memory.m_InTransition | memory.m_InDynamicTransition |
+         (table->m_Constant != &constant) | (table->m_Parameters != scratch.m_Parameters) |
+         (state >= constant.m_StateConstantCount)) ||
+        !table->m_PackedStates[state].m_Plain)
+    {
+        // Through a record of its own: `result` handed out would be kept in memory on every path.
+        TransitionSearch general;
+        detail::SearchTransitionsGeneral(constant, input, output, memory, scratch, currentBefore, wasInTransition,
+                                         general);
+        result.m_Taken = general.m_Taken;
+        result.m_Interrupted = general.m_Interrupted;
+        result.m_LastCheck.m_Pass = general.m_LastCheck.m_Pass;
+        result.m_LastCheck.m_Overshoot = general.m_LastCheck.m_Overshoot;
+        return;
+    }
+    const Table::PackedState& packed = table->m_PackedStates[state];
+    const Table::Packed* const first = packed.m_First;
+    const Table::Packed* const end = first + packed.m_Count;
+    const float now = memory.m_CurrentStatePreviousTime, then = currentBefore;
+    // The cycles of both times, against which exit points at or below 1 are tested (less than one
+    // cycle past p, now is in p's cycle: rounding never brings a difference of 1 or more below 1).
+    float p = 0.0f, c = 0.0f;
+    if (packed.m_Cycles)
+    {
+        // In the first cycle, where a state's time starts, the floor is +0 (-0 for -0).
+        p = then >= 0.0f && then < 1.0f ? then * 0.0f : detail::FloorOf(then);
+        c = now - p < 1.0f ? p : detail::FloorOf(now);
+    }
+    // Found by the tests that read them (once a frame, mostly), below the kind's count: set.
+    const auto floats = [values]() __attribute__((always_inline))
+    {
+        return values->m_FloatValues.GetSet();
+    };
+    const auto bools = [values]() __attribute__((always_inline))
+    {
+        return values->m_BoolValues.GetSet();
+    };
+    bool pass = false;
+    float overshoot = 0.0f;
+    for (const Table::Packed* t = first; t != end; ++t)
+    {
+        pass = false;
+        overshoot = 0.0f;
+        const uint32_t flags = t->m_Flags, test = t->m_Test;
+        if ((flags & Table::kPackedExitTime) != 0)
+        {
+            const float e = t->m_ExitTime;
+            if ((flags & Table::kPackedOnce) != 0)
+            {
+                if (!(then < e && e <= now))
+                    continue;
+                overshoot = now - e;
+            }
+            else if (then - p < e && e <= now - p)
+                overshoot = now - p - e;
+            else if (p != c && then - c < e && e <= now - c)
+                overshoot = now - c - e;
+            else
+                continue;
+        }
+        else if (test == Table::kNoTest)
+            continue;
+        // A value the array lacks fails its test, as in the general search.
+        if (test == Table::kFloatGreater)
+            pass = t->m_Slot < values->m_FloatCount && floats()[t->m_Slot] > t->m_Threshold;
+        else if (test == Table::kFloatLess)
+            pass = t->m_Slot < values->m_FloatCount && floats()[t->m_Slot] < t->m_Threshold;
+        else if (test == Table::kBoolSet)
+            pass = t->m_Slot < values->m_BoolCount && bools()[t->m_Slot];
+        else if (test == Table::kBoolClear)
+            pass = t->m_Slot < values->m_BoolCount && !bools()[t->m_Slot];
+        else
+            pass = true;
+        if (!pass || (flags & Table::kPackedHeld) != 0)
+            continue;
+        result.m_Taken = true;
+        result.m_Interrupted = wasInTransition;
+        result.m_LastCheck.m_Pass = true;
+        result.m_LastCheck.m_Overshoot = overshoot;
+        const uint32_t index = uint32_t(t - first);
+        return detail::StartPackedTransition(input, output, memory, scratch.m_TriggerConsumed,
+                                             table->m_Transitions[packed.m_Begin + index], index, now, overshoot);
+    }
+    result.m_Taken = false;
+    result.m_Interrupted = false;
+    result.m_LastCheck.m_Pass = pass;
+    result.m_LastCheck.m_Overshoot = overshoot;
+}
+[[gnu::always_inline]] inline TransitionSearch SearchTransitions(const StateMachineConstant& constant,
+                                                                 const StateMachineInput& input,
+                                                                 StateMachineOutput& output, StateMachineMemory& memory,
+                                                                 const StateMachineScratch& scratch,
+                                                                 float currentBefore, bool wasInTransition)
 {
     TransitionSearch result;
     SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
@@ -520,9 +654,37 @@ float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, fl
                        float sideDuration, bool started);
 // The frame's progress of the transition in progress (`fixed`: its duration is in seconds); a
 // duration of 0 completes at once. `search` is the frame's transition search.
-void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
-                       const TransitionSearch& search);
+[[gnu::always_inline]] inline void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory,
+                                                     bool fixed, const TransitionSearch& search)
+{
+    if (memory.m_TransitionDuration == 0.0f)
+        memory.m_TransitionTime += 1.0f;
+    else
+        detail::AdvanceTimedTransition(input, memory, fixed, search.m_LastCheck.m_Pass, search.m_LastCheck.m_Overshoot);
+}
 // Once the progress reaches 1: the current state becomes the exit state and the next one current,
 // the mixers are rearranged on the next evaluation. True when it completed.
-bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory);
+[[gnu::always_inline]] inline bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    if (!(memory.m_TransitionTime >= 1.0f))
+        return false;
+    output.m_TransitionFinished = true;
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStatePreviousTime = memory.m_CurrentStatePreviousTime;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+    output.m_CurrentEventMode = kStateLeftEventMode;
+    memory.m_InTransition = false;
+    memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionOffset = 0.0f;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    memory.m_CleanAfterTransition = true;
+    return true;
+}
 } // namespace kinetra

@@ -117,29 +117,35 @@ void BM_StateMachineFrame(benchmark::State& state)
     scratch.m_Parameters = m.parameters;
     StateMachineInput input;
     input.m_DeltaTime = kStep;
+    // The frame's records once: reached through the static machines, every machine read them again.
+    const StateMachineConstant& constant = *m.constant;
+    ValueArray* const* values = m.values.data();
+    StateMachineMemory* const* memories = m.memories.data();
+    GotoStateRequest* requests = m.requests.data();
+    bool consumed = false; // the machine's trigger flag, cleared for each
+    scratch.m_TriggerConsumed = &consumed;
     int frame = 0;
     for (auto _ : state)
     {
         // As the controller's setters do: each value stored where the machine reads it.
         for (int i = 0; i < kMachines; ++i)
         {
-            ValueArray& v = *m.values[size_t(i)];
+            ValueArray& v = *values[i];
             v.m_FloatValues.Get()[0] = FloatParameter(i, frame);
             v.m_BoolValues.Get()[0] = TriggerParameter(i, frame);
         }
         ++frame;
         for (int i = 0; i < kMachines; ++i)
         {
-            ValueArray& v = *m.values[size_t(i)];
-            StateMachineMemory& memory = *m.memories[size_t(i)];
-            bool consumed = false;
-            scratch.m_TriggerConsumed = &consumed;
+            ValueArray& v = *values[i];
+            StateMachineMemory& memory = *memories[i];
+            consumed = false;
             input.m_Values = &v;
-            input.m_GotoStateRequest = &m.requests[size_t(i)];
+            input.m_GotoStateRequest = &requests[i];
             const float before = memory.m_CurrentStatePreviousTime;
             memory.m_CurrentStatePreviousTime += kStep;
             const TransitionSearch search =
-                SearchTransitions(*m.constant, input, output, memory, scratch, before, memory.m_InTransition);
+                SearchTransitions(constant, input, output, memory, scratch, before, memory.m_InTransition);
             if (memory.m_InTransition)
             {
                 memory.m_NextStatePreviousTime = 0.0f;

@@ -133,39 +133,47 @@ TEST(KinetraStateMachine, ExitTimesAreCrossedOncePerCycleOrOnceAboveOne)
     EXPECT_TRUE(EvaluateTransitionConditions(*onBool, p.constant.get(), *p.values, 0.1f, 0.0f).m_Pass);
 }
 
+namespace
+{
+// The exit rule with the library's floor: a point at or below 1 recurs in each cycle of both times.
+TransitionCheck ExitRule(float e, float current, float previous)
+{
+    TransitionCheck r;
+    if (e > 1.0f)
+    {
+        if (previous < e && e <= current)
+            r = {true, current - e};
+        return r;
+    }
+    const float pc = std::floor(previous), cc = std::floor(current);
+    if (previous - pc < e && e <= current - pc)
+        r = {true, current - pc - e};
+    else if (pc != cc && previous - cc < e && e <= current - cc)
+        r = {true, current - cc - e};
+    return r;
+}
+const float kInf = std::numeric_limits<float>::infinity();
+// Times at the edges of the float range and of the first cycles.
+const float kEdgeTimes[] = {-2.5f,       -1.0f,       -0.25f,      -0.0f, 0.0f,  0.2f,
+                            0.99999994f, 1.0f,        1.00000012f, 2.7f,  3.25f, 8388607.5f,
+                            8388608.0f,  16777216.0f, 3.0e9f,      kInf,  -kInf, std::nanf("")};
+const float kEdgeExits[] = {0.0f, 0.25f, 0.75f, 1.0f, 1.5f};
+} // namespace
+
 // The cycles of the two times are found without the library floor where it is safe: over negative,
 // signed-zero, near-integer, huge and non-finite times the result is the rule's, bit for bit.
 TEST(KinetraStateMachine, ExitTimesAtTheEdgesOfTheFloatRangeFollowTheCycleRule)
 {
     Parameters p;
     Builder b;
-    const auto rule = [](float e, float current, float previous)
-    {
-        TransitionCheck r;
-        if (e > 1.0f)
-        {
-            if (previous < e && e <= current)
-                r = {true, current - e};
-            return r;
-        }
-        const float pc = std::floor(previous), cc = std::floor(current);
-        if (previous - pc < e && e <= current - pc)
-            r = {true, current - pc - e};
-        else if (pc != cc && previous - cc < e && e <= current - cc)
-            r = {true, current - cc - e};
-        return r;
-    };
-    const float inf = std::numeric_limits<float>::infinity();
-    const float times[] = {-2.5f, -1.0f, -0.25f,     -0.0f,      0.0f,        0.2f,   0.99999994f, 1.0f, 1.00000012f,
-                           2.7f,  3.25f, 8388607.5f, 8388608.0f, 16777216.0f, 3.0e9f, inf,         -inf, std::nanf("")};
     int passes = 0;
-    for (const float e : {0.0f, 0.25f, 0.75f, 1.0f, 1.5f})
+    for (const float e : kEdgeExits)
     {
         const TransitionConstant* t = b.Transition(0, {}, true, e);
-        for (const float previous : times)
-            for (const float current : times)
+        for (const float previous : kEdgeTimes)
+            for (const float current : kEdgeTimes)
             {
-                const TransitionCheck expected = rule(e, current, previous);
+                const TransitionCheck expected = ExitRule(e, current, previous);
                 const TransitionCheck r =
                     EvaluateTransitionConditions(*t, p.constant.get(), *p.values, current, previous);
                 passes += r.m_Pass ? 1 : 0;
@@ -417,6 +425,40 @@ struct Frame
     }
 };
 
+// The same edges through a plain state's packed record, searched in the caller: state 0's exit
+// point towards state 1 is taken exactly when the rule crosses it, with its overshoot's bits.
+TEST(KinetraStateMachine, PackedExitTimesAtTheEdgesOfTheFloatRangeFollowTheCycleRule)
+{
+    int taken = 0;
+    for (const float e : kEdgeExits)
+    {
+        Builder b;
+        const StateMachineConstant* m = b.Machine({b.State(10, {b.Transition(1, {}, true, e)}), b.State(20)});
+        for (const float previous : kEdgeTimes)
+            for (const float current : kEdgeTimes)
+            {
+                Frame f(*m);
+                StateMachineTransitionTable* table =
+                    CreateStateMachineTransitionTable(*m, f.p.constant.get(), TestAllocator());
+                ASSERT_NE(table, nullptr);
+                ASSERT_TRUE(table->m_PackedStates[0].m_Plain);
+                f.scratch.m_Transitions = table;
+                f.memory->m_CurrentStatePreviousTime = current;
+                const TransitionSearch s = f.Search(*m, previous);
+                f.scratch.m_Transitions = nullptr;
+                DestroyStateMachineTransitionTable(table, TestAllocator());
+                const TransitionCheck expected = ExitRule(e, current, previous);
+                taken += s.m_Taken ? 1 : 0;
+                EXPECT_EQ(s.m_Taken, expected.m_Pass) << e << " " << previous << " " << current;
+                EXPECT_EQ(s.m_LastCheck.m_Pass, expected.m_Pass) << e << " " << previous << " " << current;
+                EXPECT_EQ(std::bit_cast<uint32_t>(s.m_LastCheck.m_Overshoot),
+                          std::bit_cast<uint32_t>(expected.m_Overshoot))
+                    << e << " " << previous << " " << current;
+            }
+    }
+    EXPECT_GT(taken, 100) << "the cases cross exit points";
+}
+
 TransitionConstant* Interruptible(Builder& b, uint32_t destination, uint32_t source, bool ordered)
 {
     TransitionConstant* t = b.Transition(destination, {b.Condition(kConditionIf, 102)});
@@ -562,6 +604,43 @@ TEST(KinetraStateMachine, ZeroDurationTransitionCompletesInTheFrameItStarts)
     // Fixed: 0.25 s, so 0.4 per 0.1 s frame.
     AdvanceTransition(g.input, *g.memory, true, TransitionSearch());
     EXPECT_NEAR(g.memory->m_TransitionTime, 0.6f, 1e-6f);
+}
+
+// The frame a transition starts it progresses by the normalised time its source ran past the exit
+// point (in seconds when fixed: times the source's duration, when finite), later frames by the
+// step; a zero duration completes at once. Source: 2 s, 0.1 s frames.
+TEST(KinetraStateMachine, TransitionProgressIsTheOvershootThenTheStep)
+{
+    Builder b;
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20)});
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        bool fixed, passed;
+        float sourceDuration, duration, expected;
+    } cases[] = {
+        {"a later frame: the step over the source's duration", false, false, 2.0f, 0.25f, 0.2f},
+        {"the first frame: 0.1 past the exit point", false, true, 2.0f, 0.25f, 0.4f},
+        {"fixed, a later frame: the step in seconds", true, false, 2.0f, 0.25f, 0.4f},
+        {"fixed, the first frame: the overshoot in seconds", true, true, 2.0f, 0.25f, 0.8f},
+        {"fixed, an endless source: the overshoot as it is", true, true, inf, 0.25f, 0.4f},
+        {"zero duration", false, true, 2.0f, 0.0f, 1.0f},
+        {"negative zero duration", true, false, 2.0f, -0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Frame f(*m);
+        f.InTransition(0, 0, 1);
+        f.memory->m_CurrentStateDuration = c.sourceDuration;
+        f.memory->m_TransitionDuration = c.duration;
+        TransitionSearch s;
+        s.m_Taken = c.passed;
+        s.m_LastCheck.m_Pass = c.passed;
+        s.m_LastCheck.m_Overshoot = 0.1f;
+        AdvanceTransition(f.input, *f.memory, c.fixed, s);
+        EXPECT_NEAR(f.memory->m_TransitionTime, c.expected, 1e-6f) << c.name;
+    }
 }
 
 TEST(KinetraStateMachine, GotoStateRequests)
@@ -816,6 +895,7 @@ struct Runner : Frame
 {
     ArrayPtr values;
     TransitionSearch search;
+    RecordingMessenger messenger;
 
     Runner(const StateMachineConstant& m, const ValueArrayConstant* parameters, const ValueArrayConstant* layout,
            StateMachineTransitionTable* table)
@@ -894,6 +974,8 @@ template <typename T> bool SameBits(const T& a, const T& b)
     for (uint32_t i = 0; i < a.values->m_BoolCount; ++i)
         if (a.values->m_BoolValues.Get()[i] != b.values->m_BoolValues.Get()[i])
             return ::testing::AssertionFailure() << "bool value " << i << " differs";
+    if (a.messenger.sent != b.messenger.sent)
+        return ::testing::AssertionFailure() << "messages differ";
     return ::testing::AssertionSuccess();
 }
 } // namespace
@@ -901,14 +983,17 @@ template <typename T> bool SameBits(const T& a, const T& b)
 // The idle frame of a plain state is decided from the table's packed records alone; every other
 // frame takes the general search. Over random machines (plain and not: two conditions, int
 // tests, float equality, selectors, any-state lists, short value arrays), random steps crossing
-// exit times, triggers, self transitions, zero durations and GotoState frames, a machine searched
-// with its table ends every frame exactly as one searched from its constant.
+// exit times, triggers, self transitions, zero durations and GotoState frames, without behaviours,
+// with them, or with a controller already reset, a machine searched with its table ends every
+// frame exactly as one searched from its constant.
 TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
 {
     std::mt19937 random(233);
     const auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
     ConstantPtr parameters = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
+    // Value arrays shorter than the parameters: no bools, or no floats and one trigger fewer.
     ConstantPtr shortLayout = MakeConstant({kFloatType});
+    ConstantPtr noFloats = MakeConstant({kIntType, kBoolType, kTriggerType});
     const float exits[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f, 2.25f};
     const float steps[] = {1.0f / 30.0f, 0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.4f};
     int frames = 0, plainFrames = 0, generalFrames = 0, taken = 0;
@@ -965,8 +1050,17 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
         const StateMachineConstant* m = b.Machine(states, selectors, any);
         StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, parameters.get(), TestAllocator());
         ASSERT_NE(table, nullptr);
-        const ValueArrayConstant* layout = pick(8) == 0 ? shortLayout.get() : parameters.get();
+        const uint32_t shortness = pick(8);
+        const ValueArrayConstant* layout = shortness == 0   ? shortLayout.get()
+                                           : shortness == 1 ? noFloats.get()
+                                                            : parameters.get();
         Runner general(*m, parameters.get(), layout, nullptr), packed(*m, parameters.get(), layout, table);
+        const uint32_t told = pick(3); // no messenger, one, one whose controller was reset
+        for (Runner* r : {&general, &packed})
+        {
+            r->messenger.invalidAfter = told == 2 ? 0 : -1;
+            r->input.m_Messenger = told == 0 ? nullptr : &r->messenger;
+        }
         for (int frame = 0; frame < 50; ++frame)
         {
             FrameInput in;
@@ -982,10 +1076,8 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
             in.request.m_Fixed = pick(2) == 0;
             const StateMachineMemory& now = *packed.memory;
             const uint32_t state = now.m_CurrentStateIndex;
-            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InDynamicTransition &&
-                               state < stateCount && table->m_PackedStates[state].m_Plain &&
-                               packed.values->m_FloatCount >= table->m_PackedFloatSlots &&
-                               packed.values->m_BoolCount >= table->m_PackedBoolSlots;
+            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InTransition &&
+                               !now.m_InDynamicTransition && state < stateCount && table->m_PackedStates[state].m_Plain;
             general.Step(*m, in);
             packed.Step(*m, in);
             ++frames;
