@@ -12,12 +12,23 @@ namespace
 {
 // Steps come frame after frame and, in a loop of them, microseconds apart: an idle worker polls its
 // start semaphore for about a wake-up's time before it sleeps on it, and so does the caller on a
-// done semaphore (it waits only for tasks already running). Both give way to other threads while
-// they poll: a busy spin would keep a processor from the workers they wait for.
+// done semaphore (it waits only for tasks already running). The caller gives way to other threads
+// while it polls: a busy spin would keep a processor from the workers it waits for.
 void PollThenWait(PlatformSemaphore* semaphore)
 {
     if (!YieldUntil(kSpinWaitBudget, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
         WaitDispatchSemaphore(semaphore);
+}
+
+// An idle worker first spins briefly without giving way: back-to-back steps come a few
+// microseconds apart, and a yield hands the processor to any other runnable thread of the machine
+// for its whole time slice, so the worker would join the next step tens of microseconds late.
+constexpr std::chrono::microseconds kWorkerSpin{20};
+
+void SpinPollThenWait(PlatformSemaphore* semaphore)
+{
+    if (!SpinUntil(kWorkerSpin, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
+        PollThenWait(semaphore);
 }
 } // namespace
 
@@ -65,7 +76,7 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
     SignalDispatchSemaphore(&context.done);
     while (!context.thread->IsQuitSignaled())
     {
-        PollThenWait(&context.start);
+        SpinPollThenWait(&context.start);
         if (context.thread->IsQuitSignaled())
             break;
         // The caller takes back a task its thread has not taken yet: a wake-up whose task is gone
