@@ -118,11 +118,14 @@ struct InputWorkspace
 
 // Form factors row by receiver: sources[rowStart[i] .. rowStart[i + 1]) with their factors;
 // coverage[i], the sum of row i's factors, is the part of its hemisphere other clusters fill.
+// A system of at most 65,536 clusters keeps its sources in 16 bits (`sources` is then empty): a
+// thread's share of the rows then fits its cache with room to spare.
 struct PrecomputedVisibilityData
 {
     GeoGuid systemId;
     uint32_t clusterCount = 0;
     std::vector<uint32_t> rowStart, sources;
+    std::vector<uint16_t> shortSources;
     std::vector<float> factors, coverage;
 };
 

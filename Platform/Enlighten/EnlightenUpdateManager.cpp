@@ -128,7 +128,8 @@ inline __m128 AddFactor(__m128 sum, float factor, const float* source)
     return _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(factor), _mm_loadu_ps(source)));
 }
 
-void GatherRows(const uint32_t* rowStart, const uint32_t* sources, const float* factors, const float* previous,
+template <typename Source>
+void GatherRows(const uint32_t* rowStart, const Source* sources, const float* factors, const float* previous,
                 uint32_t first, uint32_t count, float out[kGatherRows][4])
 {
     auto tail = [&](__m128 sum, uint32_t e, uint32_t end, float* to)
@@ -160,7 +161,8 @@ void GatherRows(const uint32_t* rowStart, const uint32_t* sources, const float* 
     tail(s3, e3, start[4], out[3]);
 }
 #else
-void GatherRows(const uint32_t* rowStart, const uint32_t* sources, const float* factors, const float* previous,
+template <typename Source>
+void GatherRows(const uint32_t* rowStart, const Source* sources, const float* factors, const float* previous,
                 uint32_t first, uint32_t count, float out[kGatherRows][4])
 {
     for (uint32_t row = 0; row < count; ++row)
@@ -821,6 +823,8 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     const float* albedo = system.m_Albedo.data();
     const uint32_t* rowStart = vis.rowStart.data();
     const uint32_t* sources = vis.sources.data();
+    const uint16_t* shortSources = vis.shortSources.data();
+    const bool isShort = vis.sources.empty();
     const float* factors = vis.factors.data();
     const float* coverage = vis.coverage.data();
     static const float kConvolution[9] = {1.0f,  2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f,
@@ -830,7 +834,13 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     {
         const uint32_t row = (i - range.begin) % kGatherRows;
         if (row == 0)
-            GatherRows(rowStart, sources, factors, previous, i, std::min(kGatherRows, range.end - i), gathered);
+        {
+            const uint32_t count = std::min(kGatherRows, range.end - i);
+            if (isShort)
+                GatherRows(rowStart, shortSources, factors, previous, i, count, gathered);
+            else
+                GatherRows(rowStart, sources, factors, previous, i, count, gathered);
+        }
         const float* gather = gathered[row];
         const Cluster& c = clusters[i];
         float direct[3] = {0, 0, 0};

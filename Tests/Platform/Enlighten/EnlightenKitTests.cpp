@@ -231,8 +231,8 @@ class SpawningThreadGroup final : public IThreadGroup
     int32_t m_Count;
 };
 
-// A system of `count` clusters whose rows have 0 to 40 random sources (the last cluster among
-// them), with random materials; the rows in the block's order.
+// A system of `count` clusters whose rows have 0 to `longest` random sources (the last cluster
+// among them), with random materials; the rows in the block's order.
 struct RandomSystem
 {
     Geo::GeoGuid id;
@@ -243,16 +243,16 @@ struct RandomSystem
     EmissiveBuffer emissiveBuffer{};
     InputWorkspace* iws = nullptr;
     PrecomputedVisibilityData* vis = nullptr;
-    RandomSystem(uint64_t guid, uint32_t count, std::mt19937& random) : id{guid, guid}
+    RandomSystem(uint64_t guid, uint32_t count, uint32_t longest, std::mt19937& random) : id{guid, guid}
     {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         for (uint32_t i = 0; i < count; ++i)
             clusters.push_back({{float(i), 0, 0}, {0, 0, 1}, 1.0f});
         for (uint32_t i = 0; i < count; ++i)
         {
-            const uint32_t row = random() % 41;
+            const uint32_t row = random() % (longest + 1);
             for (uint32_t k = 0; k < row; ++k)
-                entries.push_back({i, k == 0 ? count - 1 : uint32_t(random() % count), unit(random) / 40.0f});
+                entries.push_back({i, k == 0 ? count - 1 : uint32_t(random() % count), unit(random) / float(longest)});
         }
         for (uint32_t i = 0; i < count * 3; ++i)
         {
@@ -293,15 +293,16 @@ struct RandomSystem
 } // namespace
 
 // Without lights the step is B' = E + rho (bounce x sum of F.B): on no thread group and on groups
-// of 1, 3 and 6 threads, two systems (ranges of both share a thread's run; rows of every length,
-// sizes no multiple of the range) end bit for bit where the formula does.
+// of 1, 3 and 6 threads, three systems (ranges of several share a thread's run; rows of every
+// length, sizes no multiple of the range; one too large for 16-bit sources) end bit for bit where
+// the formula does.
 TEST(EnlightenSolve, TheBounceIsTheRowByRowSumOnAnyThreadCount)
 {
     const int32_t groups[] = {0, 1, 3, 6};
     for (int32_t threads : groups)
     {
         std::mt19937 random(5);
-        RandomSystem a(0x11, 203, random), b(0x22, 70, random);
+        RandomSystem a(0x11, 203, 40, random), b(0x22, 70, 40, random), c(0x33, 65600, 3, random);
         UpdateManagerProperties properties;
         properties.threadGroup = threads > 0 ? new SpawningThreadGroup(threads) : nullptr;
         MultithreadCpuUpdateManager manager(properties);
@@ -310,19 +311,23 @@ TEST(EnlightenSolve, TheBounceIsTheRowByRowSumOnAnyThreadCount)
         manager.SetSystemPropertiesOfAll(solve);
         a.Add(manager);
         b.Add(manager);
-        std::vector<float> expectedA(a.clusters.size() * 3, 0.0f), expectedB(b.clusters.size() * 3, 0.0f);
+        c.Add(manager);
+        RandomSystem* systems[] = {&a, &b, &c};
+        std::vector<float> expected[3];
+        for (int k = 0; k < 3; ++k)
+            expected[k].assign(systems[k]->clusters.size() * 3, 0.0f);
         for (int step = 0; step < 3; ++step)
         {
             manager.UpdateRadiosity();
-            expectedA = a.Step(expectedA, solve.bounceScale);
-            expectedB = b.Step(expectedB, solve.bounceScale);
+            for (int k = 0; k < 3; ++k)
+                expected[k] = systems[k]->Step(expected[k], solve.bounceScale);
         }
-        for (RandomSystem* system : {&a, &b})
+        for (int k = 0; k < 3; ++k)
         {
-            const std::vector<float>& expected = system == &a ? expectedA : expectedB;
+            const RandomSystem* system = systems[k];
             const CpuSystem* solved = static_cast<const CpuSystem*>(manager.FindSystem(system->id));
             ASSERT_NE(solved, nullptr);
-            EXPECT_EQ(memcmp(solved->GetRadiosity(), expected.data(), expected.size() * sizeof(float)), 0)
+            EXPECT_EQ(memcmp(solved->GetRadiosity(), expected[k].data(), expected[k].size() * sizeof(float)), 0)
                 << threads << " threads, system of " << system->clusters.size();
         }
     }
