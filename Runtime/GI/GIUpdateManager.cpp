@@ -74,9 +74,15 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
     PrintToConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentThreadID()),
                    context.thread->GetPriority());
     SignalDispatchSemaphore(&context.done);
+    // Only a thread that just finished a task spins: one whose task the caller took back is not
+    // wanted in this step, and spinning would keep a processor from those who work.
+    bool worked = false;
     while (!context.thread->IsQuitSignaled())
     {
-        SpinPollThenWait(&context.start);
+        if (worked)
+            SpinPollThenWait(&context.start);
+        else
+            PollThenWait(&context.start);
         if (context.thread->IsQuitSignaled())
             break;
         // The caller takes back a task its thread has not taken yet: a wake-up whose task is gone
@@ -84,6 +90,7 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
         // semaphore is never reset here: the caller may be posting to it at this moment, and a
         // left-over post costs one empty wake-up, so its count stays at most two.
         Enlighten::ThreadGroupTask* work = context.work.exchange(nullptr, std::memory_order_acq_rel);
+        worked = work != nullptr;
         if (work == nullptr)
             continue;
         work->RunToEnd();
