@@ -194,3 +194,170 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
         h.MarkChangedSubtrees(subtrees, subtreeCount);
     h.m_CombinedSystemChanged |= combined;
 }
+
+// How a run's places lie, found once when it is resolved (ShapeLocalValuesRun): in kFull every
+// write has all three places, in kConsecutive also the nodes and each kind's places follow on from
+// the first write's. `needed` holds the counts each value array must reach for no write to fall
+// outside it; a call whose arrays are shorter writes through the checked form.
+enum class LocalValuesRunForm : uint32_t
+{
+    kChecked,
+    kFull,
+    kConsecutive,
+};
+struct LocalValuesRunShape
+{
+    LocalValuesRunForm form;
+    uint32_t needed[3]; // positions, rotations, scales
+};
+
+inline LocalValuesRunShape ShapeLocalValuesRun(const LocalValuesWrite* writes, size_t count)
+{
+    LocalValuesRunShape shape{count != 0 ? LocalValuesRunForm::kConsecutive : LocalValuesRunForm::kChecked, {0, 0, 0}};
+    for (size_t i = 0; i < count && shape.form != LocalValuesRunForm::kChecked; ++i)
+    {
+        const LocalValuesWrite& w = writes[i];
+        const int32_t places[3] = {w.position, w.rotation, w.scale};
+        for (int k = 0; k < 3; ++k)
+        {
+            if (places[k] < 0)
+                shape.form = LocalValuesRunForm::kChecked;
+            else if (static_cast<uint32_t>(places[k]) >= shape.needed[k])
+                shape.needed[k] = static_cast<uint32_t>(places[k]) + 1;
+        }
+        const int32_t first[3] = {writes[0].position, writes[0].rotation, writes[0].scale};
+        const int64_t step = static_cast<int64_t>(i);
+        if (shape.form == LocalValuesRunForm::kConsecutive &&
+            (int64_t(w.node) != int64_t(writes[0].node) + step || int64_t(places[0]) != first[0] + step ||
+             int64_t(places[1]) != first[1] + step || int64_t(places[2]) != first[2] + step))
+            shape.form = LocalValuesRunForm::kFull;
+    }
+    return shape;
+}
+
+// The run write above for a run of kFull or kConsecutive shape whose places all lie inside the
+// arrays: the same results, with no per-write place checks (and, consecutive, no per-write
+// records read).
+template <bool kConsecutive>
+inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
+                                                    const LocalValueLanes& values)
+{
+    TransformTRS* const trs = h.m_LocalTRS;
+    uint32_t* const scaleFlags = h.m_ScaleFlags;
+    uint8_t* const pending = h.m_PendingChangeFlags;
+    const uint32_t* const deepChildCount = h.m_DeepChildCount;
+    uint32_t* const systemChanged = h.m_SystemChanged;
+    const uint32_t* const systemInterested = h.m_SystemInterested;
+    // By what changed (bit 0 position, 1 rotation, 2 scale): the interests of the kinds marked and
+    // the pending flags.
+    uint32_t interest[8];
+    uint8_t flags[8];
+    for (uint32_t what = 0; what < 8; ++what)
+    {
+        interest[what] = h.InterestMask((what & 4) ? kChangeAll : (what & 2) ? kChangePositionRotation : what);
+        flags[what] = static_cast<uint8_t>(((what & 1) ? kTransformPositionChanged : 0u) |
+                                           ((what & 2) ? kTransformRotationChanged : 0u) |
+                                           ((what & 4) ? kTransformScaleChanged : 0u));
+    }
+    const float4* positions = values.positions;
+    const float4* rotations = values.rotations;
+    const float4* scales = values.scales;
+    if constexpr (kConsecutive)
+    {
+        positions += writes[0].position;
+        rotations += writes[0].rotation;
+        scales += writes[0].scale;
+    }
+    uint32_t combined = 0;
+    TransformSubtreeMark subtrees[TransformHierarchy::kMaxSubtreeMarks];
+    size_t subtreeCount = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t node;
+        float4 position, q, scale;
+        if constexpr (kConsecutive)
+        {
+            node = writes[0].node + static_cast<uint32_t>(i);
+            position = positions[i];
+            q = rotations[i];
+            scale = scales[i];
+        }
+        else
+        {
+            const LocalValuesWrite& w = writes[i];
+            node = w.node;
+            position = positions[w.position];
+            q = rotations[w.rotation];
+            scale = scales[w.scale];
+        }
+        float* lanes = reinterpret_cast<float*>(&trs[node]);
+        if (!IsUnitRotationLanes(q)) [[unlikely]]
+            q = NormalizeSafeRotationLanes(q);
+        const float4 nowPosition = float4::Load(lanes), nowScale = float4::Load(lanes + 8);
+        // The lanes that differ: position 0-2, rotation 4-7, scale 8-10.
+        const uint32_t differ =
+            ~(LaneMask(CompareEqual(position, nowPosition)) | LaneMask(CompareEqual(q, float4::Load(lanes + 4))) << 4 |
+              LaneMask(CompareEqual(scale, nowScale)) << 8) &
+            0x7f7u;
+        if (differ == 0)
+            continue;
+        // A node's pad lanes keep what they hold.
+        uint32_t what = 0;
+        if ((differ & 0x7u) != 0)
+        {
+            WithLane3(position, nowPosition).Store(lanes);
+            what |= 1;
+        }
+        if ((differ & 0xf0u) != 0)
+        {
+            q.Store(lanes + 4);
+            what |= 2;
+        }
+        if ((differ & 0x700u) != 0)
+        {
+            WithLane3(scale, nowScale).Store(lanes + 8);
+            scaleFlags[node] = kScaleUnclassified;
+            what |= 4;
+        }
+        pending[node] |= flags[what];
+        if (const uint32_t mask = interest[what]; mask != 0)
+        {
+            if (deepChildCount[node] == 1) [[likely]]
+            {
+                // Most nodes concern no system: nothing to store.
+                if (const uint32_t bits = mask & systemInterested[node]; bits != 0)
+                {
+                    systemChanged[node] |= bits;
+                    combined |= bits;
+                }
+            }
+            else
+            {
+                if (subtreeCount == TransformHierarchy::kMaxSubtreeMarks)
+                {
+                    h.MarkChangedSubtrees(subtrees, subtreeCount);
+                    subtreeCount = 0;
+                }
+                subtrees[subtreeCount++] = TransformSubtreeMark{node, mask};
+            }
+        }
+    }
+    if (subtreeCount != 0)
+        h.MarkChangedSubtrees(subtrees, subtreeCount);
+    h.m_CombinedSystemChanged |= combined;
+}
+
+// The run write above through its resolved shape: unchecked when the arrays hold every place.
+inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
+                                                const LocalValueLanes& values, const LocalValuesRunShape& shape)
+{
+    const bool inside = values.positions != nullptr && values.rotations != nullptr && values.scales != nullptr &&
+                        values.positionCount >= shape.needed[0] && values.rotationCount >= shape.needed[1] &&
+                        values.scaleCount >= shape.needed[2];
+    if (!inside || shape.form == LocalValuesRunForm::kChecked)
+        WriteLocalValuesWithoutNotification(h, writes, count, values);
+    else if (shape.form == LocalValuesRunForm::kConsecutive)
+        WriteFullLocalValuesWithoutNotification<true>(h, writes, count, values);
+    else
+        WriteFullLocalValuesWithoutNotification<false>(h, writes, count, values);
+}
