@@ -792,7 +792,7 @@ void WriteTransformBindings(GenericBindings& b, const kinetra::ValueArray& value
     in.scales = lanes(values.m_ScaleValues, values.m_ScaleCount, in.scaleCount);
     for (uint32_t r = 0; r < b.writeRunCount; ++r)
     {
-        const TransformWriteRun& run = b.writeRuns[r];
+        TransformWriteRun& run = b.writeRuns[r];
         WriteLocalValuesWithoutNotification(*run.hierarchy, b.writes + run.first, run.count, in, run.shape);
     }
 }

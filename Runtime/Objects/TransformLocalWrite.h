@@ -198,7 +198,9 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
 // How a run's places lie, found once when it is resolved (ShapeLocalValuesRun): in kFull every
 // write has all three places, in kConsecutive also the nodes and each kind's places follow on from
 // the first write's. `needed` holds the counts each value array must reach for no write to fall
-// outside it; a call whose arrays are shorter writes through the checked form.
+// outside it; a call whose arrays are shorter writes through the checked form. What the run's
+// change marks touch (whether its nodes are all leaves, and the systems interested in any) is
+// known again at the first write after the hierarchy's mark version moved.
 enum class LocalValuesRunForm : uint32_t
 {
     kChecked,
@@ -209,11 +211,16 @@ struct LocalValuesRunShape
 {
     LocalValuesRunForm form;
     uint32_t needed[3]; // positions, rotations, scales
+    bool marksKnown;
+    bool leaves;         // every node a leaf
+    uint32_t interested; // the systems interested in any node
+    uint32_t markVersion;
 };
 
 inline LocalValuesRunShape ShapeLocalValuesRun(const LocalValuesWrite* writes, size_t count)
 {
-    LocalValuesRunShape shape{count != 0 ? LocalValuesRunForm::kConsecutive : LocalValuesRunForm::kChecked, {0, 0, 0}};
+    LocalValuesRunShape shape{
+        count != 0 ? LocalValuesRunForm::kConsecutive : LocalValuesRunForm::kChecked, {0, 0, 0}, false, false, 0, 0};
     for (size_t i = 0; i < count && shape.form != LocalValuesRunForm::kChecked; ++i)
     {
         const LocalValuesWrite& w = writes[i];
@@ -235,10 +242,19 @@ inline LocalValuesRunShape ShapeLocalValuesRun(const LocalValuesWrite* writes, s
     return shape;
 }
 
+// How the fast run write marks: the nodes all leaves no system is interested in (nothing to mark),
+// all leaves, or any nodes.
+enum class LocalValuesRunMarks
+{
+    kNone,
+    kLeaves,
+    kAny,
+};
+
 // The run write above for a run of kFull or kConsecutive shape whose places all lie inside the
 // arrays: the same results, with no per-write place checks (and, consecutive, no per-write
 // records read).
-template <bool kConsecutive>
+template <bool kConsecutive, LocalValuesRunMarks kMarks>
 inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
                                                     const LocalValueLanes& values)
 {
@@ -269,7 +285,7 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
         scales += writes[0].scale;
     }
     uint32_t combined = 0;
-    TransformSubtreeMark subtrees[TransformHierarchy::kMaxSubtreeMarks];
+    TransformSubtreeMark subtrees[kMarks == LocalValuesRunMarks::kAny ? TransformHierarchy::kMaxSubtreeMarks : 1];
     size_t subtreeCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
@@ -320,25 +336,36 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
             what |= 4;
         }
         pending[node] |= flags[what];
-        if (const uint32_t mask = interest[what]; mask != 0)
+        if constexpr (kMarks == LocalValuesRunMarks::kLeaves)
         {
-            if (deepChildCount[node] == 1) [[likely]]
+            // Most nodes concern no system: nothing to store.
+            if (const uint32_t bits = interest[what] & systemInterested[node]; bits != 0)
             {
-                // Most nodes concern no system: nothing to store.
-                if (const uint32_t bits = mask & systemInterested[node]; bits != 0)
-                {
-                    systemChanged[node] |= bits;
-                    combined |= bits;
-                }
+                systemChanged[node] |= bits;
+                combined |= bits;
             }
-            else
+        }
+        else if constexpr (kMarks == LocalValuesRunMarks::kAny)
+        {
+            if (const uint32_t mask = interest[what]; mask != 0)
             {
-                if (subtreeCount == TransformHierarchy::kMaxSubtreeMarks)
+                if (deepChildCount[node] == 1) [[likely]]
                 {
-                    h.MarkChangedSubtrees(subtrees, subtreeCount);
-                    subtreeCount = 0;
+                    if (const uint32_t bits = mask & systemInterested[node]; bits != 0)
+                    {
+                        systemChanged[node] |= bits;
+                        combined |= bits;
+                    }
                 }
-                subtrees[subtreeCount++] = TransformSubtreeMark{node, mask};
+                else
+                {
+                    if (subtreeCount == TransformHierarchy::kMaxSubtreeMarks)
+                    {
+                        h.MarkChangedSubtrees(subtrees, subtreeCount);
+                        subtreeCount = 0;
+                    }
+                    subtrees[subtreeCount++] = TransformSubtreeMark{node, mask};
+                }
             }
         }
     }
@@ -347,17 +374,45 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
     h.m_CombinedSystemChanged |= combined;
 }
 
-// The run write above through its resolved shape: unchecked when the arrays hold every place.
+template <bool kConsecutive>
+inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
+                                                    const LocalValueLanes& values, const LocalValuesRunShape& shape)
+{
+    if (!shape.leaves)
+        WriteFullLocalValuesWithoutNotification<kConsecutive, LocalValuesRunMarks::kAny>(h, writes, count, values);
+    else if (shape.interested != 0)
+        WriteFullLocalValuesWithoutNotification<kConsecutive, LocalValuesRunMarks::kLeaves>(h, writes, count, values);
+    else
+        WriteFullLocalValuesWithoutNotification<kConsecutive, LocalValuesRunMarks::kNone>(h, writes, count, values);
+}
+
+// The run write above through its resolved shape: unchecked when the arrays hold every place. The
+// shape's knowledge of the marks is brought up to date first.
 inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
-                                                const LocalValueLanes& values, const LocalValuesRunShape& shape)
+                                                const LocalValueLanes& values, LocalValuesRunShape& shape)
 {
     const bool inside = values.positions != nullptr && values.rotations != nullptr && values.scales != nullptr &&
                         values.positionCount >= shape.needed[0] && values.rotationCount >= shape.needed[1] &&
                         values.scaleCount >= shape.needed[2];
     if (!inside || shape.form == LocalValuesRunForm::kChecked)
+    {
         WriteLocalValuesWithoutNotification(h, writes, count, values);
-    else if (shape.form == LocalValuesRunForm::kConsecutive)
-        WriteFullLocalValuesWithoutNotification<true>(h, writes, count, values);
+        return;
+    }
+    if (!shape.marksKnown || shape.markVersion != h.m_MarkVersion)
+    {
+        shape.leaves = true;
+        shape.interested = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            shape.leaves = shape.leaves && h.m_DeepChildCount[writes[i].node] == 1;
+            shape.interested |= h.m_SystemInterested[writes[i].node];
+        }
+        shape.markVersion = h.m_MarkVersion;
+        shape.marksKnown = true;
+    }
+    if (shape.form == LocalValuesRunForm::kConsecutive)
+        WriteFullLocalValuesWithoutNotification<true>(h, writes, count, values, shape);
     else
-        WriteFullLocalValuesWithoutNotification<false>(h, writes, count, values);
+        WriteFullLocalValuesWithoutNotification<false>(h, writes, count, values, shape);
 }

@@ -595,10 +595,10 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
     }
 }
 
-// The unchecked run forms against the single writes over random trees, frame after frame: the run
-// is shaped once (as when resolved), its value arrays change, interests change between frames,
-// and both trees end each frame with the same node records bit for bit, scale flags, pending
-// flags, change bits and combined bits, and send the same messages.
+// The unchecked run forms against the single writes over random and flat trees, frame after frame:
+// the run is shaped once (as when resolved), its value arrays change, interests change between
+// frames (from none to some too), and both trees end each frame with the same node records bit
+// for bit, scale flags, pending flags, change bits and combined bits, and send the same messages.
 TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
 {
     constexpr int kNodes = 14;
@@ -611,17 +611,32 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
         kBeyond,   // a place past the shorter arrays of the last frame
         kMissing,  // a record without a rotation
     };
+    enum Interests
+    {
+        kSome,     // each node each kind system at random, again each frame
+        kFromNone, // no system at all, then one node's in the last frame
+    };
     const struct Case
     {
         const char* what;
         Order order;
+        bool flat; // every node the root's child: leaves only
+        bool grow; // a written leaf gets a child before the last frame
+        Interests interests;
         LocalValuesRunForm form;
     } cases[] = {
-        {"consecutive nodes and places", kInOrder, LocalValuesRunForm::kConsecutive},
-        {"every place, shuffled", kShuffled, LocalValuesRunForm::kFull},
-        {"a node written twice", kTwice, LocalValuesRunForm::kFull},
-        {"a place beyond a shorter array", kBeyond, LocalValuesRunForm::kConsecutive},
-        {"a missing place", kMissing, LocalValuesRunForm::kChecked},
+        {"consecutive nodes and places", kInOrder, false, false, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves", kInOrder, true, false, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, one growing a child", kInOrder, true, true, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, no interest, then some", kInOrder, true, false, kFromNone,
+         LocalValuesRunForm::kConsecutive},
+        {"every place, shuffled", kShuffled, false, false, kSome, LocalValuesRunForm::kFull},
+        {"shuffled leaves, no interest, then some", kShuffled, true, false, kFromNone, LocalValuesRunForm::kFull},
+        {"shuffled leaves, one growing a child", kShuffled, true, true, kSome, LocalValuesRunForm::kFull},
+        {"inner nodes, no interest, then some", kShuffled, false, false, kFromNone, LocalValuesRunForm::kFull},
+        {"a node written twice", kTwice, false, false, kSome, LocalValuesRunForm::kFull},
+        {"a place beyond a shorter array", kBeyond, false, false, kSome, LocalValuesRunForm::kConsecutive},
+        {"a missing place", kMissing, false, false, kSome, LocalValuesRunForm::kChecked},
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int k = 0; k < 3; ++k)
@@ -636,7 +651,7 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
             std::vector<Transform*> trees[2];
             std::vector<uint32_t> parents(kNodes, 0);
             for (int i = 1; i < kNodes; ++i)
-                parents[i] = below(uint32_t(i));
+                parents[i] = c.flat ? 0 : below(uint32_t(i));
             for (int t = 0; t < 2; ++t)
             {
                 for (int i = 0; i < kNodes; ++i)
@@ -653,8 +668,23 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 ASSERT_LT(trees[0][i]->GetHierarchyIndex(), kNodes);
                 byNode[trees[0][i]->GetHierarchyIndex()] = i;
             }
-            const auto setInterests = [&]
+            const auto setInterests = [&](int frame)
             {
+                if (c.grow && frame != 0)
+                    return; // the growth alone moves the mark version
+                if (c.interests == kFromNone)
+                {
+                    // Every system off (the has-changed one too), then one node's kind systems on.
+                    for (int i = 0; i < kNodes; ++i)
+                        for (int system = 0; system < 32; ++system)
+                            for (int t = 0; t < 2; ++t)
+                                GetTransformChangeDispatch()->SetSystemInterested(
+                                    *h[t], uint32_t(trees[t][i]->GetHierarchyIndex()), system,
+                                    frame == 3 && i == byNode[5] &&
+                                        (system == KindSystems()[0] || system == KindSystems()[1] ||
+                                         system == KindSystems()[2]));
+                    return;
+                }
                 for (int i = 0; i < kNodes; ++i)
                     for (int k = 0; k < 3; ++k)
                     {
@@ -664,7 +694,7 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                                 *h[t], uint32_t(trees[t][i]->GetHierarchyIndex()), KindSystems()[k], on);
                     }
             };
-            setInterests();
+            setInterests(0);
             // The records: nodes 1 .. 9 of the block (the root's node 0 is never written).
             std::vector<LocalValuesWrite> writes;
             std::vector<int> order(9);
@@ -684,11 +714,11 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 writes.push_back(LocalValuesWrite{writes[2].node, 7, 6, 5});
             if (c.order == kMissing)
                 writes[4].rotation = -1;
-            const LocalValuesRunShape shape = ShapeLocalValuesRun(writes.data(), writes.size());
+            LocalValuesRunShape shape = ShapeLocalValuesRun(writes.data(), writes.size());
             ASSERT_EQ(int(shape.form), int(c.form));
 
             // Frame values: random, some the values already stored, rotations of any length, NaN
-            // fourth lanes; the last frame repeats the one before.
+            // fourth lanes; the third frame repeats the second, the last the first.
             const auto frameValues = [&](float4* p, float4* r, float4* s)
             {
                 const auto value = [&] { return float(int(below(7)) - 3) * 0.5f; };
@@ -699,14 +729,29 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                     s[v] = below(4) == 0 ? float4(1, 1, 1, nan) : float4(value(), 1, value(), nan);
                 }
             };
-            float4 positions[3][kValues], rotations[3][kValues], scales[3][kValues];
+            float4 positions[4][kValues], rotations[4][kValues], scales[4][kValues];
             for (int f = 0; f < 2; ++f)
                 frameValues(positions[f], rotations[f], scales[f]);
-            for (uint32_t v = 0; v < kValues; ++v)
-                positions[2][v] = positions[1][v], rotations[2][v] = rotations[1][v], scales[2][v] = scales[1][v];
-            for (int f = 0; f < 3; ++f)
+            for (int f = 2; f < 4; ++f)
+                for (uint32_t v = 0; v < kValues; ++v)
+                {
+                    const int from = f == 2 ? 1 : 0;
+                    positions[f][v] = positions[from][v], rotations[f][v] = rotations[from][v];
+                    scales[f][v] = scales[from][v];
+                }
+            for (int f = 0; f < 4; ++f)
             {
-                const uint32_t n = c.order == kBeyond && f == 2 ? 6 : kValues;
+                if (c.grow && f == 3)
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        // In the same block: the records stay where they are.
+                        trees[t].push_back(Make(t == 0 ? "agrown" : "bgrown", trees[t][byNode[3]]));
+                        ASSERT_EQ(trees[t][0]->GetHierarchy(), h[t]);
+                        ASSERT_EQ(h[t]->m_DeepChildCount[trees[t][byNode[3]]->GetHierarchyIndex()], 2u);
+                        // Its change bits taken back: only the writes below set them again.
+                        h[t]->m_SystemChanged[trees[t].back()->GetHierarchyIndex()] = 0;
+                    }
+                const uint32_t n = c.order == kBeyond && f == 3 ? 6 : kValues;
                 const LocalValueLanes values{positions[f], n, rotations[f], n, scales[f], n};
                 TestEventLog().clear();
                 WriteLocalValuesWithoutNotification(*h[0], writes.data(), writes.size(), values, shape);
@@ -732,7 +777,7 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 }
                 EXPECT_TRUE(TestEventLog().empty()) << "frame " << f << ": both are silent";
                 EXPECT_EQ(h[0]->m_CombinedSystemChanged, h[1]->m_CombinedSystemChanged) << "frame " << f;
-                for (int i = 0; i < kNodes; ++i)
+                for (size_t i = 0; i < trees[0].size(); ++i)
                 {
                     const uint32_t x = uint32_t(trees[0][i]->GetHierarchyIndex());
                     const uint32_t y = uint32_t(trees[1][i]->GetHierarchyIndex());
@@ -751,7 +796,7 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 trees[1][0]->SendPendingTransformChanged(0);
                 EXPECT_EQ(sent, Unprefixed(TestEventLog())) << "frame " << f;
                 TestEventLog().clear();
-                setInterests();
+                setInterests(f + 1);
             }
         }
 }
