@@ -284,6 +284,7 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
         rotations += writes[0].rotation;
         scales += writes[0].scale;
     }
+    const uint32_t firstNode = writes[0].node; // read once: the stores below may alias it for the compiler
     uint32_t combined = 0;
     TransformSubtreeMark subtrees[kMarks == LocalValuesRunMarks::kAny ? TransformHierarchy::kMaxSubtreeMarks : 1];
     size_t subtreeCount = 0;
@@ -293,7 +294,7 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
         float4 position, q, scale;
         if constexpr (kConsecutive)
         {
-            node = writes[0].node + static_cast<uint32_t>(i);
+            node = firstNode + static_cast<uint32_t>(i);
             position = positions[i];
             q = rotations[i];
             scale = scales[i];
