@@ -533,13 +533,18 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
     constexpr int kThreads = 4, kChainLength = 12, kRounds = 200;
     const float4 positions[] = {float4(1, 2, 3, 0), float4(4, 5, 6, 0)};
     const float4 rotations[] = {float4(0, 0.6f, 0, 0.8f), float4(0.6f, 0, 0, 0.8f)};
+    const float4 scales[] = {float4(1, 2, 1, 0), float4(2, 1, 2, 0)};
     const LocalValueLanes frames[2] = {{positions, 1, rotations, 1, nullptr, 0},
                                        {positions + 1, 1, rotations + 1, 1, nullptr, 0}};
+    // The shaped form too: every place present.
+    const LocalValueLanes fullFrames[2] = {{positions, 1, rotations, 1, scales, 1},
+                                           {positions + 1, 1, rotations + 1, 1, scales + 1, 1}};
     struct Chain
     {
         Transform* root;
         std::vector<Transform*> nodes;
-        std::vector<LocalValuesWrite> writes;
+        std::vector<LocalValuesWrite> writes, full;
+        LocalValuesRunShape shape;
     };
     // One chain per thread and a reference chain written alone.
     std::vector<Chain> chains(kThreads + 1);
@@ -560,6 +565,11 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
         for (int i = 0; i < kChainLength; ++i)
             chain.writes.push_back(LocalValuesWrite{chain.nodes[i]->GetTransformAccess().index, i % 2 == 0 ? 0 : -1,
                                                     i % 2 == 0 ? -1 : 0, -1});
+        // The last three links with all their values, shaped once.
+        for (int i = kChainLength - 3; i < kChainLength; ++i)
+            chain.full.push_back(LocalValuesWrite{chain.nodes[i]->GetTransformAccess().index, 0, 0, 0});
+        chain.shape = ShapeLocalValuesRun(chain.full.data(), chain.full.size());
+        EXPECT_NE(int(chain.shape.form), int(LocalValuesRunForm::kChecked));
     }
     const auto writeRounds = [&](Chain& chain)
     {
@@ -567,6 +577,8 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
         for (int round = 0; round < kRounds; ++round)
         {
             WriteLocalValuesWithoutNotification(h, chain.writes.data(), chain.writes.size(), frames[round % 2]);
+            WriteLocalValuesWithoutNotification(h, chain.full.data(), chain.full.size(), fullFrames[round % 2],
+                                                chain.shape);
             for (const Transform* t : chain.nodes)
                 h.m_SystemChanged[t->GetTransformAccess().index] &= ~(1u << KindSystems()[1]);
         }
