@@ -264,17 +264,23 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
     const uint32_t* const deepChildCount = h.m_DeepChildCount;
     uint32_t* const systemChanged = h.m_SystemChanged;
     const uint32_t* const systemInterested = h.m_SystemInterested;
-    // By what changed (bit 0 position, 1 rotation, 2 scale): the interests of the kinds marked and
-    // the pending flags.
-    uint32_t interest[8];
-    uint8_t flags[8];
-    for (uint32_t what = 0; what < 8; ++what)
-    {
-        interest[what] = h.InterestMask((what & 4) ? kChangeAll : (what & 2) ? kChangePositionRotation : what);
-        flags[what] = static_cast<uint8_t>(((what & 1) ? kTransformPositionChanged : 0u) |
-                                           ((what & 2) ? kTransformRotationChanged : 0u) |
-                                           ((what & 4) ? kTransformScaleChanged : 0u));
-    }
+    // By what changed (bit 0 position, 1 rotation, 2 scale): the interests of the kinds marked (a
+    // rotation marks the position's too, a scale all three) and the pending flags.
+    const uint32_t positionInterest = h.InterestMask(kChangePosition);
+    const uint32_t rotationInterest = h.InterestMask(kChangePositionRotation);
+    const uint32_t allInterest = h.InterestMask(kChangeAll);
+    const uint32_t interest[8] = {0,           positionInterest, rotationInterest, rotationInterest,
+                                  allInterest, allInterest,      allInterest,      allInterest};
+    static constexpr uint8_t flags[8] = {
+        0,
+        kTransformPositionChanged,
+        kTransformRotationChanged,
+        kTransformPositionChanged | kTransformRotationChanged,
+        kTransformScaleChanged,
+        kTransformPositionChanged | kTransformScaleChanged,
+        kTransformRotationChanged | kTransformScaleChanged,
+        kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged,
+    };
     const float4* positions = values.positions;
     const float4* rotations = values.rotations;
     const float4* scales = values.scales;
