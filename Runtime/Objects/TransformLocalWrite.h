@@ -258,12 +258,14 @@ template <bool kConsecutive, LocalValuesRunMarks kMarks>
 inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
                                                     const LocalValueLanes& values)
 {
-    TransformTRS* const trs = h.m_LocalTRS;
-    uint32_t* const scaleFlags = h.m_ScaleFlags;
-    uint8_t* const pending = h.m_PendingChangeFlags;
-    const uint32_t* const deepChildCount = h.m_DeepChildCount;
-    uint32_t* const systemChanged = h.m_SystemChanged;
-    const uint32_t* const systemInterested = h.m_SystemInterested;
+    // Consecutive, the node arrays start at the first node and a write's index is its node's there.
+    const uint32_t firstNode = kConsecutive ? writes[0].node : 0;
+    TransformTRS* const trs = h.m_LocalTRS + firstNode;
+    uint32_t* const scaleFlags = h.m_ScaleFlags + firstNode;
+    uint8_t* const pending = h.m_PendingChangeFlags + firstNode;
+    const uint32_t* const deepChildCount = h.m_DeepChildCount + firstNode;
+    uint32_t* const systemChanged = h.m_SystemChanged + firstNode;
+    const uint32_t* const systemInterested = h.m_SystemInterested + firstNode;
     // By what changed (bit 0 position, 1 rotation, 2 scale): the interests of the kinds marked (a
     // rotation marks the position's too, a scale all three) and the pending flags.
     const uint32_t positionInterest = h.InterestMask(kChangePosition);
@@ -290,17 +292,16 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
         rotations += writes[0].rotation;
         scales += writes[0].scale;
     }
-    const uint32_t firstNode = writes[0].node; // read once: the stores below may alias it for the compiler
     uint32_t combined = 0;
     TransformSubtreeMark subtrees[kMarks == LocalValuesRunMarks::kAny ? TransformHierarchy::kMaxSubtreeMarks : 1];
     size_t subtreeCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        uint32_t node;
+        size_t node;
         float4 position, q, scale;
         if constexpr (kConsecutive)
         {
-            node = firstNode + static_cast<uint32_t>(i);
+            node = i;
             position = positions[i];
             q = rotations[i];
             scale = scales[i];
@@ -318,10 +319,9 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
             q = NormalizeSafeRotationLanes(q);
         const float4 nowPosition = float4::Load(lanes), nowScale = float4::Load(lanes + 8);
         // The lanes that differ: position 0-2, rotation 4-7, scale 8-10.
-        const uint32_t differ =
-            ~(LaneMask(CompareEqual(position, nowPosition)) | LaneMask(CompareEqual(q, float4::Load(lanes + 4))) << 4 |
-              LaneMask(CompareEqual(scale, nowScale)) << 8) &
-            0x7f7u;
+        const uint32_t differ = ~LaneMasks(CompareEqual(position, nowPosition),
+                                           CompareEqual(q, float4::Load(lanes + 4)), CompareEqual(scale, nowScale)) &
+                                0x7f7u;
         if (differ == 0)
             continue;
         // A node's pad lanes keep what they hold.
@@ -371,7 +371,7 @@ inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const
                         h.MarkChangedSubtrees(subtrees, subtreeCount);
                         subtreeCount = 0;
                     }
-                    subtrees[subtreeCount++] = TransformSubtreeMark{node, mask};
+                    subtrees[subtreeCount++] = TransformSubtreeMark{firstNode + static_cast<uint32_t>(node), mask};
                 }
             }
         }
