@@ -255,8 +255,9 @@ enum class LocalValuesRunMarks
 // arrays: the same results, with no per-write place checks (and, consecutive, no per-write
 // records read).
 template <bool kConsecutive, LocalValuesRunMarks kMarks>
-inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
-                                                    const LocalValueLanes& values)
+[[gnu::noinline]] inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h,
+                                                                      const LocalValuesWrite* writes, size_t count,
+                                                                      const LocalValueLanes& values)
 {
     // Consecutive, the node arrays start at the first node and a write's index is its node's there.
     const uint32_t firstNode = kConsecutive ? writes[0].node : 0;
