@@ -326,7 +326,7 @@ template <bool kConsecutive, LocalValuesRunMarks kMarks>
         if (differ == 0)
             continue;
         // A node's pad lanes keep what they hold.
-        uint32_t what = 0;
+        size_t what = 0;
         if ((differ & 0x7u) != 0)
         {
             WithLane3(position, nowPosition).Store(lanes);
