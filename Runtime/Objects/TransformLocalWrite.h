@@ -2,7 +2,8 @@
 // Silent local writes for the animation output, which writes every bound transform each frame:
 // inline, in four-float lanes, with one node look-up and one change mark per transform for its
 // position, rotation and scale together, and a form that writes a run of one hierarchy's nodes
-// straight from the value arrays, its changed inner nodes' subtrees marked in one walk. The
+// straight from the value arrays, its changed inner nodes' subtrees marked in one walk (shaped
+// once, such a run writes with no per-write checks: LocalValuesRunShape). The
 // results are the *WithoutNotification setters' (stored, marked and collected as pending only
 // when a value changes), except that a rotation already of unit length to float rounding is stored
 // as given: dividing it by its length again would move it by about one unit in the last place, and
