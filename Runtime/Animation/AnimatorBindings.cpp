@@ -450,10 +450,12 @@ void ResolveTransformWrites(GenericBindings& b, const Transform& root)
         if (run == nullptr || run->hierarchy != access.hierarchy)
         {
             run = &b.writeRuns[b.writeRunCount++];
-            *run = TransformWriteRun{access.hierarchy, i, 0};
+            *run = TransformWriteRun{access.hierarchy, i, 0, {}};
         }
         ++run->count;
     }
+    for (uint32_t r = 0; r < b.writeRunCount; ++r)
+        b.writeRuns[r].shape = ShapeLocalValuesRun(b.writes + b.writeRuns[r].first, b.writeRuns[r].count);
     b.writesResolvedAt = &root;
 }
 
@@ -790,8 +792,8 @@ void WriteTransformBindings(GenericBindings& b, const kinetra::ValueArray& value
     in.scales = lanes(values.m_ScaleValues, values.m_ScaleCount, in.scaleCount);
     for (uint32_t r = 0; r < b.writeRunCount; ++r)
     {
-        const TransformWriteRun& run = b.writeRuns[r];
-        WriteLocalValuesWithoutNotification(*run.hierarchy, b.writes + run.first, run.count, in);
+        TransformWriteRun& run = b.writeRuns[r];
+        WriteLocalValuesWithoutNotification(*run.hierarchy, b.writes + run.first, run.count, in, run.shape);
     }
 }
 

@@ -13,13 +13,13 @@
 #include "Runtime/Animation/Kinetra/ValueArray.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/TransformLocalWrite.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class Transform;
 struct TransformHierarchy;
-struct LocalValuesWrite;
 struct AnimatorSkinJobData;
 struct ClipCurveBindings;
 
@@ -88,11 +88,13 @@ struct BindingValues
 // The transform writes: one LocalValuesWrite per bound transform other than the root (its node,
 // resolved again when transforms changed block or node since, and its position, rotation and
 // scale's places in the value arrays, -1 for none). A transform's bindings in a row make one
-// record; a value bound twice starts another. Consecutive records of one block make a run.
+// record; a value bound twice starts another. Consecutive records of one block make a run, its
+// shape found with it.
 struct TransformWriteRun
 {
     TransformHierarchy* hierarchy;
     uint32_t first, count;
+    LocalValuesRunShape shape;
 };
 
 constexpr int32_t kTransformBound = 3;

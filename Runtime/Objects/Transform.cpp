@@ -468,6 +468,7 @@ void Transform::BuildHierarchy()
     }
     for (uint32_t node = n; node-- > 1;)
         h->m_DeepChildCount[order[node].parent] += h->m_DeepChildCount[node];
+    h->NoteMarkChange();
     // Changes kept from the last block are delivered as if it still stood.
     if (keptChanges && dispatch != nullptr)
         dispatch->QueueHierarchy(*h);

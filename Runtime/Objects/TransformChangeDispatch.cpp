@@ -164,6 +164,7 @@ void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& h, uint32_
     h.m_RotationInterest = m_KindMasks[1];
     h.m_ScaleInterest = m_KindMasks[2];
     const uint32_t bit = 1u << system;
+    h.NoteMarkChange();
     if (interested)
         h.m_SystemInterested[node] |= bit;
     else

@@ -252,6 +252,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     h->m_FirstFreeIndex = 0;
     h->m_ChangeListIndex = -1;
     h->m_CombinedSystemChanged = 0;
+    h->m_MarkVersion = 0;
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     h->m_PositionInterest = dispatch != nullptr ? dispatch->GetKindMask(0) : 0;
     h->m_RotationInterest = dispatch != nullptr ? dispatch->GetKindMask(1) : 0;
@@ -287,6 +288,7 @@ void TransformHierarchy::MoveNode(TransformHierarchy& src, uint32_t s, Transform
     dst.m_PendingChangeFlags[d] = 0;
     dst.m_SystemChanged[d] = src.m_SystemChanged[s] | (bits & src.m_SystemInterested[s]);
     dst.m_CombinedSystemChanged |= dst.m_SystemChanged[d];
+    dst.NoteMarkChange();
 }
 
 void TransformHierarchy::CopyNodeForClone(TransformHierarchy& src, uint32_t s, TransformHierarchy& dst, uint32_t d,
@@ -303,6 +305,7 @@ void TransformHierarchy::CopyNodeForClone(TransformHierarchy& src, uint32_t s, T
     dst.m_SystemChanged[d] = bits;
     dst.m_SystemInterested[d] = bits;
     dst.m_HierarchySystemInterested[d] = 0;
+    dst.NoteMarkChange();
 }
 
 void TransformHierarchy::CopySubtree(TransformHierarchy& src, uint32_t srcNode, TransformHierarchy& dst, uint32_t bits,
@@ -376,6 +379,7 @@ void TransformHierarchy::AddToDeepChildCount(TransformHierarchy& h, int32_t node
 {
     for (int32_t x = node; x != -1; x = h.m_ParentIndices[x])
         h.m_DeepChildCount[x] = static_cast<uint32_t>(static_cast<int32_t>(h.m_DeepChildCount[x]) + delta);
+    h.NoteMarkChange();
 }
 
 int32_t TransformHierarchy::GetLastNodeOfSubtree(uint32_t node) const

@@ -117,6 +117,10 @@ struct TransformHierarchy
     uint32_t* m_ScaleFlags;
     int32_t* m_NextIndices;
     int32_t* m_PrevIndices;
+    // Moves whenever a node's system interests or deep child count may have changed: whoever keeps
+    // what the change marks of some nodes will touch knows it again once this moved.
+    uint32_t m_MarkVersion;
+    void NoteMarkChange() { ++m_MarkVersion; }
 
     // Blocks
     static TransformHierarchy* Create(uint32_t capacity);

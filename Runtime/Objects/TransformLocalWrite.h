@@ -2,7 +2,8 @@
 // Silent local writes for the animation output, which writes every bound transform each frame:
 // inline, in four-float lanes, with one node look-up and one change mark per transform for its
 // position, rotation and scale together, and a form that writes a run of one hierarchy's nodes
-// straight from the value arrays, its changed inner nodes' subtrees marked in one walk. The
+// straight from the value arrays, its changed inner nodes' subtrees marked in one walk (shaped
+// once, such a run writes with no per-write checks: LocalValuesRunShape). The
 // results are the *WithoutNotification setters' (stored, marked and collected as pending only
 // when a value changes), except that a rotation already of unit length to float rounding is stored
 // as given: dividing it by its length again would move it by about one unit in the last place, and
@@ -193,4 +194,234 @@ inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const Loc
     if (subtreeCount != 0)
         h.MarkChangedSubtrees(subtrees, subtreeCount);
     h.m_CombinedSystemChanged |= combined;
+}
+
+// How a run's places lie, found once when it is resolved (ShapeLocalValuesRun): in kFull every
+// write has all three places, in kConsecutive also the nodes and each kind's places follow on from
+// the first write's. `needed` holds the counts each value array must reach for no write to fall
+// outside it; a call whose arrays are shorter writes through the checked form. What the run's
+// change marks touch (whether its nodes are all leaves, and the systems interested in any) is
+// known again at the first write after the hierarchy's mark version moved.
+enum class LocalValuesRunForm : uint32_t
+{
+    kChecked,
+    kFull,
+    kConsecutive,
+};
+struct LocalValuesRunShape
+{
+    LocalValuesRunForm form;
+    uint32_t needed[3]; // positions, rotations, scales
+    bool marksKnown;
+    bool leaves;         // every node a leaf
+    uint32_t interested; // the systems interested in any node
+    uint32_t markVersion;
+};
+
+inline LocalValuesRunShape ShapeLocalValuesRun(const LocalValuesWrite* writes, size_t count)
+{
+    LocalValuesRunShape shape{
+        count != 0 ? LocalValuesRunForm::kConsecutive : LocalValuesRunForm::kChecked, {0, 0, 0}, false, false, 0, 0};
+    for (size_t i = 0; i < count && shape.form != LocalValuesRunForm::kChecked; ++i)
+    {
+        const LocalValuesWrite& w = writes[i];
+        const int32_t places[3] = {w.position, w.rotation, w.scale};
+        for (int k = 0; k < 3; ++k)
+        {
+            if (places[k] < 0)
+                shape.form = LocalValuesRunForm::kChecked;
+            else if (static_cast<uint32_t>(places[k]) >= shape.needed[k])
+                shape.needed[k] = static_cast<uint32_t>(places[k]) + 1;
+        }
+        const int32_t first[3] = {writes[0].position, writes[0].rotation, writes[0].scale};
+        const int64_t step = static_cast<int64_t>(i);
+        if (shape.form == LocalValuesRunForm::kConsecutive &&
+            (int64_t(w.node) != int64_t(writes[0].node) + step || int64_t(places[0]) != first[0] + step ||
+             int64_t(places[1]) != first[1] + step || int64_t(places[2]) != first[2] + step))
+            shape.form = LocalValuesRunForm::kFull;
+    }
+    return shape;
+}
+
+// How the fast run write marks: the nodes all leaves no system is interested in (nothing to mark),
+// all leaves, or any nodes.
+enum class LocalValuesRunMarks
+{
+    kNone,
+    kLeaves,
+    kAny,
+};
+
+// The run write above for a run of kFull or kConsecutive shape whose places all lie inside the
+// arrays: the same results, with no per-write place checks (and, consecutive, no per-write
+// records read).
+template <bool kConsecutive, LocalValuesRunMarks kMarks>
+[[gnu::noinline]] inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h,
+                                                                      const LocalValuesWrite* writes, size_t count,
+                                                                      const LocalValueLanes& values)
+{
+    // Consecutive, the node arrays start at the first node and a write's index is its node's there.
+    const uint32_t firstNode = kConsecutive ? writes[0].node : 0;
+    TransformTRS* const trs = h.m_LocalTRS + firstNode;
+    uint32_t* const scaleFlags = h.m_ScaleFlags + firstNode;
+    uint8_t* const pending = h.m_PendingChangeFlags + firstNode;
+    const uint32_t* const deepChildCount = h.m_DeepChildCount + firstNode;
+    uint32_t* const systemChanged = h.m_SystemChanged + firstNode;
+    const uint32_t* const systemInterested = h.m_SystemInterested + firstNode;
+    // By what changed (bit 0 position, 1 rotation, 2 scale): the interests of the kinds marked (a
+    // rotation marks the position's too, a scale all three) and the pending flags.
+    const uint32_t positionInterest = h.InterestMask(kChangePosition);
+    const uint32_t rotationInterest = h.InterestMask(kChangePositionRotation);
+    const uint32_t allInterest = h.InterestMask(kChangeAll);
+    const uint32_t interest[8] = {0,           positionInterest, rotationInterest, rotationInterest,
+                                  allInterest, allInterest,      allInterest,      allInterest};
+    static constexpr uint8_t flags[8] = {
+        0,
+        kTransformPositionChanged,
+        kTransformRotationChanged,
+        kTransformPositionChanged | kTransformRotationChanged,
+        kTransformScaleChanged,
+        kTransformPositionChanged | kTransformScaleChanged,
+        kTransformRotationChanged | kTransformScaleChanged,
+        kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged,
+    };
+    const float4* positions = values.positions;
+    const float4* rotations = values.rotations;
+    const float4* scales = values.scales;
+    if constexpr (kConsecutive)
+    {
+        positions += writes[0].position;
+        rotations += writes[0].rotation;
+        scales += writes[0].scale;
+    }
+    uint32_t combined = 0;
+    TransformSubtreeMark subtrees[kMarks == LocalValuesRunMarks::kAny ? TransformHierarchy::kMaxSubtreeMarks : 1];
+    size_t subtreeCount = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        size_t node;
+        float4 position, q, scale;
+        if constexpr (kConsecutive)
+        {
+            node = i;
+            position = positions[i];
+            q = rotations[i];
+            scale = scales[i];
+        }
+        else
+        {
+            const LocalValuesWrite& w = writes[i];
+            node = w.node;
+            position = positions[w.position];
+            q = rotations[w.rotation];
+            scale = scales[w.scale];
+        }
+        float* lanes = reinterpret_cast<float*>(&trs[node]);
+        if (!IsUnitRotationLanes(q)) [[unlikely]]
+            q = NormalizeSafeRotationLanes(q);
+        const float4 nowPosition = float4::Load(lanes), nowScale = float4::Load(lanes + 8);
+        // The lanes that differ: position 0-2, rotation 4-7, scale 8-10.
+        const uint32_t differ = ~LaneMasks(CompareEqual(position, nowPosition),
+                                           CompareEqual(q, float4::Load(lanes + 4)), CompareEqual(scale, nowScale)) &
+                                0x7f7u;
+        if (differ == 0)
+            continue;
+        // A node's pad lanes keep what they hold.
+        size_t what = 0;
+        if ((differ & 0x7u) != 0)
+        {
+            WithLane3(position, nowPosition).Store(lanes);
+            what |= 1;
+        }
+        if ((differ & 0xf0u) != 0)
+        {
+            q.Store(lanes + 4);
+            what |= 2;
+        }
+        if ((differ & 0x700u) != 0)
+        {
+            WithLane3(scale, nowScale).Store(lanes + 8);
+            scaleFlags[node] = kScaleUnclassified;
+            what |= 4;
+        }
+        pending[node] |= flags[what];
+        if constexpr (kMarks == LocalValuesRunMarks::kLeaves)
+        {
+            // Most nodes concern no system: nothing to store.
+            if (const uint32_t bits = interest[what] & systemInterested[node]; bits != 0)
+            {
+                systemChanged[node] |= bits;
+                combined |= bits;
+            }
+        }
+        else if constexpr (kMarks == LocalValuesRunMarks::kAny)
+        {
+            if (const uint32_t mask = interest[what]; mask != 0)
+            {
+                if (deepChildCount[node] == 1) [[likely]]
+                {
+                    if (const uint32_t bits = mask & systemInterested[node]; bits != 0)
+                    {
+                        systemChanged[node] |= bits;
+                        combined |= bits;
+                    }
+                }
+                else
+                {
+                    if (subtreeCount == TransformHierarchy::kMaxSubtreeMarks)
+                    {
+                        h.MarkChangedSubtrees(subtrees, subtreeCount);
+                        subtreeCount = 0;
+                    }
+                    subtrees[subtreeCount++] = TransformSubtreeMark{firstNode + static_cast<uint32_t>(node), mask};
+                }
+            }
+        }
+    }
+    if (subtreeCount != 0)
+        h.MarkChangedSubtrees(subtrees, subtreeCount);
+    h.m_CombinedSystemChanged |= combined;
+}
+
+template <bool kConsecutive>
+inline void WriteFullLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
+                                                    const LocalValueLanes& values, const LocalValuesRunShape& shape)
+{
+    if (!shape.leaves)
+        WriteFullLocalValuesWithoutNotification<kConsecutive, LocalValuesRunMarks::kAny>(h, writes, count, values);
+    else if (shape.interested != 0)
+        WriteFullLocalValuesWithoutNotification<kConsecutive, LocalValuesRunMarks::kLeaves>(h, writes, count, values);
+    else
+        WriteFullLocalValuesWithoutNotification<kConsecutive, LocalValuesRunMarks::kNone>(h, writes, count, values);
+}
+
+// The run write above through its resolved shape: unchecked when the arrays hold every place. The
+// shape's knowledge of the marks is brought up to date first.
+inline void WriteLocalValuesWithoutNotification(TransformHierarchy& h, const LocalValuesWrite* writes, size_t count,
+                                                const LocalValueLanes& values, LocalValuesRunShape& shape)
+{
+    const bool inside = values.positions != nullptr && values.rotations != nullptr && values.scales != nullptr &&
+                        values.positionCount >= shape.needed[0] && values.rotationCount >= shape.needed[1] &&
+                        values.scaleCount >= shape.needed[2];
+    if (!inside || shape.form == LocalValuesRunForm::kChecked)
+    {
+        WriteLocalValuesWithoutNotification(h, writes, count, values);
+        return;
+    }
+    if (!shape.marksKnown || shape.markVersion != h.m_MarkVersion)
+    {
+        shape.leaves = true;
+        shape.interested = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            shape.leaves = shape.leaves && h.m_DeepChildCount[writes[i].node] == 1;
+            shape.interested |= h.m_SystemInterested[writes[i].node];
+        }
+        shape.markVersion = h.m_MarkVersion;
+        shape.marksKnown = true;
+    }
+    if (shape.form == LocalValuesRunForm::kConsecutive)
+        WriteFullLocalValuesWithoutNotification<true>(h, writes, count, values, shape);
+    else
+        WriteFullLocalValuesWithoutNotification<false>(h, writes, count, values, shape);
 }

@@ -2,7 +2,8 @@
 // rotation and scale) from their value arrays, against a plain loop storing the same values
 // through pre-resolved pointers into plain position, rotation and scale records. Frames alternate
 // between two value arrays so every store changes its target. The engine side writes each target's
-// node in its block (resolved ahead, and again only after structure changes), compares and stores
+// node in its block (resolved ahead, and again only after structure changes; here each Animator's
+// nodes and places are consecutive, so no per-write record or range check), compares and stores
 // each value, checks the rotation's length (normalising one that is not unit), marks a changed
 // scale's flags for classifying when read and sets the change bits and the pending message
 // flags; the peer only stores. The chain form binds the same transforms as one chain below the

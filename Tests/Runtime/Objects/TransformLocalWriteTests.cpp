@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -532,13 +533,18 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
     constexpr int kThreads = 4, kChainLength = 12, kRounds = 200;
     const float4 positions[] = {float4(1, 2, 3, 0), float4(4, 5, 6, 0)};
     const float4 rotations[] = {float4(0, 0.6f, 0, 0.8f), float4(0.6f, 0, 0, 0.8f)};
+    const float4 scales[] = {float4(1, 2, 1, 0), float4(2, 1, 2, 0)};
     const LocalValueLanes frames[2] = {{positions, 1, rotations, 1, nullptr, 0},
                                        {positions + 1, 1, rotations + 1, 1, nullptr, 0}};
+    // The shaped form too: every place present.
+    const LocalValueLanes fullFrames[2] = {{positions, 1, rotations, 1, scales, 1},
+                                           {positions + 1, 1, rotations + 1, 1, scales + 1, 1}};
     struct Chain
     {
         Transform* root;
         std::vector<Transform*> nodes;
-        std::vector<LocalValuesWrite> writes;
+        std::vector<LocalValuesWrite> writes, full;
+        LocalValuesRunShape shape;
     };
     // One chain per thread and a reference chain written alone.
     std::vector<Chain> chains(kThreads + 1);
@@ -559,6 +565,11 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
         for (int i = 0; i < kChainLength; ++i)
             chain.writes.push_back(LocalValuesWrite{chain.nodes[i]->GetTransformAccess().index, i % 2 == 0 ? 0 : -1,
                                                     i % 2 == 0 ? -1 : 0, -1});
+        // The last three links with all their values, shaped once.
+        for (int i = kChainLength - 3; i < kChainLength; ++i)
+            chain.full.push_back(LocalValuesWrite{chain.nodes[i]->GetTransformAccess().index, 0, 0, 0});
+        chain.shape = ShapeLocalValuesRun(chain.full.data(), chain.full.size());
+        EXPECT_NE(int(chain.shape.form), int(LocalValuesRunForm::kChecked));
     }
     const auto writeRounds = [&](Chain& chain)
     {
@@ -566,6 +577,8 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
         for (int round = 0; round < kRounds; ++round)
         {
             WriteLocalValuesWithoutNotification(h, chain.writes.data(), chain.writes.size(), frames[round % 2]);
+            WriteLocalValuesWithoutNotification(h, chain.full.data(), chain.full.size(), fullFrames[round % 2],
+                                                chain.shape);
             for (const Transform* t : chain.nodes)
                 h.m_SystemChanged[t->GetTransformAccess().index] &= ~(1u << KindSystems()[1]);
         }
@@ -592,4 +605,210 @@ TEST_F(TransformLocalWrite, RunsOfSeparateBlocksWriteInParallel)
                 << "thread " << t << ", link " << i;
         }
     }
+}
+
+// The unchecked run forms against the single writes over random and flat trees, frame after frame:
+// the run is shaped once (as when resolved), its value arrays change, interests change between
+// frames (from none to some too), and both trees end each frame with the same node records bit
+// for bit, scale flags, pending flags, change bits and combined bits, and send the same messages.
+TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
+{
+    constexpr int kNodes = 14;
+    constexpr uint32_t kValues = 10;
+    enum Order
+    {
+        kInOrder,  // nodes and places one after another
+        kShuffled, // every place, in no order
+        kTwice,    // a node written twice
+        kBeyond,   // a place past the shorter arrays of the last frame
+        kMissing,  // a record without a rotation
+    };
+    enum Interests
+    {
+        kSome,     // each node each kind system at random, again each frame
+        kFromNone, // no system at all, then one node's in the last frame
+    };
+    const struct Case
+    {
+        const char* what;
+        Order order;
+        bool flat; // every node the root's child: leaves only
+        bool grow; // a written leaf gets a child before the last frame
+        Interests interests;
+        LocalValuesRunForm form;
+    } cases[] = {
+        {"consecutive nodes and places", kInOrder, false, false, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves", kInOrder, true, false, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, one growing a child", kInOrder, true, true, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, no interest, then some", kInOrder, true, false, kFromNone,
+         LocalValuesRunForm::kConsecutive},
+        {"every place, shuffled", kShuffled, false, false, kSome, LocalValuesRunForm::kFull},
+        {"shuffled leaves, no interest, then some", kShuffled, true, false, kFromNone, LocalValuesRunForm::kFull},
+        {"shuffled leaves, one growing a child", kShuffled, true, true, kSome, LocalValuesRunForm::kFull},
+        {"inner nodes, no interest, then some", kShuffled, false, false, kFromNone, LocalValuesRunForm::kFull},
+        {"a node written twice", kTwice, false, false, kSome, LocalValuesRunForm::kFull},
+        {"a place beyond a shorter array", kBeyond, false, false, kSome, LocalValuesRunForm::kConsecutive},
+        {"a missing place", kMissing, false, false, kSome, LocalValuesRunForm::kChecked},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_GE(KindSystems()[k], 0);
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= 4; ++seed)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+            // Twin random trees: each node's parent one of the nodes before it.
+            std::vector<Transform*> trees[2];
+            std::vector<uint32_t> parents(kNodes, 0);
+            for (int i = 1; i < kNodes; ++i)
+                parents[i] = c.flat ? 0 : below(uint32_t(i));
+            for (int t = 0; t < 2; ++t)
+            {
+                for (int i = 0; i < kNodes; ++i)
+                    trees[t].push_back(Make((std::string(t == 0 ? "a" : "b") + std::to_string(i)).c_str(),
+                                            i == 0 ? nullptr : trees[t][parents[i]]));
+                for (Transform* x : trees[t])
+                    AddComponent<RecordingComponent>(x->GetGameObjectPtr(), x->GetGameObjectPtr()->GetName());
+            }
+            TransformHierarchy* h[2] = {trees[0][0]->GetHierarchy(), trees[1][0]->GetHierarchy()};
+            // Tree positions by node, in node order (the order of the block).
+            std::vector<int> byNode(kNodes);
+            for (int i = 0; i < kNodes; ++i)
+            {
+                ASSERT_LT(trees[0][i]->GetHierarchyIndex(), kNodes);
+                byNode[trees[0][i]->GetHierarchyIndex()] = i;
+            }
+            const auto setInterests = [&](int frame)
+            {
+                if (c.grow && frame != 0)
+                    return; // the growth alone moves the mark version
+                if (c.interests == kFromNone)
+                {
+                    // Every system off (the has-changed one too), then one node's kind systems on.
+                    for (int i = 0; i < kNodes; ++i)
+                        for (int system = 0; system < 32; ++system)
+                            for (int t = 0; t < 2; ++t)
+                                GetTransformChangeDispatch()->SetSystemInterested(
+                                    *h[t], uint32_t(trees[t][i]->GetHierarchyIndex()), system,
+                                    frame == 3 && i == byNode[5] &&
+                                        (system == KindSystems()[0] || system == KindSystems()[1] ||
+                                         system == KindSystems()[2]));
+                    return;
+                }
+                for (int i = 0; i < kNodes; ++i)
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const bool on = below(3) != 0;
+                        for (int t = 0; t < 2; ++t)
+                            GetTransformChangeDispatch()->SetSystemInterested(
+                                *h[t], uint32_t(trees[t][i]->GetHierarchyIndex()), KindSystems()[k], on);
+                    }
+            };
+            setInterests(0);
+            // The records: nodes 1 .. 9 of the block (the root's node 0 is never written).
+            std::vector<LocalValuesWrite> writes;
+            std::vector<int> order(9);
+            for (int i = 0; i < 9; ++i)
+                order[i] = i;
+            if (c.order == kShuffled || c.order == kTwice || c.order == kMissing)
+                std::shuffle(order.begin(), order.end(), random);
+            for (int i = 0; i < 9; ++i)
+            {
+                const int32_t place = c.order == kInOrder || c.order == kBeyond ? i : int32_t(below(kValues));
+                writes.push_back(LocalValuesWrite{uint32_t(1 + order[i]), place, place, place});
+            }
+            if (c.order == kShuffled)
+                for (LocalValuesWrite& w : writes)
+                    w.rotation = int32_t(below(kValues)), w.scale = int32_t(below(kValues));
+            if (c.order == kTwice)
+                writes.push_back(LocalValuesWrite{writes[2].node, 7, 6, 5});
+            if (c.order == kMissing)
+                writes[4].rotation = -1;
+            LocalValuesRunShape shape = ShapeLocalValuesRun(writes.data(), writes.size());
+            ASSERT_EQ(int(shape.form), int(c.form));
+
+            // Frame values: random, some the values already stored, rotations of any length, NaN
+            // fourth lanes; the third frame repeats the second, the last the first.
+            const auto frameValues = [&](float4* p, float4* r, float4* s)
+            {
+                const auto value = [&] { return float(int(below(7)) - 3) * 0.5f; };
+                for (uint32_t v = 0; v < kValues; ++v)
+                {
+                    p[v] = below(4) == 0 ? float4(0, 0, 0, nan) : float4(value(), value(), -0.0f, nan);
+                    r[v] = below(4) == 0 ? float4(0, 0, 0, 1) : float4(value(), value(), value(), value());
+                    s[v] = below(4) == 0 ? float4(1, 1, 1, nan) : float4(value(), 1, value(), nan);
+                }
+            };
+            float4 positions[4][kValues], rotations[4][kValues], scales[4][kValues];
+            for (int f = 0; f < 2; ++f)
+                frameValues(positions[f], rotations[f], scales[f]);
+            for (int f = 2; f < 4; ++f)
+                for (uint32_t v = 0; v < kValues; ++v)
+                {
+                    const int from = f == 2 ? 1 : 0;
+                    positions[f][v] = positions[from][v], rotations[f][v] = rotations[from][v];
+                    scales[f][v] = scales[from][v];
+                }
+            for (int f = 0; f < 4; ++f)
+            {
+                if (c.grow && f == 3)
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        // In the same block: the records stay where they are.
+                        trees[t].push_back(Make(t == 0 ? "agrown" : "bgrown", trees[t][byNode[3]]));
+                        ASSERT_EQ(trees[t][0]->GetHierarchy(), h[t]);
+                        ASSERT_EQ(h[t]->m_DeepChildCount[trees[t][byNode[3]]->GetHierarchyIndex()], 2u);
+                        // Its change bits taken back: only the writes below set them again.
+                        h[t]->m_SystemChanged[trees[t].back()->GetHierarchyIndex()] = 0;
+                    }
+                const uint32_t n = c.order == kBeyond && f == 3 ? 6 : kValues;
+                const LocalValueLanes values{positions[f], n, rotations[f], n, scales[f], n};
+                TestEventLog().clear();
+                WriteLocalValuesWithoutNotification(*h[0], writes.data(), writes.size(), values, shape);
+                for (const LocalValuesWrite& w : writes)
+                {
+                    const auto at = [n](const float4* a, int32_t place, float(&out)[4]) -> const float*
+                    {
+                        if (place < 0 || uint32_t(place) >= n)
+                            return nullptr;
+                        a[place].Store(out);
+                        return out;
+                    };
+                    float p[4], r[4], s[4];
+                    const float* pp = at(positions[f], w.position, p);
+                    const float* rp = at(rotations[f], w.rotation, r);
+                    const float* sp = at(scales[f], w.scale, s);
+                    const Vector3f pv = pp ? Vector3f(p[0], p[1], p[2]) : Vector3f();
+                    const Quaternionf rv = rp ? Quaternionf(r[0], r[1], r[2], r[3]) : Quaternionf();
+                    const Vector3f sv = sp ? Vector3f(s[0], s[1], s[2]) : Vector3f();
+                    const uint32_t twin = uint32_t(trees[1][byNode[w.node]]->GetHierarchyIndex());
+                    WriteLocalValuesWithoutNotification(TransformAccess{h[1], twin}, pp ? &pv : nullptr,
+                                                        rp ? &rv : nullptr, sp ? &sv : nullptr);
+                }
+                EXPECT_TRUE(TestEventLog().empty()) << "frame " << f << ": both are silent";
+                EXPECT_EQ(h[0]->m_CombinedSystemChanged, h[1]->m_CombinedSystemChanged) << "frame " << f;
+                for (size_t i = 0; i < trees[0].size(); ++i)
+                {
+                    const uint32_t x = uint32_t(trees[0][i]->GetHierarchyIndex());
+                    const uint32_t y = uint32_t(trees[1][i]->GetHierarchyIndex());
+                    const float* a = reinterpret_cast<const float*>(&h[0]->m_LocalTRS[x]);
+                    const float* b = reinterpret_cast<const float*>(&h[1]->m_LocalTRS[y]);
+                    EXPECT_TRUE(SameBits(a, b, 12))
+                        << "frame " << f << ", node " << i << ": " << Lanes(a, 12) << "against " << Lanes(b, 12);
+                    EXPECT_EQ(h[0]->ScaleFlags(x), h[1]->ScaleFlags(y)) << "frame " << f << ", node " << i;
+                    EXPECT_EQ(h[0]->m_PendingChangeFlags[x], h[1]->m_PendingChangeFlags[y])
+                        << "frame " << f << ", node " << i;
+                    EXPECT_EQ(h[0]->m_SystemChanged[x], h[1]->m_SystemChanged[y]) << "frame " << f << ", node " << i;
+                }
+                trees[0][0]->SendPendingTransformChanged(0);
+                const std::vector<std::string> sent = Unprefixed(TestEventLog());
+                TestEventLog().clear();
+                trees[1][0]->SendPendingTransformChanged(0);
+                EXPECT_EQ(sent, Unprefixed(TestEventLog())) << "frame " << f;
+                TestEventLog().clear();
+                setInterests(f + 1);
+            }
+        }
 }

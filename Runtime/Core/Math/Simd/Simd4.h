@@ -449,6 +449,17 @@ inline uint32_t LaneMask(float4 a)
     return mask;
 #endif
 }
+// LaneMask(a) | LaneMask(b) << 4 | LaneMask(c) << 8, in one mask move (packing keeps the signs).
+inline uint32_t LaneMasks(float4 a, float4 b, float4 c)
+{
+#if TARVO_SIMD4_SSE2
+    const __m128i ab = _mm_packs_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v));
+    const __m128i c0 = _mm_packs_epi32(_mm_castps_si128(c.v), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ab, c0)));
+#else
+    return LaneMask(a) | LaneMask(b) << 4 | LaneMask(c) << 8;
+#endif
+}
 
 // The four-lane dot product in every lane, summed as (x·x' + y·y') + (z·z' + w·w') in each.
 inline float4 Dot4(float4 a, float4 b)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(Simd4Approximations, FollowTheLibraryFunctions)
 {
@@ -39,4 +40,23 @@ TEST(Simd4Approximations, FollowTheLibraryFunctions)
     for (const auto& yx : pairs)
         EXPECT_NEAR(FastAtan2(float4(yx[0]), float4(yx[1])).Lane(0), std::atan2(yx[0], yx[1]), 2e-6f)
             << yx[0] << ", " << yx[1];
+}
+
+// The three-vector lane mask against three single ones, over every sign pattern of each lane
+// (zeros, negative zeros, NaNs of both signs, compare masks).
+TEST(Simd4LaneMasks, AreTheSingleMasksSideBySide)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, nan, -nan, 3e38f, -1e-45f};
+    const float4 all = CompareEqual(float4(1.0f), float4(1.0f)), none = CompareEqual(float4(1.0f), float4(2.0f));
+    for (int pattern = 0; pattern < 4096; ++pattern)
+    {
+        float lanes[12];
+        for (int i = 0; i < 12; ++i)
+            lanes[i] = values[(pattern >> i & 1) != 0 ? (i * 3 + pattern) % 8 | 1 : (i * 5 + pattern) % 8 & 6];
+        const float4 a = float4::Load(lanes), b = float4::Load(lanes + 4), c = float4::Load(lanes + 8);
+        EXPECT_EQ(LaneMasks(a, b, c), LaneMask(a) | LaneMask(b) << 4 | LaneMask(c) << 8) << pattern;
+    }
+    EXPECT_EQ(LaneMasks(all, none, all), 0xf0fu);
+    EXPECT_EQ(LaneMasks(none, all, none), 0x0f0u);
 }
