@@ -262,13 +262,13 @@ TEST_F(TransformDispatch, FollowersSetWhileThereIsNoBlockHoldInTheNextBlock)
         Transform* root = Make("root");
         Transform* child = Make("child", root);
         Transform* elsewhere = Make("elsewhere");
+        gather(child);
         if (c.edit == kLeave)
         {
             Dispatch().SetSystemInterested(*child, change, true);
             TransformHierarchyChangeDispatch::SetSystemInterested(*child, structure, true);
-            root->SetLocalPosition(Vector3f(0, 1, 0)); // a change the leaving drops
+            root->SetLocalPosition(Vector3f(0, 1, 0)); // a change the destroy keeps and the leaving drops
         }
-        gather(child);
         root->DestroyHierarchy();
         ASSERT_EQ(nullptr, child->GetHierarchy());
         const bool interested = c.edit != kLeave;
