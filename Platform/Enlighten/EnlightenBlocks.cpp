@@ -234,13 +234,20 @@ PrecomputedVisibilityData* ReadPrecomputedVisibility(Geo::IGeoInputStream& strea
         {
             for (uint32_t i = 0; i < block->clusterCount; ++i)
                 block->rowStart[i + 1] += block->rowStart[i];
-            block->sources.resize(entries.size());
+            const bool isShort = block->clusterCount <= 65536u;
+            if (isShort)
+                block->shortSources.resize(entries.size());
+            else
+                block->sources.resize(entries.size());
             block->factors.resize(entries.size());
             std::vector<uint32_t> fill(block->rowStart.begin(), block->rowStart.end() - 1);
             for (const Entry& e : entries)
             {
                 const uint32_t at = fill[e.receiver]++;
-                block->sources[at] = e.source;
+                if (isShort)
+                    block->shortSources[at] = static_cast<uint16_t>(e.source);
+                else
+                    block->sources[at] = e.source;
                 block->factors[at] = e.factor;
             }
             block->coverage.assign(block->clusterCount, 0.0f);

@@ -118,11 +118,14 @@ struct InputWorkspace
 
 // Form factors row by receiver: sources[rowStart[i] .. rowStart[i + 1]) with their factors;
 // coverage[i], the sum of row i's factors, is the part of its hemisphere other clusters fill.
+// A system of at most 65,536 clusters keeps its sources in 16 bits (`sources` is then empty): a
+// thread's share of the rows then fits its cache with room to spare.
 struct PrecomputedVisibilityData
 {
     GeoGuid systemId;
     uint32_t clusterCount = 0;
     std::vector<uint32_t> rowStart, sources;
+    std::vector<uint16_t> shortSources;
     std::vector<float> factors, coverage;
 };
 
@@ -588,11 +591,16 @@ class MultithreadCpuUpdateManager
     // A step's ranges and the thread group's tasks, kept from step to step.
     std::vector<WorkRange> m_Ranges;
     std::vector<ThreadGroupTask> m_Tasks;
-    // The next range to hand out, padded onto a cache line of its own (whatever the manager's
-    // alignment): the workers take ranges from it while they read the fields around it.
-    char m_NextRangePadBefore[64] = {};
-    std::atomic<uint32_t> m_NextRange{0};
-    char m_NextRangePadAfter[64] = {};
+    // The ranges cut into one run of consecutive ranges per task, each with the next range to hand
+    // out on a cache line of its own. A task works its own run first, so from step to step the same
+    // thread solves the same clusters: their form factors stay in its cache and the lines it writes
+    // are its own; once its run is done it takes ranges from the others'.
+    struct alignas(64) RangeRun
+    {
+        std::atomic<uint32_t> next{0};
+        uint32_t end = 0;
+    };
+    std::vector<RangeRun> m_Runs;
     std::atomic<bool> m_Solving{false};
     bool m_ThreadsStarted = false;
     int64_t m_SolveCount = 0;

@@ -11,6 +11,10 @@
 #include <functional>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Enlighten
 {
 namespace
@@ -111,6 +115,74 @@ void FaceDirection(int face, float s, float t, float out[3])
     for (int i = 0; i < 3; ++i)
         out[i] /= length;
 }
+
+// The bounce's gathers Σ F·B of `count` (at most kGatherRows) consecutive rows into out[row][0..2].
+// A row's sum is latency-bound, one add waiting on the last, so the rows run side by side, their
+// chains overlapping; each row still adds its entries in order, so every sum is the one a row on
+// its own gives. A source's three channels are one unaligned four-float load (the radiosity
+// carries a float past its end for the last cluster), the fourth lane unused.
+constexpr uint32_t kGatherRows = 4;
+#if defined(__SSE2__)
+inline __m128 AddFactor(__m128 sum, float factor, const float* source)
+{
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(factor), _mm_loadu_ps(source)));
+}
+
+template <typename Source>
+void GatherRows(const uint32_t* rowStart, const Source* sources, const float* factors, const float* previous,
+                uint32_t first, uint32_t count, float out[kGatherRows][4])
+{
+    auto tail = [&](__m128 sum, uint32_t e, uint32_t end, float* to)
+    {
+        for (; e < end; ++e)
+            sum = AddFactor(sum, factors[e], previous + static_cast<size_t>(sources[e]) * 3);
+        _mm_storeu_ps(to, sum);
+    };
+    if (count < kGatherRows)
+    {
+        for (uint32_t row = 0; row < count; ++row)
+            tail(_mm_setzero_ps(), rowStart[first + row], rowStart[first + row + 1], out[row]);
+        return;
+    }
+    const uint32_t* start = rowStart + first;
+    uint32_t e0 = start[0], e1 = start[1], e2 = start[2], e3 = start[3];
+    const uint32_t shared = std::min(std::min(start[1] - e0, start[2] - e1), std::min(start[3] - e2, start[4] - e3));
+    __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+    for (uint32_t k = 0; k < shared; ++k, ++e0, ++e1, ++e2, ++e3)
+    {
+        s0 = AddFactor(s0, factors[e0], previous + static_cast<size_t>(sources[e0]) * 3);
+        s1 = AddFactor(s1, factors[e1], previous + static_cast<size_t>(sources[e1]) * 3);
+        s2 = AddFactor(s2, factors[e2], previous + static_cast<size_t>(sources[e2]) * 3);
+        s3 = AddFactor(s3, factors[e3], previous + static_cast<size_t>(sources[e3]) * 3);
+    }
+    tail(s0, e0, start[1], out[0]);
+    tail(s1, e1, start[2], out[1]);
+    tail(s2, e2, start[3], out[2]);
+    tail(s3, e3, start[4], out[3]);
+}
+#else
+template <typename Source>
+void GatherRows(const uint32_t* rowStart, const Source* sources, const float* factors, const float* previous,
+                uint32_t first, uint32_t count, float out[kGatherRows][4])
+{
+    for (uint32_t row = 0; row < count; ++row)
+    {
+        // Named sums stay in registers; an array of three would be kept in memory.
+        float r = 0.0f, g = 0.0f, b = 0.0f;
+        for (uint32_t e = rowStart[first + row]; e < rowStart[first + row + 1]; ++e)
+        {
+            const float f = factors[e];
+            const float* source = previous + static_cast<size_t>(sources[e]) * 3;
+            r += f * source[0];
+            g += f * source[1];
+            b += f * source[2];
+        }
+        out[row][0] = r;
+        out[row][1] = g;
+        out[row][2] = b;
+    }
+}
+#endif
 } // namespace
 
 void EvaluateSHBasis(const float d[3], float out[9])
@@ -152,8 +224,9 @@ CpuSystem::CpuSystem(const InputWorkspace* workspace, const PrecomputedVisibilit
     const size_t n = workspace->clusters.size() * 3;
     m_Albedo.assign(n, 0.0f);
     m_Emission.assign(n, 0.0f);
-    m_Radiosity.assign(n, 0.0f);
-    m_NextRadiosity.assign(n, 0.0f);
+    // One float past the last cluster: the bounce loads a cluster's three channels as four.
+    m_Radiosity.assign(n + 1, 0.0f);
+    m_NextRadiosity.assign(n + 1, 0.0f);
     m_Irradiance.assign(n, 0.0f);
     m_InputLighting.assign(n, 0.0f);
 }
@@ -750,12 +823,25 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     const float* albedo = system.m_Albedo.data();
     const uint32_t* rowStart = vis.rowStart.data();
     const uint32_t* sources = vis.sources.data();
+    const uint16_t* shortSources = vis.shortSources.data();
+    const bool isShort = vis.sources.empty();
     const float* factors = vis.factors.data();
     const float* coverage = vis.coverage.data();
     static const float kConvolution[9] = {1.0f,  2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f,
                                           0.25f, 0.25f,       0.25f,       0.25f};
+    float gathered[kGatherRows][4];
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
+        const uint32_t row = (i - range.begin) % kGatherRows;
+        if (row == 0)
+        {
+            const uint32_t count = std::min(kGatherRows, range.end - i);
+            if (isShort)
+                GatherRows(rowStart, shortSources, factors, previous, i, count, gathered);
+            else
+                GatherRows(rowStart, sources, factors, previous, i, count, gathered);
+        }
+        const float* gather = gathered[row];
         const Cluster& c = clusters[i];
         float direct[3] = {0, 0, 0};
         for (const Light* light = lightsBegin; light != lightsEnd; ++light)
@@ -792,18 +878,6 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
             for (int k = 0; k < 3; ++k)
                 direct[k] += light->color[k] * scale * cosine;
         }
-        // The bounce: three named sums stay in registers (an array of three is kept in memory, its
-        // loop not unrolled at -O2, which makes every entry wait on a store).
-        float r = 0.0f, g = 0.0f, b = 0.0f;
-        const uint32_t rowEnd = rowStart[i + 1];
-        for (uint32_t e = rowStart[i]; e < rowEnd; ++e)
-        {
-            const float f = factors[e];
-            const float* source = previous + static_cast<size_t>(sources[e]) * 3;
-            r += f * source[0];
-            g += f * source[1];
-            b += f * source[2];
-        }
         const float seen = coverage[i];
         if (environment != nullptr && seen < 1.0f)
         {
@@ -817,7 +891,6 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
                 direct[k] += std::max(e, 0.0f) * (1.0f - seen);
             }
         }
-        const float gather[3] = {r, g, b};
         for (int k = 0; k < 3; ++k)
         {
             input[i * 3 + k] = direct[k];
@@ -828,14 +901,25 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     }
 }
 
-bool MultithreadCpuUpdateManager::WorkOnRanges(void* context, int32_t, int32_t)
+bool MultithreadCpuUpdateManager::WorkOnRanges(void* context, int32_t, int32_t index)
 {
     MultithreadCpuUpdateManager& m = *static_cast<MultithreadCpuUpdateManager*>(context);
-    const uint32_t index = m.m_NextRange.fetch_add(1);
-    if (index >= m.m_Ranges.size())
-        return false;
-    m.SolveRange(m.m_Ranges[index]);
-    return true;
+    const size_t runs = m.m_Runs.size();
+    const size_t own = static_cast<size_t>(std::max(index, 0)) % runs;
+    for (size_t k = 0; k < runs; ++k)
+    {
+        RangeRun& run = m.m_Runs[(own + k) % runs];
+        // A finished run is only read: taking from it would move its line for nothing.
+        if (run.next.load(std::memory_order_relaxed) >= run.end)
+            continue;
+        const uint32_t range = run.next.fetch_add(1, std::memory_order_relaxed);
+        if (range < run.end)
+        {
+            m.SolveRange(m.m_Ranges[range]);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MultithreadCpuUpdateManager::SolveProbeSet(BaseProbeSet& set)
@@ -878,8 +962,16 @@ void MultithreadCpuUpdateManager::Solve()
             m_Ranges.push_back({system, begin, std::min(begin + kRangeSize, system->GetClusterCount())});
     if (!m_Ranges.empty())
     {
-        m_NextRange.store(0);
         IThreadGroup* group = m_Properties.threadGroup;
+        const size_t tasks = group != nullptr ? static_cast<size_t>(std::max(group->GetNumThreads(), 1)) : 1;
+        if (m_Runs.size() != tasks)
+            m_Runs = std::vector<RangeRun>(tasks);
+        const size_t ranges = m_Ranges.size();
+        for (size_t t = 0; t < tasks; ++t)
+        {
+            m_Runs[t].next.store(static_cast<uint32_t>(ranges * t / tasks), std::memory_order_relaxed);
+            m_Runs[t].end = static_cast<uint32_t>(ranges * (t + 1) / tasks);
+        }
         if (group != nullptr)
         {
             if (!m_ThreadsStarted)
@@ -887,9 +979,10 @@ void MultithreadCpuUpdateManager::Solve()
                 group->StartThreads();
                 m_ThreadsStarted = true;
             }
-            m_Tasks.resize(static_cast<size_t>(std::max(group->GetNumThreads(), 1)));
+            m_Tasks.resize(tasks);
             for (size_t i = 0; i < m_Tasks.size(); ++i)
                 m_Tasks[i] = {&WorkOnRanges, this, static_cast<int32_t>(i), static_cast<int32_t>(i)};
+            // The group's hand-off publishes the runs above to its threads.
             group->RunOnAllThreads(m_Tasks.data());
         }
         // Whatever the group left (or all of it without one) runs here.

@@ -12,12 +12,23 @@ namespace
 {
 // Steps come frame after frame and, in a loop of them, microseconds apart: an idle worker polls its
 // start semaphore for about a wake-up's time before it sleeps on it, and so does the caller on a
-// done semaphore (it waits only for tasks already running). Both give way to other threads while
-// they poll: a busy spin would keep a processor from the workers they wait for.
+// done semaphore (it waits only for tasks already running). The caller gives way to other threads
+// while it polls: a busy spin would keep a processor from the workers it waits for.
 void PollThenWait(PlatformSemaphore* semaphore)
 {
     if (!YieldUntil(kSpinWaitBudget, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
         WaitDispatchSemaphore(semaphore);
+}
+
+// An idle worker first spins briefly without giving way: back-to-back steps come a few
+// microseconds apart, and a yield hands the processor to any other runnable thread of the machine
+// for its whole time slice, so the worker would join the next step tens of microseconds late.
+constexpr std::chrono::microseconds kWorkerSpin{20};
+
+void SpinPollThenWait(PlatformSemaphore* semaphore)
+{
+    if (!SpinUntil(kWorkerSpin, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
+        PollThenWait(semaphore);
 }
 } // namespace
 
@@ -63,9 +74,15 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
     PrintToConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentThreadID()),
                    context.thread->GetPriority());
     SignalDispatchSemaphore(&context.done);
+    // Only a thread that just finished a task spins: one whose task the caller took back is not
+    // wanted in this step, and spinning would keep a processor from those who work.
+    bool worked = false;
     while (!context.thread->IsQuitSignaled())
     {
-        PollThenWait(&context.start);
+        if (worked)
+            SpinPollThenWait(&context.start);
+        else
+            PollThenWait(&context.start);
         if (context.thread->IsQuitSignaled())
             break;
         // The caller takes back a task its thread has not taken yet: a wake-up whose task is gone
@@ -73,6 +90,7 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
         // semaphore is never reset here: the caller may be posting to it at this moment, and a
         // left-over post costs one empty wake-up, so its count stays at most two.
         Enlighten::ThreadGroupTask* work = context.work.exchange(nullptr, std::memory_order_acq_rel);
+        worked = work != nullptr;
         if (work == nullptr)
             continue;
         work->RunToEnd();

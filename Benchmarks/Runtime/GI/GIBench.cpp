@@ -4,6 +4,7 @@
 // Figures: release preset, `tarvo_gi_bench`.
 #include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GI/GIHashSets.h"
 #include "Runtime/GI/GIUpdateManager.h"
@@ -20,6 +21,8 @@ namespace
 using namespace Enlighten;
 constexpr uint32_t kClusters = 4096;
 constexpr uint32_t kFactors = 64;
+// As long as the engine's idle workers spin before they yield.
+constexpr std::chrono::microseconds kWorkerSpin{20};
 
 // 4,096 clusters, each gathering 64 others; albedo 0.5, every eighth cluster emitting.
 struct Scene
@@ -153,31 +156,45 @@ void BM_GIJacobiLoopOneThread(benchmark::State& state)
 }
 BENCHMARK(BM_GIJacobiLoopOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The machine's floor for the step on 4 workers: the plain loop's rows taken 64 at a time by the
-// caller and 3 threads that poll between steps, joined by polling: no hand-off cost.
+// The machine's floor for the step on 4 workers: the plain loop's rows cut into a quarter per
+// thread (the caller and 3 threads that spin, then yield, between steps, joined by polling: no
+// hand-off cost), each taken 64 rows at a time, a thread's own quarter first, so it keeps its
+// rows' form factors and output lines from step to step, then the others' (faster than one shared
+// counter).
 void BM_GIJacobiLoopFourThreads(benchmark::State& state)
 {
-    constexpr uint32_t kThreads = 4;
+    constexpr uint32_t kThreads = 4, kQuarter = kClusters / kThreads;
     PlainJacobi loop;
-    std::atomic<uint32_t> started{0}, finished{0}, nextRow{0};
-    std::atomic<bool> quit{false};
-    auto share = [&]
+    struct alignas(64) Quarter
     {
-        for (uint32_t row; (row = nextRow.fetch_add(64)) < kClusters;)
-            loop.Rows(row, row + 64);
+        std::atomic<uint32_t> next;
+    };
+    Quarter quarters[kThreads];
+    std::atomic<uint32_t> started{0}, finished{0};
+    std::atomic<bool> quit{false};
+    auto share = [&](uint32_t own)
+    {
+        for (uint32_t k = 0; k < kThreads; ++k)
+        {
+            const uint32_t q = (own + k) % kThreads;
+            for (uint32_t row; (row = quarters[q].next.fetch_add(64)) < (q + 1) * kQuarter;)
+                loop.Rows(row, row + 64);
+        }
     };
     std::vector<std::thread> threads;
     for (uint32_t t = 1; t < kThreads; ++t)
         threads.emplace_back(
-            [&]
+            [&, t]
             {
                 for (uint32_t step = 1;; ++step)
                 {
-                    while (started.load(std::memory_order_acquire) < step && !quit.load())
-                        std::this_thread::yield();
+                    auto ready = [&] { return started.load(std::memory_order_acquire) >= step || quit.load(); };
+                    if (!SpinUntil(kWorkerSpin, ready))
+                        while (!ready())
+                            std::this_thread::yield();
                     if (quit.load())
                         return;
-                    share();
+                    share(t);
                     finished.fetch_add(1, std::memory_order_acq_rel);
                 }
             });
@@ -185,9 +202,10 @@ void BM_GIJacobiLoopFourThreads(benchmark::State& state)
     for (auto _ : state)
     {
         finished.store(0, std::memory_order_relaxed);
-        nextRow.store(0, std::memory_order_relaxed);
+        for (uint32_t q = 0; q < kThreads; ++q)
+            quarters[q].next.store(q * kQuarter, std::memory_order_relaxed);
         started.store(++step, std::memory_order_release);
-        share();
+        share(0);
         while (finished.load(std::memory_order_acquire) < kThreads - 1)
             std::this_thread::yield();
         loop.b.swap(loop.next);

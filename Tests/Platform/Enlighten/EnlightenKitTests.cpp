@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +205,132 @@ TEST(EnlightenSolve, ParallelSquaresExchangeTheirFormFactor)
     const float expected = ParallelRectangles(1, 1, 1);
     EXPECT_NEAR(expected, 0.1998f, 0.0005f);
     EXPECT_NEAR(rig.Texel(0), expected, expected * 0.03f);
+}
+
+namespace
+{
+// Runs each task on a thread of its own, started for the run and joined before it returns.
+class SpawningThreadGroup final : public IThreadGroup
+{
+  public:
+    explicit SpawningThreadGroup(int32_t count) : m_Count(count) {}
+    void Release() override { delete this; }
+    void StartThreads() override {}
+    void StopThreads() override {}
+    int32_t GetNumThreads() const override { return m_Count; }
+    void RunOnAllThreads(ThreadGroupTask* tasks) override
+    {
+        std::vector<std::thread> threads;
+        for (int32_t i = 0; i < m_Count; ++i)
+            threads.emplace_back([task = tasks[i]] { task.RunToEnd(); });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+  private:
+    int32_t m_Count;
+};
+
+// A system of `count` clusters whose rows have 0 to `longest` random sources (the last cluster
+// among them), with random materials; the rows in the block's order.
+struct RandomSystem
+{
+    Geo::GeoGuid id;
+    std::vector<Cluster> clusters;
+    std::vector<VisibilityEntry> entries;
+    std::vector<float> albedo, emission;
+    AlbedoBuffer albedoBuffer{};
+    EmissiveBuffer emissiveBuffer{};
+    InputWorkspace* iws = nullptr;
+    PrecomputedVisibilityData* vis = nullptr;
+    RandomSystem(uint64_t guid, uint32_t count, uint32_t longest, std::mt19937& random) : id{guid, guid}
+    {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (uint32_t i = 0; i < count; ++i)
+            clusters.push_back({{float(i), 0, 0}, {0, 0, 1}, 1.0f});
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t row = random() % (longest + 1);
+            for (uint32_t k = 0; k < row; ++k)
+                entries.push_back({i, k == 0 ? count - 1 : uint32_t(random() % count), unit(random) / float(longest)});
+        }
+        for (uint32_t i = 0; i < count * 3; ++i)
+        {
+            albedo.push_back(unit(random));
+            emission.push_back(random() % 3 == 0 ? 4.0f * unit(random) : 0.0f);
+        }
+        const std::vector<uint8_t> iwsBytes = WriteInputWorkspace(id, clusters);
+        const std::vector<uint8_t> visBytes = WriteVisibility(id, count, entries);
+        MemoryInputStream a(iwsBytes), b(visBytes);
+        iws = ReadInputWorkspace(a);
+        vis = ReadPrecomputedVisibility(b);
+    }
+    ~RandomSystem()
+    {
+        ReleaseInputWorkspace(iws);
+        ReleasePrecomputedVisibility(vis);
+    }
+    void Add(MultithreadCpuUpdateManager& manager)
+    {
+        ASSERT_TRUE(manager.AddSystem(manager.AllocateSystem(iws, vis, 1)));
+        albedoBuffer = {uint32_t(clusters.size()), albedo.data()};
+        emissiveBuffer = {uint32_t(clusters.size()), emission.data()};
+        manager.EnqueueCommand(new SetParameterCommand<BaseSystem, SystemAlbedoData>(
+            id, &BaseSystem::SetAlbedoData, SystemAlbedoData{&albedoBuffer, &emissiveBuffer}));
+    }
+    // The next radiosity by the formula, each row's sources added one after another in its order.
+    std::vector<float> Step(const std::vector<float>& b, float bounce) const
+    {
+        std::vector<float> gather(b.size(), 0.0f), next(b.size());
+        for (const VisibilityEntry& e : entries)
+            for (int c = 0; c < 3; ++c)
+                gather[e.receiver * 3 + c] += e.factor * b[e.source * 3 + c];
+        for (size_t i = 0; i < b.size(); ++i)
+            next[i] = emission[i] + albedo[i] * (0.0f + bounce * gather[i]);
+        return next;
+    }
+};
+} // namespace
+
+// Without lights the step is B' = E + rho (bounce x sum of F.B): on no thread group and on groups
+// of 1, 3 and 6 threads, three systems (ranges of several share a thread's run; rows of every
+// length, sizes no multiple of the range; one too large for 16-bit sources) end bit for bit where
+// the formula does.
+TEST(EnlightenSolve, TheBounceIsTheRowByRowSumOnAnyThreadCount)
+{
+    const int32_t groups[] = {0, 1, 3, 6};
+    for (int32_t threads : groups)
+    {
+        std::mt19937 random(5);
+        RandomSystem a(0x11, 203, 40, random), b(0x22, 70, 40, random), c(0x33, 65600, 3, random);
+        UpdateManagerProperties properties;
+        properties.threadGroup = threads > 0 ? new SpawningThreadGroup(threads) : nullptr;
+        MultithreadCpuUpdateManager manager(properties);
+        SystemProperties solve;
+        solve.bounceScale = 0.75f;
+        manager.SetSystemPropertiesOfAll(solve);
+        a.Add(manager);
+        b.Add(manager);
+        c.Add(manager);
+        RandomSystem* systems[] = {&a, &b, &c};
+        std::vector<float> expected[3];
+        for (int k = 0; k < 3; ++k)
+            expected[k].assign(systems[k]->clusters.size() * 3, 0.0f);
+        for (int step = 0; step < 3; ++step)
+        {
+            manager.UpdateRadiosity();
+            for (int k = 0; k < 3; ++k)
+                expected[k] = systems[k]->Step(expected[k], solve.bounceScale);
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            const RandomSystem* system = systems[k];
+            const CpuSystem* solved = static_cast<const CpuSystem*>(manager.FindSystem(system->id));
+            ASSERT_NE(solved, nullptr);
+            EXPECT_EQ(memcmp(solved->GetRadiosity(), expected[k].data(), expected[k].size() * sizeof(float)), 0)
+                << threads << " threads, system of " << system->clusters.size();
+        }
+    }
 }
 
 TEST(EnlightenSolve, APointLightFallsOffWithTheSquareOfItsHeight)
