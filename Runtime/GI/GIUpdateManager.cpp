@@ -23,11 +23,9 @@ void PollThenWait(PlatformSemaphore* semaphore)
 // An idle worker first spins briefly without giving way: back-to-back steps come a few
 // microseconds apart, and a yield hands the processor to any other runnable thread of the machine
 // for its whole time slice, so the worker would join the next step tens of microseconds late.
-constexpr std::chrono::microseconds kWorkerSpin{20};
-
 void SpinPollThenWait(PlatformSemaphore* semaphore)
 {
-    if (!SpinUntil(kWorkerSpin, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
+    if (!SpinUntil(kGIWorkerSpin, [semaphore] { return TryWaitDispatchSemaphore(semaphore); }))
         PollThenWait(semaphore);
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 class Thread;
@@ -34,6 +35,10 @@ class AtlasedSystem final : public Enlighten::CpuSystem
     void UpdateOutput() override;
     AtlasTextureRecord* atlas = nullptr;
 };
+
+// How long an idle worker that just finished a task spins on its start semaphore before it polls
+// yielding (see GIUpdateManager.cpp).
+constexpr std::chrono::microseconds kGIWorkerSpin{20};
 
 class HLRTThreadGroup final : public Enlighten::IThreadGroup
 {

@@ -21,8 +21,6 @@ namespace
 using namespace Enlighten;
 constexpr uint32_t kClusters = 4096;
 constexpr uint32_t kFactors = 64;
-// As long as the engine's idle workers spin before they yield.
-constexpr std::chrono::microseconds kWorkerSpin{20};
 
 // 4,096 clusters, each gathering 64 others; albedo 0.5, every eighth cluster emitting.
 struct Scene
@@ -189,7 +187,7 @@ void BM_GIJacobiLoopFourThreads(benchmark::State& state)
                 for (uint32_t step = 1;; ++step)
                 {
                     auto ready = [&] { return started.load(std::memory_order_acquire) >= step || quit.load(); };
-                    if (!SpinUntil(kWorkerSpin, ready))
+                    if (!SpinUntil(kGIWorkerSpin, ready))
                         while (!ready())
                             std::this_thread::yield();
                     if (quit.load())
