@@ -99,8 +99,8 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
     mesh->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
     if (n > 0 && n <= Mesh::kMaxTexelQuadGridQuads)
     {
-        // The engine writes the quads straight into the new mesh: the mesh the arrays below would give,
-        // set in the order vertices, triangles, first and second texture coordinates.
+        // The engine writes the quads straight into the new mesh: the mesh the grid's arrays give set in
+        // the order vertices, triangles, first and second texture coordinates, without the arrays.
         mesh->SetTexelQuadGrid(n, quadOffset, totalWidth, totalHeight);
         return mesh;
     }
