@@ -37,15 +37,6 @@ void Mesh::SetSizedArrayForChannel(MeshInternalShaderChannel channel, MeshIntern
         PrintErrorCantAccessMesh(channel);
 }
 
-void Mesh::SetVerticesUVsAndTriangles(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2,
-                                      int32_t count, ArrayOf<int32_t> triangles, int32_t triangleCount)
-{
-    if (get_canAccess())
-        SetVerticesUVsAndTrianglesImpl(vertices, uv, uv2, count, triangles, triangles.IsNull() ? 0 : triangleCount);
-    else
-        PrintErrorsCantAccessVerticesUVsAndTriangles();
-}
-
 void Mesh::SetTexelQuadGrid(int32_t quadCount, int32_t firstTexel, int32_t width, int32_t height)
 {
     if (get_canAccess())

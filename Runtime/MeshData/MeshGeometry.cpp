@@ -637,7 +637,7 @@ bool MeshGeometry::FloatChannelsFitOneLayout(const FloatChannelSource* sources, 
     return together && (GetChannelMask() & ~mask) == 0;
 }
 
-bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range)
+void MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount)
 {
     const size_t count = sourceCount > 0 ? sources[0].count : 0;
     uint32_t mask = 0;
@@ -661,7 +661,7 @@ bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
             else
                 SetUVs(s.channel - kShaderChannelTexCoord0, s.data, s.dimension, s.count);
         }
-        return false;
+        return;
     }
     UnshareMeshData();
     const uint32_t oldCount = GetVertexCount();
@@ -705,12 +705,6 @@ bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
     if (mask & kColorBit)
         m_StateFlags &= ~kMeshDeviceColorOrder;
     PositionsWritten(n, oldCount, positionsWritten ? folded : nullptr);
-    if (positionsWritten && range != nullptr)
-    {
-        range[0] = folded[0];
-        range[1] = folded[1];
-    }
-    return positionsWritten;
 }
 
 namespace
@@ -961,7 +955,7 @@ bool MeshGeometry::SetTexelQuadGrid(uint32_t quadCount, int32_t firstTexel, int3
     // The triangles as one sub-mesh's SetIndices stores them: every index below the vertex count, their
     // range the whole block.
     SetSubMeshCount(1, false);
-    StoreIndices(StoreQuadList, nullptr, 6 * quadCount, 0, kMeshTopologyTriangles, 0, 0, n - 1, range, true);
+    StoreIndices(StoreQuadList, nullptr, 6 * quadCount, 0, kMeshTopologyTriangles, 0, 0, n - 1, range);
     return true;
 }
 
@@ -1052,8 +1046,7 @@ bool MeshGeometry::GetIndices(dynamic_array<int32_t>& out, int subMesh) const
     return true;
 }
 
-bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
-                              const Vector3f* positionRange)
+bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags)
 {
     const int32_t context = GetGeometryContextID();
     const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
@@ -1097,13 +1090,12 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
     IndexWriter write = nullptr;
     if (!resizeOnly && count > 0)
         write = wide ? StoreNarrowedIndices : StoreIndicesAsGiven;
-    StoreIndices(write, indices, count, subMesh, topology, flags, lowest, highest, positionRange, false);
+    StoreIndices(write, indices, count, subMesh, topology, flags, lowest, highest, nullptr);
     return true;
 }
 
 void MeshGeometry::StoreIndices(IndexWriter write, const void* indices, uint32_t count, int subMesh, int topology,
-                                uint32_t flags, uint32_t lowest, uint32_t highest, const Vector3f* positionRange,
-                                bool quadList)
+                                uint32_t flags, uint32_t lowest, uint32_t highest, const Vector3f* quadListRange)
 {
     const bool resizeOnly = write == nullptr;
     UnshareMeshData();
@@ -1147,7 +1139,7 @@ void MeshGeometry::StoreIndices(IndexWriter write, const void* indices, uint32_t
         CalculateSubMeshVertexRange(subMesh);
     if ((flags & kMeshIndicesKeepBounds) == 0)
     {
-        RecalculateSubMeshBounds(subMesh, !resizeOnly, positionRange, quadList);
+        RecalculateSubMeshBounds(subMesh, !resizeOnly, quadListRange);
         NotifyGeometryUsers(kMeshNotifyBoundsModified);
         GeometryBoundsChanged();
     }
@@ -1254,8 +1246,7 @@ void MeshGeometry::RecalculateBounds()
     GeometryBoundsChanged();
 }
 
-void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, const Vector3f* positionRange,
-                                            bool quadListOverEveryVertex)
+void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, const Vector3f* quadListRange)
 {
     UnshareMeshData();
     SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
@@ -1277,19 +1268,16 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, co
     // later leaves no trace of its earlier visit: the fold over the indices is the fold over the vertices
     // in the order of their last visits. A list of quads visits its vertices last in their own order,
     // and the walk goes along them, four a quad instead of six through the indices; over every vertex
-    // it is the walk that gave the positions' range, when that is at hand.
+    // it is the walk that gave the writer's range, when that is at hand.
     uint32_t first = 0;
-    if (quadListOverEveryVertex || IsQuadList(indices, count, n, first))
+    if (quadListRange != nullptr)
     {
-        if (positionRange != nullptr && first == 0 && count / 6 * 4 == n)
-        {
-            lo = positionRange[0];
-            hi = positionRange[1];
-        }
-        else
-            ExtendPositionRange(
-                positions, stride, count / 6 * 4, [first](uint32_t i) { return size_t(first) + i; }, lo, hi);
+        lo = quadListRange[0];
+        hi = quadListRange[1];
     }
+    else if (IsQuadList(indices, count, n, first))
+        ExtendPositionRange(
+            positions, stride, count / 6 * 4, [first](uint32_t i) { return size_t(first) + i; }, lo, hi);
     else
     {
         // Indices past the vertices (stored data) are passed over; a first look for any keeps the walk

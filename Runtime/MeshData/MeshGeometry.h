@@ -132,8 +132,6 @@ class MeshGeometry
     // would leave it. When the positions can be set and the sources cover every channel the mesh
     // has (no skin, no blend shapes, no index that the count would cut off) the block is laid out
     // once and written without clearing; otherwise each is set in turn, with their checks and logs.
-    // Laid out once, the positions' lowest and highest corner as the bounds walk gives them go to
-    // `range` (when given) and the call answers true.
     struct FloatChannelSource
     {
         int channel;
@@ -141,7 +139,7 @@ class MeshGeometry
         int dimension;
         size_t count;
     };
-    bool SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range = nullptr);
+    void SetFloatChannels(const FloatChannelSource* sources, int sourceCount);
     // A grid of texel quads, 1 to kMaxTexelQuadGridQuads of them: quad q is texel t = firstTexel + q (the
     // sum wraps) of a grid `width` texels wide, at column c = t % width and row r = t / width (width not 0,
     // nor -1 with t the lowest int; false and nothing changed else), x = c / width, y = r / height; its four
@@ -159,17 +157,15 @@ class MeshGeometry
     void GetTriangles(dynamic_array<int32_t>& out) const;
     bool GetTriangles(dynamic_array<int32_t>& out, int subMesh) const;
     bool GetIndices(dynamic_array<int32_t>& out, int subMesh) const;
-    // `indices` are 16-bit with kMeshIndices16Bit, else 32-bit. `positionRange`: the positions' range as
-    // SetFloatChannels gave it, when they have not changed since.
-    bool SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
-                    const Vector3f* positionRange = nullptr);
+    // `indices` are 16-bit with kMeshIndices16Bit, else 32-bit.
+    bool SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags);
     void SetSubMeshCount(int count, bool recalculateBounds);
     void Clear(bool keepVertexLayout);
     void RecalculateBounds();
     // indicesInRange: the caller has checked every index against the vertex count already;
-    // quadListOverEveryVertex: the caller wrote the indices as quads one after another over every vertex.
-    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false, const Vector3f* positionRange = nullptr,
-                                  bool quadListOverEveryVertex = false);
+    // quadListRange: the caller wrote the indices as quads one after another over every vertex, and this is
+    // the lowest and highest corner of the positions as the bounds walk gives them.
+    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false, const Vector3f* quadListRange = nullptr);
     void RecalculateNormals();
     void MarkDynamic();
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
@@ -239,10 +235,10 @@ class MeshGeometry
     bool FloatChannelsFitOneLayout(const FloatChannelSource* sources, int sourceCount, uint32_t& mask,
                                    VertexChannelsLayout& formats) const;
     // SetIndices after its checks: `write` (none for a bare resize or no indices) stores `count` indices in
-    // the sub-mesh's place; lowest and highest are their range, quadList as RecalculateSubMeshBounds takes it.
+    // the sub-mesh's place; lowest and highest are their range, quadListRange as RecalculateSubMeshBounds takes it.
     using IndexWriter = void (*)(const void* indices, uint32_t count, uint16_t* out);
     void StoreIndices(IndexWriter write, const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
-                      uint32_t lowest, uint32_t highest, const Vector3f* positionRange, bool quadList);
+                      uint32_t lowest, uint32_t highest, const Vector3f* quadListRange);
 
     SharedMeshData* m_Shared;
     BlendShapeData m_Shapes;

@@ -191,19 +191,12 @@ TEST_F(ManagedMeshes, MeshesScriptsCannotReadAreRefusedBeforeAnyDataCrosses)
     EXPECT_TRUE(console.Contains("Not allowed to call RecalculateBounds() on mesh 'Script Mesh'"));
     mesh->RecalculateNormals();
     EXPECT_TRUE(console.Contains("Not allowed to call RecalculateNormals() on mesh 'Script Mesh'"));
-    // The engine's call with counts logs what its four setters would, each once.
-    const auto refusals = console.Count("Not allowed to access");
-    mesh->SetVerticesUVsAndTriangles(ArrayOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
-                                     ArrayOf<Vector2>({{0, 0}, {1, 0}, {0, 1}, {1, 1}}),
-                                     ArrayOf<Vector2>({{0, 0}, {1, 0}, {0, 1}, {1, 1}}), 4,
-                                     ArrayOf<int32_t>({0, 1, 2, 1, 2, 3}), 6);
-    EXPECT_EQ(console.Count("Not allowed to access") - refusals, 4u) << console.Text();
-    EXPECT_EQ(console.Count("Not allowed to access triangles/indices on mesh 'Script Mesh'"), 3u);
-    // So does the grid of texel quads.
+    // The grid of texel quads logs what its four setters would, each once.
     const auto gridRefusals = console.Count("Not allowed to access");
     mesh->SetTexelQuadGrid(4, 0, 2, 2);
     EXPECT_EQ(console.Count("Not allowed to access") - gridRefusals, 4u) << console.Text();
-    EXPECT_EQ(console.Count("Not allowed to access uv2 on mesh 'Script Mesh'"), 3u);
+    EXPECT_EQ(console.Count("Not allowed to access uv2 on mesh 'Script Mesh'"), 2u);
+    EXPECT_EQ(console.Count("Not allowed to access triangles/indices on mesh 'Script Mesh'"), 3u);
     Native(mesh).SetIsReadable(true);
     EXPECT_EQ(mesh->get_vertexCount(), 3) << "nothing was written";
     EXPECT_FALSE(Native(mesh).HasChannel(kShaderChannelTexCoord1));

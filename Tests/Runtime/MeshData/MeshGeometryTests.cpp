@@ -282,8 +282,7 @@ TEST(MeshGeometry, SubMeshRangeAndBoundsFollowTheIndicesTheyName)
 // A list of quads (4q, 4q+1, 4q+2, 4q+1, 4q+2, 4q+3 from a first vertex) has its bounds walked along
 // its vertices, not through its indices: the bits are the fold through the indices for every list of
 // positions (NaNs on the runs' edges, zeros of both signs), from the first vertex or a later one, whole
-// or part of the mesh, a few quads or many, with the positions' range from setting them together at
-// hand or not; a list one index off takes the walk through the indices.
+// or part of the mesh, a few quads or many; a list one index off takes the walk through the indices.
 TEST(MeshGeometry, QuadListBoundsAreTheFoldThroughItsIndices)
 {
     struct Case
@@ -295,9 +294,8 @@ TEST(MeshGeometry, QuadListBoundsAreTheFoldThroughItsIndices)
                           {3, 9, -1},   {0, 250, 700}, {0, 250, 5}, {8, 100, 599}};
     for (const std::vector<Vector3f>& positions : LongPositionLists(1000))
         for (const Case& c : cases)
-            for (int mode = 0; mode < 3; ++mode)
+            for (bool wide : {false, true})
             {
-                const bool wide = mode == 1, ranged = mode == 2;
                 std::vector<uint32_t> indices;
                 for (uint32_t q = 0; q < c.quads; ++q)
                     for (uint32_t k : {0u, 1u, 2u, 1u, 2u, 3u})
@@ -306,18 +304,10 @@ TEST(MeshGeometry, QuadListBoundsAreTheFoldThroughItsIndices)
                     ++indices[size_t(c.offAt)];
                 const std::vector<uint16_t> narrow(indices.begin(), indices.end());
                 RecordingGeometry mesh;
-                Vector3f range[2];
-                if (ranged)
-                {
-                    const MeshGeometry::FloatChannelSource source = {kShaderChannelVertex, &positions[0].x, 3,
-                                                                     positions.size()};
-                    ASSERT_TRUE(mesh.SetFloatChannels(&source, 1, range));
-                }
-                else
-                    mesh.SetVertices(positions.data(), positions.size());
+                mesh.SetVertices(positions.data(), positions.size());
                 ASSERT_TRUE(mesh.SetIndices(wide ? static_cast<const void*>(indices.data()) : narrow.data(),
                                             uint32_t(indices.size()), 0, kMeshTopologyTriangles,
-                                            wide ? 0u : uint32_t(kMeshIndices16Bit), ranged ? range : nullptr));
+                                            wide ? 0u : uint32_t(kMeshIndices16Bit)));
                 Vector3f lo(INFINITY, INFINITY, INFINITY), hi = lo * -1.0f;
                 for (uint32_t i : indices)
                 {
@@ -330,9 +320,9 @@ TEST(MeshGeometry, QuadListBoundsAreTheFoldThroughItsIndices)
                 for (int a = 0; a < 3; ++a)
                 {
                     EXPECT_EQ(Bits(box.m_Center[a]), empty ? 0u : Bits(center[a]))
-                        << c.first << " " << c.quads << " " << c.offAt << " " << mode << " axis " << a;
+                        << c.first << " " << c.quads << " " << c.offAt << " " << wide << " axis " << a;
                     EXPECT_EQ(Bits(box.m_Extent[a]), empty ? 0u : Bits(extent[a]))
-                        << c.first << " " << c.quads << " " << c.offAt << " " << mode << " axis " << a;
+                        << c.first << " " << c.quads << " " << c.offAt << " " << wide << " axis " << a;
                 }
             }
 }
