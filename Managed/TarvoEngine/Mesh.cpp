@@ -37,19 +37,21 @@ void Mesh::SetSizedArrayForChannel(MeshInternalShaderChannel channel, MeshIntern
         PrintErrorCantAccessMesh(channel);
 }
 
-void Mesh::SetVerticesUVsAndTriangles(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2,
-                                      int32_t count, ArrayOf<int32_t> triangles, int32_t triangleCount)
+void Mesh::SetTexelQuadGrid(int32_t quadCount, int32_t firstTexel, int32_t width, int32_t height)
 {
     if (get_canAccess())
-        SetVerticesUVsAndTrianglesImpl(vertices, uv, uv2, count, triangles, triangles.IsNull() ? 0 : triangleCount);
+        SetTexelQuadGridImpl(quadCount, firstTexel, width, height);
     else
-    {
-        // Each setter would log its own channel, then the triangles theirs.
-        PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
-        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
-        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
-        PrintErrorCantAccessMeshForIndices();
-    }
+        PrintErrorsCantAccessVerticesUVsAndTriangles();
+}
+
+void Mesh::PrintErrorsCantAccessVerticesUVsAndTriangles()
+{
+    // Each setter would log its own channel, then the triangles theirs.
+    PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
+    PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
+    PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
+    PrintErrorCantAccessMeshForIndices();
 }
 
 bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)

@@ -150,42 +150,15 @@ void Mesh_SetArrayForChannelImpl(qv::Ref<TarvoEngine::Mesh> self, TarvoEngine::M
     }
 }
 
-namespace
+void Mesh_SetTexelQuadGridImpl(qv::Ref<TarvoEngine::Mesh> self, int32_t quadCount, int32_t firstTexel, int32_t width,
+                               int32_t height)
 {
-// Mesh.SetTrianglesImpl's work; `positionRange` as SetFloatChannels gave it, just before, or none.
-void SetScriptTriangles(Mesh& mesh, int32_t submesh, const qv::Ref<System::Array>& triangles, int32_t arraySize,
-                        bool calculateBounds, const Vector3f* positionRange)
-{
-    const void* data = CheckedMeshArrayData(triangles, arraySize, sizeof(int32_t));
-    if (submesh == -1)
-    {
-        mesh.SetSubMeshCount(1, false);
-        submesh = 0;
-    }
-    mesh.SetIndices(data, triangles.IsNull() ? 0u : static_cast<uint32_t>(arraySize), submesh, kMeshTopologyTriangles,
-                    calculateBounds ? 0u : uint32_t(kMeshIndicesKeepBounds), positionRange);
-}
-} // namespace
-
-void Mesh_SetVerticesUVsAndTrianglesImpl(qv::Ref<TarvoEngine::Mesh> self, qv::Ref<System::Array> vertices,
-                                         qv::Ref<System::Array> uv, qv::Ref<System::Array> uv2, int32_t arraySize,
-                                         qv::Ref<System::Array> triangles, int32_t triangleCount)
-{
+    static_assert(TarvoEngine::Mesh::kMaxTexelQuadGridQuads == int32_t(MeshGeometry::kMaxTexelQuadGridQuads),
+                  "both sides cap the grid alike");
     Mesh& mesh = NativeReceiverOf<Mesh>(self);
-    // Each array is checked for the count as its own setter's call would be; a null one sets none.
-    const auto source = [arraySize](int channel, const qv::Ref<System::Array>& values, int dimension)
-    {
-        return MeshGeometry::FloatChannelSource{
-            channel, static_cast<const float*>(CheckedMeshArrayData(values, arraySize, sizeof(float) * dimension)),
-            dimension, values.IsNull() ? 0 : static_cast<size_t>(arraySize)};
-    };
-    const MeshGeometry::FloatChannelSource sources[3] = {source(kShaderChannelVertex, vertices, 3),
-                                                         source(kShaderChannelTexCoord0, uv, 2),
-                                                         source(kShaderChannelTexCoord1, uv2, 2)};
-    // The positions' range passes to the triangles' bounds: nothing writes the positions between.
-    Vector3f range[2];
-    const bool ranged = mesh.SetFloatChannels(sources, 3, range);
-    SetScriptTriangles(mesh, -1, triangles, triangleCount, true, ranged ? range : nullptr);
+    if (quadCount <= 0 || !mesh.SetTexelQuadGrid(static_cast<uint32_t>(quadCount), firstTexel, width, height))
+        RaiseArgumentException("A grid of texel quads needs 1 to %d quads and a width whose divisions are defined.",
+                               int(MeshGeometry::kMaxTexelQuadGridQuads));
 }
 
 qv::Ref<System::Array> Mesh_GetAllocArrayFromChannelImpl(qv::Ref<TarvoEngine::Mesh> self,
@@ -271,7 +244,15 @@ qv::Ref<qv::Array<int32_t>> Mesh_GetIndicesImpl(qv::Ref<TarvoEngine::Mesh> self,
 void Mesh_SetTrianglesImpl(qv::Ref<TarvoEngine::Mesh> self, int32_t submesh, qv::Ref<System::Array> triangles,
                            int32_t arraySize, bool calculateBounds)
 {
-    SetScriptTriangles(NativeReceiverOf<Mesh>(self), submesh, triangles, arraySize, calculateBounds, nullptr);
+    Mesh& mesh = NativeReceiverOf<Mesh>(self);
+    const void* data = CheckedMeshArrayData(triangles, arraySize, sizeof(int32_t));
+    if (submesh == -1)
+    {
+        mesh.SetSubMeshCount(1, false);
+        submesh = 0;
+    }
+    mesh.SetIndices(data, triangles.IsNull() ? 0u : static_cast<uint32_t>(arraySize), submesh, kMeshTopologyTriangles,
+                    calculateBounds ? 0u : uint32_t(kMeshIndicesKeepBounds));
 }
 
 void Mesh_INTERNAL_get_bounds(qv::Ref<TarvoEngine::Mesh> self, TarvoEngine::Bounds& value)
