@@ -313,7 +313,11 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
 // `qv::DescribeDelegateInvoke<D>` keeps (MethodInfo), and the parameter list each
 // `qv::DescribeMethod<M>` keeps (const TypeInfo* entries). They hold only descriptor pointers,
 // names, functions and native-heap lists, written by registration; a descriptor's type object is
-// uncollectable. Most are template data, which cannot be given a section of their own.
+// uncollectable. Most are template data, which cannot be given a section of their own. Also left
+// out: every static's initialisation guard (its state bits only; 4,000 of a game test program,
+// most on a cache line of their own), and the lazily bound functions' table (`.got.plt`: library
+// function addresses the loader writes, about 860 words, most of them within the heap's plausible
+// bounds, so each cost the collector's push).
 void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
 {
     struct Kind
@@ -325,7 +329,8 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
     const Kind kinds[] = {{"_ZN", "6s_TypeE", sizeof(TypeInfo)},
                           {"_ZN2qv8MethodOfI", "", sizeof(MethodInfo)},
                           {"_ZZN2qv22DescribeDelegateInvokeI", "E6invoke", sizeof(MethodInfo)},
-                          {"_ZZN2qv14DescribeMethodI", "E6params", 0}};
+                          {"_ZZN2qv14DescribeMethodI", "E6params", 0},
+                          {"_ZGV", "", 0}};
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -346,6 +351,22 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
         inFile(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr)))
     {
         const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file + header->e_shoff);
+        if (header->e_shstrndx < header->e_shnum)
+        {
+            const Elf64_Shdr& sectionNames = sections[header->e_shstrndx];
+            constexpr char kLazyBindings[] = ".got.plt";
+            for (size_t i = 0; i < header->e_shnum && inFile(sectionNames.sh_offset, sectionNames.sh_size); ++i)
+            {
+                const Elf64_Shdr& section = sections[i];
+                if (section.sh_addr == 0 || section.sh_name >= sectionNames.sh_size ||
+                    sectionNames.sh_size - section.sh_name < sizeof(kLazyBindings) ||
+                    std::memcmp(file + sectionNames.sh_offset + section.sh_name, kLazyBindings,
+                                sizeof(kLazyBindings)) != 0)
+                    continue;
+                const char* start = reinterpret_cast<const char*>(loadBias + section.sh_addr);
+                holes.push_back({start, start + section.sh_size});
+            }
+        }
         for (size_t i = 0; i < header->e_shnum; ++i)
         {
             const Elf64_Shdr& table = sections[i];
@@ -511,7 +532,8 @@ void WarnProc(char* msg, GC_word arg)
 void AddUnmanagedProgramData(std::vector<Range>& holes);
 // The descriptor of every class the program defines (TypeInfo): names, flags, other descriptors
 // (in static storage or made uncollectable), native-heap lists and functions; the one managed object
-// it refers to, its type object, is uncollectable.
+// it refers to, its type object, is uncollectable. Then the link that lists it (2,000 of a game
+// test program, each on a cache line of its own).
 void ForEachDefinedTypeRecord(void (*fn)(const void* begin, const void* end, void* user), void* user);
 
 namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -329,6 +330,53 @@ TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
     g_InZeroData = nullptr;
     for (int64_t h : weak)
         qv::FreeHandle(h);
+}
+
+// Each static's initialisation guard is left out of the roots (it holds state bits only); the
+// statics it guards stay roots: a function's own statics with dynamic initialisers (so each has a
+// guard beside it), a reference in a struct and a reference alone.
+struct GuardedHolder
+{
+    Node* node;
+    int tag;
+};
+GuardedHolder& HolderStatic()
+{
+    static GuardedHolder holder{nullptr, std::atoi("1")};
+    return holder;
+}
+Node*& ReferenceStatic()
+{
+    static Node* node = std::atoi("0") == 0 ? nullptr : &*New<Node>();
+    return node;
+}
+
+TEST(QorvexGC, StaticsInitialisedOnFirstUseStayRootsBesideTheirGuards)
+{
+    Node** const slots[] = {&HolderStatic().node, &ReferenceStatic()};
+    for (Node** slot : slots)
+    {
+        int64_t weak = qv::kInvalidHandle;
+        std::thread(
+            [&]
+            {
+                qv::AttachCurrentThread();
+                *slot = New<Node>().get();
+                weak = qv::NewHandle(*slot, qv::HandleKind::Weak);
+                qv::DetachCurrentThread();
+            })
+            .join();
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 200; ++j)
+                New<Node>();
+            qv::Heap::Collect();
+        }
+        EXPECT_NE(qv::HandleTarget(weak), nullptr) << (slot == slots[0] ? "in a struct" : "alone");
+        EXPECT_EQ(qv::HandleTarget(weak), *slot);
+        *slot = nullptr;
+        qv::FreeHandle(weak);
+    }
 }
 
 // Class descriptors are left out of the roots, so the type object each caches must be kept by
