@@ -332,6 +332,44 @@ TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
         qv::FreeHandle(h);
 }
 
+// The program's data is read four words at a time, a range's last group masked: a reference at
+// every word of globals of one to nine words (a group, a group and a part, two groups and one) is
+// found, the first and last word of each among them.
+Node* g_Words1[1];
+Node* g_Words3[3];
+Node* g_Words4[4];
+Node* g_Words5[5];
+Node* g_Words9[9];
+
+TEST(QorvexGC, AReferenceAtAnyWordOfAGlobalIsARoot)
+{
+    struct Global
+    {
+        Node** words;
+        int count;
+    };
+    const Global globals[] = {{g_Words1, 1}, {g_Words3, 3}, {g_Words4, 4}, {g_Words5, 5}, {g_Words9, 9}};
+    for (const Global& global : globals)
+        for (int at = 0; at < global.count; ++at)
+        {
+            int64_t weak = qv::kInvalidHandle;
+            std::thread(
+                [&]
+                {
+                    qv::AttachCurrentThread();
+                    global.words[at] = New<Node>().get();
+                    weak = qv::NewHandle(global.words[at], qv::HandleKind::Weak);
+                    qv::DetachCurrentThread();
+                })
+                .join();
+            qv::Heap::Collect();
+            qv::Heap::Collect();
+            EXPECT_EQ(qv::HandleTarget(weak), global.words[at]) << "word " << at << " of " << global.count;
+            global.words[at] = nullptr;
+            qv::FreeHandle(weak);
+        }
+}
+
 // Each static's initialisation guard is left out of the roots (it holds state bits only); the
 // statics it guards stay roots: a function's own statics with dynamic initialisers (so each has a
 // guard beside it), a reference in a struct and a reference alone.
