@@ -332,6 +332,23 @@ TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
         qv::FreeHandle(h);
 }
 
+// Stores into `slot` a node made on a thread that then detaches (so that no stack holds it) and
+// answers a weak handle to it.
+int64_t HoldOnlyIn(Node*& slot)
+{
+    int64_t weak = qv::kInvalidHandle;
+    std::thread(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            slot = New<Node>().get();
+            weak = qv::NewHandle(slot, qv::HandleKind::Weak);
+            qv::DetachCurrentThread();
+        })
+        .join();
+    return weak;
+}
+
 // The program's data is read four words at a time, a range's last group masked: a reference at
 // every word of globals of one to nine words (a group, a group and a part, two groups and one) is
 // found, the first and last word of each among them.
@@ -352,16 +369,7 @@ TEST(QorvexGC, AReferenceAtAnyWordOfAGlobalIsARoot)
     for (const Global& global : globals)
         for (int at = 0; at < global.count; ++at)
         {
-            int64_t weak = qv::kInvalidHandle;
-            std::thread(
-                [&]
-                {
-                    qv::AttachCurrentThread();
-                    global.words[at] = New<Node>().get();
-                    weak = qv::NewHandle(global.words[at], qv::HandleKind::Weak);
-                    qv::DetachCurrentThread();
-                })
-                .join();
+            const int64_t weak = HoldOnlyIn(global.words[at]);
             qv::Heap::Collect();
             qv::Heap::Collect();
             EXPECT_EQ(qv::HandleTarget(weak), global.words[at]) << "word " << at << " of " << global.count;
@@ -394,16 +402,7 @@ TEST(QorvexGC, StaticsInitialisedOnFirstUseStayRootsBesideTheirGuards)
     Node** const slots[] = {&HolderStatic().node, &ReferenceStatic()};
     for (Node** slot : slots)
     {
-        int64_t weak = qv::kInvalidHandle;
-        std::thread(
-            [&]
-            {
-                qv::AttachCurrentThread();
-                *slot = New<Node>().get();
-                weak = qv::NewHandle(*slot, qv::HandleKind::Weak);
-                qv::DetachCurrentThread();
-            })
-            .join();
+        const int64_t weak = HoldOnlyIn(*slot);
         for (int i = 0; i < 3; ++i)
         {
             for (int j = 0; j < 200; ++j)
