@@ -19,6 +19,9 @@
 #include <fcntl.h>
 #include <gc/gc.h>
 #include <gc/gc_mark.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <iterator>
 #include <link.h>
 #include <mutex>
@@ -218,20 +221,77 @@ GC_push_other_roots_proc s_PushOtherRoots = nullptr; // the collector's own: the
 // one, and the collector's call per range cost more than scanning 16 words; here a range costs a
 // loop turn. Read as the collector reads, without the sanitizers' checks (a global's own bytes
 // only: its redzone is a hole).
-__attribute__((no_sanitize("address", "thread", "undefined"))) void GC_CALLBACK PushProgramData()
+__attribute__((no_sanitize("address", "thread", "undefined"), always_inline)) inline void
+PushPlausibleWords(uintptr_t* word, uintptr_t* end, uintptr_t least, uintptr_t span)
 {
-    const uintptr_t least = reinterpret_cast<uintptr_t>(GC_least_plausible_heap_addr);
-    const uintptr_t span = reinterpret_cast<uintptr_t>(GC_greatest_plausible_heap_addr) - least;
+    for (; word < end; ++word)
+        if (*word - least <= span) [[unlikely]] // the collector's own test decides
+            GC_push_all_eager(word, word + 1);
+}
+
+__attribute__((no_sanitize("address", "thread", "undefined"))) void PushProgramDataWords(uintptr_t least,
+                                                                                         uintptr_t span)
+{
+    const Range* range = s_ProgramRoots->data();
+    const Range* const last = range + s_ProgramRoots->size();
+    for (; range != last; ++range)
+        PushPlausibleWords(reinterpret_cast<uintptr_t*>((uintptr_t(range->start) + kWord - 1) & ~(kWord - 1)),
+                           reinterpret_cast<uintptr_t*>(uintptr_t(range->end) & ~(kWord - 1)), least, span);
+}
+
+#if defined(__x86_64__)
+// The same test four words at a time. Most ranges are a global or two (14,000 of a game test
+// program's, two words on average), and the word loop's exit, a mispredicted branch per range,
+// was most of the scan's time (as long with the data in the cache as without). Here a range of up
+// to four words is one masked load (masked words read as zero, never plausible, and never fault)
+// and one branch that is almost never taken. A word is plausible when its distance above the least
+// plausible address, unsigned, is at most the span; flipping the top bit of both sides makes that
+// the signed comparison the vector unit has.
+__attribute__((no_sanitize("address", "thread", "undefined"), target("avx2"))) void
+PushProgramDataWordsAvx2(uintptr_t least, uintptr_t span)
+{
+    constexpr uintptr_t kTop = uintptr_t(1) << 63;
+    const __m256i flippedLeast = _mm256_set1_epi64x(int64_t(least ^ kTop));
+    const __m256i flippedSpan = _mm256_set1_epi64x(int64_t(span ^ kTop));
+    // Lanes of the first n words, n = 0..4; row 4 is every lane.
+    alignas(32) static const int64_t kLanes[5][4] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     const Range* range = s_ProgramRoots->data();
     const Range* const last = range + s_ProgramRoots->size();
     for (; range != last; ++range)
     {
         auto* word = reinterpret_cast<uintptr_t*>((uintptr_t(range->start) + kWord - 1) & ~(kWord - 1));
         auto* const end = reinterpret_cast<uintptr_t*>(uintptr_t(range->end) & ~(kWord - 1));
-        for (; word < end; ++word)
-            if (*word - least <= span) [[unlikely]] // the collector's own test decides
-                GC_push_all_eager(word, word + 1);
+        for (ptrdiff_t left = end - word; left > 0; left -= 4, word += 4)
+        {
+            const ptrdiff_t lanes = left < 4 ? left : 4;
+            const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanes[lanes]));
+            const __m256i words = _mm256_maskload_epi64(reinterpret_cast<const long long*>(word), mask);
+            const __m256i above = _mm256_cmpgt_epi64(_mm256_sub_epi64(words, flippedLeast), flippedSpan);
+            if (_mm256_movemask_epi8(above) != -1) [[unlikely]]
+                PushPlausibleWords(word, word + lanes, least, span);
+        }
     }
+}
+
+bool HasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+void GC_CALLBACK PushProgramData()
+{
+    const uintptr_t least = reinterpret_cast<uintptr_t>(GC_least_plausible_heap_addr);
+    const uintptr_t span = reinterpret_cast<uintptr_t>(GC_greatest_plausible_heap_addr) - least;
+#if defined(__x86_64__)
+    static const bool s_Avx2 = HasAvx2();
+    if (s_Avx2)
+        PushProgramDataWordsAvx2(least, span);
+    else
+#endif
+        PushProgramDataWords(least, span);
     if (s_PushOtherRoots != nullptr)
         s_PushOtherRoots();
 }
@@ -313,7 +373,11 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
 // `qv::DescribeDelegateInvoke<D>` keeps (MethodInfo), and the parameter list each
 // `qv::DescribeMethod<M>` keeps (const TypeInfo* entries). They hold only descriptor pointers,
 // names, functions and native-heap lists, written by registration; a descriptor's type object is
-// uncollectable. Most are template data, which cannot be given a section of their own.
+// uncollectable. Most are template data, which cannot be given a section of their own. Also left
+// out: every static's initialisation guard (its state bits only; 4,000 of a game test program,
+// most on a cache line of their own), and the lazily bound functions' table (`.got.plt`: library
+// function addresses the loader writes, about 860 words, most of them within the heap's plausible
+// bounds, so each cost the collector's push).
 void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
 {
     struct Kind
@@ -325,7 +389,8 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
     const Kind kinds[] = {{"_ZN", "6s_TypeE", sizeof(TypeInfo)},
                           {"_ZN2qv8MethodOfI", "", sizeof(MethodInfo)},
                           {"_ZZN2qv22DescribeDelegateInvokeI", "E6invoke", sizeof(MethodInfo)},
-                          {"_ZZN2qv14DescribeMethodI", "E6params", 0}};
+                          {"_ZZN2qv14DescribeMethodI", "E6params", 0},
+                          {"_ZGV", "", 0}};
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -346,6 +411,22 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
         inFile(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr)))
     {
         const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file + header->e_shoff);
+        if (header->e_shstrndx < header->e_shnum)
+        {
+            const Elf64_Shdr& sectionNames = sections[header->e_shstrndx];
+            constexpr char kLazyBindings[] = ".got.plt";
+            for (size_t i = 0; i < header->e_shnum && inFile(sectionNames.sh_offset, sectionNames.sh_size); ++i)
+            {
+                const Elf64_Shdr& section = sections[i];
+                if (section.sh_addr == 0 || section.sh_name >= sectionNames.sh_size ||
+                    sectionNames.sh_size - section.sh_name < sizeof(kLazyBindings) ||
+                    std::memcmp(file + sectionNames.sh_offset + section.sh_name, kLazyBindings,
+                                sizeof(kLazyBindings)) != 0)
+                    continue;
+                const char* start = reinterpret_cast<const char*>(loadBias + section.sh_addr);
+                holes.push_back({start, start + section.sh_size});
+            }
+        }
         for (size_t i = 0; i < header->e_shnum; ++i)
         {
             const Elf64_Shdr& table = sections[i];
@@ -511,7 +592,8 @@ void WarnProc(char* msg, GC_word arg)
 void AddUnmanagedProgramData(std::vector<Range>& holes);
 // The descriptor of every class the program defines (TypeInfo): names, flags, other descriptors
 // (in static storage or made uncollectable), native-heap lists and functions; the one managed object
-// it refers to, its type object, is uncollectable.
+// it refers to, its type object, is uncollectable. Then the link that lists it (2,000 of a game
+// test program, each on a cache line of its own).
 void ForEachDefinedTypeRecord(void (*fn)(const void* begin, const void* end, void* user), void* user);
 
 namespace

@@ -586,7 +586,10 @@ DefinedTypeLink::DefinedTypeLink(TypeInfo* t) : type(t), next(s_DefinedTypes)
 void ForEachDefinedTypeRecord(void (*fn)(const void* begin, const void* end, void* user), void* user)
 {
     for (const DefinedTypeLink* l = s_DefinedTypes; l != nullptr; l = l->next)
+    {
         fn(l->type, l->type + 1, user);
+        fn(l, l + 1, user); // the link itself: the descriptor and the next link, both in the program's data
+    }
 }
 
 void ForEachUnregisteredDefinedType(void (*fn)(const TypeInfo*, void*), void* user)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -329,6 +330,90 @@ TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
     g_InZeroData = nullptr;
     for (int64_t h : weak)
         qv::FreeHandle(h);
+}
+
+// Stores into `slot` a node made on a thread that then detaches (so that no stack holds it) and
+// answers a weak handle to it.
+int64_t HoldOnlyIn(Node*& slot)
+{
+    int64_t weak = qv::kInvalidHandle;
+    std::thread(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            slot = New<Node>().get();
+            weak = qv::NewHandle(slot, qv::HandleKind::Weak);
+            qv::DetachCurrentThread();
+        })
+        .join();
+    return weak;
+}
+
+// The program's data is read four words at a time, a range's last group masked: a reference at
+// every word of globals of one to nine words (a group, a group and a part, two groups and one) is
+// found, the first and last word of each among them.
+Node* g_Words1[1];
+Node* g_Words3[3];
+Node* g_Words4[4];
+Node* g_Words5[5];
+Node* g_Words9[9];
+
+TEST(QorvexGC, AReferenceAtAnyWordOfAGlobalIsARoot)
+{
+    struct Global
+    {
+        Node** words;
+        int count;
+    };
+    const Global globals[] = {{g_Words1, 1}, {g_Words3, 3}, {g_Words4, 4}, {g_Words5, 5}, {g_Words9, 9}};
+    for (const Global& global : globals)
+        for (int at = 0; at < global.count; ++at)
+        {
+            const int64_t weak = HoldOnlyIn(global.words[at]);
+            qv::Heap::Collect();
+            qv::Heap::Collect();
+            EXPECT_EQ(qv::HandleTarget(weak), global.words[at]) << "word " << at << " of " << global.count;
+            global.words[at] = nullptr;
+            qv::FreeHandle(weak);
+        }
+}
+
+// Each static's initialisation guard is left out of the roots (it holds state bits only); the
+// statics it guards stay roots: a function's own statics with dynamic initialisers (so each has a
+// guard beside it), a reference in a struct and a reference alone.
+struct GuardedHolder
+{
+    Node* node;
+    int tag;
+};
+GuardedHolder& HolderStatic()
+{
+    static GuardedHolder holder{nullptr, std::atoi("1")};
+    return holder;
+}
+Node*& ReferenceStatic()
+{
+    static Node* node = std::atoi("0") == 0 ? nullptr : &*New<Node>();
+    return node;
+}
+
+TEST(QorvexGC, StaticsInitialisedOnFirstUseStayRootsBesideTheirGuards)
+{
+    Node** const slots[] = {&HolderStatic().node, &ReferenceStatic()};
+    for (Node** slot : slots)
+    {
+        const int64_t weak = HoldOnlyIn(*slot);
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 200; ++j)
+                New<Node>();
+            qv::Heap::Collect();
+        }
+        EXPECT_NE(qv::HandleTarget(weak), nullptr) << (slot == slots[0] ? "in a struct" : "alone");
+        EXPECT_EQ(qv::HandleTarget(weak), *slot);
+        *slot = nullptr;
+        qv::FreeHandle(weak);
+    }
 }
 
 // Class descriptors are left out of the roots, so the type object each caches must be kept by

@@ -308,13 +308,19 @@ TEST_F(ManagedObjects, TenThousandDeepChainsReparentWithoutRecursion)
 {
     // Collecting before every allocation makes each link cost a full collection: the depth that
     // matters for the stack is reached without the collector; the collector run keeps it short.
+    // Every link is at the origin, so keeping its world pose changes nothing; keeping it walks every
+    // ancestor's matrices (the whole chain's build 16 s of the suite's 19), so only the deepest link
+    // keeps it, through the whole chain.
     const int kDepth = qv::Heap::TortureInterval() == 0 ? 10000 : 300;
     qv::Ref<TarvoEngine::Transform> top = Create("Top")->get_transform();
     qv::Ref<TarvoEngine::Transform> last = top;
     for (int i = 0; i < kDepth; ++i)
     {
         qv::Ref<TarvoEngine::Transform> next = TarvoEngine::GameObject::Create(Text("Link"))->get_transform();
-        next->SetParent(last);
+        if (i + 1 == kDepth)
+            next->SetParent(last);
+        else
+            next->SetParent(last, false);
         last = next;
     }
     EXPECT_TRUE(last->get_root() == top);
