@@ -261,11 +261,24 @@ void DrawDepthSlice(void* record, void*)
         const uint32_t word = (static_cast<uint32_t>(caster.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
         batcher.SetLODFade(node.lodFade);
+        // The entry after `e` draws with this setup (the batcher would not flush before it).
+        auto setupGoesOn = [&](uint32_t at)
+        {
+            if (at + 1 >= slice.end)
+                return false;
+            const DepthEntry& next = run.entries[EntryOf(run.order[at + 1])];
+            const DepthCaster& nextCaster = run.casters[next.caster];
+            const RenderNode& nextNode = run.nodes[next.nodeIndex];
+            return nextCaster.material == material && nextCaster.shader == caster.shader &&
+                   nextCaster.subShaderIndex == caster.subShaderIndex &&
+                   ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) == 0 &&
+                   nextNode.lodFade == node.lodFade && nextNode.propertyKey == node.propertyKey;
+        };
         // Plain mesh nodes of this setup, this one and those after it, drawn straight: the
         // matrix, the mesh bound when it changes, the range. Else the batcher takes the node.
         auto addNode = [&]
         {
-            const int32_t channels = entry.plain ? batcher.BeginStraightDraws(node) : -1;
+            const int32_t channels = entry.plain ? batcher.BeginStraightDraws(node, entry.subMesh, run.dynamicBatching && !setupGoesOn(e)) : -1;
             if (channels == -1)
             {
                 batcher.AddNode(entry.nodeIndex, entry.subMesh);
@@ -286,7 +299,7 @@ void DrawDepthSlice(void* record, void*)
                 if (!next.plain || nextCaster.material != material || nextCaster.shader != caster.shader ||
                     nextCaster.subShaderIndex != caster.subShaderIndex ||
                     ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) != 0 ||
-                    nextNode.propertyKey != node.propertyKey)
+                    nextNode.propertyKey != node.propertyKey || !batcher.JoinsNoDynamicBatch(nextNode, next.subMesh))
                     break;
                 DrawPlainMeshNode(device, nextNode, static_cast<const SharedMeshRenderingData*>(next.drawData), mask,
                                   static_cast<int>(next.subMesh), meshReuse);
