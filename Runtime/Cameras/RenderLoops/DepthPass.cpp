@@ -278,7 +278,9 @@ void DrawDepthSlice(void* record, void*)
         // matrix, the mesh bound when it changes, the range. Else the batcher takes the node.
         auto addNode = [&]
         {
-            const int32_t channels = entry.plain ? batcher.BeginStraightDraws(node, entry.subMesh, run.dynamicBatching && !setupGoesOn(e)) : -1;
+            const int32_t channels =
+                entry.plain ? batcher.BeginStraightDraws(node, entry.subMesh, run.dynamicBatching && !setupGoesOn(e))
+                            : -1;
             if (channels == -1)
             {
                 batcher.AddNode(entry.nodeIndex, entry.subMesh);

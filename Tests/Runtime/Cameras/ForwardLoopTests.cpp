@@ -443,9 +443,8 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
     materials.push_back(NewMaterial(MakeShader()));
     for (int i = 0; i < 240; ++i)
     {
-        MeshRenderer* renderer =
-            AddRenderers(materials[static_cast<size_t>(i % 7 == 6 ? 3 : i % 3)], 1,
-                         i % 4 == 1 ? second : (i % 9 == 5 ? big : nullptr));
+        MeshRenderer* renderer = AddRenderers(materials[static_cast<size_t>(i % 7 == 6 ? 3 : i % 3)], 1,
+                                              i % 4 == 1 ? second : (i % 9 == 5 ? big : nullptr));
         if (i % 19 == 3)
         {
             renderer->SetMaterialCount(2);
