@@ -301,7 +301,8 @@ void DrawDepthSlice(void* record, void*)
                 if (!next.plain || nextCaster.material != material || nextCaster.shader != caster.shader ||
                     nextCaster.subShaderIndex != caster.subShaderIndex ||
                     ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) != 0 ||
-                    nextNode.propertyKey != node.propertyKey || !batcher.JoinsNoDynamicBatch(nextNode, next.subMesh))
+                    nextNode.propertyKey != node.propertyKey ||
+                    (run.dynamicBatching && !batcher.JoinsNoDynamicBatch(nextNode, next.subMesh)))
                     break;
                 DrawPlainMeshNode(device, nextNode, static_cast<const SharedMeshRenderingData*>(next.drawData), mask,
                                   static_cast<int>(next.subMesh), meshReuse);
