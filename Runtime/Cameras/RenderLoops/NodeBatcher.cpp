@@ -257,8 +257,8 @@ int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first, uint32_t subMes
     const bool alone = DrawsAlone(first);
     // A batch of more than one node may merge its meshes: a node drawn straight is one no dynamic
     // batch takes, or one that would be alone in its batch (drawn by its own draw).
-    const bool aloneInBatch = lastOfSetup && ((m_Batch.empty() && !m_RunHeadDrawn) || !IsOfBatchKind(first));
-    if (!aloneInBatch && !JoinsNoDynamicBatch(first, subMesh))
+    if (m_DynamicBatching && !JoinsNoDynamicBatch(first, subMesh) &&
+        !(lastOfSetup && ((m_Batch.empty() && !m_RunHeadDrawn) || !IsOfBatchKind(first))))
         return -1;
     // AddNode would put the node in the pending batch: that is drawn as the head of the longer one.
     if (!alone && !m_Batch.empty() && IsOfBatchKind(first))
