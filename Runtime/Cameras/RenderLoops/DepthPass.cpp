@@ -261,11 +261,30 @@ void DrawDepthSlice(void* record, void*)
         const uint32_t word = (static_cast<uint32_t>(caster.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
         batcher.SetLODFade(node.lodFade);
+        // The node of a later entry draws with this setup: no new apply, the batcher would not
+        // flush before it (CanJoinBatch 0 without instancing).
+        auto sameSetup = [&](const DepthEntry& next, const RenderNode& nextNode)
+        {
+            const DepthCaster& nextCaster = run.casters[next.caster];
+            return nextCaster.material == material && nextCaster.shader == caster.shader &&
+                   nextCaster.subShaderIndex == caster.subShaderIndex &&
+                   ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) == 0 &&
+                   nextNode.lodFade == node.lodFade && nextNode.propertyKey == node.propertyKey;
+        };
+        auto setupGoesOn = [&](uint32_t at)
+        {
+            if (at + 1 >= slice.end)
+                return false;
+            const DepthEntry& next = run.entries[EntryOf(run.order[at + 1])];
+            return sameSetup(next, run.nodes[next.nodeIndex]);
+        };
         // Plain mesh nodes of this setup, this one and those after it, drawn straight: the
         // matrix, the mesh bound when it changes, the range. Else the batcher takes the node.
         auto addNode = [&]
         {
-            const int32_t channels = entry.plain ? batcher.BeginStraightDraws(node) : -1;
+            const int32_t channels =
+                entry.plain ? batcher.BeginStraightDraws(node, entry.subMesh, run.dynamicBatching && !setupGoesOn(e))
+                            : -1;
             if (channels == -1)
             {
                 batcher.AddNode(entry.nodeIndex, entry.subMesh);
@@ -281,12 +300,9 @@ void DrawDepthSlice(void* record, void*)
             {
                 PrefetchDepthEntries(run, e + 1, slice.end);
                 const DepthEntry& next = run.entries[EntryOf(run.order[e + 1])];
-                const DepthCaster& nextCaster = run.casters[next.caster];
                 const RenderNode& nextNode = run.nodes[next.nodeIndex];
-                if (!next.plain || nextCaster.material != material || nextCaster.shader != caster.shader ||
-                    nextCaster.subShaderIndex != caster.subShaderIndex ||
-                    ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) != 0 ||
-                    nextNode.propertyKey != node.propertyKey)
+                if (!next.plain || !sameSetup(next, nextNode) ||
+                    (run.dynamicBatching && !batcher.JoinsNoDynamicBatch(nextNode, next.subMesh)))
                     break;
                 DrawPlainMeshNode(device, nextNode, static_cast<const SharedMeshRenderingData*>(next.drawData), mask,
                                   static_cast<int>(next.subMesh), meshReuse);

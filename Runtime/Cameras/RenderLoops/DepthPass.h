@@ -7,7 +7,8 @@
 // on the main thread, sorted on a job and drawn in slices through the device's asynchronous path
 // (one per worker with graphics jobs, 256 entries at least each; one without), like the forward
 // loop; in the depth pass, runs of plain mesh nodes of one setup are drawn straight, with the calls
-// the batcher would make. The caller has set the target, viewport and projection.
+// the batcher would make (with dynamic batching, those no dynamic batch can take). The caller has set the target,
+// viewport and projection.
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 #include <cstddef>

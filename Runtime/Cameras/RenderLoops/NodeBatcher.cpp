@@ -2,10 +2,12 @@
 
 #include "Runtime/Cameras/Lights/PassLighting.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancedDrawing.h"
+#include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"
 #include "Runtime/ShaderData/TextureDimension.h"
@@ -238,13 +240,25 @@ bool NodeBatcher::DrawsAlone(const RenderNode& node) const
             (disable == 2 && node.lodFade != 0.0f));
 }
 
-int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first)
+bool NodeBatcher::JoinsNoDynamicBatch(const RenderNode& node, uint32_t subMesh) const
+{
+    if (!m_DynamicBatching || (m_PassBits & kPassMultiPass) != 0 || DrawsAlone(node))
+        return true;
+    // Whatever the pass's channels, a dynamic batch neither starts with nor takes such a mesh.
+    const MeshBatchData* mesh = node.rendererData.mesh;
+    return (node.flags & kRenderNodeNeverBatch) != 0 || mesh == nullptr || mesh->subMeshCount <= 0 ||
+           !mesh->hasVertexData || !mesh->batchable || mesh->GetSubMesh(subMesh).vertexCount > kDynamicBatchMaxVertices;
+}
+
+int32_t NodeBatcher::BeginStraightDraws(const RenderNode& first, uint32_t subMesh, bool lastOfSetup)
 {
     if (m_PassWord == -1 || (m_State & kStateInstancingUsable) != 0 || IsInstancingActive())
         return -1;
     const bool alone = DrawsAlone(first);
-    // A batch of more than one node may merge its meshes: no node of it is drawn alone.
-    if (!alone && m_DynamicBatching && (m_PassBits & kPassMultiPass) == 0)
+    // A batch of more than one node may merge its meshes: a node drawn straight is one no dynamic
+    // batch takes, or one that would be alone in its batch (drawn by its own draw).
+    if (m_DynamicBatching && !JoinsNoDynamicBatch(first, subMesh) &&
+        !(lastOfSetup && ((m_Batch.empty() && !m_RunHeadDrawn) || !IsOfBatchKind(first))))
         return -1;
     // AddNode would put the node in the pending batch: that is drawn as the head of the longer one.
     if (!alone && !m_Batch.empty() && IsOfBatchKind(first))

@@ -70,10 +70,14 @@ class NodeBatcher
     // AddNode, each sharing the last setup as AddNode requires: the device sees what adding them
     // would send, in the same order. Begin answers the pass word to draw `first` and the nodes after
     // it with, the batch pending before it drawn as it would be with them; -1 when the node must be
-    // added (a failed apply, instancing, dynamic batching of a batch it would join). End takes the
-    // last node drawn.
-    int32_t BeginStraightDraws(const RenderNode& first);
+    // added (a failed apply, instancing, a dynamic batch that could take it). `lastOfSetup`: the
+    // node after `first` (if any) needs a new setup, so `first` alone in its batch merges with
+    // nothing. End takes the last node drawn.
+    int32_t BeginStraightDraws(const RenderNode& first, uint32_t subMesh, bool lastOfSetup);
     void EndStraightDraws(const RenderNode& last);
+    // No dynamic batch of this setup takes the node (batching off, the node drawn alone, or a mesh
+    // that never merges): a straight run may go on with it.
+    bool JoinsNoDynamicBatch(const RenderNode& node, uint32_t subMesh) const;
 
     // Per-draw built-in values.
     void SetLODFade(float fade)

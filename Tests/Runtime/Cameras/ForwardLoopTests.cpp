@@ -416,10 +416,26 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
 {
     // Plain mesh nodes among nodes that are not: per-object properties (with the neighbours' key
     // and with one of their own), fades of both signs, negative scale, a static batch, no mesh
-    // data; two slots, two meshes, a shader without a caster pass.
+    // data; two slots, three meshes (one over the dynamic batches' vertex limit), a shader without
+    // a caster pass.
     Mesh* second = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
     second->ResetDefaults();
     ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*second));
+    Mesh* big = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    big->ResetDefaults();
+    {
+        std::vector<Vector3f> positions;
+        std::vector<uint16_t> indices;
+        for (int v = 0; v < 330; ++v)
+        {
+            positions.emplace_back(static_cast<float>(v % 3), static_cast<float>(v / 3), 0.0f);
+            indices.push_back(static_cast<uint16_t>(v));
+        }
+        big->SetVertices(positions.data(), static_cast<int>(positions.size()));
+        ASSERT_TRUE(big->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kMeshTopologyTriangles,
+                                    kMeshIndices16Bit));
+        big->UploadMeshData();
+    }
     Shader* casterShader = CasterShader("Test/StraightCasters");
     std::vector<Material*> materials;
     for (int m = 0; m < 3; ++m)
@@ -427,8 +443,8 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
     materials.push_back(NewMaterial(MakeShader()));
     for (int i = 0; i < 240; ++i)
     {
-        MeshRenderer* renderer =
-            AddRenderers(materials[static_cast<size_t>(i % 7 == 6 ? 3 : i % 3)], 1, i % 4 == 1 ? second : nullptr);
+        MeshRenderer* renderer = AddRenderers(materials[static_cast<size_t>(i % 7 == 6 ? 3 : i % 3)], 1,
+                                              i % 4 == 1 ? second : (i % 9 == 5 ? big : nullptr));
         if (i % 19 == 3)
         {
             renderer->SetMaterialCount(2);
@@ -436,14 +452,21 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
         }
     }
     ShaderPropertySheet sheet;
+    // With dynamic batching a node is drawn straight when no dynamic batch can take it: alone in
+    // its setup, a mesh over the vertex limit, a node never batched.
     struct Case
     {
         uint32_t flags;
-        bool straight; // some nodes drawn straight
+        int neverBatchEvery;          // every n-th node never batched (0 none)
+        bool bigMeshes;               // false: the big mesh's nodes draw the triangle
+        uint32_t moreStraightThanRow; // draws more nodes straight than that row (-1u none)
     };
-    const Case cases[] = {{kDepthPassNoDynamicBatching, true}, {0, false}};
+    const Case cases[] = {
+        {kDepthPassNoDynamicBatching, 0, true, ~0u}, {0, 0, false, ~0u}, {0, 0, true, 1u}, {0, 3, true, 2u}};
+    uint32_t straightByRow[4] = {};
     for (const Case& c : cases)
     {
+        const size_t row = static_cast<size_t>(&c - cases);
         WithContext(
             [&](RenderLoopContext& context, CullResults&)
             {
@@ -466,6 +489,10 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
                         node.transformType |= kTransformTypeNegativeScale;
                     if (i % 23 == 7)
                         node.rendererData.mesh = nullptr;
+                    if (!c.bigMeshes && i % 4 != 1 && i % 9 == 5)
+                        node.rendererData.mesh = queue.GetNode(0).rendererData.mesh;
+                    if (c.neverBatchEvery != 0 && i % c.neverBatchEvery == 0)
+                        node.flags |= kRenderNodeNeverBatch;
                     if (i % 13 == 4 || i % 13 == 5)
                     {
                         node.staticBatchMarker = 1;
@@ -484,25 +511,32 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
                                                       c.flags | (straight != 0 ? 0u : kDepthPassNoStraightDraws));
                 }
                 EXPECT_EQ(0u, stats[0].straightDraws);
-                EXPECT_EQ(c.straight, stats[1].straightDraws > 0) << "flags " << c.flags;
+                EXPECT_GT(stats[1].straightDraws, 0u) << "row " << row;
+                straightByRow[row] = stats[1].straightDraws;
+                if (c.moreStraightThanRow != ~0u)
+                {
+                    EXPECT_GT(straightByRow[row], straightByRow[c.moreStraightThanRow]) << "row " << row;
+                }
                 EXPECT_EQ(stats[0].entries, stats[1].entries);
                 const dynamic_array<GfxOperationId>& general = streams[0].GetCalls();
                 const dynamic_array<GfxOperationId>& straight = streams[1].GetCalls();
-                ASSERT_EQ(general.size(), straight.size()) << "flags " << c.flags;
+                ASSERT_EQ(general.size(), straight.size()) << "row " << row;
                 for (size_t k = 0; k < general.size(); ++k)
                     ASSERT_EQ(general[k], straight[k]) << "call " << k << ": " << GetGfxOperationName(general[k])
                                                        << " / " << GetGfxOperationName(straight[k]);
-                EXPECT_EQ(streams[0].values, streams[1].values) << "flags " << c.flags;
+                EXPECT_EQ(streams[0].values, streams[1].values) << "row " << row;
                 EXPECT_GT(streams[0].CountCalls(kGfxOp_ApplySharedShaderProperties), 0u);
                 EXPECT_GT(streams[0].CountCalls(kGfxOp_DrawBuffers), 100u);
                 for (int i = 0; i < queue.GetSize(); ++i)
                 {
                     queue.GetNode(i).sharedProperties = saved[static_cast<size_t>(i)].sharedProperties;
                     queue.GetNode(i).rendererData.mesh = saved[static_cast<size_t>(i)].rendererData.mesh;
+                    queue.GetNode(i).flags = saved[static_cast<size_t>(i)].flags;
                 }
             });
     }
     DestroySingleObject(second);
+    DestroySingleObject(big);
 }
 
 TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
