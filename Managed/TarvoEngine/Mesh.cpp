@@ -43,13 +43,24 @@ void Mesh::SetVerticesUVsAndTriangles(ArrayOf<Vector3> vertices, ArrayOf<Vector2
     if (get_canAccess())
         SetVerticesUVsAndTrianglesImpl(vertices, uv, uv2, count, triangles, triangles.IsNull() ? 0 : triangleCount);
     else
-    {
-        // Each setter would log its own channel, then the triangles theirs.
-        PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
-        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
-        PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
-        PrintErrorCantAccessMeshForIndices();
-    }
+        PrintErrorsCantAccessVerticesUVsAndTriangles();
+}
+
+void Mesh::SetTexelQuadGrid(int32_t quadCount, int32_t firstTexel, int32_t width, int32_t height)
+{
+    if (get_canAccess())
+        SetTexelQuadGridImpl(quadCount, firstTexel, width, height);
+    else
+        PrintErrorsCantAccessVerticesUVsAndTriangles();
+}
+
+void Mesh::PrintErrorsCantAccessVerticesUVsAndTriangles()
+{
+    // Each setter would log its own channel, then the triangles theirs.
+    PrintErrorCantAccessMesh(MeshInternalShaderChannel::Vertex);
+    PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord0);
+    PrintErrorCantAccessMesh(MeshInternalShaderChannel::TexCoord1);
+    PrintErrorCantAccessMeshForIndices();
 }
 
 bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)

@@ -46,6 +46,14 @@ class Mesh : public Object
     // setters).
     void SetVerticesUVsAndTriangles(ArrayOf<Vector3> vertices, ArrayOf<Vector2> uv, ArrayOf<Vector2> uv2, int32_t count,
                                     ArrayOf<int32_t> triangles, int32_t triangleCount);
+    // The quads of a texel grid, 1 to kMaxTexelQuadGridQuads of them (the engine's own call for grids of
+    // sprites, no arrays between): quad q is texel t = firstTexel + q of a grid `width` texels wide, at
+    // x = (t mod width) / width, y = floor(t / width) / height, its four vertices at (2x - 1, 2y - 1, 1), first
+    // texture coordinates (0, 0), (1, 0), (0, 1), (1, 1), second (x, y), triangles (4q, 4q+1, 4q+2) and
+    // (4q+1, 4q+2, 4q+3). The mesh ends as SetVerticesUVsAndTriangles of those arrays would leave it. A count
+    // outside the range, a width of 0, or -1 with a texel at the lowest int raise ArgumentException.
+    static constexpr int32_t kMaxTexelQuadGridQuads = 65535 / 4;
+    void SetTexelQuadGrid(int32_t quadCount, int32_t firstTexel, int32_t width, int32_t height);
     ArrayOf<Vector2> get_uv3() { return GetAllocArrayFromChannel<Vector2>(MeshInternalShaderChannel::TexCoord2); }
     ArrayOf<Vector2> get_uv4() { return GetAllocArrayFromChannel<Vector2>(MeshInternalShaderChannel::TexCoord3); }
     void set_colors(ArrayOf<Color> value) { SetArrayForChannel(MeshInternalShaderChannel::Color, value); }
@@ -140,6 +148,8 @@ class Mesh : public Object
             qv::ThrowInvalidCast(array->GetClass(), expected);
         return static_cast<qv::Array<T>*>(array.get());
     }
+    // What set_vertices, set_uv, set_uv2 and set_triangles log in turn on a mesh scripts cannot read.
+    void PrintErrorsCantAccessVerticesUVsAndTriangles();
     bool CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles);
     bool CheckCanAccessSubmeshTriangles(int32_t submesh) { return CheckCanAccessSubmesh(submesh, true); }
     bool CheckCanAccessSubmeshIndices(int32_t submesh) { return CheckCanAccessSubmesh(submesh, false); }

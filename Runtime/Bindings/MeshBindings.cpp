@@ -188,6 +188,17 @@ void Mesh_SetVerticesUVsAndTrianglesImpl(qv::Ref<TarvoEngine::Mesh> self, qv::Re
     SetScriptTriangles(mesh, -1, triangles, triangleCount, true, ranged ? range : nullptr);
 }
 
+void Mesh_SetTexelQuadGridImpl(qv::Ref<TarvoEngine::Mesh> self, int32_t quadCount, int32_t firstTexel, int32_t width,
+                               int32_t height)
+{
+    static_assert(TarvoEngine::Mesh::kMaxTexelQuadGridQuads == int32_t(MeshGeometry::kMaxTexelQuadGridQuads),
+                  "both sides cap the grid alike");
+    Mesh& mesh = NativeReceiverOf<Mesh>(self);
+    if (quadCount <= 0 || !mesh.SetTexelQuadGrid(static_cast<uint32_t>(quadCount), firstTexel, width, height))
+        RaiseArgumentException("A grid of texel quads needs 1 to %d quads and a width whose divisions are defined.",
+                               int(MeshGeometry::kMaxTexelQuadGridQuads));
+}
+
 qv::Ref<System::Array> Mesh_GetAllocArrayFromChannelImpl(qv::Ref<TarvoEngine::Mesh> self,
                                                          TarvoEngine::MeshInternalShaderChannel channel,
                                                          TarvoEngine::MeshInternalVertexChannelType format, int32_t dim)

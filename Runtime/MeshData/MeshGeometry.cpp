@@ -272,6 +272,17 @@ void NarrowIndices(const uint32_t* in, uint32_t count, uint16_t* out)
         out[i] = static_cast<uint16_t>(in[i]);
 }
 
+// Index writers for StoreIndices: the given indices narrowed or as they are.
+void StoreNarrowedIndices(const void* indices, uint32_t count, uint16_t* out)
+{
+    NarrowIndices(static_cast<const uint32_t*>(indices), count, out);
+}
+
+void StoreIndicesAsGiven(const void* indices, uint32_t count, uint16_t* out)
+{
+    std::memcpy(out, indices, 2ull * count);
+}
+
 // The sub-mesh's indices, limited to the index array.
 const uint16_t* SubMeshIndices(const SharedMeshData& data, const SubMesh& sub, uint32_t& count)
 {
@@ -597,14 +608,15 @@ void MeshGeometry::SetColors(const ColorRGBAf* colors, size_t count)
         m_StateFlags &= ~kMeshDeviceColorOrder;
 }
 
-bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range)
+bool MeshGeometry::FloatChannelsFitOneLayout(const FloatChannelSource* sources, int sourceCount, uint32_t& mask,
+                                             VertexChannelsLayout& formats) const
 {
     const size_t count = sourceCount > 0 ? sources[0].count : 0;
     bool together = sourceCount > 0 && sources[0].channel == kShaderChannelVertex && sources[0].dimension == 3 &&
                     count > 0 && count <= kMeshMaxVertexCount && m_Shared->skin.empty() && m_Shapes.channels.empty() &&
                     (count >= GetVertexCount() || GetIndexCount() == 0);
-    uint32_t mask = 0;
-    VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
+    mask = 0;
+    formats = kDefaultVertexChannelsLayout;
     for (int i = 0; together && i < sourceCount; ++i)
     {
         const FloatChannelSource& s = sources[i];
@@ -614,7 +626,7 @@ bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
                                        ? s.dimension == 4
                                        : s.dimension >= 1 && s.dimension <= 4;
         together = s.channel >= 0 && s.channel < kShaderChannelCount && (mask & (1u << s.channel)) == 0 &&
-                   s.data != nullptr && s.count == count && dimensionFits;
+                   s.count == count && dimensionFits;
         if (together)
         {
             mask |= 1u << s.channel;
@@ -622,7 +634,18 @@ bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
                                            static_cast<uint8_t>(s.dimension)};
         }
     }
-    if (!together || (GetChannelMask() & ~mask) != 0)
+    return together && (GetChannelMask() & ~mask) == 0;
+}
+
+bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range)
+{
+    const size_t count = sourceCount > 0 ? sources[0].count : 0;
+    uint32_t mask = 0;
+    VertexChannelsLayout formats;
+    bool together = FloatChannelsFitOneLayout(sources, sourceCount, mask, formats);
+    for (int i = 0; together && i < sourceCount; ++i)
+        together = sources[i].data != nullptr;
+    if (!together)
     {
         for (int i = 0; i < sourceCount; ++i)
         {
@@ -688,6 +711,258 @@ bool MeshGeometry::SetFloatChannels(const FloatChannelSource* sources, int sourc
         range[1] = folded[1];
     }
     return positionsWritten;
+}
+
+namespace
+{
+// A texel's coordinate along one side of the grid, and its clip-space position.
+inline float TexelRatio(int32_t index, float size)
+{
+    return static_cast<float>(index) / size;
+}
+inline float ClipOf(float ratio)
+{
+    return 2.0f * ratio - 1.0f;
+}
+
+// The texel of a grid's quad q, where its texels do not run in order: the sum wraps as a script's does.
+inline void TexelOfQuad(int32_t firstTexel, uint32_t q, int32_t width, int32_t& column, int32_t& row)
+{
+    const int32_t texel = static_cast<int32_t>(static_cast<uint32_t>(firstTexel) + q);
+    column = texel % width;
+    row = texel / width;
+}
+
+// A quad's four vertices where position, first and second uv sets lie packed one after another, 28 bytes a
+// vertex: each vertex as two 16-byte stores, the second's last lane landing on the next vertex's first (its
+// own position's x, or the next quad's, written over) and past the last vertex into the block's slack.
+struct PackedQuadWriter
+{
+    uint8_t* out;
+#if defined(__SSE2__)
+    void operator()(uint32_t q, float px, float py, float x, float y) const
+    {
+        const __m128 v = _mm_setr_ps(px, py, x, y);
+        const __m128 ones = _mm_set1_ps(1.0f);
+        // (px, py, 1, 0) and (px, py, 1, 1): the position and the corner's x.
+        const __m128 corner = _mm_setr_ps(1.0f, 0.0f, 1.0f, 1.0f);
+        const __m128 left = _mm_shuffle_ps(v, corner, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m128 right = _mm_shuffle_ps(v, corner, _MM_SHUFFLE(3, 2, 1, 0));
+        // (cy, x, y, px): the corner's y and the texel.
+        const __m128 texel = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 0));
+        const __m128 bottom = _mm_move_ss(texel, _mm_setzero_ps());
+        const __m128 top = _mm_move_ss(texel, ones);
+        float* p = reinterpret_cast<float*>(out + size_t(112) * q);
+        _mm_storeu_ps(p, left);
+        _mm_storeu_ps(p + 4, bottom);
+        _mm_storeu_ps(p + 7, right);
+        _mm_storeu_ps(p + 11, bottom);
+        _mm_storeu_ps(p + 14, left);
+        _mm_storeu_ps(p + 18, top);
+        _mm_storeu_ps(p + 21, right);
+        _mm_storeu_ps(p + 25, top);
+    }
+#else
+    void operator()(uint32_t q, float px, float py, float x, float y) const
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const float vertex[7] = {px, py, 1.0f, float(k & 1), float(k >> 1), x, y};
+            std::memcpy(out + size_t(112) * q + size_t(28) * k, vertex, sizeof vertex);
+        }
+    }
+#endif
+};
+
+// The same quad into any layout of the three channels.
+struct StridedQuadWriter
+{
+    uint8_t* positions;
+    uint8_t* uv;
+    uint8_t* uv2;
+    uint32_t positionStride, uvStride, uv2Stride;
+    void operator()(uint32_t q, float px, float py, float x, float y) const
+    {
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const size_t v = size_t(4) * q + k;
+            const float position[3] = {px, py, 1.0f}, corner[2] = {float(k & 1), float(k >> 1)}, texel[2] = {x, y};
+            std::memcpy(positions + positionStride * v, position, sizeof position);
+            std::memcpy(uv + uvStride * v, corner, sizeof corner);
+            std::memcpy(uv2 + uv2Stride * v, texel, sizeof texel);
+        }
+    }
+};
+
+// Every quad of the grid through `write`. Texels in order walk along the rows, each column's coordinate
+// divided once (a table when the quads pass a row); otherwise each texel is divided on its own.
+template <class Writer>
+void WriteTexelQuads(const Writer& write, uint32_t quadCount, int32_t firstTexel, int32_t width, int32_t height,
+                     bool inOrder)
+{
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (!inOrder)
+    {
+        for (uint32_t q = 0; q < quadCount; ++q)
+        {
+            int32_t column = 0, row = 0;
+            TexelOfQuad(firstTexel, q, width, column, row);
+            const float x = TexelRatio(column, w), y = TexelRatio(row, h);
+            write(q, ClipOf(x), ClipOf(y), x, y);
+        }
+        return;
+    }
+    dynamic_array<float> columns(kMemTempAlloc);
+    const bool table = static_cast<uint32_t>(width) <= quadCount;
+    if (table)
+    {
+        columns.resize_uninitialized(static_cast<size_t>(width));
+        for (int32_t c = 0; c < width; ++c)
+            columns[static_cast<size_t>(c)] = TexelRatio(c, w);
+    }
+    int32_t column = firstTexel % width, row = firstTexel / width;
+    uint32_t q = 0;
+    while (q < quadCount)
+    {
+        const float y = TexelRatio(row, h), py = ClipOf(y);
+        const uint32_t end = std::min<uint32_t>(quadCount, q + static_cast<uint32_t>(width - column));
+        for (; q < end; ++q, ++column)
+        {
+            const float x = table ? columns[static_cast<size_t>(column)] : TexelRatio(column, w);
+            write(q, ClipOf(x), py, x, y);
+        }
+        column = 0;
+        ++row;
+    }
+}
+
+// The triangles of `quads` quads one after another from vertex 0.
+void StoreQuadList(const void*, uint32_t count, uint16_t* out)
+{
+    const uint32_t quads = count / 6;
+    uint32_t q = 0;
+#if defined(__SSE2__)
+    // Four quads are three vectors of eight; each next four quads 16 vertices on.
+    __m128i e0 = _mm_setr_epi16(0, 1, 2, 1, 2, 3, 4, 5), e1 = _mm_setr_epi16(6, 5, 6, 7, 8, 9, 10, 9),
+            e2 = _mm_setr_epi16(10, 11, 12, 13, 14, 13, 14, 15);
+    const __m128i step = _mm_set1_epi16(16);
+    for (; q + 4 <= quads; q += 4)
+    {
+        __m128i* p = reinterpret_cast<__m128i*>(out + 6 * q);
+        _mm_storeu_si128(p, e0);
+        _mm_storeu_si128(p + 1, e1);
+        _mm_storeu_si128(p + 2, e2);
+        e0 = _mm_add_epi16(e0, step);
+        e1 = _mm_add_epi16(e1, step);
+        e2 = _mm_add_epi16(e2, step);
+    }
+#endif
+    for (; q < quads; ++q)
+    {
+        const uint16_t a = static_cast<uint16_t>(4 * q);
+        uint16_t* t = out + 6 * q;
+        t[0] = a;
+        t[1] = t[3] = static_cast<uint16_t>(a + 1);
+        t[2] = t[4] = static_cast<uint16_t>(a + 2);
+        t[5] = static_cast<uint16_t>(a + 3);
+    }
+}
+} // namespace
+
+bool MeshGeometry::SetTexelQuadGrid(uint32_t quadCount, int32_t firstTexel, int32_t width, int32_t height)
+{
+    if (quadCount == 0 || quadCount > kMaxTexelQuadGridQuads || width == 0)
+        return false;
+    // The lowest int over -1 has no quotient; the texels from firstTexel on meet it when they wrap to it.
+    constexpr uint32_t kLowest = static_cast<uint32_t>(std::numeric_limits<int32_t>::min());
+    if (width == -1 && kLowest - static_cast<uint32_t>(firstTexel) < quadCount)
+        return false;
+    const uint32_t n = 4 * quadCount;
+    const bool inOrder = firstTexel >= 0 && width > 0 &&
+                         static_cast<uint32_t>(firstTexel) <=
+                             static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) - (quadCount - 1);
+    const FloatChannelSource channels[3] = {{kShaderChannelVertex, nullptr, 3, n},
+                                            {kShaderChannelTexCoord0, nullptr, 2, n},
+                                            {kShaderChannelTexCoord1, nullptr, 2, n}};
+    // The triangles from an array, through SetIndices' checks.
+    const auto setTriangles = [this, quadCount]
+    {
+        dynamic_array<uint16_t> triangles(kMemTempAlloc);
+        triangles.resize_uninitialized(size_t(6) * quadCount);
+        StoreQuadList(nullptr, 6 * quadCount, triangles.data());
+        SetSubMeshCount(1, false);
+        SetIndices(triangles.data(), 6 * quadCount, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    };
+    uint32_t mask = 0;
+    VertexChannelsLayout formats;
+    if (!FloatChannelsFitOneLayout(channels, 3, mask, formats))
+    {
+        // The setters in turn, from arrays, with their checks and logs.
+        dynamic_array<float> block(kMemTempAlloc);
+        block.resize_uninitialized(size_t(7) * n);
+        float* positions = block.data();
+        float* uv = positions + size_t(3) * n;
+        float* uv2 = uv + size_t(2) * n;
+        WriteTexelQuads(StridedQuadWriter{reinterpret_cast<uint8_t*>(positions), reinterpret_cast<uint8_t*>(uv),
+                                          reinterpret_cast<uint8_t*>(uv2), 12, 8, 8},
+                        quadCount, firstTexel, width, height, inOrder);
+        const FloatChannelSource sources[3] = {{kShaderChannelVertex, positions, 3, n},
+                                               {kShaderChannelTexCoord0, uv, 2, n},
+                                               {kShaderChannelTexCoord1, uv2, 2, n}};
+        SetFloatChannels(sources, 3);
+        setTriangles();
+        return true;
+    }
+    UnshareMeshData();
+    const uint32_t oldCount = GetVertexCount();
+    (void)m_Shared->vertexData.ResizeForOverwrite(n, mask, GetStreamLayout(), formats);
+    VertexData& data = m_Shared->vertexData;
+    uint32_t positionStride = 0, uvStride = 0, uv2Stride = 0;
+    uint8_t* positions = data.GetChannelDataPointer(kShaderChannelVertex, 0, positionStride);
+    uint8_t* uv = data.GetChannelDataPointer(kShaderChannelTexCoord0, 0, uvStride);
+    uint8_t* uv2 = data.GetChannelDataPointer(kShaderChannelTexCoord1, 0, uv2Stride);
+    if (positions == nullptr || uv == nullptr || uv2 == nullptr)
+    {
+        // No block (a layout refused, memory not had): nothing written, as SetFloatChannels leaves it.
+        PositionsWritten(n, oldCount);
+        setTriangles();
+        return true;
+    }
+    const bool packed = positionStride == 28 && uvStride == 28 && uv2Stride == 28 && uv == positions + 12 &&
+                        uv2 == positions + 20 &&
+                        positions + size_t(28) * n + 4 <= data.GetDataPtr() + data.GetDataSize() + 16;
+    if (packed)
+    {
+        WriteTexelQuads(PackedQuadWriter{positions}, quadCount, firstTexel, width, height, inOrder);
+        // The last vertex's spill lands past the block: the slack stays clear.
+        std::memset(positions + size_t(28) * n, 0, 4);
+    }
+    else
+        WriteTexelQuads(StridedQuadWriter{positions, uv, uv2, positionStride, uvStride, uv2Stride}, quadCount,
+                        firstTexel, width, height, inOrder);
+    // The positions' range. Texels in order on a grid of some height hold no NaN and no -0, and each side's
+    // coordinate grows with its index: the fold's lowest and highest corner are the extreme columns' and
+    // rows'. Otherwise the walk the bounds take.
+    Vector3f range[2];
+    if (inOrder && height > 0)
+    {
+        const uint32_t last = static_cast<uint32_t>(firstTexel) + (quadCount - 1);
+        const int32_t firstRow = firstTexel / width, lastRow = static_cast<int32_t>(last) / width;
+        const bool oneRow = firstRow == lastRow;
+        const int32_t lowColumn = oneRow ? firstTexel % width : 0;
+        const int32_t highColumn = oneRow ? static_cast<int32_t>(last) % width : width - 1;
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        range[0] = Vector3f(ClipOf(TexelRatio(lowColumn, w)), ClipOf(TexelRatio(firstRow, h)), 1.0f);
+        range[1] = Vector3f(ClipOf(TexelRatio(highColumn, w)), ClipOf(TexelRatio(lastRow, h)), 1.0f);
+    }
+    else
+        PositionRange(positions, positionStride, n, range[0], range[1]);
+    PositionsWritten(n, oldCount, range);
+    // The triangles as one sub-mesh's SetIndices stores them: every index below the vertex count, their
+    // range the whole block.
+    SetSubMeshCount(1, false);
+    StoreIndices(StoreQuadList, nullptr, 6 * quadCount, 0, kMeshTopologyTriangles, 0, 0, n - 1, range, true);
+    return true;
 }
 
 void MeshGeometry::GetColors32(ColorRGBA32* out) const
@@ -818,6 +1093,19 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         }
     }
 
+    // A bare resize, or no indices, writes none.
+    IndexWriter write = nullptr;
+    if (!resizeOnly && count > 0)
+        write = wide ? StoreNarrowedIndices : StoreIndicesAsGiven;
+    StoreIndices(write, indices, count, subMesh, topology, flags, lowest, highest, positionRange, false);
+    return true;
+}
+
+void MeshGeometry::StoreIndices(IndexWriter write, const void* indices, uint32_t count, int subMesh, int topology,
+                                uint32_t flags, uint32_t lowest, uint32_t highest, const Vector3f* positionRange,
+                                bool quadList)
+{
+    const bool resizeOnly = write == nullptr;
     UnshareMeshData();
     SharedMeshData& data = *m_Shared;
     dynamic_array<SubMesh>& subs = data.subMeshes;
@@ -849,15 +1137,9 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
     sub.topology = topology;
     for (size_t i = static_cast<size_t>(subMesh) + 1; i < subs.size(); ++i)
         subs[i].firstByte = subs[i - 1].firstByte + 2 * subs[i - 1].indexCount;
-    if (!resizeOnly && count > 0)
+    if (!resizeOnly)
     {
-        uint8_t* out = data.indexBuffer.data() + begin;
-        if (wide)
-        {
-            NarrowIndices(static_cast<const uint32_t*>(indices), count, reinterpret_cast<uint16_t*>(out));
-        }
-        else
-            std::memcpy(out, indices, 2ull * count);
+        write(indices, count, reinterpret_cast<uint16_t*>(data.indexBuffer.data() + begin));
         sub.firstVertex = lowest;
         sub.vertexCount = highest - lowest + 1;
     }
@@ -865,7 +1147,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         CalculateSubMeshVertexRange(subMesh);
     if ((flags & kMeshIndicesKeepBounds) == 0)
     {
-        RecalculateSubMeshBounds(subMesh, !resizeOnly, positionRange);
+        RecalculateSubMeshBounds(subMesh, !resizeOnly, positionRange, quadList);
         NotifyGeometryUsers(kMeshNotifyBoundsModified);
         GeometryBoundsChanged();
     }
@@ -873,7 +1155,6 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
     MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
-    return true;
 }
 
 void MeshGeometry::SetSubMeshCount(int count, bool recalculateBounds)
@@ -973,7 +1254,8 @@ void MeshGeometry::RecalculateBounds()
     GeometryBoundsChanged();
 }
 
-void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, const Vector3f* positionRange)
+void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, const Vector3f* positionRange,
+                                            bool quadListOverEveryVertex)
 {
     UnshareMeshData();
     SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
@@ -997,7 +1279,7 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh, bool indicesInRange, co
     // and the walk goes along them, four a quad instead of six through the indices; over every vertex
     // it is the walk that gave the positions' range, when that is at hand.
     uint32_t first = 0;
-    if (IsQuadList(indices, count, n, first))
+    if (quadListOverEveryVertex || IsQuadList(indices, count, n, first))
     {
         if (positionRange != nullptr && first == 0 && count / 6 * 4 == n)
         {

@@ -142,6 +142,17 @@ class MeshGeometry
         size_t count;
     };
     bool SetFloatChannels(const FloatChannelSource* sources, int sourceCount, Vector3f* range = nullptr);
+    // A grid of texel quads, 1 to kMaxTexelQuadGridQuads of them: quad q is texel t = firstTexel + q (the
+    // sum wraps) of a grid `width` texels wide, at column c = t % width and row r = t / width (width not 0,
+    // nor -1 with t the lowest int; false and nothing changed else), x = c / width, y = r / height; its four
+    // vertices all at (2x - 1, 2y - 1, 1) with first texture coordinates (0, 0), (1, 0), (0, 1), (1, 1) and
+    // second (x, y), its triangles (4q, 4q+1, 4q+2) and (4q+1, 4q+2, 4q+3) the one sub-mesh. The mesh ends as
+    // SetFloatChannels of those positions and both uv sets, then SetSubMeshCount(1) and SetIndices of the
+    // triangles, would leave it. Where SetFloatChannels lays the block out at once the grid is written
+    // straight into it and the index buffer, no arrays between, the bounds taken from the grid's extent
+    // when its texels run in order.
+    static constexpr uint32_t kMaxTexelQuadGridQuads = kMeshMaxVertexCount / 4;
+    bool SetTexelQuadGrid(uint32_t quadCount, int32_t firstTexel, int32_t width, int32_t height);
     // Vertex-count colours.
     void GetColors32(ColorRGBA32* out) const;
     // Triangle-list indices of every sub-mesh (lines and points log and add nothing).
@@ -155,8 +166,10 @@ class MeshGeometry
     void SetSubMeshCount(int count, bool recalculateBounds);
     void Clear(bool keepVertexLayout);
     void RecalculateBounds();
-    // indicesInRange: the caller has checked every index against the vertex count already.
-    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false, const Vector3f* positionRange = nullptr);
+    // indicesInRange: the caller has checked every index against the vertex count already;
+    // quadListOverEveryVertex: the caller wrote the indices as quads one after another over every vertex.
+    void RecalculateSubMeshBounds(int subMesh, bool indicesInRange = false, const Vector3f* positionRange = nullptr,
+                                  bool quadListOverEveryVertex = false);
     void RecalculateNormals();
     void MarkDynamic();
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
@@ -222,6 +235,14 @@ class MeshGeometry
     // when the count is not `oldCount` (from `range` when the writer folded it).
     void PositionsWritten(uint32_t count, uint32_t oldCount, const Vector3f* range = nullptr);
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
+    // Whether SetFloatChannels of these channels (their data aside) lays the block out once, and its layout.
+    bool FloatChannelsFitOneLayout(const FloatChannelSource* sources, int sourceCount, uint32_t& mask,
+                                   VertexChannelsLayout& formats) const;
+    // SetIndices after its checks: `write` (none for a bare resize or no indices) stores `count` indices in
+    // the sub-mesh's place; lowest and highest are their range, quadList as RecalculateSubMeshBounds takes it.
+    using IndexWriter = void (*)(const void* indices, uint32_t count, uint16_t* out);
+    void StoreIndices(IndexWriter write, const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags,
+                      uint32_t lowest, uint32_t highest, const Vector3f* positionRange, bool quadList);
 
     SharedMeshData* m_Shared;
     BlendShapeData m_Shapes;

@@ -4,14 +4,12 @@
 // vertices, 16-bit indices, bounds), one doing what a build through arrays cannot leave out (the arrays,
 // each mesh's fresh interleaved block copied from them, its indices narrowed); and the cached grid a
 // frame asks for while the size holds, with a counter of the managed bytes it allocates (none). Figures
-// (release preset, taskset -c 11, medians of 7 alternating runs of 0.3 s, CPU time, load average 17-21
-// on 15 CPUs): 0.48 ms against 0.157 ms (3.1, goal 1.5, not met; 0.84 ms and 5.4 before in the same
-// runs), against 0.33 ms for the build through arrays (1.45) and 0.29 ms for the mesh data. The cached
-// grid 6.9 ns and 0 managed bytes a frame. The peer's loop walked along the grid instead of dividing
-// gives the same 0.157 ms; only 16-byte stores written by hand make it faster (0.11 ms). What the grid
-// pays beyond the peer: the arrays copied into each new mesh's fresh interleaved block (38 %), the
-// arrays themselves (27 %), the positions' range folded as the block is written (16 %) and the
-// triangles ranged and narrowed (8 %), the sub-mesh's bounds taken from the positions' range.
+// (release preset, taskset -c 7, medians of 7 alternating runs of 0.3 s, CPU time, load average 13-17
+// on 15 CPUs): 0.103 ms against 0.161 ms (0.64, goal 1.5; 0.47 ms and 3.0 before in the same runs), the
+// engine writing each mesh's interleaved block and 16-bit quad list in place from the grid's shape, 16
+// bytes a store, the bounds from the grid's extent: no arrays, no copy, no range walks. The build through
+// arrays 0.34 ms and the mesh data by a plain loop 0.30 ms. The cached grid 12.8 ns and 0 managed bytes
+// a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"

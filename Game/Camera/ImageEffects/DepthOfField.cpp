@@ -5,15 +5,11 @@
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
-#include "Platform/Qorvex/ArrayToFill.h"
 #include "Platform/Qorvex/Exception.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 QV_DEFINE_TYPE(Game::BokehQuadMeshes, "", "BokehQuadMeshes")
 {
@@ -86,22 +82,7 @@ void BokehQuadMeshes::Cleanup()
 
 namespace
 {
-// The arrays of the grid's meshes, kept from one mesh to the next while they hold its quads: the sprite
-// corners and the triangles of quad q do not depend on the mesh and are written once; the positions and
-// texels per mesh.
-static_assert(sizeof(Vector3) == 3 * sizeof(float) && sizeof(Vector2) == 2 * sizeof(float),
-              "a quad's corners are written as runs of floats");
-
-struct QuadGridArrays
-{
-    int32_t quads = -1; // the quads the arrays hold
-    qv::Ref<qv::Array<Vector3>> vertices;
-    qv::Ref<qv::Array<Vector2>> corners, texels;
-    qv::Ref<qv::Array<int32_t>> triangles;
-};
-
-qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight,
-                            QuadGridArrays& arrays)
+qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight)
 {
     const int32_t n = std::max(quadCount, 0);
     // Each quad's texel divides by the width (the managed division's exceptions, never the trap).
@@ -116,94 +97,20 @@ qv::Ref<Mesh> BuildQuadMesh(int32_t quadCount, int32_t quadOffset, int32_t total
         qv::New<System::OverflowException>()->Throw();
     qv::Ref<Mesh> mesh = Mesh::Create();
     mesh->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
-    const bool fresh = arrays.quads < n;
-    if (fresh)
+    if (n > 0 && n <= Mesh::kMaxTexelQuadGridQuads)
     {
-        // Every element is written below before the arrays leave: the heap need not clear them.
-        arrays.quads = n;
-        arrays.vertices = qv::NewArrayToFill<Vector3>(4 * n);
-        arrays.corners = qv::NewArrayToFill<Vector2>(4 * n);
-        arrays.texels = qv::NewArrayToFill<Vector2>(4 * n);
-        arrays.triangles = qv::NewArrayToFill<int32_t>(6 * n);
+        // The engine writes the quads straight into the new mesh: the mesh the grid's arrays give set in
+        // the order vertices, triangles, first and second texture coordinates, without the arrays.
+        mesh->SetTexelQuadGrid(n, quadOffset, totalWidth, totalHeight);
+        return mesh;
     }
-    Vector3* v = arrays.vertices->Data();
-    Vector2* uv2 = arrays.texels->Data();
-    const float w = static_cast<float>(totalWidth), h = static_cast<float>(totalHeight);
-    // The texel's column and row walk along the grid instead of two divisions a quad; a negative size
-    // or offset, or one whose texels pass the int range (never the grid's own), divides each texel as before.
-    const bool walk = quadOffset >= 0 && totalWidth > 0 && quadOffset <= std::numeric_limits<int32_t>::max() - n;
-    int32_t column = walk ? quadOffset % totalWidth : 0, row = walk ? quadOffset / totalWidth : 0;
-    for (int32_t q = 0; q < n; ++q)
-    {
-        if (!walk)
-        {
-            // The managed sum wraps.
-            const int32_t texel = static_cast<int32_t>(static_cast<uint32_t>(quadOffset) + static_cast<uint32_t>(q));
-            column = texel % totalWidth;
-            row = texel / totalWidth;
-        }
-        const float x = static_cast<float>(column) / w;
-        const float y = static_cast<float>(row) / h;
-        if (walk && ++column == totalWidth)
-        {
-            column = 0;
-            ++row;
-        }
-        const float px = 2.0f * x - 1.0f, py = 2.0f * y - 1.0f;
-#if defined(__SSE2__)
-        // A quad's four positions and texels as five 16-byte stores: element by element they were twenty
-        // four-byte ones, and a run built in memory first is read back before its stores have landed.
-        float* pv = &v[4 * q].x;
-        float* pt = &uv2[4 * q].x;
-        _mm_storeu_ps(pv, _mm_setr_ps(px, py, 1.0f, px));
-        _mm_storeu_ps(pv + 4, _mm_setr_ps(py, 1.0f, px, py));
-        _mm_storeu_ps(pv + 8, _mm_setr_ps(1.0f, px, py, 1.0f));
-        const __m128 texel = _mm_setr_ps(x, y, x, y);
-        _mm_storeu_ps(pt, texel);
-        _mm_storeu_ps(pt + 4, texel);
-#else
-        for (int32_t k = 0; k < 4; ++k)
-        {
-            v[4 * q + k] = Vector3{px, py, 1.0f};
-            uv2[4 * q + k] = Vector2{x, y};
-        }
-#endif
-    }
-    if (fresh)
-    {
-        Vector2* uv = arrays.corners->Data();
-        int32_t* index = arrays.triangles->Data();
-        for (int32_t q = 0; q < n; ++q)
-        {
-            uv[4 * q] = Vector2{0.0f, 0.0f};
-            uv[4 * q + 1] = Vector2{1.0f, 0.0f};
-            uv[4 * q + 2] = Vector2{0.0f, 1.0f};
-            uv[4 * q + 3] = Vector2{1.0f, 1.0f};
-            const int32_t first = 4 * q;
-            int32_t* t = index + 6 * q;
-            t[0] = first;
-            t[1] = first + 1;
-            t[2] = first + 2;
-            t[3] = first + 1;
-            t[4] = first + 2;
-            t[5] = first + 3;
-        }
-    }
-    if (n > 0 && n <= BokehQuadMeshes::kQuadsPerMesh)
-    {
-        // The mesh is new and its arrays agree: setting the triangles after the texture coordinates
-        // leaves the same mesh, with its vertex block laid out once.
-        mesh->SetVerticesUVsAndTriangles(arrays.vertices, arrays.corners, arrays.texels, 4 * n, arrays.triangles,
-                                         6 * n);
-    }
-    else
-    {
-        // Counts the engine refuses log in the setters' own order.
-        mesh->set_vertices(arrays.vertices);
-        mesh->set_triangles(arrays.triangles);
-        mesh->set_uv(arrays.corners);
-        mesh->set_uv2(arrays.texels);
-    }
+    // No quads, or more than a mesh's vertices can hold: the vertices are refused by their count, so the
+    // new mesh keeps none and every index is out of range whatever its value, and the texture
+    // coordinates are refused by theirs. Only the arrays' lengths count; the setters log in their order.
+    mesh->set_vertices(qv::Array<Vector3>::New(4 * n));
+    mesh->set_triangles(qv::Array<int32_t>::New(6 * n));
+    mesh->set_uv(qv::Array<Vector2>::New(4 * n));
+    mesh->set_uv2(qv::Array<Vector2>::New(4 * n));
     return mesh;
 }
 } // namespace
@@ -218,17 +125,15 @@ qv::Ref<MeshArray> BokehQuadMeshes::GetMeshes(int32_t totalWidth, int32_t totalH
     S().currentQuads = quads;
     qv::Ref<MeshArray> meshes = MeshArray::New((std::max(quads, 0) + kQuadsPerMesh - 1) / kQuadsPerMesh);
     S().meshes = meshes;
-    QuadGridArrays arrays;
     for (int32_t i = 0; i * kQuadsPerMesh < quads; ++i)
         (*meshes)[i] = BuildQuadMesh(std::min(kQuadsPerMesh, quads - i * kQuadsPerMesh), i * kQuadsPerMesh, totalWidth,
-                                     totalHeight, arrays);
+                                     totalHeight);
     return meshes;
 }
 
 qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, int32_t totalWidth, int32_t totalHeight)
 {
-    QuadGridArrays arrays;
-    return BuildQuadMesh(quadCount, quadOffset, totalWidth, totalHeight, arrays);
+    return BuildQuadMesh(quadCount, quadOffset, totalWidth, totalHeight);
 }
 
 void DepthOfField::CreateMaterials()

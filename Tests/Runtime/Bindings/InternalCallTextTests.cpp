@@ -835,6 +835,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)",
           "TarvoEngine.Mesh::SetVerticesUVsAndTrianglesImpl(System.Array,System.Array,System.Array,System.Int32,"
           "System.Array,System.Int32)",
+          "TarvoEngine.Mesh::SetTexelQuadGridImpl(System.Int32,System.Int32,System.Int32,System.Int32)",
           "TarvoEngine.Mesh::GetAllocArrayFromChannelImpl(TarvoEngine.Mesh/InternalShaderChannel,"
           "TarvoEngine.Mesh/InternalVertexChannelType,System.Int32)",
           "TarvoEngine.Mesh::HasChannel(TarvoEngine.Mesh/InternalShaderChannel)",

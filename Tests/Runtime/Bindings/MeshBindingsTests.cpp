@@ -15,6 +15,7 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,10 +199,39 @@ TEST_F(ManagedMeshes, MeshesScriptsCannotReadAreRefusedBeforeAnyDataCrosses)
                                      ArrayOf<int32_t>({0, 1, 2, 1, 2, 3}), 6);
     EXPECT_EQ(console.Count("Not allowed to access") - refusals, 4u) << console.Text();
     EXPECT_EQ(console.Count("Not allowed to access triangles/indices on mesh 'Script Mesh'"), 3u);
+    // So does the grid of texel quads.
+    const auto gridRefusals = console.Count("Not allowed to access");
+    mesh->SetTexelQuadGrid(4, 0, 2, 2);
+    EXPECT_EQ(console.Count("Not allowed to access") - gridRefusals, 4u) << console.Text();
+    EXPECT_EQ(console.Count("Not allowed to access uv2 on mesh 'Script Mesh'"), 3u);
     Native(mesh).SetIsReadable(true);
     EXPECT_EQ(mesh->get_vertexCount(), 3) << "nothing was written";
     EXPECT_FALSE(Native(mesh).HasChannel(kShaderChannelTexCoord1));
     EXPECT_EQ(mesh->get_triangles()->Length(), 3) << "nor the triangles";
+}
+
+// The grid of texel quads refuses, before it writes, what it cannot count or divide by: no quads, more than
+// a mesh's vertices hold, a width of 0, a width of -1 reaching the lowest int.
+TEST_F(ManagedMeshes, TexelQuadGridRefusesCountsAndWidthsItCannotWrite)
+{
+    qv::Ref<TarvoEngine::Mesh> mesh = Triangle();
+    struct Case
+    {
+        int32_t quads, first, width;
+    };
+    const Case cases[] = {
+        {0, 0, 4}, {-1, 0, 4}, {16384, 0, 4}, {1, 0, 0}, {2, std::numeric_limits<int32_t>::max(), -1}};
+    for (const Case& c : cases)
+    {
+        const std::string text =
+            ManagedExceptionText(qv::Catch([&] { mesh->SetTexelQuadGrid(c.quads, c.first, c.width, 4); }).get());
+        EXPECT_EQ(text.rfind("ArgumentException: ", 0), 0u) << c.quads << " " << c.width << ": " << text;
+        EXPECT_EQ(mesh->get_vertexCount(), 3) << c.quads << " " << c.width;
+        EXPECT_EQ(mesh->get_triangles()->Length(), 3) << c.quads << " " << c.width;
+    }
+    mesh->SetTexelQuadGrid(TarvoEngine::Mesh::kMaxTexelQuadGridQuads, 1, 2, 2);
+    EXPECT_EQ(mesh->get_vertexCount(), 65532);
+    EXPECT_EQ(mesh->get_triangles()->Length(), 6 * TarvoEngine::Mesh::kMaxTexelQuadGridQuads);
 }
 
 TEST_F(ManagedMeshes, ChannelCallsRefuseCountsAndElementsTheirArraysDoNotHold)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -703,4 +705,107 @@ TEST(MeshGeometry, CopyTransformedMovesPointsAndTurnsNormals)
     EXPECT_NEAR(0.5f / std::sqrt(1.25f), n->x, 1e-5f);
     EXPECT_NEAR(1.0f / std::sqrt(1.25f), n->y, 1e-5f);
     EXPECT_FLOAT_EQ(source.GetLocalAABB().m_Extent.x, target.GetLocalAABB().m_Extent.x) << "bounds as they were";
+}
+
+// A grid of texel quads written straight into the geometry leaves it, byte for byte, with the same log
+// and messages, as the grid's arrays set in turn (positions, both uv sets, one sub-mesh's triangles): grids
+// within a row, across rows and across many, the count's limit, texels out of order (a negative start,
+// width or height, a start that wraps past the int range), a height of 0 (NaN positions); on a new mesh,
+// one that grows under its indices, one with sub-meshes to drop and one whose normals keep the setters in
+// turn. Counts and widths it cannot divide by change nothing.
+TEST(MeshGeometry, TexelQuadGridIsWhatItsArraysGiveSetInTurn)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Grid
+    {
+        uint32_t quads;
+        int32_t first, width, height;
+    };
+    const Grid grids[] = {
+        {10833, 0, 240, 135}, {1167, 21666, 240, 135}, {7, 3, 5, 3},         {3, 1, 5, 3},  {4, 3, 5, 3},
+        {1, 0, 1, 1},         {12000, 17, 97, 131},    {16383, 0, 128, 128}, {5, -7, 4, 4}, {6, 2, -3, 5},
+        {6, 0, 4, 0},         {6, 0, 4, -2},           {3, kMax - 1, 4, 4},  {9, 5, 3, 7},
+    };
+    const auto fresh = [](MeshGeometry&) {};
+    const auto quad = [](MeshGeometry& mesh) { MakeQuad(mesh); };
+    const auto subMeshes = [](MeshGeometry& mesh)
+    {
+        MakeQuad(mesh);
+        mesh.SetSubMeshCount(3, false);
+        const uint16_t indices[3] = {1, 2, 3};
+        ASSERT_TRUE(mesh.SetIndices(indices, 3, 2, kMeshTopologyTriangles, kMeshIndices16Bit));
+    };
+    const auto withNormals = [](MeshGeometry& mesh)
+    {
+        MakeQuad(mesh);
+        const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        mesh.SetNormals(normals, 4);
+    };
+    void (*const prepares[])(MeshGeometry&) = {fresh, quad, subMeshes, withNormals};
+    for (const Grid& g : grids)
+        for (size_t p = 0; p < std::size(prepares); ++p)
+        {
+            const std::string name = std::to_string(g.quads) + " quads from " + std::to_string(g.first) + " of " +
+                                     std::to_string(g.width) + " x " + std::to_string(g.height) + ", mesh " +
+                                     std::to_string(p);
+            const uint32_t n = 4 * g.quads;
+            std::vector<Vector3f> positions(n);
+            std::vector<float> uv(2 * n), uv2(2 * n);
+            std::vector<uint32_t> triangles(6 * g.quads);
+            for (uint32_t q = 0; q < g.quads; ++q)
+            {
+                const int32_t texel = static_cast<int32_t>(static_cast<uint32_t>(g.first) + q);
+                const float x = float(texel % g.width) / float(g.width), y = float(texel / g.width) / float(g.height);
+                for (uint32_t k = 0; k < 4; ++k)
+                {
+                    positions[4 * q + k] = Vector3f(2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f);
+                    uv[2 * (4 * q + k)] = float(k % 2);
+                    uv[2 * (4 * q + k) + 1] = float(k / 2);
+                    uv2[2 * (4 * q + k)] = x;
+                    uv2[2 * (4 * q + k) + 1] = y;
+                }
+                const uint32_t t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 1, 4 * q + 2, 4 * q + 3};
+                std::copy(std::begin(t), std::end(t), triangles.begin() + 6 * q);
+            }
+            RecordingGeometry grid, inTurn;
+            prepares[p](grid);
+            prepares[p](inTurn);
+            std::string gridLog, inTurnLog;
+            {
+                ConsoleCapture log;
+                EXPECT_TRUE(grid.SetTexelQuadGrid(g.quads, g.first, g.width, g.height)) << name;
+                gridLog = log.Text();
+            }
+            {
+                ConsoleCapture log;
+                inTurn.SetVertices(positions.data(), n);
+                inTurn.SetUVs(0, uv.data(), 2, n);
+                inTurn.SetUVs(1, uv2.data(), 2, n);
+                inTurn.SetSubMeshCount(1, false);
+                inTurn.SetIndices(triangles.data(), 6 * g.quads, 0, kMeshTopologyTriangles, 0);
+                inTurnLog = log.Text();
+            }
+            EXPECT_TRUE(GeometryBytes(grid) == GeometryBytes(inTurn)) << name;
+            EXPECT_EQ(grid.GetSubMesh(0).topology, kMeshTopologyTriangles) << name;
+            EXPECT_EQ(gridLog, inTurnLog) << name;
+            EXPECT_EQ(grid.modified > 0, inTurn.modified > 0) << name;
+            EXPECT_EQ(grid.boundsModified > 0, inTurn.boundsModified > 0) << name;
+            // The block's slack (the bounds walk reads into it) stays clear.
+            const VertexData& data = grid.GetVertexData();
+            const uint8_t zeros[16] = {};
+            EXPECT_EQ(std::memcmp(data.GetDataPtr() + data.GetDataSize(), zeros, sizeof zeros), 0) << name;
+        }
+    const Grid refused[] = {{0, 0, 4, 4},
+                            {16384, 0, 4, 4},
+                            {1, 0, 0, 4},
+                            {1, std::numeric_limits<int32_t>::min(), -1, 4},
+                            {3, kMax - 1, -1, 4}};
+    for (const Grid& g : refused)
+    {
+        RecordingGeometry mesh, untouched;
+        MakeQuad(mesh);
+        MakeQuad(untouched);
+        EXPECT_FALSE(mesh.SetTexelQuadGrid(g.quads, g.first, g.width, g.height)) << g.quads << " " << g.first;
+        EXPECT_TRUE(GeometryBytes(mesh) == GeometryBytes(untouched)) << g.quads << " " << g.first;
+    }
 }

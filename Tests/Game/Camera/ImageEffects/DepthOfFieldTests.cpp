@@ -10,6 +10,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
 
 #include <algorithm>
@@ -350,6 +351,126 @@ TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
         TarvoEngine::Object::DestroyImmediate(expected);
     }
     BokehQuadMeshes::Cleanup();
+}
+namespace
+{
+// What a renderer and a script can see of a mesh, as bytes: counts, layout, the vertex block, the indices,
+// the mesh's and each sub-mesh's bounds and ranges.
+std::vector<uint8_t> MeshBytes(const qv::Ref<TarvoEngine::Mesh>& managed)
+{
+    const ::Mesh& mesh = NativeReceiverOf<::Mesh>(managed);
+    std::vector<uint8_t> out;
+    const auto add = [&out](const void* p, size_t n)
+    { out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
+    const VertexData& data = mesh.GetVertexData();
+    const uint32_t counts[4] = {data.GetVertexCount(), data.GetChannelMask(), mesh.GetStateFlags(),
+                                uint32_t(mesh.GetSubMeshCount())};
+    add(counts, sizeof counts);
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        add(&data.GetChannel(c), sizeof(ChannelInfo));
+    for (int s = 0; s < kVertexStreamCount; ++s)
+    {
+        const StreamInfo& stream = data.GetStream(s);
+        const uint32_t fields[3] = {stream.channelMask, stream.offset, stream.stride};
+        add(fields, sizeof fields);
+    }
+    if (data.GetDataPtr() != nullptr)
+        add(data.GetDataPtr(), data.GetDataSize());
+    add(&mesh.GetLocalAABB(), sizeof(AABB));
+    for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
+    {
+        const SubMesh& sub = mesh.GetSubMesh(i);
+        add(&sub.localAABB, sizeof(AABB));
+        const int32_t fields[5] = {int32_t(sub.firstByte), int32_t(sub.indexCount), sub.topology,
+                                   int32_t(sub.firstVertex), int32_t(sub.vertexCount)};
+        add(fields, sizeof fields);
+    }
+    if (mesh.GetIndexCount() > 0)
+        add(mesh.GetSharedData().GetIndices(), 2 * mesh.GetIndexCount());
+    return out;
+}
+} // namespace
+
+// A grid mesh is, byte for byte and with the same log, the mesh its quads' arrays give set one by one in
+// the order vertices, triangles, first and second texture coordinates: the bokeh grid's meshes, odd
+// sizes within and across rows, past the 10833 of a bokeh mesh up to the 65535 vertices of a mesh and one
+// quad beyond, no quads, texels out of order (a negative start, a start wrapping past the int range) and a
+// height of 0 (NaN positions).
+TEST_F(DepthOfFieldTest, AGridMeshIsTheMeshItsArraysGiveSetInTurnAtEverySize)
+{
+    using Game::BokehQuadMeshes;
+    using TarvoEngine::Mesh;
+    using TarvoEngine::Vector2;
+    using TarvoEngine::Vector3;
+    struct Grid
+    {
+        int32_t quads, first, width, height;
+    };
+    const Grid grids[] = {{10833, 0, 240, 135}, {1167, 21666, 240, 135},
+                          {7, 3, 5, 3},         {4, 3, 5, 3},
+                          {12000, 17, 97, 131}, {16383, 0, 128, 128},
+                          {16384, 0, 128, 128}, {0, 0, 4, 4},
+                          {-3, 0, 4, 4},        {5, -7, 4, 4},
+                          {6, 0, 4, 0},         {2, std::numeric_limits<int32_t>::max(), 4, 4}};
+    for (const Grid& g : grids)
+    {
+        const std::string name = std::to_string(g.quads) + " quads from " + std::to_string(g.first) + " of " +
+                                 std::to_string(g.width) + " x " + std::to_string(g.height);
+        const int32_t n = std::max(g.quads, 0);
+        qv::Ref<qv::Array<Vector3>> vertices = qv::Array<Vector3>::New(4 * n);
+        qv::Ref<qv::Array<Vector2>> corners = qv::Array<Vector2>::New(4 * n), texels = qv::Array<Vector2>::New(4 * n);
+        qv::Ref<qv::Array<int32_t>> triangles = qv::Array<int32_t>::New(6 * n);
+        for (int32_t q = 0; q < n; ++q)
+        {
+            const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(g.first) + static_cast<uint32_t>(q));
+            const float x = static_cast<float>(at % g.width) / static_cast<float>(g.width);
+            const float y = static_cast<float>(at / g.width) / static_cast<float>(g.height);
+            const Vector2 corner[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                (*vertices)[4 * q + k] = Vector3{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+                (*corners)[4 * q + k] = corner[k];
+                (*texels)[4 * q + k] = Vector2{x, y};
+            }
+            const int32_t t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 1, 4 * q + 2, 4 * q + 3};
+            std::copy(std::begin(t), std::end(t), triangles->Data() + 6 * q);
+        }
+        std::string gridLog, arraysLog;
+        qv::Ref<Mesh> grid, expected;
+        {
+            ConsoleCapture log;
+            grid = BokehQuadMeshes::GetMesh(g.quads, g.first, g.width, g.height);
+            gridLog = log.Text();
+        }
+        {
+            ConsoleCapture log;
+            expected = Mesh::Create();
+            expected->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
+            expected->set_vertices(vertices);
+            expected->set_triangles(triangles);
+            expected->set_uv(corners);
+            expected->set_uv2(texels);
+            arraysLog = log.Text();
+        }
+        EXPECT_TRUE(MeshBytes(grid) == MeshBytes(expected)) << name;
+        // The messages, not the managed frames that led to them.
+        const auto messages = [](const std::string& log)
+        {
+            std::string out, line;
+            for (size_t at = 0; at < log.size(); at += line.size() + 1)
+            {
+                line = log.substr(at, log.find('\n', at) - at);
+                if (!line.empty() && line.find(" (at ") == std::string::npos && line[0] != '[' && line[0] != '(')
+                    out += line + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(messages(gridLog), messages(arraysLog)) << name;
+        EXPECT_EQ(gridLog.empty(), n <= 16383) << name;
+        EXPECT_EQ(grid->get_hideFlags(), expected->get_hideFlags()) << name;
+        TarvoEngine::Object::DestroyImmediate(grid);
+        TarvoEngine::Object::DestroyImmediate(expected);
+    }
 }
 // A grid without width raises the managed division's exception (before: the processor's trap), and
 // a quad count past what the indices can count raises an overflow; neither makes a mesh.
