@@ -47,6 +47,7 @@ struct DepthEntry
     uint32_t sortingValue; // replacement entries: sorting layer and order first
     uint16_t canvasOrder;
     bool plain;
+    bool plainAlone; // a plain node its renderer keeps out of batches (drawn alone by the batcher)
 };
 static_assert(sizeof(DepthEntry) == 32, "two entries a cache line");
 
@@ -127,7 +128,8 @@ void AddDepthEntry(DepthPassRun& run, const RenderNode& node, uint32_t nodeIndex
     const SharedMeshRenderingData* plain = run.straightDraws ? PlainMeshNodeRendering(node) : nullptr;
     run.entries.push_back(DepthEntry{plain != nullptr ? static_cast<const void*>(plain) : node.rendererData.mesh,
                                      nodeIndex, DepthEntrySubMesh(node, materialIndex), caster, node.sortingValue,
-                                     node.canvasOrder, plain != nullptr});
+                                     node.canvasOrder, plain != nullptr,
+                                     plain != nullptr && (node.batchFlags & kNodeBatchDynamicAllowed) == 0});
 }
 
 void SortDepthEntriesJob(void* data)
@@ -276,7 +278,9 @@ void DrawDepthSlice(void* record, void*)
             DrawPlainMeshNode(device, node, static_cast<const SharedMeshRenderingData*>(entry.drawData), mask,
                               static_cast<int>(entry.subMesh), meshReuse);
             ++straight;
-            // Nodes that would join this setup without a new apply (AddNode after CanJoinBatch 0).
+            // Nodes that would join this setup without a new apply (AddNode after CanJoinBatch 0), kept
+            // out of batches alike: where a node drawn alone begins the run, the batcher would merge
+            // the nodes after it that may be batched.
             while (e + 1 < slice.end)
             {
                 PrefetchDepthEntries(run, e + 1, slice.end);
@@ -286,7 +290,7 @@ void DrawDepthSlice(void* record, void*)
                 if (!next.plain || nextCaster.material != material || nextCaster.shader != caster.shader ||
                     nextCaster.subShaderIndex != caster.subShaderIndex ||
                     ((nextNode.transformType ^ node.transformType) & kTransformTypeNegativeScale) != 0 ||
-                    nextNode.propertyKey != node.propertyKey)
+                    nextNode.propertyKey != node.propertyKey || next.plainAlone != entry.plainAlone)
                     break;
                 DrawPlainMeshNode(device, nextNode, static_cast<const SharedMeshRenderingData*>(next.drawData), mask,
                                   static_cast<int>(next.subMesh), meshReuse);

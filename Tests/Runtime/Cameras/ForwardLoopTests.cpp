@@ -416,7 +416,8 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
 {
     // Plain mesh nodes among nodes that are not: per-object properties (with the neighbours' key
     // and with one of their own), fades of both signs, negative scale, a static batch, no mesh
-    // data; two slots, two meshes, a shader without a caster pass.
+    // data; two slots, two meshes, a shader without a caster pass. With dynamic batching, nodes
+    // drawn alone among ones the batcher merges.
     Mesh* second = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
     second->ResetDefaults();
     ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*second));
@@ -440,8 +441,9 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
     {
         uint32_t flags;
         bool straight; // some nodes drawn straight
+        bool alone;    // some nodes may not be batched with others (drawn straight beside ones that may)
     };
-    const Case cases[] = {{kDepthPassNoDynamicBatching, true}, {0, false}};
+    const Case cases[] = {{kDepthPassNoDynamicBatching, true, false}, {0, false, false}, {0, true, true}};
     for (const Case& c : cases)
     {
         WithContext(
@@ -472,6 +474,8 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
                         node.staticBatchID = 9;
                         node.batchFlags = kNodeBatchDynamicAllowed;
                     }
+                    if (c.alone && i % 2 == 0)
+                        node.batchFlags &= ~static_cast<uint32_t>(kNodeBatchDynamicAllowed);
                 }
                 CallStreamDevice streams[2];
                 DepthPassStats stats[2];
