@@ -295,7 +295,9 @@ void DrawDepthSlice(void* record, void*)
             DrawPlainMeshNode(device, node, static_cast<const SharedMeshRenderingData*>(entry.drawData), mask,
                               static_cast<int>(entry.subMesh), meshReuse);
             ++straight;
-            // Nodes that would join this setup without a new apply (AddNode after CanJoinBatch 0).
+            // Nodes that would join this setup without a new apply (AddNode after CanJoinBatch 0) and,
+            // with dynamic batching, that no dynamic batch can take: after a node drawn alone the
+            // batcher would still merge the ones that may be batched.
             while (e + 1 < slice.end)
             {
                 PrefetchDepthEntries(run, e + 1, slice.end);

@@ -67,7 +67,8 @@ class NodeBatcher
     int CanJoinBatch(const RenderNode& node, uint32_t batchingFlags);
 
     // Plain mesh nodes (PlainMeshNodeRendering) the caller draws itself (DrawPlainMeshNode) in place of
-    // AddNode, each sharing the last setup as AddNode requires: the device sees what adding them
+    // AddNode, each sharing the last setup as AddNode requires (after one drawn alone, none the batcher
+    // would merge: JoinsNoDynamicBatch): the device sees what adding them
     // would send, in the same order. Begin answers the pass word to draw `first` and the nodes after
     // it with, the batch pending before it drawn as it would be with them; -1 when the node must be
     // added (a failed apply, instancing, a dynamic batch that could take it). `lastOfSetup`: the

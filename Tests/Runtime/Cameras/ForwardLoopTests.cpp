@@ -417,7 +417,7 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
     // Plain mesh nodes among nodes that are not: per-object properties (with the neighbours' key
     // and with one of their own), fades of both signs, negative scale, a static batch, no mesh
     // data; two slots, three meshes (one over the dynamic batches' vertex limit), a shader without
-    // a caster pass.
+    // a caster pass. With dynamic batching, nodes drawn alone among ones the batcher merges.
     Mesh* second = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
     second->ResetDefaults();
     ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*second));
@@ -460,10 +460,14 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
         int neverBatchEvery;          // every n-th node never batched (0 none)
         bool bigMeshes;               // false: the big mesh's nodes draw the triangle
         uint32_t moreStraightThanRow; // draws more nodes straight than that row (-1u none)
+        bool alone; // every other node may not be batched with others (drawn straight beside ones that may)
     };
-    const Case cases[] = {
-        {kDepthPassNoDynamicBatching, 0, true, ~0u}, {0, 0, false, ~0u}, {0, 0, true, 1u}, {0, 3, true, 2u}};
-    uint32_t straightByRow[4] = {};
+    const Case cases[] = {{kDepthPassNoDynamicBatching, 0, true, ~0u, false},
+                          {0, 0, false, ~0u, false},
+                          {0, 0, true, 1u, false},
+                          {0, 3, true, 2u, false},
+                          {0, 0, true, ~0u, true}};
+    uint32_t straightByRow[5] = {};
     for (const Case& c : cases)
     {
         const size_t row = static_cast<size_t>(&c - cases);
@@ -499,6 +503,8 @@ TEST_F(ForwardLoopTest, PlainMeshNodesDrawnStraightSendTheCallsOfTheBatcherInThe
                         node.staticBatchID = 9;
                         node.batchFlags = kNodeBatchDynamicAllowed;
                     }
+                    if (c.alone && i % 2 == 0)
+                        node.batchFlags &= ~static_cast<uint32_t>(kNodeBatchDynamicAllowed);
                 }
                 CallStreamDevice streams[2];
                 DepthPassStats stats[2];

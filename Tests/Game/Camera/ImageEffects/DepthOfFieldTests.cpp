@@ -294,6 +294,44 @@ TEST_F(DepthOfFieldTest, EveryQuadOfTheGridSitsOnItsTexel)
     EXPECT_EQ(wrong, 0);
     BokehQuadMeshes::Cleanup();
 }
+namespace
+{
+// The arrays of a grid of texel quads as a script writes them: quad q is texel first + q (the sum wraps)
+// of a grid `width` texels wide, its four vertices at the texel's clip position with the corners as first
+// texture coordinates and the texel as second, its two triangles.
+struct QuadGridArrays
+{
+    qv::Ref<qv::Array<TarvoEngine::Vector3>> vertices;
+    qv::Ref<qv::Array<TarvoEngine::Vector2>> corners, texels;
+    qv::Ref<qv::Array<int32_t>> triangles;
+};
+
+QuadGridArrays MakeQuadGridArrays(int32_t quads, int32_t first, int32_t width, int32_t height)
+{
+    using TarvoEngine::Vector2;
+    using TarvoEngine::Vector3;
+    const int32_t n = std::max(quads, 0);
+    QuadGridArrays a{qv::Array<Vector3>::New(4 * n), qv::Array<Vector2>::New(4 * n), qv::Array<Vector2>::New(4 * n),
+                     qv::Array<int32_t>::New(6 * n)};
+    for (int32_t q = 0; q < n; ++q)
+    {
+        const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(first) + static_cast<uint32_t>(q));
+        const float x = static_cast<float>(at % width) / static_cast<float>(width);
+        const float y = static_cast<float>(at / width) / static_cast<float>(height);
+        const Vector2 corner[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            (*a.vertices)[4 * q + k] = Vector3{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+            (*a.corners)[4 * q + k] = corner[k];
+            (*a.texels)[4 * q + k] = Vector2{x, y};
+        }
+        const int32_t t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 1, 4 * q + 2, 4 * q + 3};
+        std::copy(std::begin(t), std::end(t), a.triangles->Data() + 6 * q);
+    }
+    return a;
+}
+} // namespace
+
 // Each mesh of a three-mesh grid (the last shorter) is the mesh its quads' arrays give when set one by
 // one in the order vertices, triangles, first and second texture coordinates: every element, the
 // mesh's and the sub-mesh's bounds and the counts.
@@ -301,8 +339,6 @@ TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
 {
     using Game::BokehQuadMeshes;
     using TarvoEngine::Mesh;
-    using TarvoEngine::Vector2;
-    using TarvoEngine::Vector3;
     const int32_t w = 240, h = 135, per = BokehQuadMeshes::kQuadsPerMesh;
     qv::Ref<qv::Array<qv::Ref<Mesh>>> meshes = BokehQuadMeshes::GetMeshes(w, h);
     ASSERT_EQ(meshes->Length(), 3);
@@ -315,28 +351,12 @@ TEST_F(DepthOfFieldTest, EachGridMeshIsTheMeshItsArraysGiveSetInTurn)
     for (int32_t m = 0; m < 3; ++m)
     {
         const int32_t n = std::min(per, w * h - m * per);
-        qv::Ref<qv::Array<Vector3>> vertices = qv::Array<Vector3>::New(4 * n);
-        qv::Ref<qv::Array<Vector2>> corners = qv::Array<Vector2>::New(4 * n), texels = qv::Array<Vector2>::New(4 * n);
-        qv::Ref<qv::Array<int32_t>> triangles = qv::Array<int32_t>::New(6 * n);
-        for (int32_t q = 0; q < n; ++q)
-        {
-            const int32_t at = m * per + q;
-            const float x = static_cast<float>(at % w) / w, y = static_cast<float>(at / w) / h;
-            const Vector2 corner[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-            for (int32_t k = 0; k < 4; ++k)
-            {
-                (*vertices)[4 * q + k] = Vector3{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-                (*corners)[4 * q + k] = corner[k];
-                (*texels)[4 * q + k] = Vector2{x, y};
-            }
-            const int32_t t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 1, 4 * q + 2, 4 * q + 3};
-            std::copy(std::begin(t), std::end(t), triangles->Data() + 6 * q);
-        }
+        const QuadGridArrays arrays = MakeQuadGridArrays(n, m * per, w, h);
         qv::Ref<Mesh> expected = Mesh::Create();
-        expected->set_vertices(vertices);
-        expected->set_triangles(triangles);
-        expected->set_uv(corners);
-        expected->set_uv2(texels);
+        expected->set_vertices(arrays.vertices);
+        expected->set_triangles(arrays.triangles);
+        expected->set_uv(arrays.corners);
+        expected->set_uv2(arrays.texels);
         qv::Ref<Mesh> mesh = (*meshes)[m];
         EXPECT_TRUE(same(mesh->get_vertices(), expected->get_vertices())) << m;
         EXPECT_TRUE(same(mesh->get_uv(), expected->get_uv())) << m;
@@ -400,8 +420,6 @@ TEST_F(DepthOfFieldTest, AGridMeshIsTheMeshItsArraysGiveSetInTurnAtEverySize)
 {
     using Game::BokehQuadMeshes;
     using TarvoEngine::Mesh;
-    using TarvoEngine::Vector2;
-    using TarvoEngine::Vector3;
     struct Grid
     {
         int32_t quads, first, width, height;
@@ -417,24 +435,7 @@ TEST_F(DepthOfFieldTest, AGridMeshIsTheMeshItsArraysGiveSetInTurnAtEverySize)
         const std::string name = std::to_string(g.quads) + " quads from " + std::to_string(g.first) + " of " +
                                  std::to_string(g.width) + " x " + std::to_string(g.height);
         const int32_t n = std::max(g.quads, 0);
-        qv::Ref<qv::Array<Vector3>> vertices = qv::Array<Vector3>::New(4 * n);
-        qv::Ref<qv::Array<Vector2>> corners = qv::Array<Vector2>::New(4 * n), texels = qv::Array<Vector2>::New(4 * n);
-        qv::Ref<qv::Array<int32_t>> triangles = qv::Array<int32_t>::New(6 * n);
-        for (int32_t q = 0; q < n; ++q)
-        {
-            const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(g.first) + static_cast<uint32_t>(q));
-            const float x = static_cast<float>(at % g.width) / static_cast<float>(g.width);
-            const float y = static_cast<float>(at / g.width) / static_cast<float>(g.height);
-            const Vector2 corner[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-            for (int32_t k = 0; k < 4; ++k)
-            {
-                (*vertices)[4 * q + k] = Vector3{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-                (*corners)[4 * q + k] = corner[k];
-                (*texels)[4 * q + k] = Vector2{x, y};
-            }
-            const int32_t t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 1, 4 * q + 2, 4 * q + 3};
-            std::copy(std::begin(t), std::end(t), triangles->Data() + 6 * q);
-        }
+        const QuadGridArrays arrays = MakeQuadGridArrays(g.quads, g.first, g.width, g.height);
         std::string gridLog, arraysLog;
         qv::Ref<Mesh> grid, expected;
         {
@@ -446,10 +447,10 @@ TEST_F(DepthOfFieldTest, AGridMeshIsTheMeshItsArraysGiveSetInTurnAtEverySize)
             ConsoleCapture log;
             expected = Mesh::Create();
             expected->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
-            expected->set_vertices(vertices);
-            expected->set_triangles(triangles);
-            expected->set_uv(corners);
-            expected->set_uv2(texels);
+            expected->set_vertices(arrays.vertices);
+            expected->set_triangles(arrays.triangles);
+            expected->set_uv(arrays.corners);
+            expected->set_uv2(arrays.texels);
             arraysLog = log.Text();
         }
         EXPECT_TRUE(MeshBytes(grid) == MeshBytes(expected)) << name;
