@@ -321,9 +321,10 @@ template <bool kConsecutive, LocalValuesRunMarks kMarks>
             q = NormalizeSafeRotationLanes(q);
         const float4 nowPosition = float4::Load(lanes), nowScale = float4::Load(lanes + 8);
         // The lanes that differ: position 0-2, rotation 4-7, scale 8-10.
-        const uint32_t differ = ~LaneMasks(CompareEqual(position, nowPosition),
-                                           CompareEqual(q, float4::Load(lanes + 4)), CompareEqual(scale, nowScale)) &
-                                0x7f7u;
+        const uint32_t differ =
+            LaneMasks(CompareNotEqual(position, nowPosition), CompareNotEqual(q, float4::Load(lanes + 4)),
+                      CompareNotEqual(scale, nowScale)) &
+            0x7f7u;
         if (differ == 0)
             continue;
         // Whole vectors, the pad lanes 0 (TransformTRS).

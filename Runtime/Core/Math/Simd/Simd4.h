@@ -423,6 +423,15 @@ inline float4 CompareEqual(float4 a, float4 b)
     return CompareLanes(a, b, [](float x, float y) { return x == y; });
 #endif
 }
+// Set where CompareEqual is clear (NaNs included).
+inline float4 CompareNotEqual(float4 a, float4 b)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_cmpneq_ps(a.v, b.v));
+#else
+    return CompareLanes(a, b, [](float x, float y) { return !(x == y); });
+#endif
+}
 
 // The correctly rounded square root of each lane.
 inline float4 Sqrt(float4 a)
