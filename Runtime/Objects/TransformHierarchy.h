@@ -38,6 +38,8 @@ inline uint32_t GetTransformStructureVersion()
     return g_TransformStructureVersion.load(std::memory_order_relaxed);
 }
 
+// The pad lanes are 0 when a block is built and whenever a four-lane write stores a position or
+// scale (it stores whole vectors); no reader or compare takes them as part of a value.
 struct alignas(16) TransformTRS
 {
     Vector3f position;

@@ -52,14 +52,14 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
 {
     static_assert(offsetof(TransformTRS, rotation) == 16 && offsetof(TransformTRS, scale) == 32);
     float* lanes = reinterpret_cast<float*>(&trs);
-    // A node's pad lanes keep what they hold.
+    // A stored position or scale leaves its pad lane 0 (TransformTRS); the compares ignore it.
     uint32_t changes = 0;
     if (position != nullptr)
     {
         const float4 now = float4::Load(lanes);
         if ((LaneMask(CompareEqual(*position, now)) & 7) != 7)
         {
-            WithLane3(*position, now).Store(lanes);
+            ZeroLane3(*position).Store(lanes);
             changes |= kChangePosition | kTransformPositionChanged << 8;
         }
     }
@@ -79,7 +79,7 @@ inline uint32_t WriteLocalLanes(TransformTRS& trs, uint32_t& scaleFlags, const f
         const float4 s = *scale, now = float4::Load(lanes + 8);
         if ((LaneMask(CompareEqual(s, now)) & 7) != 7)
         {
-            WithLane3(s, now).Store(lanes + 8);
+            ZeroLane3(s).Store(lanes + 8);
             scaleFlags = kScaleUnclassified;
             changes |= kChangeAll | kTransformScaleChanged << 8;
         }
@@ -321,16 +321,17 @@ template <bool kConsecutive, LocalValuesRunMarks kMarks>
             q = NormalizeSafeRotationLanes(q);
         const float4 nowPosition = float4::Load(lanes), nowScale = float4::Load(lanes + 8);
         // The lanes that differ: position 0-2, rotation 4-7, scale 8-10.
-        const uint32_t differ = ~LaneMasks(CompareEqual(position, nowPosition),
-                                           CompareEqual(q, float4::Load(lanes + 4)), CompareEqual(scale, nowScale)) &
-                                0x7f7u;
+        const uint32_t differ =
+            LaneMasks(CompareNotEqual(position, nowPosition), CompareNotEqual(q, float4::Load(lanes + 4)),
+                      CompareNotEqual(scale, nowScale)) &
+            0x7f7u;
         if (differ == 0)
             continue;
-        // A node's pad lanes keep what they hold.
+        // Whole vectors, the pad lanes 0 (TransformTRS).
         size_t what = 0;
         if ((differ & 0x7u) != 0)
         {
-            WithLane3(position, nowPosition).Store(lanes);
+            ZeroLane3(position).Store(lanes);
             what |= 1;
         }
         if ((differ & 0xf0u) != 0)
@@ -340,7 +341,7 @@ template <bool kConsecutive, LocalValuesRunMarks kMarks>
         }
         if ((differ & 0x700u) != 0)
         {
-            WithLane3(scale, nowScale).Store(lanes + 8);
+            ZeroLane3(scale).Store(lanes + 8);
             scaleFlags[node] = kScaleUnclassified;
             what |= 4;
         }

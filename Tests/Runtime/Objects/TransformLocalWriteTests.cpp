@@ -293,6 +293,8 @@ TEST_F(TransformLocalWrite, ARunWritesAsTheSingleWritesDo)
         TestEventLog().clear();
         const auto nodeOf = [](const Twin& t, Node n) -> uint32_t
         { return (n == kInner ? t.inner : t.leaf)->GetTransformAccess().index; };
+        const TransformTRS before[2] = {run.root->GetHierarchy()->m_LocalTRS[nodeOf(run, kInner)],
+                                        run.root->GetHierarchy()->m_LocalTRS[nodeOf(run, kLeaf)]};
         std::vector<LocalValuesWrite> records;
         for (const auto& [n, w] : c.writes)
         {
@@ -328,6 +330,14 @@ TEST_F(TransformLocalWrite, ARunWritesAsTheSingleWritesDo)
             const float* x = reinterpret_cast<const float*>(&a.m_LocalTRS[i]);
             const float* y = reinterpret_cast<const float*>(&b.m_LocalTRS[j]);
             EXPECT_TRUE(SameBits(x, y, 12)) << c.what << ": " << Lanes(x, 12) << "against " << Lanes(y, 12);
+            // A stored position or scale leaves its pad +0; one not stored keeps what its pad held.
+            const float* was = reinterpret_cast<const float*>(&before[n]);
+            for (int v : {0, 8})
+            {
+                const float zero = 0.0f;
+                const float* pad = SameBits(x + v, was + v, 3) ? was + v + 3 : &zero;
+                EXPECT_TRUE(SameBits(x + v + 3, pad, 1)) << c.what << ", vector at " << v << ": " << Lanes(x, 12);
+            }
             EXPECT_EQ(a.ScaleFlags(i), b.ScaleFlags(j)) << c.what;
             EXPECT_EQ(a.m_PendingChangeFlags[i], b.m_PendingChangeFlags[j]) << c.what;
         }

@@ -385,10 +385,11 @@ template <int i0, int i1, int j0, int j1> inline float4 Shuffle(float4 a, float4
 #endif
 }
 
-// Lanes 0 to 2 of a, lane 3 of b, bit for bit.
-inline float4 WithLane3(float4 a, float4 b)
+// Lanes 0 to 2 of a, bit for bit, and lane 3 +0 (one mask, no shuffles).
+inline float4 ZeroLane3(float4 a)
 {
-    return Shuffle<0, 1, 0, 2>(a, Shuffle<2, 2, 3, 3>(a, b));
+    alignas(16) static constexpr int32_t kXyz[4] = {-1, -1, -1, 0};
+    return BitAnd(a, AsFloat4(int4::Load(kXyz)));
 }
 
 #if !TARVO_SIMD4_SSE2
@@ -420,6 +421,15 @@ inline float4 CompareEqual(float4 a, float4 b)
     return float4(_mm_cmpeq_ps(a.v, b.v));
 #else
     return CompareLanes(a, b, [](float x, float y) { return x == y; });
+#endif
+}
+// Set where CompareEqual is clear (NaNs included).
+inline float4 CompareNotEqual(float4 a, float4 b)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_cmpneq_ps(a.v, b.v));
+#else
+    return CompareLanes(a, b, [](float x, float y) { return !(x == y); });
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Simd/Simd4.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -59,4 +60,25 @@ TEST(Simd4LaneMasks, AreTheSingleMasksSideBySide)
     }
     EXPECT_EQ(LaneMasks(all, none, all), 0xf0fu);
     EXPECT_EQ(LaneMasks(none, all, none), 0x0f0u);
+}
+
+// The not-equal compare is the equal one's complement lane by lane (NaNs differ from everything,
+// signed zeros are equal), and ZeroLane3 keeps lanes 0 to 2 bit for bit and makes lane 3 +0.
+TEST(Simd4LaneMasks, NotEqualAndZeroLane3)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, nan, -nan, 3e38f, -1e-45f};
+    for (float x : values)
+        for (float y : values)
+        {
+            const float4 a(x, y, x, y), b(y, y, x, x);
+            EXPECT_EQ(LaneMask(CompareNotEqual(a, b)), ~LaneMask(CompareEqual(a, b)) & 15u) << x << " " << y;
+            EXPECT_EQ(LaneMask(CompareNotEqual(float4(x), float4(y))), x == y ? 0u : 15u) << x << " " << y;
+        }
+    const float lanes[4] = {-0.0f, nan, -1e-45f, -nan};
+    float out[4];
+    ZeroLane3(float4::Load(lanes)).Store(out);
+    EXPECT_EQ(std::memcmp(out, lanes, 12), 0);
+    const float zero = 0.0f;
+    EXPECT_EQ(std::memcmp(out + 3, &zero, 4), 0);
 }
