@@ -222,11 +222,11 @@ GC_push_other_roots_proc s_PushOtherRoots = nullptr; // the collector's own: the
 // loop turn. Read as the collector reads, without the sanitizers' checks (a global's own bytes
 // only: its redzone is a hole).
 __attribute__((no_sanitize("address", "thread", "undefined"), always_inline)) inline void
-PushPlausibleWords(uintptr_t* word, uintptr_t* end, uintptr_t least, uintptr_t span)
+PushPlausibleWords(const uintptr_t* word, const uintptr_t* end, uintptr_t least, uintptr_t span)
 {
     for (; word < end; ++word)
         if (*word - least <= span) [[unlikely]] // the collector's own test decides
-            GC_push_all_eager(word, word + 1);
+            GC_push_all_eager(const_cast<uintptr_t*>(word), const_cast<uintptr_t*>(word + 1));
 }
 
 __attribute__((no_sanitize("address", "thread", "undefined"))) void PushProgramDataWords(uintptr_t least,
@@ -235,8 +235,8 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void PushProgramD
     const Range* range = s_ProgramRoots->data();
     const Range* const last = range + s_ProgramRoots->size();
     for (; range != last; ++range)
-        PushPlausibleWords(reinterpret_cast<uintptr_t*>((uintptr_t(range->start) + kWord - 1) & ~(kWord - 1)),
-                           reinterpret_cast<uintptr_t*>(uintptr_t(range->end) & ~(kWord - 1)), least, span);
+        PushPlausibleWords(reinterpret_cast<const uintptr_t*>(range->start),
+                           reinterpret_cast<const uintptr_t*>(range->end), least, span);
 }
 
 #if defined(__x86_64__)
@@ -260,8 +260,8 @@ PushProgramDataWordsAvx2(uintptr_t least, uintptr_t span)
     const Range* const last = range + s_ProgramRoots->size();
     for (; range != last; ++range)
     {
-        auto* word = reinterpret_cast<uintptr_t*>((uintptr_t(range->start) + kWord - 1) & ~(kWord - 1));
-        auto* const end = reinterpret_cast<uintptr_t*>(uintptr_t(range->end) & ~(kWord - 1));
+        const auto* word = reinterpret_cast<const uintptr_t*>(range->start);
+        const auto* const end = reinterpret_cast<const uintptr_t*>(range->end);
         for (ptrdiff_t left = end - word; left > 0; left -= 4, word += 4)
         {
             const ptrdiff_t lanes = left < 4 ? left : 4;
@@ -326,18 +326,19 @@ int CompareStarts(const void* a, const void* b)
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned).
-// The gaps between kept ranges are never scanned: pushing a range costs a loop turn
-// (PushProgramData), and the gaps are the sanitizer's redzones and records, about 0.37 MB of a
-// game test program against 0.53 MB kept in 11,200 ranges.
+void ShrinkToWholeWords(std::vector<Range>& ranges)
+{
+    for (Range& range : ranges)
+    {
+        range.start = reinterpret_cast<const char*>((uintptr_t(range.start) + kWord - 1) & ~(kWord - 1));
+        range.end = reinterpret_cast<const char*>(uintptr_t(range.end) & ~(kWord - 1));
+    }
+    std::erase_if(ranges, [](const Range& range) { return range.start >= range.end; });
+}
+
 void ToWholeWords(std::vector<Range>& holes)
 {
-    for (Range& hole : holes)
-    {
-        hole.start = reinterpret_cast<const char*>((uintptr_t(hole.start) + kWord - 1) & ~(kWord - 1));
-        hole.end = reinterpret_cast<const char*>(uintptr_t(hole.end) & ~(kWord - 1));
-    }
-    std::erase_if(holes, [](const Range& hole) { return hole.start >= hole.end; });
+    ShrinkToWholeWords(holes);
     // The C library's sort, not std::sort: the ci build compiles this file at -Og, where std::sort's
     // helpers and the comparison stay calls, and sorting a sanitized program's tens of thousands of
     // holes took a quarter of a second of every process's start.
@@ -345,6 +346,10 @@ void ToWholeWords(std::vector<Range>& holes)
         std::qsort(holes.data(), holes.size(), sizeof(Range), &CompareStarts);
 }
 
+// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned).
+// The gaps between kept ranges are never scanned: pushing a range costs a loop turn
+// (PushProgramData), and the gaps are the sanitizer's redzones and records, about 0.37 MB of a
+// game test program against 0.53 MB kept in 11,200 ranges.
 std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes)
 {
     ToWholeWords(holes);
@@ -363,6 +368,7 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
         if (at < segment.end)
             kept.push_back({at, segment.end});
     }
+    ShrinkToWholeWords(kept); // the scan reads whole words only, so each range is rounded here once
     return kept;
 }
 
