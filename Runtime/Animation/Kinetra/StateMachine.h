@@ -510,11 +510,52 @@ void SearchTransitionsGeneral(const StateMachineConstant& constant, const StateM
                               StateMachineOutput& output, StateMachineMemory& memory,
                               const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
                               TransitionSearch& result);
+// What a start writes once the next state is known, into the memory, the start request and the output.
+[[gnu::always_inline]] inline void WriteStart(const StateMachineTransitionTable::Transition& t, uint32_t index,
+                                              uint32_t next, float currentTime, float overshoot,
+                                              const StateMachineInput& input, StateMachineOutput& output,
+                                              StateMachineMemory& memory, int32_t source)
+{
+    memory.m_NextStateIndex = next;
+    memory.m_TransitionIndex = int32_t(index);
+    memory.m_TransitionSourceStateIndex = source;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionDuration = t.m_Duration;
+    memory.m_TransitionOffset = t.m_Offset;
+    memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
+    memory.m_ActiveGotoState = true;
+    memory.m_FixedTransition = t.m_HasFixedDuration;
+    if (GotoStateRequest* request = input.m_GotoStateRequest)
+    {
+        *request = GotoStateRequest();
+        request->m_NormalizedTime = t.m_Offset;
+        request->m_FixedTime =
+            std::isinf(memory.m_CurrentStateDuration) ? 0.0f : overshoot * memory.m_CurrentStateDuration;
+    }
+    output.m_NextEventMode = kStateEnteredEventMode;
+}
+// The start with a messenger, asked first as the general start asks it: a controller already
+// reset writes nothing more.
+[[gnu::noinline]] void StartPackedTold(const StateMachineInput& input, StateMachineOutput& output,
+                                       StateMachineMemory& memory, const StateMachineTransitionTable::Transition& t,
+                                       uint32_t index, uint32_t destination, float currentTime, float overshoot);
 // Starts the current state's packed transition, `t` its record and the `index`th of its list, passed
-// with `overshoot`; a trigger it tests is marked in `consumed` (null: none).
-void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                           bool* consumed, const StateMachineTransitionTable::Transition& t, uint32_t index,
-                           float currentTime, float overshoot);
+// with `overshoot`; a trigger it tests is marked in `consumed` (null: none). A packed destination
+// is a state: no walk, no callback but through a messenger.
+[[gnu::always_inline]] inline void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output,
+                                                         StateMachineMemory& memory, bool* consumed,
+                                                         const StateMachineTransitionTable::Transition& t,
+                                                         uint32_t index, float currentTime, float overshoot)
+{
+    if (t.m_Condition.m_Trigger >= 0 && consumed != nullptr)
+        consumed[t.m_Condition.m_Trigger] = true;
+    memory.m_InTransition = true;
+    memory.m_TransitionType = 1;
+    if (input.m_Messenger != nullptr) [[unlikely]]
+        return StartPackedTold(input, output, memory, t, index, t.m_Destination, currentTime, overshoot);
+    WriteStart(t, index, t.m_Destination, currentTime, overshoot, input, output, memory,
+               int32_t(memory.m_CurrentStateIndex));
+}
 // AdvanceTransition of a transition with a duration, given the search's last check (by value:
 // a reference kept the caller's search record out of registers).
 void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed, bool passed,
@@ -529,7 +570,7 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
 // The usual frame, a plain state with no transition in progress searched with the machine's table,
 // runs here in the caller from the state's packed records alone, deciding as the general search
 // over its lists: as a call, its register saves and argument shuffle cost as much as the search.
-// A taken transition starts out of line.
+// A taken transition starts inline too (a call cost ~18 instructions on each), but with a messenger.
 [[gnu::always_inline]] inline void SearchTransitions(const StateMachineConstant& constant,
                                                      const StateMachineInput& input, StateMachineOutput& output,
                                                      StateMachineMemory& memory, const StateMachineScratch& scratch,
