@@ -375,13 +375,26 @@ void DestroyStateMachineTransitionTable(StateMachineTransitionTable* table, memo
 struct StateMachineScratch
 {
     StateMachineBlendWorkspace m_BlendTrees;
-    const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
-    bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
+    // Set through BindStateMachineParameters by the controller playable each frame.
+    const ValueArrayConstant* m_Parameters = nullptr;
+    bool* m_TriggerConsumed = nullptr; // one flag per bool value, triggers included
     uint32_t m_LeafCapacity = 0;
     // Owned; null: the search reads the constant. Used only while it was derived from the
     // constant searched and the parameters above.
     StateMachineTransitionTable* m_Transitions = nullptr;
+    // The constant m_Transitions was derived from while it was derived with m_Parameters too, else
+    // null: the plain search's one test of the table, instead of its two facts every frame. Kept by
+    // BindStateMachineParameters, which runs after either field changes.
+    const StateMachineConstant* m_TableConstant = nullptr;
 };
+
+// Sets the parameters the scratch's searches resolve conditions with, and whether its table serves them.
+inline void BindStateMachineParameters(StateMachineScratch& scratch, const ValueArrayConstant* parameters)
+{
+    scratch.m_Parameters = parameters;
+    const StateMachineTransitionTable* table = scratch.m_Transitions;
+    scratch.m_TableConstant = table != nullptr && table->m_Parameters == parameters ? table->m_Constant : nullptr;
+}
 
 // Event modes: bit sets of the behaviour message kinds (1 enter, 2 exit, 4 update, 8 move, 16 IK).
 constexpr int32_t kStateEnteredEventMode = 25;
@@ -582,11 +595,11 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     const ValueArray* values = input.m_Values;
     const uint32_t state = memory.m_CurrentStateIndex;
     // The machine's and the table's facts combined before one test: as a chain of tests each took a
-    // branch of its own.
-    if (table == nullptr || values == nullptr ||
-        ((memory.m_TransitionIndex >= 0) | memory.m_InTransition | memory.m_InDynamicTransition |
-         (table->m_Constant != &constant) | (table->m_Parameters != scratch.m_Parameters) |
-         (state >= constant.m_StateConstantCount)) ||
+    // branch of its own. The table's (present, this constant's and these parameters') are one,
+    // proved when the parameters were bound.
+    if (values == nullptr ||
+        ((scratch.m_TableConstant != &constant) | (memory.m_TransitionIndex >= 0) | memory.m_InTransition |
+         memory.m_InDynamicTransition | (state >= constant.m_StateConstantCount)) ||
         !table->m_PackedStates[state].m_Plain)
     {
         // Through a record of its own: `result` handed out would be kept in memory on every path.
