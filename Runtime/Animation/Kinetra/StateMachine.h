@@ -676,9 +676,11 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         result.m_Interrupted = wasInTransition;
         result.m_LastCheck.m_Pass = true;
         result.m_LastCheck.m_Overshoot = overshoot;
+        // Packed records and transition records are parallel: the record found by its packed one,
+        // without keeping the state's entry past the loop.
         const uint32_t index = uint32_t(t - first);
         return detail::StartPackedTransition(input, output, memory, scratch.m_TriggerConsumed,
-                                             table->m_Transitions[packed.m_Begin + index], index, now, overshoot);
+                                             table->m_Transitions[t - table->m_Packed], index, now, overshoot);
     }
     result.m_Taken = false;
     result.m_Interrupted = false;
