@@ -616,14 +616,14 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     const Table::Packed* const first = packed.m_First;
     const Table::Packed* const end = first + packed.m_Count;
     const float now = memory.m_CurrentStatePreviousTime, then = currentBefore;
-    // The cycles of both times, against which exit points at or below 1 are tested (less than one
-    // cycle past p, now is in p's cycle: rounding never brings a difference of 1 or more below 1).
-    float p = 0.0f, c = 0.0f;
+    // The cycle of the time before, against which exit points at or below 1 are tested, and the
+    // current time's (less than one cycle past p, now is in p's cycle: rounding never brings a
+    // difference of 1 or more below 1), found only where p's window missed: mostly it is p's.
+    float p = 0.0f;
     if (packed.m_Cycles)
     {
         // In the first cycle, where a state's time starts, the floor is +0 (-0 for -0).
         p = then >= 0.0f && then < 1.0f ? then * 0.0f : detail::FloorOf(then);
-        c = now - p < 1.0f ? p : detail::FloorOf(now);
     }
     // Found by the tests that read them (once a frame, mostly), below the kind's count: set.
     const auto floats = [values]() __attribute__((always_inline))
@@ -652,7 +652,9 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
             }
             else if (then - p < e && e <= now - p)
                 overshoot = now - p - e;
-            else if (p != c && then - c < e && e <= now - c)
+            else if (now - p < 1.0f)
+                continue;
+            else if (const float c = detail::FloorOf(now); p != c && then - c < e && e <= now - c)
                 overshoot = now - c - e;
             else
                 continue;
