@@ -597,9 +597,8 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     // The machine's and the table's facts combined before one test: as a chain of tests each took a
     // branch of its own. The table's (present, this constant's and these parameters') are one,
     // proved when the parameters were bound.
-    if (values == nullptr ||
-        ((scratch.m_TableConstant != &constant) | (memory.m_TransitionIndex >= 0) | memory.m_InTransition |
-         memory.m_InDynamicTransition | (state >= constant.m_StateConstantCount)) ||
+    if (((values == nullptr) | (scratch.m_TableConstant != &constant) | (memory.m_TransitionIndex >= 0) |
+         memory.m_InTransition | memory.m_InDynamicTransition | (state >= constant.m_StateConstantCount)) ||
         !table->m_PackedStates[state].m_Plain)
     {
         // Through a record of its own: `result` handed out would be kept in memory on every path.
