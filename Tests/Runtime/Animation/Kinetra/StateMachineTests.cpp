@@ -1035,8 +1035,8 @@ template <typename T> bool SameBits(const T& a, const T& b)
 // frame takes the general search. Over random machines (plain and not: two conditions, int
 // tests, float equality, selectors, any-state lists, short value arrays), random steps crossing
 // exit times, triggers, self transitions, zero durations and GotoState frames, without behaviours,
-// with them, or with a controller already reset, a machine searched with its table ends every
-// frame exactly as one searched from its constant.
+// with them, or with a controller already reset, and parameters bound from another array now and
+// then, a machine searched with its table ends every frame exactly as one searched from its constant.
 TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
 {
     std::mt19937 random(233);
@@ -1045,6 +1045,8 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
     // Value arrays shorter than the parameters: no bools, or no floats and one trigger fewer.
     ConstantPtr shortLayout = MakeConstant({kFloatType});
     ConstantPtr noFloats = MakeConstant({kIntType, kBoolType, kTriggerType});
+    // The same parameters in another array: bound for a frame now and then, the table no longer serves.
+    ConstantPtr rebound = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
     const float exits[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f, 2.25f};
     const float steps[] = {1.0f / 30.0f, 0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.4f};
     int frames = 0, plainFrames = 0, generalFrames = 0, taken = 0;
@@ -1127,8 +1129,11 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
             in.request.m_Fixed = pick(2) == 0;
             const StateMachineMemory& now = *packed.memory;
             const uint32_t state = now.m_CurrentStateIndex;
-            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InTransition &&
+            const bool rebind = frame % 7 == 3;
+            const bool plain = !in.gotoState && !rebind && now.m_TransitionIndex < 0 && !now.m_InTransition &&
                                !now.m_InDynamicTransition && state < stateCount && table->m_PackedStates[state].m_Plain;
+            for (Runner* r : {&general, &packed})
+                BindStateMachineParameters(r->scratch, rebind ? rebound.get() : parameters.get());
             general.Step(*m, in);
             packed.Step(*m, in);
             ++frames;
