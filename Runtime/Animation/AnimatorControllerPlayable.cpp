@@ -387,7 +387,7 @@ bool AnimatorControllerPlayable::FillStateMachineInput(uint32_t sm, float deltaT
     input.m_FirstEval = m_Memory->m_FirstEval;
     input.m_Messenger = &m_Messenger;
     kinetra::StateMachineScratch& scratch = *m_Scratch->m_StateMachineScratch[sm];
-    scratch.m_Parameters = c.m_Values.Get();
+    kinetra::BindStateMachineParameters(scratch, c.m_Values.Get());
     scratch.m_TriggerConsumed = m_Scratch->m_TriggerConsumed;
     // A state-machine mixer that left the tree (destroyed through a handle) is not driven.
     MixerSet& set = m_StateMachineMixers[sm];

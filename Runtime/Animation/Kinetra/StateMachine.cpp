@@ -1125,31 +1125,6 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
 
 namespace
 {
-// What a start writes once the next state is known, into the memory, the start request and the output.
-[[gnu::always_inline]] inline void WriteStart(const StateMachineTransitionTable::Transition& t, uint32_t index,
-                                              uint32_t next, float currentTime, float overshoot,
-                                              const StateMachineInput& input, StateMachineOutput& output,
-                                              StateMachineMemory& memory, int32_t source)
-{
-    memory.m_NextStateIndex = next;
-    memory.m_TransitionIndex = int32_t(index);
-    memory.m_TransitionSourceStateIndex = source;
-    memory.m_TransitionTime = 0.0f;
-    memory.m_TransitionDuration = t.m_Duration;
-    memory.m_TransitionOffset = t.m_Offset;
-    memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
-    memory.m_ActiveGotoState = true;
-    memory.m_FixedTransition = t.m_HasFixedDuration;
-    if (GotoStateRequest* request = input.m_GotoStateRequest)
-    {
-        *request = GotoStateRequest();
-        request->m_NormalizedTime = t.m_Offset;
-        request->m_FixedTime =
-            std::isinf(memory.m_CurrentStateDuration) ? 0.0f : overshoot * memory.m_CurrentStateDuration;
-    }
-    output.m_NextEventMode = kStateEnteredEventMode;
-}
-
 // Starts the transition found (its triggers already consumed). Inlined into each search: as a
 // call out of the loop the frame's search ran 10% slower.
 [[gnu::always_inline]] inline void StartTransition(const StateMachineTransitionTable::Transition& t, uint32_t index,
@@ -1170,7 +1145,7 @@ namespace
     // A callback that reset the controller freed this memory with it: nothing more is written.
     if (input.m_Messenger != nullptr && !input.m_Messenger->IsValid())
         return;
-    WriteStart(t, index, next, currentTime, check.m_Overshoot, input, output, memory, source);
+    detail::WriteStart(t, index, next, currentTime, check.m_Overshoot, input, output, memory, source);
 }
 
 // The list's search into the caller's flags, inlined into the frame's search: a result assembled
@@ -1378,36 +1353,13 @@ int OwnPassOf(const TransitionConstant& t, int kind)
 
 namespace detail
 {
-namespace
-{
-// The start with a messenger, asked first as the general start asks it: a controller already
-// reset writes nothing more.
-[[gnu::noinline]] void StartPackedTold(const StateMachineInput& input, StateMachineOutput& output,
-                                       StateMachineMemory& memory, const StateMachineTransitionTable::Transition& t,
-                                       uint32_t index, uint32_t destination, float currentTime, float overshoot)
+void StartPackedTold(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                     const StateMachineTransitionTable::Transition& t, uint32_t index, uint32_t destination,
+                     float currentTime, float overshoot)
 {
     if (!input.m_Messenger->IsValid())
         return;
     WriteStart(t, index, destination, currentTime, overshoot, input, output, memory,
-               int32_t(memory.m_CurrentStateIndex));
-}
-} // namespace
-
-// A packed destination is a state: no walk, no callback. Out of the search, and without a call
-// of its own but for a messenger: the start's record and calls made the search save registers
-// and spill its locals on every frame. A packed test's trigger is its record's first condition's.
-[[gnu::noinline]] void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output,
-                                             StateMachineMemory& memory, bool* consumed,
-                                             const StateMachineTransitionTable::Transition& t, uint32_t index,
-                                             float currentTime, float overshoot)
-{
-    if (t.m_Condition.m_Trigger >= 0 && consumed != nullptr)
-        consumed[t.m_Condition.m_Trigger] = true;
-    memory.m_InTransition = true;
-    memory.m_TransitionType = 1;
-    if (input.m_Messenger != nullptr) [[unlikely]]
-        return StartPackedTold(input, output, memory, t, index, t.m_Destination, currentTime, overshoot);
-    WriteStart(t, index, t.m_Destination, currentTime, overshoot, input, output, memory,
                int32_t(memory.m_CurrentStateIndex));
 }
 

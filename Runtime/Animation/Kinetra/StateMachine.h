@@ -375,13 +375,26 @@ void DestroyStateMachineTransitionTable(StateMachineTransitionTable* table, memo
 struct StateMachineScratch
 {
     StateMachineBlendWorkspace m_BlendTrees;
-    const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
-    bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
+    // Set through BindStateMachineParameters by the controller playable each frame.
+    const ValueArrayConstant* m_Parameters = nullptr;
+    bool* m_TriggerConsumed = nullptr; // one flag per bool value, triggers included
     uint32_t m_LeafCapacity = 0;
     // Owned; null: the search reads the constant. Used only while it was derived from the
     // constant searched and the parameters above.
     StateMachineTransitionTable* m_Transitions = nullptr;
+    // The constant m_Transitions was derived from while it was derived with m_Parameters too, else
+    // null: the plain search's one test of the table, instead of its two facts every frame. Kept by
+    // BindStateMachineParameters, which runs after either field changes.
+    const StateMachineConstant* m_TableConstant = nullptr;
 };
+
+// Sets the parameters the scratch's searches resolve conditions with, and whether its table serves them.
+inline void BindStateMachineParameters(StateMachineScratch& scratch, const ValueArrayConstant* parameters)
+{
+    scratch.m_Parameters = parameters;
+    const StateMachineTransitionTable* table = scratch.m_Transitions;
+    scratch.m_TableConstant = table != nullptr && table->m_Parameters == parameters ? table->m_Constant : nullptr;
+}
 
 // Event modes: bit sets of the behaviour message kinds (1 enter, 2 exit, 4 update, 8 move, 16 IK).
 constexpr int32_t kStateEnteredEventMode = 25;
@@ -510,11 +523,52 @@ void SearchTransitionsGeneral(const StateMachineConstant& constant, const StateM
                               StateMachineOutput& output, StateMachineMemory& memory,
                               const StateMachineScratch& scratch, float currentBefore, bool wasInTransition,
                               TransitionSearch& result);
+// What a start writes once the next state is known, into the memory, the start request and the output.
+[[gnu::always_inline]] inline void WriteStart(const StateMachineTransitionTable::Transition& t, uint32_t index,
+                                              uint32_t next, float currentTime, float overshoot,
+                                              const StateMachineInput& input, StateMachineOutput& output,
+                                              StateMachineMemory& memory, int32_t source)
+{
+    memory.m_NextStateIndex = next;
+    memory.m_TransitionIndex = int32_t(index);
+    memory.m_TransitionSourceStateIndex = source;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionDuration = t.m_Duration;
+    memory.m_TransitionOffset = t.m_Offset;
+    memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
+    memory.m_ActiveGotoState = true;
+    memory.m_FixedTransition = t.m_HasFixedDuration;
+    if (GotoStateRequest* request = input.m_GotoStateRequest)
+    {
+        *request = GotoStateRequest();
+        request->m_NormalizedTime = t.m_Offset;
+        request->m_FixedTime =
+            std::isinf(memory.m_CurrentStateDuration) ? 0.0f : overshoot * memory.m_CurrentStateDuration;
+    }
+    output.m_NextEventMode = kStateEnteredEventMode;
+}
+// The start with a messenger, asked first as the general start asks it: a controller already
+// reset writes nothing more.
+[[gnu::noinline]] void StartPackedTold(const StateMachineInput& input, StateMachineOutput& output,
+                                       StateMachineMemory& memory, const StateMachineTransitionTable::Transition& t,
+                                       uint32_t index, uint32_t destination, float currentTime, float overshoot);
 // Starts the current state's packed transition, `t` its record and the `index`th of its list, passed
-// with `overshoot`; a trigger it tests is marked in `consumed` (null: none).
-void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                           bool* consumed, const StateMachineTransitionTable::Transition& t, uint32_t index,
-                           float currentTime, float overshoot);
+// with `overshoot`; a trigger it tests is marked in `consumed` (null: none). A packed destination
+// is a state: no walk, no callback but through a messenger.
+[[gnu::always_inline]] inline void StartPackedTransition(const StateMachineInput& input, StateMachineOutput& output,
+                                                         StateMachineMemory& memory, bool* consumed,
+                                                         const StateMachineTransitionTable::Transition& t,
+                                                         uint32_t index, float currentTime, float overshoot)
+{
+    if (t.m_Condition.m_Trigger >= 0 && consumed != nullptr)
+        consumed[t.m_Condition.m_Trigger] = true;
+    memory.m_InTransition = true;
+    memory.m_TransitionType = 1;
+    if (input.m_Messenger != nullptr) [[unlikely]]
+        return StartPackedTold(input, output, memory, t, index, t.m_Destination, currentTime, overshoot);
+    WriteStart(t, index, t.m_Destination, currentTime, overshoot, input, output, memory,
+               int32_t(memory.m_CurrentStateIndex));
+}
 // AdvanceTransition of a transition with a duration, given the search's last check (by value:
 // a reference kept the caller's search record out of registers).
 void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed, bool passed,
@@ -529,7 +583,7 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
 // The usual frame, a plain state with no transition in progress searched with the machine's table,
 // runs here in the caller from the state's packed records alone, deciding as the general search
 // over its lists: as a call, its register saves and argument shuffle cost as much as the search.
-// A taken transition starts out of line.
+// A taken transition starts inline too (a call cost ~18 instructions on each), but with a messenger.
 [[gnu::always_inline]] inline void SearchTransitions(const StateMachineConstant& constant,
                                                      const StateMachineInput& input, StateMachineOutput& output,
                                                      StateMachineMemory& memory, const StateMachineScratch& scratch,
@@ -541,11 +595,10 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     const ValueArray* values = input.m_Values;
     const uint32_t state = memory.m_CurrentStateIndex;
     // The machine's and the table's facts combined before one test: as a chain of tests each took a
-    // branch of its own.
-    if (table == nullptr || values == nullptr ||
-        ((memory.m_TransitionIndex >= 0) | memory.m_InTransition | memory.m_InDynamicTransition |
-         (table->m_Constant != &constant) | (table->m_Parameters != scratch.m_Parameters) |
-         (state >= constant.m_StateConstantCount)) ||
+    // branch of its own. The table's (present, this constant's and these parameters') are one,
+    // proved when the parameters were bound.
+    if (((values == nullptr) | (scratch.m_TableConstant != &constant) | (memory.m_TransitionIndex >= 0) |
+         memory.m_InTransition | memory.m_InDynamicTransition | (state >= constant.m_StateConstantCount)) ||
         !table->m_PackedStates[state].m_Plain)
     {
         // Through a record of its own: `result` handed out would be kept in memory on every path.
@@ -562,14 +615,14 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
     const Table::Packed* const first = packed.m_First;
     const Table::Packed* const end = first + packed.m_Count;
     const float now = memory.m_CurrentStatePreviousTime, then = currentBefore;
-    // The cycles of both times, against which exit points at or below 1 are tested (less than one
-    // cycle past p, now is in p's cycle: rounding never brings a difference of 1 or more below 1).
-    float p = 0.0f, c = 0.0f;
+    // The cycle of the time before, against which exit points at or below 1 are tested, and the
+    // current time's (less than one cycle past p, now is in p's cycle: rounding never brings a
+    // difference of 1 or more below 1), found only where p's window missed: mostly it is p's.
+    float p = 0.0f;
     if (packed.m_Cycles)
     {
         // In the first cycle, where a state's time starts, the floor is +0 (-0 for -0).
         p = then >= 0.0f && then < 1.0f ? then * 0.0f : detail::FloorOf(then);
-        c = now - p < 1.0f ? p : detail::FloorOf(now);
     }
     // Found by the tests that read them (once a frame, mostly), below the kind's count: set.
     const auto floats = [values]() __attribute__((always_inline))
@@ -598,7 +651,9 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
             }
             else if (then - p < e && e <= now - p)
                 overshoot = now - p - e;
-            else if (p != c && then - c < e && e <= now - c)
+            else if (now - p < 1.0f)
+                continue;
+            else if (const float c = detail::FloorOf(now); p != c && then - c < e && e <= now - c)
                 overshoot = now - c - e;
             else
                 continue;
@@ -622,9 +677,11 @@ void AdvanceTimedTransition(const StateMachineInput& input, StateMachineMemory& 
         result.m_Interrupted = wasInTransition;
         result.m_LastCheck.m_Pass = true;
         result.m_LastCheck.m_Overshoot = overshoot;
+        // Packed records and transition records are parallel: the record found by its packed one,
+        // without keeping the state's entry past the loop.
         const uint32_t index = uint32_t(t - first);
         return detail::StartPackedTransition(input, output, memory, scratch.m_TriggerConsumed,
-                                             table->m_Transitions[packed.m_Begin + index], index, now, overshoot);
+                                             table->m_Transitions[t - table->m_Packed], index, now, overshoot);
     }
     result.m_Taken = false;
     result.m_Interrupted = false;

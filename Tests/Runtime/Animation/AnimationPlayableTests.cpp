@@ -631,7 +631,7 @@ TEST_F(AnimationPlayableTest, StateUpdateDrivesItsClipsAndTakesStartOffsets)
     kinetra::StateMachineScratch* scratch = kinetra::CreateStateMachineScratch(*constant, 1, al);
     kinetra_test::ConstantPtr parameters = MakeConstant({kinetra::kFloatType});
     kinetra::ValueArray* values = kinetra::CreateValueArray(parameters.get(), al);
-    scratch->m_Parameters = parameters.get();
+    kinetra::BindStateMachineParameters(*scratch, parameters.get());
     kinetra::StateMachineOutput output;
     output.m_StateMachineMixers = &machine;
     const ClipMuscleConstant* clipConstants[1] = {muscle};
@@ -715,7 +715,7 @@ TEST_F(AnimationPlayableTest, StateMachineFollowsAnExitTimeTransitionFrameByFram
     kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
     kinetra::StateMachineScratch* scratch = kinetra::CreateStateMachineScratch(*constant, 1, al);
     kinetra::ValueArray* values = kinetra::CreateValueArray(parameters.get(), al);
-    scratch->m_Parameters = parameters.get();
+    kinetra::BindStateMachineParameters(*scratch, parameters.get());
     kinetra::StateMachineOutput output;
     output.m_StateMachineMixers = &machine;
     kinetra::GotoStateRequest request;

@@ -114,7 +114,7 @@ void BM_StateMachineFrame(benchmark::State& state)
     Machines& m = GetMachines();
     StateMachineOutput output;
     StateMachineScratch& scratch = *m.scratch;
-    scratch.m_Parameters = m.parameters;
+    BindStateMachineParameters(scratch, m.parameters);
     StateMachineInput input;
     input.m_DeltaTime = kStep;
     // The frame's records once: reached through the static machines, every machine read them again.

@@ -400,7 +400,7 @@ struct Frame
     StateMachineInput input;
     explicit Frame(const StateMachineConstant& m) : memory(CreateStateMachineMemory(m, TestAllocator()))
     {
-        scratch.m_Parameters = p.constant.get();
+        BindStateMachineParameters(scratch, p.constant.get());
         scratch.m_TriggerConsumed = consumed;
         input.m_Values = p.values.get();
         input.m_GotoStateRequest = &request;
@@ -409,6 +409,12 @@ struct Frame
         memory->m_CurrentStatePreviousTime = 0.2f;
     }
     ~Frame() { DestroyStateMachineMemory(memory, TestAllocator()); }
+    // Searches with `table` (null: none), bound as the controller binds its parameters.
+    void UseTable(StateMachineTransitionTable* table)
+    {
+        scratch.m_Transitions = table;
+        BindStateMachineParameters(scratch, scratch.m_Parameters);
+    }
     // In the transition at `index` of `source`'s list towards `next`.
     void InTransition(int32_t source, int32_t index, uint32_t next)
     {
@@ -442,10 +448,10 @@ TEST(KinetraStateMachine, PackedExitTimesAtTheEdgesOfTheFloatRangeFollowTheCycle
                     CreateStateMachineTransitionTable(*m, f.p.constant.get(), TestAllocator());
                 ASSERT_NE(table, nullptr);
                 ASSERT_TRUE(table->m_PackedStates[0].m_Plain);
-                f.scratch.m_Transitions = table;
+                f.UseTable(table);
                 f.memory->m_CurrentStatePreviousTime = current;
                 const TransitionSearch s = f.Search(*m, previous);
-                f.scratch.m_Transitions = nullptr;
+                f.UseTable(nullptr);
                 DestroyStateMachineTransitionTable(table, TestAllocator());
                 const TransitionCheck expected = ExitRule(e, current, previous);
                 taken += s.m_Taken ? 1 : 0;
@@ -778,6 +784,51 @@ struct SearchOutcome
 };
 } // namespace
 
+// The packed search runs only while the scratch's table is bound to the constant searched and the
+// parameters set: a packed record made to pass where its transition fails shows which search ran.
+TEST(KinetraStateMachine, ThePackedSearchRunsOnlyWhileItsTableIsBoundToTheConstantAndParameters)
+{
+    Builder b;
+    StateMachineConstant* m =
+        b.Machine({b.State(10, {b.Transition(1, {b.Condition(kConditionGreater, 100, 0.5f)})}), b.State(20)});
+    StateMachineConstant* twin =
+        b.Machine({b.State(10, {b.Transition(1, {b.Condition(kConditionGreater, 100, 0.5f)})}), b.State(20)});
+    Parameters same; // the same layout in another array
+    struct Case
+    {
+        const char* what;
+        int bind; // 0 the table's parameters, 1 the other array's, 2 the other's then the table's again
+        bool table;
+        bool twinSearched;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"bound to its parameters", 0, true, false, true},      {"bound to another array", 1, true, false, false},
+        {"bound back to its parameters", 2, true, false, true}, {"the table removed", 0, false, false, false},
+        {"another constant searched", 0, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        Frame f(*m);
+        f.p.Float() = 0.0f;
+        StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, f.p.constant.get(), TestAllocator());
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(table->m_PackedStates[0].m_Plain);
+        table->m_Packed[table->m_PackedStates[0].m_Begin].m_Threshold = -1.0f; // passes at 0
+        f.UseTable(table);
+        if (c.bind != 0)
+            BindStateMachineParameters(f.scratch, same.constant.get());
+        if (c.bind == 2)
+            BindStateMachineParameters(f.scratch, f.p.constant.get());
+        if (!c.table)
+            f.UseTable(nullptr);
+        const TransitionSearch s = f.Search(c.twinSearched ? *twin : *m);
+        EXPECT_EQ(s.m_Taken, c.packed) << c.what;
+        f.UseTable(nullptr);
+        DestroyStateMachineTransitionTable(table, TestAllocator());
+    }
+}
+
 // The transition table is a derived form of the constant: over conditions of every parameter type
 // and mode, exit times, triggers, self transitions, selectors, the any-state list and each
 // interruption source, searching with it decides and writes exactly what searching the constant does.
@@ -836,7 +887,7 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
                             {
                                 Frame f(*m);
                                 ArrayPtr values = MakeArray(parameters.get());
-                                f.scratch.m_Parameters = parameters.get();
+                                BindStateMachineParameters(f.scratch, parameters.get());
                                 f.input.m_Values = values.get();
                                 values->m_FloatValues.Get()[0] = number;
                                 values->m_IntValues.Get()[0] = integer;
@@ -847,9 +898,9 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
                                 if (transition >= 0) // in state 0's interruptible transition towards state 1
                                     f.InTransition(0, 2 + transition, 1);
                                 if (withTable)
-                                    f.scratch.m_Transitions = table;
+                                    f.UseTable(table);
                                 const TransitionSearch s = f.Search(*m, before);
-                                f.scratch.m_Transitions = nullptr;
+                                f.UseTable(nullptr);
                                 outcomes[withTable] = SearchOutcome::Of(f, s);
                             }
                             ++searches;
@@ -868,7 +919,7 @@ TEST(KinetraStateMachine, TheTransitionTableSearchesAsTheConstantDoes)
     StateMachineTransitionTable* otherTable =
         CreateStateMachineTransitionTable(*other, stale.p.constant.get(), TestAllocator());
     ASSERT_NE(otherTable, nullptr);
-    stale.scratch.m_Transitions = otherTable;
+    stale.UseTable(otherTable);
     const SearchOutcome expected = SearchOutcome::Of(plain, plain.Search(*m));
     EXPECT_TRUE(expected.taken && expected.next == 2u);
     EXPECT_TRUE(SearchOutcome::Of(stale, stale.Search(*m)) == expected);
@@ -901,11 +952,11 @@ struct Runner : Frame
            StateMachineTransitionTable* table)
         : Frame(m), values(MakeArray(layout))
     {
-        scratch.m_Parameters = parameters;
         scratch.m_Transitions = table;
+        BindStateMachineParameters(scratch, parameters);
         input.m_Values = values.get();
     }
-    ~Runner() { scratch.m_Transitions = nullptr; }
+    ~Runner() { UseTable(nullptr); }
     void Step(const StateMachineConstant& m, const FrameInput& in)
     {
         ValueArray& v = *values;
@@ -984,8 +1035,8 @@ template <typename T> bool SameBits(const T& a, const T& b)
 // frame takes the general search. Over random machines (plain and not: two conditions, int
 // tests, float equality, selectors, any-state lists, short value arrays), random steps crossing
 // exit times, triggers, self transitions, zero durations and GotoState frames, without behaviours,
-// with them, or with a controller already reset, a machine searched with its table ends every
-// frame exactly as one searched from its constant.
+// with them, or with a controller already reset, and parameters bound from another array now and
+// then, a machine searched with its table ends every frame exactly as one searched from its constant.
 TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
 {
     std::mt19937 random(233);
@@ -994,6 +1045,8 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
     // Value arrays shorter than the parameters: no bools, or no floats and one trigger fewer.
     ConstantPtr shortLayout = MakeConstant({kFloatType});
     ConstantPtr noFloats = MakeConstant({kIntType, kBoolType, kTriggerType});
+    // The same parameters in another array: bound for a frame now and then, the table no longer serves.
+    ConstantPtr rebound = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
     const float exits[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f, 2.25f};
     const float steps[] = {1.0f / 30.0f, 0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.4f};
     int frames = 0, plainFrames = 0, generalFrames = 0, taken = 0;
@@ -1076,8 +1129,11 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
             in.request.m_Fixed = pick(2) == 0;
             const StateMachineMemory& now = *packed.memory;
             const uint32_t state = now.m_CurrentStateIndex;
-            const bool plain = !in.gotoState && now.m_TransitionIndex < 0 && !now.m_InTransition &&
+            const bool rebind = frame % 7 == 3;
+            const bool plain = !in.gotoState && !rebind && now.m_TransitionIndex < 0 && !now.m_InTransition &&
                                !now.m_InDynamicTransition && state < stateCount && table->m_PackedStates[state].m_Plain;
+            for (Runner* r : {&general, &packed})
+                BindStateMachineParameters(r->scratch, rebind ? rebound.get() : parameters.get());
             general.Step(*m, in);
             packed.Step(*m, in);
             ++frames;
