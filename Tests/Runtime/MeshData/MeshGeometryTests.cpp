@@ -2,6 +2,7 @@
 #include "Runtime/MeshData/MeshGeometry.h"
 #include "Runtime/MeshData/TriangleStrips.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/MeshData/MeshGeometryBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,37 +402,9 @@ TEST(MeshGeometry, RecalculateNormalsOfACounterClockwiseTriangle)
 
 namespace
 {
-// Everything a script or the renderer can see of a geometry, as bytes: the layout, the block, the bounds,
-// the sub-meshes, the indices and the state bits.
 std::vector<uint8_t> GeometryBytes(const MeshGeometry& mesh)
 {
-    std::vector<uint8_t> out;
-    const auto add = [&out](const void* p, size_t n)
-    { out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
-    const VertexData& data = mesh.GetVertexData();
-    const uint32_t counts[3] = {data.GetVertexCount(), data.GetChannelMask(), mesh.GetStateFlags()};
-    add(counts, sizeof counts);
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        add(&data.GetChannel(c), sizeof(ChannelInfo));
-    for (int s = 0; s < kVertexStreamCount; ++s)
-    {
-        const StreamInfo& stream = data.GetStream(s);
-        const uint32_t fields[3] = {stream.channelMask, stream.offset, stream.stride};
-        add(fields, sizeof fields);
-    }
-    if (data.GetDataPtr() != nullptr)
-        add(data.GetDataPtr(), data.GetDataSize());
-    add(&mesh.GetLocalAABB(), sizeof(AABB));
-    for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
-    {
-        const SubMesh& sub = mesh.GetSubMesh(i);
-        add(&sub.localAABB, sizeof(AABB));
-        const uint32_t fields[4] = {sub.firstByte, sub.indexCount, sub.firstVertex, sub.vertexCount};
-        add(fields, sizeof fields);
-    }
-    if (mesh.GetIndexCount() > 0)
-        add(mesh.GetSharedData().GetIndices(), 2 * mesh.GetIndexCount());
-    return out;
+    return MeshGeometryBytes(mesh);
 }
 } // namespace
 

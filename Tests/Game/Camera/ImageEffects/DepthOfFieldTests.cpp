@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
+#include "Tests/Runtime/MeshData/MeshGeometryBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -378,36 +379,7 @@ namespace
 // the mesh's and each sub-mesh's bounds and ranges.
 std::vector<uint8_t> MeshBytes(const qv::Ref<TarvoEngine::Mesh>& managed)
 {
-    const ::Mesh& mesh = NativeReceiverOf<::Mesh>(managed);
-    std::vector<uint8_t> out;
-    const auto add = [&out](const void* p, size_t n)
-    { out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
-    const VertexData& data = mesh.GetVertexData();
-    const uint32_t counts[4] = {data.GetVertexCount(), data.GetChannelMask(), mesh.GetStateFlags(),
-                                uint32_t(mesh.GetSubMeshCount())};
-    add(counts, sizeof counts);
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        add(&data.GetChannel(c), sizeof(ChannelInfo));
-    for (int s = 0; s < kVertexStreamCount; ++s)
-    {
-        const StreamInfo& stream = data.GetStream(s);
-        const uint32_t fields[3] = {stream.channelMask, stream.offset, stream.stride};
-        add(fields, sizeof fields);
-    }
-    if (data.GetDataPtr() != nullptr)
-        add(data.GetDataPtr(), data.GetDataSize());
-    add(&mesh.GetLocalAABB(), sizeof(AABB));
-    for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
-    {
-        const SubMesh& sub = mesh.GetSubMesh(i);
-        add(&sub.localAABB, sizeof(AABB));
-        const int32_t fields[5] = {int32_t(sub.firstByte), int32_t(sub.indexCount), sub.topology,
-                                   int32_t(sub.firstVertex), int32_t(sub.vertexCount)};
-        add(fields, sizeof fields);
-    }
-    if (mesh.GetIndexCount() > 0)
-        add(mesh.GetSharedData().GetIndices(), 2 * mesh.GetIndexCount());
-    return out;
+    return MeshGeometryBytes(NativeReceiverOf<::Mesh>(managed));
 }
 } // namespace
 
