@@ -623,6 +623,12 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
         kBeyond,   // a place past the shorter arrays of the last frame
         kMissing,  // a record without a rotation
     };
+    enum Growth
+    {
+        kStays,
+        kNewChild,   // a written leaf gets a new child before the last frame
+        kMovedChild, // an unwritten leaf of the block is moved under a written one instead
+    };
     enum Interests
     {
         kSome,     // each node each kind system at random, again each frame
@@ -633,22 +639,25 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
         const char* what;
         Order order;
         bool flat; // every node the root's child: leaves only
-        bool grow; // a written leaf gets a child before the last frame
+        Growth grow;
         Interests interests;
         LocalValuesRunForm form;
     } cases[] = {
-        {"consecutive nodes and places", kInOrder, false, false, kSome, LocalValuesRunForm::kConsecutive},
-        {"consecutive leaves", kInOrder, true, false, kSome, LocalValuesRunForm::kConsecutive},
-        {"consecutive leaves, one growing a child", kInOrder, true, true, kSome, LocalValuesRunForm::kConsecutive},
-        {"consecutive leaves, no interest, then some", kInOrder, true, false, kFromNone,
+        {"consecutive nodes and places", kInOrder, false, kStays, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves", kInOrder, true, kStays, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, one growing a child", kInOrder, true, kNewChild, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, no interest, then some", kInOrder, true, kStays, kFromNone,
          LocalValuesRunForm::kConsecutive},
-        {"every place, shuffled", kShuffled, false, false, kSome, LocalValuesRunForm::kFull},
-        {"shuffled leaves, no interest, then some", kShuffled, true, false, kFromNone, LocalValuesRunForm::kFull},
-        {"shuffled leaves, one growing a child", kShuffled, true, true, kSome, LocalValuesRunForm::kFull},
-        {"inner nodes, no interest, then some", kShuffled, false, false, kFromNone, LocalValuesRunForm::kFull},
-        {"a node written twice", kTwice, false, false, kSome, LocalValuesRunForm::kFull},
-        {"a place beyond a shorter array", kBeyond, false, false, kSome, LocalValuesRunForm::kConsecutive},
-        {"a missing place", kMissing, false, false, kSome, LocalValuesRunForm::kChecked},
+        {"every place, shuffled", kShuffled, false, kStays, kSome, LocalValuesRunForm::kFull},
+        {"shuffled leaves, no interest, then some", kShuffled, true, kStays, kFromNone, LocalValuesRunForm::kFull},
+        {"shuffled leaves, one growing a child", kShuffled, true, kNewChild, kSome, LocalValuesRunForm::kFull},
+        {"consecutive leaves, a sibling moved under one", kInOrder, true, kMovedChild, kSome,
+         LocalValuesRunForm::kConsecutive},
+        {"shuffled leaves, a sibling moved under one", kShuffled, true, kMovedChild, kSome, LocalValuesRunForm::kFull},
+        {"inner nodes, no interest, then some", kShuffled, false, kStays, kFromNone, LocalValuesRunForm::kFull},
+        {"a node written twice", kTwice, false, kStays, kSome, LocalValuesRunForm::kFull},
+        {"a place beyond a shorter array", kBeyond, false, kStays, kSome, LocalValuesRunForm::kConsecutive},
+        {"a missing place", kMissing, false, kStays, kSome, LocalValuesRunForm::kChecked},
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int k = 0; k < 3; ++k)
@@ -682,7 +691,7 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
             }
             const auto setInterests = [&](int frame)
             {
-                if (c.grow && frame != 0)
+                if (c.grow != kStays && frame != 0)
                     return; // the growth alone moves the mark version
                 if (c.interests == kFromNone)
                 {
@@ -753,7 +762,17 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 }
             for (int f = 0; f < 4; ++f)
             {
-                if (c.grow && f == 3)
+                if (c.grow == kMovedChild && f == 3)
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        // Within the block: only deep child counts change, no node moves.
+                        Transform* moved = trees[t][byNode[12]];
+                        ASSERT_TRUE(moved->SetParent(trees[t][byNode[3]], Transform::kLocalPositionStays));
+                        ASSERT_EQ(moved->GetHierarchy(), h[t]);
+                        ASSERT_EQ(h[t]->m_DeepChildCount[trees[t][byNode[3]]->GetHierarchyIndex()], 2u);
+                        h[t]->m_SystemChanged[moved->GetHierarchyIndex()] = 0;
+                    }
+                if (c.grow == kNewChild && f == 3)
                     for (int t = 0; t < 2; ++t)
                     {
                         // In the same block: the records stay where they are.
