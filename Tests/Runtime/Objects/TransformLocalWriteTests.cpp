@@ -831,3 +831,34 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
             }
         }
 }
+
+// A follower that asks again each frame (an audio source re-placing on a moving node) leaves the
+// interests as they are: the block's mark version must stay, or every shaped run of the block
+// looks at all its nodes again every frame. A real change moves it.
+TEST_F(TransformLocalWrite, TheMarkVersionMovesOnlyWhenAnInterestChanges)
+{
+    Transform* root = Make("root");
+    Transform* leaf = Make("leaf", root);
+    TransformHierarchy& h = *root->GetHierarchy();
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    const uint32_t node = leaf->GetTransformAccess().index;
+    const int system = KindSystems()[0];
+    ASSERT_GE(system, 0);
+    dispatch.SetSystemInterested(h, node, system, false);
+    const struct
+    {
+        const char* what;
+        bool interested;
+        bool moves;
+    } steps[] = {
+        {"off again", false, false},   {"on", true, true},   {"on again", true, false},
+        {"on once more", true, false}, {"off", false, true}, {"off again", false, false},
+    };
+    for (const auto& step : steps)
+    {
+        const uint32_t before = h.m_MarkVersion;
+        dispatch.SetSystemInterested(h, node, system, step.interested);
+        EXPECT_EQ(h.m_MarkVersion != before, step.moves) << step.what;
+        EXPECT_EQ(dispatch.IsSystemInterested(h, node, system), step.interested) << step.what;
+    }
+}
