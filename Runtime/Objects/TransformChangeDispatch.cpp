@@ -164,7 +164,9 @@ void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& h, uint32_
     h.m_RotationInterest = m_KindMasks[1];
     h.m_ScaleInterest = m_KindMasks[2];
     const uint32_t bit = 1u << system;
-    h.NoteMarkChange();
+    // Followers that ask again each frame must not make shaped runs look at their nodes again.
+    if (((h.m_SystemInterested[node] & bit) != 0) != interested)
+        h.NoteMarkChange();
     if (interested)
         h.m_SystemInterested[node] |= bit;
     else

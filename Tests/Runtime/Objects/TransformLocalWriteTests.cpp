@@ -633,6 +633,12 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
         kBeyond,   // a place past the shorter arrays of the last frame
         kMissing,  // a record without a rotation
     };
+    enum Growth
+    {
+        kStays,
+        kNewChild,   // a written leaf gets a new child before the last frame
+        kMovedChild, // an unwritten leaf of the block is moved under a written one instead
+    };
     enum Interests
     {
         kSome,     // each node each kind system at random, again each frame
@@ -643,22 +649,25 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
         const char* what;
         Order order;
         bool flat; // every node the root's child: leaves only
-        bool grow; // a written leaf gets a child before the last frame
+        Growth grow;
         Interests interests;
         LocalValuesRunForm form;
     } cases[] = {
-        {"consecutive nodes and places", kInOrder, false, false, kSome, LocalValuesRunForm::kConsecutive},
-        {"consecutive leaves", kInOrder, true, false, kSome, LocalValuesRunForm::kConsecutive},
-        {"consecutive leaves, one growing a child", kInOrder, true, true, kSome, LocalValuesRunForm::kConsecutive},
-        {"consecutive leaves, no interest, then some", kInOrder, true, false, kFromNone,
+        {"consecutive nodes and places", kInOrder, false, kStays, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves", kInOrder, true, kStays, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, one growing a child", kInOrder, true, kNewChild, kSome, LocalValuesRunForm::kConsecutive},
+        {"consecutive leaves, no interest, then some", kInOrder, true, kStays, kFromNone,
          LocalValuesRunForm::kConsecutive},
-        {"every place, shuffled", kShuffled, false, false, kSome, LocalValuesRunForm::kFull},
-        {"shuffled leaves, no interest, then some", kShuffled, true, false, kFromNone, LocalValuesRunForm::kFull},
-        {"shuffled leaves, one growing a child", kShuffled, true, true, kSome, LocalValuesRunForm::kFull},
-        {"inner nodes, no interest, then some", kShuffled, false, false, kFromNone, LocalValuesRunForm::kFull},
-        {"a node written twice", kTwice, false, false, kSome, LocalValuesRunForm::kFull},
-        {"a place beyond a shorter array", kBeyond, false, false, kSome, LocalValuesRunForm::kConsecutive},
-        {"a missing place", kMissing, false, false, kSome, LocalValuesRunForm::kChecked},
+        {"every place, shuffled", kShuffled, false, kStays, kSome, LocalValuesRunForm::kFull},
+        {"shuffled leaves, no interest, then some", kShuffled, true, kStays, kFromNone, LocalValuesRunForm::kFull},
+        {"shuffled leaves, one growing a child", kShuffled, true, kNewChild, kSome, LocalValuesRunForm::kFull},
+        {"consecutive leaves, a sibling moved under one", kInOrder, true, kMovedChild, kSome,
+         LocalValuesRunForm::kConsecutive},
+        {"shuffled leaves, a sibling moved under one", kShuffled, true, kMovedChild, kSome, LocalValuesRunForm::kFull},
+        {"inner nodes, no interest, then some", kShuffled, false, kStays, kFromNone, LocalValuesRunForm::kFull},
+        {"a node written twice", kTwice, false, kStays, kSome, LocalValuesRunForm::kFull},
+        {"a place beyond a shorter array", kBeyond, false, kStays, kSome, LocalValuesRunForm::kConsecutive},
+        {"a missing place", kMissing, false, kStays, kSome, LocalValuesRunForm::kChecked},
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int k = 0; k < 3; ++k)
@@ -692,7 +701,7 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
             }
             const auto setInterests = [&](int frame)
             {
-                if (c.grow && frame != 0)
+                if (c.grow != kStays && frame != 0)
                     return; // the growth alone moves the mark version
                 if (c.interests == kFromNone)
                 {
@@ -763,7 +772,17 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 }
             for (int f = 0; f < 4; ++f)
             {
-                if (c.grow && f == 3)
+                if (c.grow == kMovedChild && f == 3)
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        // Within the block: only deep child counts change, no node moves.
+                        Transform* moved = trees[t][byNode[12]];
+                        ASSERT_TRUE(moved->SetParent(trees[t][byNode[3]], Transform::kLocalPositionStays));
+                        ASSERT_EQ(moved->GetHierarchy(), h[t]);
+                        ASSERT_EQ(h[t]->m_DeepChildCount[trees[t][byNode[3]]->GetHierarchyIndex()], 2u);
+                        h[t]->m_SystemChanged[moved->GetHierarchyIndex()] = 0;
+                    }
+                if (c.grow == kNewChild && f == 3)
                     for (int t = 0; t < 2; ++t)
                     {
                         // In the same block: the records stay where they are.
@@ -821,4 +840,35 @@ TEST_F(TransformLocalWrite, ShapedRunsWriteAsTheSingleWritesDo)
                 setInterests(f + 1);
             }
         }
+}
+
+// A follower that asks again each frame (an audio source re-placing on a moving node) leaves the
+// interests as they are: the block's mark version must stay, or every shaped run of the block
+// looks at all its nodes again every frame. A real change moves it.
+TEST_F(TransformLocalWrite, TheMarkVersionMovesOnlyWhenAnInterestChanges)
+{
+    Transform* root = Make("root");
+    Transform* leaf = Make("leaf", root);
+    TransformHierarchy& h = *root->GetHierarchy();
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    const uint32_t node = leaf->GetTransformAccess().index;
+    const int system = KindSystems()[0];
+    ASSERT_GE(system, 0);
+    dispatch.SetSystemInterested(h, node, system, false);
+    const struct
+    {
+        const char* what;
+        bool interested;
+        bool moves;
+    } steps[] = {
+        {"off again", false, false},   {"on", true, true},   {"on again", true, false},
+        {"on once more", true, false}, {"off", false, true}, {"off again", false, false},
+    };
+    for (const auto& step : steps)
+    {
+        const uint32_t before = h.m_MarkVersion;
+        dispatch.SetSystemInterested(h, node, system, step.interested);
+        EXPECT_EQ(h.m_MarkVersion != before, step.moves) << step.what;
+        EXPECT_EQ(dispatch.IsSystemInterested(h, node, system), step.interested) << step.what;
+    }
 }
