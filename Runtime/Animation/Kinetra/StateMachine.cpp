@@ -492,7 +492,6 @@ void PackState(StateMachineTransitionTable& table, uint32_t state, bool noAnySta
     const Table::ListEntry& list = table.m_Lists[state + 1];
     Table::PackedState& out = *new (table.m_PackedStates + state) Table::PackedState();
     out.m_First = table.m_Packed + list.m_Begin;
-    out.m_Begin = list.m_Begin;
     out.m_Count = uint16_t(list.m_Count);
     bool plain = noAnyState && list.m_Count <= 0xFFFFu;
     for (uint32_t i = 0; i < list.m_Count && plain; ++i)

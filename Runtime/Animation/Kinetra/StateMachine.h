@@ -344,8 +344,8 @@ struct StateMachineTransitionTable
     };
     struct PackedState
     {
-        const Packed* m_First = nullptr; // m_Packed + m_Begin: the search's first read
-        uint32_t m_Begin = 0;            // among m_Packed and m_Transitions
+        // The state's first packed record, its list's place in m_Packed and m_Transitions alike.
+        const Packed* m_First = nullptr;
         uint16_t m_Count = 0;
         bool m_Plain = false;
         bool m_Cycles = false; // an exit time at or below 1: the frame's cycles are found first

@@ -814,7 +814,7 @@ TEST(KinetraStateMachine, ThePackedSearchRunsOnlyWhileItsTableIsBoundToTheConsta
         StateMachineTransitionTable* table = CreateStateMachineTransitionTable(*m, f.p.constant.get(), TestAllocator());
         ASSERT_NE(table, nullptr);
         ASSERT_TRUE(table->m_PackedStates[0].m_Plain);
-        table->m_Packed[table->m_PackedStates[0].m_Begin].m_Threshold = -1.0f; // passes at 0
+        table->m_Packed[table->m_PackedStates[0].m_First - table->m_Packed].m_Threshold = -1.0f; // passes at 0
         f.UseTable(table);
         if (c.bind != 0)
             BindStateMachineParameters(f.scratch, same.constant.get());
