@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace kinetra;
@@ -1045,8 +1046,10 @@ TEST(KinetraStateMachine, PackedStatesRunFrameForFrameAsTheGeneralSearch)
     // Value arrays shorter than the parameters: no bools, or no floats and one trigger fewer.
     ConstantPtr shortLayout = MakeConstant({kFloatType});
     ConstantPtr noFloats = MakeConstant({kIntType, kBoolType, kTriggerType});
-    // The same parameters in another array: bound for a frame now and then, the table no longer serves.
+    // The same parameters in another array with the two triggers' slots swapped, bound for a frame
+    // now and then: the table no longer serves, and one still used would test the other trigger.
     ConstantPtr rebound = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
+    std::swap(rebound->m_ValueArray[3].m_Index, rebound->m_ValueArray[4].m_Index);
     const float exits[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f, 2.25f};
     const float steps[] = {1.0f / 30.0f, 0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.4f};
     int frames = 0, plainFrames = 0, generalFrames = 0, taken = 0;
