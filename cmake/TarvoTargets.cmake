@@ -330,8 +330,16 @@ endfunction()
 # which that runtime cannot deliver at this rate. Each SEPARATE gtest test suite gets an entry of its
 # own so that a long one runs beside the rest; SHARDS splits the rest into N entries (GoogleTest's
 # own sharding: together they run every test once), so that no entry holds two CPUs' share of the
-# run on its own. The entries carry a high COST so that CTest starts them first (they are the
-# longest; a build folder without timings has nothing else to order by).
+# run on its own. CTest starts them by the time tools/ctest-costs.txt records for them, beside the
+# other entries (a fixed COST would outrank those timings and start them before longer player
+# runs); one not timed yet gets a high COST so that it still starts early (they are long).
+function(_tarvo_gc_stress_cost test)
+  file(STRINGS "${TARVO_ROOT}/tools/ctest-costs.txt" _timed REGEX "^${test} ")
+  if(NOT _timed)
+    set_tests_properties(${test} PROPERTIES COST 1000)
+  endif()
+endfunction()
+
 function(tarvo_add_gc_stress_test suite)
   if("thread" IN_LIST TARVO_SANITIZE)
     return()
@@ -341,7 +349,8 @@ function(tarvo_add_gc_stress_test suite)
   set(_rest "*DeathTest*")
   foreach(s IN LISTS ARG_SEPARATE)
     add_test(NAME ${_name}_${s} COMMAND ${suite} --gtest_filter=${s}.*-*DeathTest*)
-    set_tests_properties(${_name}_${s} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
+    set_tests_properties(${_name}_${s} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
+    _tarvo_gc_stress_cost(${_name}_${s})
     string(APPEND _rest ":${s}.*")
   endforeach()
   if(ARG_SHARDS)
@@ -349,12 +358,14 @@ function(tarvo_add_gc_stress_test suite)
     foreach(i RANGE ${_last})
       add_test(NAME ${_name}_shard${i} COMMAND ${suite} --gtest_filter=-${_rest})
       set_tests_properties(${_name}_shard${i} PROPERTIES
-        ENVIRONMENT "QV_GC_TORTURE=1;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 300 COST 1000)
+        ENVIRONMENT "QV_GC_TORTURE=1;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 300)
+      _tarvo_gc_stress_cost(${_name}_shard${i})
     endforeach()
     return()
   endif()
   add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-${_rest})
-  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
+  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
+  _tarvo_gc_stress_cost(${_name})
 endfunction()
 
 # tarvo_graph_source_options(SOURCES...): compile options of the generated graph sources. A relay
