@@ -330,8 +330,16 @@ endfunction()
 # which that runtime cannot deliver at this rate. Each SEPARATE gtest test suite gets an entry of its
 # own so that a long one runs beside the rest; SHARDS splits the rest into N entries (GoogleTest's
 # own sharding: together they run every test once), so that no entry holds two CPUs' share of the
-# run on its own. The entries carry a high COST so that CTest starts them first (they are the
-# longest; a build folder without timings has nothing else to order by).
+# run on its own. CTest starts them by the time tools/ctest-costs.txt records for them, beside the
+# other entries (a fixed COST would outrank those timings and start them before longer player
+# runs); one not timed yet gets a high COST so that it still starts early (they are long).
+function(_tarvo_gc_stress_cost test)
+  file(STRINGS "${TARVO_ROOT}/tools/ctest-costs.txt" _timed REGEX "^${test} ")
+  if(NOT _timed)
+    set_tests_properties(${test} PROPERTIES COST 1000)
+  endif()
+endfunction()
+
 function(tarvo_add_gc_stress_test suite)
   if("thread" IN_LIST TARVO_SANITIZE)
     return()
@@ -341,7 +349,8 @@ function(tarvo_add_gc_stress_test suite)
   set(_rest "*DeathTest*")
   foreach(s IN LISTS ARG_SEPARATE)
     add_test(NAME ${_name}_${s} COMMAND ${suite} --gtest_filter=${s}.*-*DeathTest*)
-    set_tests_properties(${_name}_${s} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
+    set_tests_properties(${_name}_${s} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
+    _tarvo_gc_stress_cost(${_name}_${s})
     string(APPEND _rest ":${s}.*")
   endforeach()
   if(ARG_SHARDS)
@@ -349,12 +358,14 @@ function(tarvo_add_gc_stress_test suite)
     foreach(i RANGE ${_last})
       add_test(NAME ${_name}_shard${i} COMMAND ${suite} --gtest_filter=-${_rest})
       set_tests_properties(${_name}_shard${i} PROPERTIES
-        ENVIRONMENT "QV_GC_TORTURE=1;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 300 COST 1000)
+        ENVIRONMENT "QV_GC_TORTURE=1;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 300)
+      _tarvo_gc_stress_cost(${_name}_shard${i})
     endforeach()
     return()
   endif()
   add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-${_rest})
-  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
+  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
+  _tarvo_gc_stress_cost(${_name})
 endfunction()
 
 # tarvo_graph_source_options(SOURCES...): compile options of the generated graph sources. A relay
@@ -365,4 +376,45 @@ function(tarvo_graph_source_options)
   if(ARGN)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-fno-tree-slp-vectorize")
   endif()
+endfunction()
+
+# tarvo_cost_fixture_setups(): CTest starts every fixture set-up of this folder before the other
+# entries (a dependency level deeper) and orders the set-ups by COST alone. Each set-up takes its
+# recorded time (tools/ctest-costs.txt) plus its longest waiter's, so the one that frees the
+# longest run starts first. Call it after the folder's entries are declared.
+function(_tarvo_recorded_cost test out)
+  file(STRINGS "${TARVO_ROOT}/tools/ctest-costs.txt" _line REGEX "^${test} ")
+  set(_cost 0)
+  if(_line)
+    string(REGEX REPLACE "^[^ ]+ [0-9]+ ([0-9]+).*" "\\1" _cost "${_line}")
+  endif()
+  set(${out} ${_cost} PARENT_SCOPE)
+endfunction()
+
+function(tarvo_cost_fixture_setups)
+  get_directory_property(_tests TESTS)
+  foreach(setup IN LISTS _tests)
+    get_test_property(${setup} FIXTURES_SETUP _fixtures)
+    if(NOT _fixtures)
+      continue()
+    endif()
+    set(_longest 0)
+    foreach(waiter IN LISTS _tests)
+      get_test_property(${waiter} FIXTURES_REQUIRED _needs)
+      if(NOT _needs)
+        continue()
+      endif()
+      foreach(f IN LISTS _fixtures)
+        if(f IN_LIST _needs)
+          _tarvo_recorded_cost(${waiter} _c)
+          if(_c GREATER _longest)
+            set(_longest ${_c})
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+    _tarvo_recorded_cost(${setup} _own)
+    math(EXPR _total "${_own} + ${_longest}" OUTPUT_FORMAT DECIMAL)
+    set_tests_properties(${setup} PROPERTIES COST ${_total})
+  endforeach()
 endfunction()
