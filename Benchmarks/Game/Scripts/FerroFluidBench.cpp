@@ -41,7 +41,7 @@ float TexelValue(int i, int channel)
     return float((i * 7 + channel * 31) % 251) / 255.0f;
 }
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Pool
 {
     qv::Ref<Game::PuzzleItemFerroFluid> pool;
@@ -65,7 +65,7 @@ Pool& World()
             SetGfxDevice(&device);
             SetRealGfxDevice(&device);
         }
-        g_Pool = new Pool();
+        g_Pool = GameBench::NewBenchRecords<Pool>();
         qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Ferro Pool"));
         qv::Ref<TarvoEngine::Mesh> grid = TarvoEngine::Mesh::Create();
         qv::Ref<qv::Array<Vector3>> v = qv::Array<Vector3>::New(kGrid * kGrid);

@@ -62,7 +62,7 @@ int StartNode(int k)
 
 struct Sliders
 {
-    std::vector<qv::Ref<Game::GravitySlider>> sliders;
+    GameBench::BenchRefVector<Game::GravitySlider> sliders;
 };
 Sliders* g_Sliders = nullptr;
 
@@ -73,8 +73,8 @@ Sliders& SliderWorld()
         GameBench::EnsureGameBenchWorld();
         static GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_deltaTime)> delta{
             TarvoEngine::icall::Time_get_deltaTime, &SliderDeltaTime};
-        g_Sliders = new Sliders();
-        std::vector<qv::Ref<Game::TrackNode>> nodes;
+        g_Sliders = GameBench::NewBenchRecords<Sliders>();
+        GameBench::BenchRefVector<Game::TrackNode> nodes;
         for (int i = 0; i < kNodes; ++i)
         {
             qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Node"));

@@ -61,7 +61,7 @@ Vector3 BoxAt(int i)
     return Vector3{float(i % 10) * 3.0f - 15.0f, float((i / 10) % 10) * 3.0f - 15.0f, 20.0f + float(i / 100) * 3.0f};
 }
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Mirror
 {
     qv::Ref<Game::PuzzleItemLaserMirror> mirror;
@@ -81,7 +81,7 @@ Mirror& World()
             InitializePhysics();
             SetManagerByIndex(kPhysicsManager, MakeBenchObject<PhysicsManager>());
         }
-        g_Mirror = new Mirror();
+        g_Mirror = GameBench::NewBenchRecords<Mirror>();
         qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> targets =
             qv::Array<qv::Ref<TarvoEngine::Transform>>::New(kTargets);
         for (int i = 0; i < kBoxes; ++i)

@@ -68,7 +68,7 @@ Vector3 TablePointAt(int i)
     return Vector3{r * std::cos(a), r * std::sin(a), 0} + Vector3{(i % 2) * 0.05f, 0, 0};
 }
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Table
 {
     qv::Ref<Game::PuzzleItemPathTurntable> table;
@@ -102,7 +102,7 @@ Table& TableWorld()
             camera->get_transform()->set_position(Vector3{0, 0, -10});
             camera->AddComponent<TarvoEngine::Camera>();
         }
-        g_Table = new Table();
+        g_Table = GameBench::NewBenchRecords<Table>();
         qv::Ref<TarvoEngine::GameObject> dialObject = TarvoEngine::GameObject::Create(QV_STR(u"Dial"));
         dialObject->AddComponent<TarvoEngine::BoxCollider>();
         qv::Ref<Game::TouchReceiver> dialReceiver = dialObject->AddComponent<Game::TouchReceiver>();

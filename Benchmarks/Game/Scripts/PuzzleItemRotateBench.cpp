@@ -74,13 +74,13 @@ Vector3 PlaceOf(int i)
     return Vector3{float(i % 20) * 0.5f - 4.75f, float(i / 20) * 0.5f - 2.5f, 0.0f};
 }
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Items
 {
-    std::vector<qv::Ref<Game::PuzzleItemRotateSegments>> dragged;
-    std::vector<qv::Ref<Game::TouchInfo>> touches;
-    std::vector<qv::Ref<Game::PuzzleItemFreeRotate>> coasting;
-    std::vector<qv::Ref<Game::PuzzleItemRotateSegments>> snapping;
+    GameBench::BenchRefVector<Game::PuzzleItemRotateSegments> dragged;
+    GameBench::BenchRefVector<Game::TouchInfo> touches;
+    GameBench::BenchRefVector<Game::PuzzleItemFreeRotate> coasting;
+    GameBench::BenchRefVector<Game::PuzzleItemRotateSegments> snapping;
     qv::Ref<TarvoEngine::Transform> weight;
 };
 Items* g_Items = nullptr;
@@ -114,7 +114,7 @@ Items& World()
         camera->get_transform()->set_position(Vector3{0, 0, kCameraZ});
         camera->AddComponent<TarvoEngine::Camera>();
 
-        g_Items = new Items();
+        g_Items = GameBench::NewBenchRecords<Items>();
         auto make = [](const char* name, int i)
         {
             qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(System::String::FromUtf8(name));

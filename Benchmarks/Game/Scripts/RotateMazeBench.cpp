@@ -82,7 +82,7 @@ Vector3 MazeFinger(int64_t n)
     return CornerPlace(0) + (CornerPlace(2) - CornerPlace(0)) * t;
 }
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Maze
 {
     qv::Ref<Game::PuzzleItemRotateMaze> maze;
@@ -118,7 +118,7 @@ Maze& MazeWorld()
             camera->AddComponent<TarvoEngine::Camera>();
         }
 
-        g_Maze = new Maze();
+        g_Maze = GameBench::NewBenchRecords<Maze>();
         qv::Ref<TarvoEngine::GameObject> mazeObject = TarvoEngine::GameObject::Create(QV_STR(u"Maze"));
         mazeObject->AddComponent<Game::TouchReceiver>();
         qv::Ref<TarvoEngine::GameObject> boardObject = TarvoEngine::GameObject::Create(QV_STR(u"Board"));
@@ -127,7 +127,7 @@ Maze& MazeWorld()
         boardObject->AddComponent<Game::TouchReceiver>();
         boardObject->get_transform()->SetParent(mazeObject->get_transform());
         qv::Ref<Game::PuzzleItemFreeRotate> board = boardObject->AddComponent<Game::PuzzleItemFreeRotate>();
-        std::vector<qv::Ref<Game::RotateMazeCorner>> corners;
+        GameBench::BenchRefVector<Game::RotateMazeCorner> corners;
         for (int i = 0; i < kCorners; ++i)
         {
             qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Corner"));

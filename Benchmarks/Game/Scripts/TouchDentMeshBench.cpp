@@ -63,7 +63,7 @@ Vector3 GridPoint(int i)
     return Vector3{float(i % kGrid) * step - kSize * 0.5f, float(i / kGrid) * step - kSize * 0.5f, kZ};
 }
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Dent
 {
     qv::Ref<Game::TouchDentMesh> dent;
@@ -99,7 +99,7 @@ Dent& World()
             camera->get_transform()->set_position(Vector3{0, 0, -10});
             camera->AddComponent<TarvoEngine::Camera>();
         }
-        g_Dent = new Dent();
+        g_Dent = GameBench::NewBenchRecords<Dent>();
         qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Dent Surface"));
         go->get_transform()->set_rotation(TarvoEngine::Quaternion::Euler(0, 180, 0));
         qv::Ref<TarvoEngine::Mesh> grid = TarvoEngine::Mesh::Create();

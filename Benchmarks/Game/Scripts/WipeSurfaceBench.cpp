@@ -75,7 +75,7 @@ class WipeBenchScreen final : public ScreenManager
     int GetHeight() const override { return int(kHeight); }
 };
 
-// In static storage, which the collector scans.
+// Made by NewBenchRecords, where the collector scans them.
 struct Wipe
 {
     qv::Ref<Game::PuzzleItemWipeSurface> wipe;
@@ -122,7 +122,7 @@ Wipe& World()
             camera->get_transform()->set_position(Vector3{0, 0, -10});
             camera->AddComponent<TarvoEngine::Camera>();
         }
-        g_Wipe = new Wipe();
+        g_Wipe = GameBench::NewBenchRecords<Wipe>();
         qv::Ref<TarvoEngine::Texture2D> mask;
         try
         {
